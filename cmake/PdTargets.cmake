@@ -1,0 +1,14 @@
+# One static library per subsystem directory: every .cpp below the directory
+# (platform backends included) is part of it.
+function(pd_subsystem name)
+  cmake_parse_arguments(A "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${PD_WARNINGS} ${PD_DETERMINISM})
+  target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+endfunction()
+
+function(pd_flags target)
+  target_compile_options(${target} PRIVATE ${PD_WARNINGS} ${PD_DETERMINISM})
+endfunction()

@@ -1,0 +1,118 @@
+#include "platform/Cp949.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace plat {
+namespace {
+
+// Converts with iconv; a byte that does not convert becomes '?' so a bad
+// server text never loses the rest of a line.
+std::string Convert(const char* to, const char* from, std::string_view in, char replacement) {
+    std::string out;
+    if (in.empty()) return out;
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
+    out.reserve(in.size() * 2);
+    char* src = const_cast<char*>(in.data());
+    std::size_t srcLeft = in.size();
+    char buf[512];
+    while (srcLeft > 0) {
+        char* dst = buf;
+        std::size_t dstLeft = sizeof buf;
+        std::size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        out.append(buf, static_cast<std::size_t>(dst - buf));
+        if (r == static_cast<std::size_t>(-1)) {
+            if (errno == E2BIG) continue;
+            // EILSEQ or EINVAL: skip one byte and carry on.
+            out += replacement;
+            ++src;
+            --srcLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    char* dst = buf;
+    std::size_t dstLeft = sizeof buf;
+    iconv(cd, nullptr, nullptr, &dst, &dstLeft);
+    out.append(buf, static_cast<std::size_t>(dst - buf));
+    iconv_close(cd);
+    return out;
+}
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+template <class F>
+std::string MapAscii(std::string_view s, F f) {
+    std::string out(s);
+    for (std::size_t i = 0; i < out.size();) {
+        std::size_t n = Cp949CharLen(s, i);
+        if (n == 1) out[i] = f(out[i]);
+        i += n;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string Cp949ToUtf8(std::string_view cp949) {
+    bool ascii = true;
+    for (unsigned char c : cp949)
+        if (c >= 0x80) { ascii = false; break; }
+    if (ascii) return std::string(cp949);
+    return Convert("UTF-8", "CP949", cp949, '?');
+}
+
+std::string Utf8ToCp949(std::string_view utf8) {
+    bool ascii = true;
+    for (unsigned char c : utf8)
+        if (c >= 0x80) { ascii = false; break; }
+    if (ascii) return std::string(utf8);
+    return Convert("CP949", "UTF-8", utf8, '?');
+}
+
+const std::string& KR(const char* utf8Literal) {
+    static std::mutex mutex;
+    static std::map<const char*, std::unique_ptr<std::string>> cache;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto& slot = cache[utf8Literal];
+    if (!slot) slot = std::make_unique<std::string>(Utf8ToCp949(utf8Literal));
+    return *slot;
+}
+
+std::size_t Cp949CharLen(std::string_view s, std::size_t i) {
+    if (i >= s.size()) return 0;
+    if (Cp949IsLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) return 2;
+    return 1;
+}
+
+std::size_t Cp949FitLength(std::string_view s, std::size_t maxBytes) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        std::size_t n = Cp949CharLen(s, i);
+        if (i + n > maxBytes) break;
+        i += n;
+    }
+    return i;
+}
+
+std::size_t Cp949Count(std::string_view s) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < s.size(); i += Cp949CharLen(s, i)) ++count;
+    return count;
+}
+
+std::string Cp949AsciiLower(std::string_view s) { return MapAscii(s, LowerAscii); }
+std::string Cp949AsciiUpper(std::string_view s) { return MapAscii(s, UpperAscii); }
+
+int Cp949CaseCompare(std::string_view a, std::string_view b) {
+    std::string la = Cp949AsciiLower(a), lb = Cp949AsciiLower(b);
+    int c = la.compare(lb);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+}  // namespace plat

@@ -1,0 +1,53 @@
+#pragma once
+// Plain system message boxes: modal, with a caption and a CP949 text.
+//
+// Contract:
+//  - ShowMessageBox blocks until the player answers and returns the answer.
+//  - Every box is written to the trace (kind ok, okcancel or yesno).
+//  - The null backend (PDROME_HEADLESS, tests, no display) shows nothing:
+//    it records each box and answers the boxes that ask from PDROME_ANSWERS,
+//    then with OK or Yes. The SDL backend shows a real box.
+//  - owned marks a box owned by the main window (it is centred on it and the
+//    window is disabled while it shows); an unowned box stands alone.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+enum class BoxKind { Ok, OkCancel, YesNo };
+enum class BoxAnswer { Ok, Cancel, Yes, No };
+
+struct BoxRecord {
+    BoxKind kind;
+    std::string caption;
+    std::string text;
+    bool owned;
+};
+
+class BoxBackend {
+public:
+    virtual ~BoxBackend() = default;
+    virtual BoxAnswer Show(BoxKind kind, const std::string& caption, const std::string& text, bool owned) = 0;
+};
+
+BoxAnswer ShowMessageBox(BoxKind kind, std::string_view caption, std::string_view text, bool owned = false);
+
+// The answer a scripted or headless box gives: the next PDROME_ANSWERS entry
+// for boxes that ask, else OK / Yes.
+BoxAnswer ScriptedAnswer(BoxKind kind);
+
+// Every box shown since the last ClearRecordedBoxes (all backends record).
+std::vector<BoxRecord> RecordedBoxes();
+void ClearRecordedBoxes();
+
+// Installs a backend (nullptr: choose by environment). Tests install answer
+// scripts through SetBoxAnswerer instead.
+void SetBoxBackend(BoxBackend* backend);
+// Answers boxes in tests (overrides the backend's answer); nullptr removes it.
+void SetBoxAnswerer(std::function<BoxAnswer(const BoxRecord&)> answerer);
+
+const char* BoxKindTraceName(BoxKind kind);
+
+}  // namespace plat

@@ -1,0 +1,57 @@
+"""Shared helpers for the end-to-end tests: paths of the build, a free port,
+a copy of the staged game directory per test, reading the trace, and an Xvfb
+display for the tests that use the real SDL backend."""
+import contextlib
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
+
+SOURCE_DIR = os.environ.get("PD_SOURCE_DIR", os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+BINARY_DIR = os.environ.get("PD_BINARY_DIR", os.path.join(SOURCE_DIR, "build"))
+GAME_DIR = os.environ.get("PD_GAME_DIR", os.path.join(BINARY_DIR, "game"))
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def game_copy():
+    """A private copy of the staged game directory (tests run in parallel)."""
+    d = tempfile.mkdtemp(prefix="pdgame.")
+    shutil.copytree(GAME_DIR, d, dirs_exist_ok=True, symlinks=True)
+    return d
+
+
+def read_trace(path):
+    """The trace as a list of field lists."""
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8") as f:
+        return [line.rstrip("\n").split("\t") for line in f if line.strip()]
+
+
+@contextlib.contextmanager
+def xvfb(width=1280, height=1024):
+    """Starts Xvfb on a free display and yields the environment to use."""
+    for n in range(90, 140):
+        if not os.path.exists("/tmp/.X%d-lock" % n):
+            break
+    proc = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.time() + 10
+        while not os.path.exists("/tmp/.X11-unix/X%d" % n) and time.time() < deadline:
+            time.sleep(0.05)
+        env = dict(os.environ)
+        env["DISPLAY"] = ":%d" % n
+        env.pop("PDROME_HEADLESS", None)
+        env["SDL_AUDIODRIVER"] = "dummy"
+        yield env
+    finally:
+        proc.terminate()
+        proc.wait()

@@ -1,0 +1,63 @@
+#include "platform/Files.h"
+#include "platform/Process.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+TEST(Process, StartedChildIsFoundByItsFileName) {
+    char tmpl[] = "/tmp/pdproc.XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    std::string exe = dir + "/pdrome.exe";
+    std::string bytes;
+    ASSERT_TRUE(plat::ReadWholeFile("/bin/sleep", bytes));
+    ASSERT_TRUE(plat::WriteFileAtomic(exe, bytes));
+    ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
+
+    int pid = plat::StartProgram(exe, {"30"});
+    ASSERT_GT(pid, 0);
+    // Other tests may run a client at the same time, so look for this pid.
+    auto listed = [pid] {
+        for (auto& p : plat::ListProcesses())
+            if (p.pid == pid) return p.name == "pdrome.exe";
+        return false;
+    };
+    bool found = false;
+    for (int i = 0; i < 200 && !found; ++i) {
+        found = listed();
+        if (!found) usleep(5000);
+    }
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(plat::IsOtherProcessRunning("PDROME.EXE"));
+    kill(pid, SIGKILL);
+    for (int i = 0; i < 200 && listed(); ++i) usleep(5000);
+    EXPECT_FALSE(listed());
+}
+
+TEST(Process, ArgumentsReachTheProgramUnchangedWithoutAShell) {
+    char tmpl[] = "/tmp/pdproc.XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    std::string out = dir + "/out";
+    // Quotes, blanks and $ would be changed by a shell.
+    std::string arg = "TK a;$HOME 'x'";
+    int pid = plat::StartProgram("/bin/sh", {"-c", "printf %s \"$1\" > \"$2\"", "sh", arg, out});
+    ASSERT_GT(pid, 0);
+    std::string got;
+    for (int i = 0; i < 400 && got.size() < arg.size(); ++i) {
+        usleep(5000);
+        plat::ReadWholeFile(out, got);
+    }
+    EXPECT_EQ(got, arg);
+}
+
+TEST(Process, MissingProgramFails) {
+    EXPECT_EQ(plat::StartProgram("/nonexistent/pdrome.exe", {}), -1);
+}
+
+}  // namespace
