@@ -1,12 +1,15 @@
 #include "platform/Audio.h"
 #include "platform/Clock.h"
+#include "platform/Env.h"
 
 #include "tests/fixtures/SoundFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -263,6 +266,41 @@ TEST(AudioStartup, HeadlessGivesTheNullDeviceAndAFailureGivesItsText) {
     EXPECT_EQ(plat::OpenAudio(&error), nullptr);
     EXPECT_EQ(error, "no sound for you");
     plat::SetAudioStartupFailure("");
+}
+
+}  // namespace
+
+namespace {
+
+// The real output over SDL's dummy driver: the audio thread mixes while the
+// main thread changes voices.
+TEST(AudioStartup, SdlDeviceMixesOnItsOwnThread) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("PDROME_HEADLESS", "0", 1);
+    plat::env::Reload();
+    std::string error;
+    auto dev = plat::OpenAudio(&error);
+    setenv("PDROME_HEADLESS", "1", 1);
+    plat::env::Reload();
+    ASSERT_NE(dev, nullptr) << error;
+    EXPECT_FALSE(dev->IsNull());
+    int v = dev->AllocateVoice();
+    dev->SetVoiceSound(v, LevelSound(441, 1000), "loop");
+    dev->SetLoopCount(v, 0);
+    dev->StartVoice(v);
+    for (int i = 0; i < 2000; ++i) {
+        dev->SetVolumePan(v, (i % 10) / 10.0f, 0.5f);
+        dev->SetRate(v, 22050 + i);
+        EXPECT_EQ(dev->Status(v), plat::kVoicePlaying);
+    }
+    // A one-shot of 10 ms ends by the audio thread's mixing alone.
+    int shot = dev->AllocateVoice();
+    dev->SetVoiceSound(shot, LevelSound(441, 1000), "shot");
+    dev->StartVoice(shot);
+    for (int i = 0; i < 500 && dev->Status(shot) == plat::kVoicePlaying; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(dev->Status(shot), plat::kVoiceDone);
+    dev.reset();  // closes the device, waiting for the audio thread
 }
 
 }  // namespace
