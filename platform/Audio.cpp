@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Env.h"
 #include "platform/Files.h"
+#include "platform/Trace.h"
 
 #include <algorithm>
 #include <cstring>
@@ -429,15 +430,20 @@ void AudioDevice::SetRate(int voice, int rate) {
 }
 
 void AudioDevice::StartVoice(int voice) {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    CatchUp();
-    Voice* v = state_->Get(voice, false);
-    if (!v) return;
-    // A start always begins at the top, as after a stop or the end.
-    v->pos = 0;
-    v->loopsLeft = v->loopCount;
-    v->status = v->sound && v->sound->Frames() ? kVoicePlaying : kVoiceDone;
-    state_->started.push_back({v->name, v->loopCount, v->volume, v->pan, v->rate, false});
+    std::string name;
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        CatchUp();
+        Voice* v = state_->Get(voice, false);
+        if (!v) return;
+        // A start always begins at the top, as after a stop or the end.
+        v->pos = 0;
+        v->loopsLeft = v->loopCount;
+        v->status = v->sound && v->sound->Frames() ? kVoicePlaying : kVoiceDone;
+        state_->started.push_back({v->name, v->loopCount, v->volume, v->pan, v->rate, false});
+        name = v->name;
+    }
+    trace::Event("sound", {name});
 }
 
 void AudioDevice::StopVoice(int voice) {

@@ -14,7 +14,8 @@
 //  - OpenAudio: PDROME_HEADLESS=1 or no output device that can be opened
 //    gives the null device, which plays nothing audible but still moves its
 //    voices along by the clock in force (Clock.h: a VirtualClock in tests),
-//    or by MixFrames on demand, and records every voice started. A failure
+//    or by MixFrames on demand, and records every voice started. Every
+//    device writes a trace line "sound<TAB>name" for each 2D voice started. A failure
 //    of the audio system itself (its decoder library) gives no device and
 //    its error text.
 //  - Decoders: PCM WAV (8 or 16 bit, mono or stereo), IMA-ADPCM WAV and MP3

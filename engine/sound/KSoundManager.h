@@ -6,7 +6,8 @@
 // The effect name is the key: the file matters only on the first call for a
 // name, so "car_hit_3" and "car_hit_4" are two voices of "car_hit.wav".
 // A playing effect is never restarted; a further PlayEffect only sets its
-// volume. Called from the main thread only.
+// volume. Called from the main thread only; the sound device must outlive
+// the manager (its destructor releases the driver's slots).
 #include "platform/Types.h"
 
 #include <string>

@@ -26,6 +26,8 @@ protected:
         Write("car_engine1.wav", 22050);
         Write("bomb_drop.wav", 2205);      // asked for as "Bomb_Drop.wav"
         fixtures::WriteFile(dir + "/bgm/lobby.mp3", fixtures::ToneMp3());
+        plat::MakeDirectories(dir + "/emot");
+        Write("emot/smile.wav", 2205);
         fixtures::WriteFile(dir + "/broken.wav", "RIFF\x04\0\0\0WAVE");
         fixtures::WriteFile(dir + "/text.wav", "just some text");
         plat::ClearRecordedBoxes();
@@ -278,6 +280,10 @@ TEST_F(SoundManagerTest, TheNameIsTheKeyAndTheFileMattersOnlyFirst) {
     manager.StopEffect("car_engine1_0");
     EXPECT_FALSE(Drv().IsPlaying(manager.EffectSlot("car_engine1_0")));
     EXPECT_NE(manager.EffectSlot("car_engine1_0"), 0);  // stays loaded
+    // an emoticon's sound, named with its own leading separator
+    manager.PlayEffect("smile", "\\emot\\Smile.wav", 0, 0, 1.0f);
+    EXPECT_TRUE(Drv().IsPlaying(manager.EffectSlot("smile")));
+    EXPECT_TRUE(plat::RecordedBoxes().empty());
 }
 
 TEST_F(SoundManagerTest, MusicLoadsOnPlayStartsOnResumeAndTakesItsRate) {

@@ -1,6 +1,8 @@
 #include "platform/Audio.h"
 #include "platform/Clock.h"
 #include "platform/Env.h"
+#include "platform/Files.h"
+#include "platform/Trace.h"
 
 #include "tests/fixtures/SoundFiles.h"
 
@@ -240,6 +242,23 @@ TEST_F(MixerTest, RecordsWhatWasStarted) {
     EXPECT_FLOAT_EQ(started[0].volume, 0.7f);
     EXPECT_FALSE(started[0].positional);
     EXPECT_EQ(dev->Status(12345), plat::kVoiceDone);  // unknown handles do nothing
+}
+
+TEST_F(MixerTest, StartsAreTraced) {
+    std::string path = std::string(PD_BINARY_DIR) + "/audio-trace.txt";
+    plat::RemoveFile(path);
+    setenv("PDROME_TRACE", path.c_str(), 1);
+    plat::env::Reload();
+    Voice(LevelSound(10, 1), 1);
+    int v = dev->AllocateVoice();
+    dev->SetVoiceSound(v, LevelSound(10, 1), "sound\\lobby_ok.wav");
+    dev->StartVoice(v);
+    plat::trace::Close();
+    unsetenv("PDROME_TRACE");
+    plat::env::Reload();
+    std::string trace;
+    ASSERT_TRUE(plat::ReadWholeFile(path, trace));
+    EXPECT_EQ(trace, "sound\ttest\nsound\tsound\\\\lobby_ok.wav\n");
 }
 
 TEST_F(MixerTest, PositionalProviderIsNamedAndPlaysNothing) {
