@@ -20,6 +20,8 @@ bool Mp3Startup(std::string* error);
 namespace {
 
 const char* const kPositionalName = "Miles Fast 2D Positional Audio";
+// Above any real recording rate; rates from files and callers are held to it.
+constexpr int kMaxRate = 1000000;
 
 std::mutex g_failureMutex;
 std::string g_startupFailure;
@@ -84,7 +86,8 @@ bool ParseWav(const u8* p, std::size_t n, WavInfo& w) {
 }
 
 SoundRef DecodePcm(const WavInfo& w) {
-    if (w.channels < 1 || w.channels > 2 || w.rate == 0 || (w.bits != 8 && w.bits != 16)) return nullptr;
+    if (w.channels < 1 || w.channels > 2 || w.rate == 0 || w.rate > kMaxRate || (w.bits != 8 && w.bits != 16))
+        return nullptr;
     auto img = std::make_shared<SoundImage>();
     img->channels = static_cast<int>(w.channels);
     img->rate = static_cast<int>(w.rate);
@@ -131,7 +134,8 @@ struct ImaState {
 // first. A short last block decodes as far as its whole groups go.
 SoundRef DecodeIma(const WavInfo& w) {
     u32 ch = w.channels;
-    if (ch < 1 || ch > 2 || w.rate == 0 || w.bits != 4 || w.blockAlign <= 4 * ch) return nullptr;
+    if (ch < 1 || ch > 2 || w.rate == 0 || w.rate > kMaxRate || w.bits != 4 || w.blockAlign <= 4 * ch)
+        return nullptr;
     auto img = std::make_shared<SoundImage>();
     img->channels = static_cast<int>(ch);
     img->rate = static_cast<int>(w.rate);
@@ -230,8 +234,6 @@ struct Voice {
     u64 pos = 0;   // source frames, 32.32 fixed point
     u64 step = 1ull << 32;
 };
-
-constexpr int kMaxRate = 1000000;
 
 // Rounded up, so a rate in an exact ratio to the output (52920 = 1.2 x 44100)
 // ends on the exact output frame.
