@@ -67,21 +67,40 @@ TEST(SoundDecode, PcmKeepsEverySampleAndChannel) {
     EXPECT_EQ(img->pcm, stereo);
 }
 
+// Relative error power of a decoded signal against its source.
+double ErrorRatio(const std::vector<s16>& got, const std::vector<s16>& want) {
+    double err = 0, power = 0;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        double d = double(got[i]) - want[i];
+        err += d * d;
+        power += double(want[i]) * want[i];
+    }
+    return err / power;
+}
+
 TEST(SoundDecode, AdpcmDecodesToItsFrameCountAndFollowsTheSource) {
     const int frames = 5000;  // not a whole number of blocks
-    auto source = fixtures::Tone(frames, 22050, 440.0, 10000);
-    auto img = Decode(fixtures::ImaAdpcmWav(source, 22050, 256));
-    ASSERT_NE(img, nullptr);
-    EXPECT_EQ(img->channels, 1);
-    EXPECT_EQ(img->rate, 22050);
-    ASSERT_EQ(img->Frames(), static_cast<std::size_t>(frames));
-    double err = 0, power = 0;
+    auto left = fixtures::Tone(frames, 22050, 440.0, 10000);
+    auto right = fixtures::Tone(frames, 22050, 1234.0, 6000);
+    std::vector<s16> stereo;
     for (int i = 0; i < frames; ++i) {
-        double d = img->pcm[static_cast<std::size_t>(i)] - source[static_cast<std::size_t>(i)];
-        err += d * d;
-        power += double(source[static_cast<std::size_t>(i)]) * source[static_cast<std::size_t>(i)];
+        stereo.push_back(left[static_cast<std::size_t>(i)]);
+        stereo.push_back(right[static_cast<std::size_t>(i)]);
     }
-    EXPECT_LT(err / power, 0.01);  // better than 20 dB: the nibbles were read in their order
+    struct Case {
+        const std::vector<s16>* source;
+        int channels;
+        int blockAlign;
+    } cases[] = {{&left, 1, 256}, {&left, 1, 1024}, {&stereo, 2, 512}, {&stereo, 2, 2048}};
+    for (const Case& c : cases) {
+        auto img = Decode(fixtures::ImaAdpcmWav(*c.source, c.channels, 22050, c.blockAlign));
+        ASSERT_NE(img, nullptr);
+        EXPECT_EQ(img->channels, c.channels);
+        EXPECT_EQ(img->rate, 22050);
+        ASSERT_EQ(img->Frames(), static_cast<std::size_t>(frames));
+        // better than 20 dB: the nibbles were read in their order, each channel its own
+        EXPECT_LT(ErrorRatio(img->pcm, *c.source), 0.01) << c.channels << " " << c.blockAlign;
+    }
 }
 
 TEST(SoundDecode, Mp3DecodesToTheEncodedLength) {
