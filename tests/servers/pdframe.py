@@ -22,6 +22,7 @@ DEFAULT_INI = os.path.join(SOURCE_DIR, "config", "server.ini")
 
 class FrameError(ValueError):
     """A frame that no sound peer sends: the connection cannot go on."""
+    frames = ()
 
 
 class ReadError(ValueError):
@@ -154,7 +155,9 @@ class FrameAssembler:
             if length < HEADER_SIZE or length > MAX_FRAME or key_index >= KEY_COUNT:
                 bad = bytes(self.buf[:3])
                 self.buf.clear()
-                raise FrameError("invalid frame header %s" % bad.hex())
+                error = FrameError("invalid frame header %s" % bad.hex())
+                error.frames = frames  # the whole frames that came before it
+                raise error
             if len(self.buf) < length:
                 break
             frames.append(_open_body(self.buf, length, key_index, self.keys))

@@ -183,15 +183,15 @@ class Connection:
         self.start = time.monotonic()
 
     # -- what scenarios call
-    def send(self, name, **fields):
+    def send(self, message_name, /, **fields):
         """One message by name; the values are taken as they are."""
         if self.closed:
             return
         from lobby_messages import decode, encode
-        message = self.server.messages[name]
+        message = self.server.messages[message_name]
         payload = encode(message, fields)
         # The log shows every field as it went out, defaults included.
-        self._send_frame(message.type, payload, name, decode(message, payload)[0])
+        self._send_frame(message.type, payload, message_name, decode(message, payload)[0])
 
     def send_item(self, item, req_fields=None):
         delay = item.get("delay_ms", 0)
@@ -283,16 +283,19 @@ class Connection:
                 if not data:
                     self.close("peer closed")
                     break
+                invalid = None
                 try:
                     frames = self.assembler.feed(data)
                 except pdframe.FrameError as e:
-                    self.log({"event": "invalid_frame", "error": str(e)})
-                    self.close("invalid frame")
-                    break
+                    frames, invalid = e.frames, e
                 for key, type_, payload in frames:
                     self._on_frame(key, type_, payload)
                     if self.closed:
                         break
+                if invalid is not None:
+                    self.log({"event": "invalid_frame", "error": str(invalid)})
+                    self.close("invalid frame")
+                    break
             now = time.monotonic()
             while self.timers and self.timers[0][0] <= now and not self.closed:
                 _, _, fn = heapq.heappop(self.timers)

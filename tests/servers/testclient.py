@@ -60,9 +60,9 @@ class FrameClient:
     def send_raw(self, data):
         self.sock.sendall(data)
 
-    def send(self, name, key_index=None, **fields):
+    def send(self, message_name, /, key_index=None, **fields):
         from lobby_messages import encode
-        m = self.requests[name]
+        m = self.requests[message_name]
         payload = encode(m, fields)
         key = key_index if key_index is not None else self.key_index
         frame = pdframe.encode_frame(m.type, payload, self.keys, key)
