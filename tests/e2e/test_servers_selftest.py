@@ -347,6 +347,22 @@ class ScriptTest(Fixture):
         self.assertEqual(events[0], "connect")
         self.assertIn("close", events)
 
+    def test_python_module_script(self):
+        path = os.path.join(self.dir, "script.py")
+        with open(path, "w") as f:
+            f.write("def scenario(registry):\n"
+                    "    s = registry['lobby']({'nick': 'py', 'notices': '0+2'})\n"
+                    "    s.handlers['FindUserRequest'] = lambda ctx, req: ctx.send('FindUserResult', result=3)\n"
+                    "    return s\n")
+        _, c = self.start(path)
+        c.send("LoginRequest", ticket="t")
+        self.assertEqual(c.expect("LoginResult")["nickname"], "py")
+        c.send("FindUserRequest", name="z")
+        self.answer(c, 14, h("03"))
+        c.send("JoinChannelRequest", channel=1, car=1)
+        self.assertEqual(c.expect("JoinChannelResult")["channel"], 1)
+        self.assertEqual([c.expect("ServerNotice")["kind"] for _ in range(2)], [0, 2])
+
     def test_bad_input_is_logged(self):
         _, c = self.start("login")
         c.send_raw(pdframe.encode_frame(200, b"\x01", KEYS, 0))        # a type the table lacks

@@ -49,6 +49,7 @@ class Lobby:
         self.race_end_ms = int_arg(args, "race_end_ms", 0)
         self.seed = int_arg(args, "seed", 7)
         self.welcome = args.get("welcome")
+        self.notices = list_arg(args, "notices", [])
         self.echo = args.get("echo", "1") != "0"
         self.channels = [{"channel": c, "name": "Channel %d" % (c + 1), "users": 10 * c + 3, "maximum": 300,
                           "min_level": 0, "max_level": 21} for c in range(self.channel_count)]
@@ -157,6 +158,8 @@ class Lobby:
         ctx.send("JoinChannelResult", result=0, channel=channel, number=self.own_number, money=self.money)
         if self.welcome:
             ctx.send("ServerNotice", kind=1, text=self.welcome)
+        for i, kind in enumerate(self.notices):
+            ctx.later(100 * (i + 1), lambda kind=kind: ctx.send("ServerNotice", kind=kind, text="notice %d" % kind))
 
     def on_LeaveChannelRequest(self, ctx, req):
         self.room = lm.NO_ROOM
