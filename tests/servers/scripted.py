@@ -143,16 +143,16 @@ def load_scenario(text, registry):
     """A built-in name (with arguments), a .json file or a .py module."""
     if text.endswith(".json") and os.path.exists(text):
         with open(text, encoding="utf-8") as f:
-            spec = json.load(f)
+            doc = json.load(f)
         base = Scenario()
-        if spec.get("extends"):
-            base = load_scenario(spec["extends"], registry)
-        return base.extended_by(spec.get("rules", []), spec.get("timers", []), spec.get("vars"))
+        if doc.get("extends"):
+            base = load_scenario(doc["extends"], registry)
+        return base.extended_by(doc.get("rules", []), doc.get("timers", []), doc.get("vars"))
     if text.endswith(".py") and os.path.exists(text):
         import importlib.util
-        spec = importlib.util.spec_from_file_location("pd_scenario", text)
-        module = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(module)
+        found = importlib.util.spec_from_file_location("pd_scenario", text)
+        module = importlib.util.module_from_spec(found)
+        found.loader.exec_module(module)
         if hasattr(module, "scenario"):
             return module.scenario(registry)
         return module.SCENARIO
