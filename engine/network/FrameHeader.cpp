@@ -1,26 +1,8 @@
 #include "engine/network/FrameHeader.h"
 
-#include "engine/network/PacketKeyTable.h"
 #include "platform/Clock.h"
 
 #include <cstring>
-
-void ScramblePacket(u8 keyIndex, u8* bytes, int count) {
-    if (!bytes || count <= 0) return;
-    const u8 k = PacketKeyTable::Key(keyIndex);
-    if (k == 0) return;
-    // Eight bytes at a time: frames are unscrambled in place on every poll.
-    u64 wide = 0x0101010101010101ull * k;
-    std::size_t n = static_cast<std::size_t>(count);
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        u64 w;
-        std::memcpy(&w, bytes + i, 8);
-        w ^= wide;
-        std::memcpy(bytes + i, &w, 8);
-    }
-    for (; i < n; ++i) bytes[i] ^= k;
-}
 
 u8 NewPacketKey() {
     s64 t = plat::WallTime();

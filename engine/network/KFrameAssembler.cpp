@@ -4,7 +4,14 @@
 
 #include <cstring>
 
+namespace {
+// Below this much room behind the held bytes they are moved to the front, so
+// that arrivals stay large.
+constexpr std::size_t kMinRoom = 1024;
+}  // namespace
+
 void KFrameAssembler::Clear() {
+    start_ = 0;
     held_ = 0;
     ++generation_;
 }
@@ -18,7 +25,7 @@ bool KFrameAssembler::Push(std::size_t n) {
     held_ += n;
     std::size_t p = 0;
     while (held_ - p >= FrameHeader::kSize) {
-        u8* frame = buffer_ + p;
+        u8* frame = buffer_ + start_ + p;
         FrameHeader h = FrameHeader::Read(frame);
         if (!h.IsValid()) {
             Clear();
@@ -38,9 +45,17 @@ bool KFrameAssembler::Push(std::size_t n) {
         }
         p += h.length;
     }
-    if (p > 0) {
-        held_ -= p;
-        if (held_ > 0) std::memmove(buffer_, buffer_ + p, held_);
+    start_ += p;
+    held_ -= p;
+    if (held_ == 0) {
+        start_ = 0;
+    } else if (start_ > 0) {
+        std::size_t need = held_ >= FrameHeader::kSize ? FrameHeader::Read(buffer_ + start_).length : kMinRoom;
+        if (need < kMinRoom) need = kMinRoom;
+        if (start_ + need > kCapacity) {
+            std::memmove(buffer_, buffer_ + start_, held_);
+            start_ = 0;
+        }
     }
     return true;
 }

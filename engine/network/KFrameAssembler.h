@@ -28,9 +28,10 @@ public:
     void SetListener(KPacketListener* listener) { listener_ = listener; }
     KPacketListener* Listener() const { return listener_; }
 
-    // Where the next arrival goes, and how much it may be.
-    u8* Space() { return buffer_ + held_; }
-    std::size_t SpaceLeft() const { return kCapacity - held_; }
+    // Where the next arrival goes, and how much it may be: the room behind
+    // the held bytes, never more than the buffer's free space.
+    u8* Space() { return buffer_ + start_ + held_; }
+    std::size_t SpaceLeft() const { return kCapacity - start_ - held_; }
 
     // n bytes were stored at Space(); delivers what is complete. A listener
     // may Clear() the assembler (close its connection) from inside a delivery;
@@ -40,11 +41,15 @@ public:
     bool Feed(const u8* data, std::size_t n);
 
     std::size_t Held() const { return held_; }
-    const u8* HeldBytes() const { return buffer_; }
+    const u8* HeldBytes() const { return buffer_ + start_; }
     void Clear();
 
 private:
     KPacketListener* listener_ = nullptr;
+    // The held bytes are buffer_[start_, start_ + held_). They are moved to
+    // the front only when the frame they begin could not be completed where
+    // it lies, or the room behind them runs short, not after every arrival.
+    std::size_t start_ = 0;
     std::size_t held_ = 0;
     u32 generation_ = 0;
     u8 buffer_[kCapacity];
