@@ -142,6 +142,20 @@ TEST(ByteReader, TextsAreCutToTheirFieldAndStillConsumed) {
     EXPECT_EQ(after, 0x42);  // the whole field was consumed
 }
 
+TEST(ByteReader, TextFieldsOfLength0And255) {
+    const std::string wire = std::string(1, '\0') + std::string(1, '\xFF') + std::string(255, 'k');
+    const std::vector<u8> msg(wire.begin(), wire.end());
+    ByteReader r(msg.data(), msg.size());
+    char empty[8] = "old";
+    char full[256];
+    r = GetStr8(r, empty);
+    r = GetStr8(r, full);
+    EXPECT_FALSE(r.Overrun());
+    EXPECT_EQ(r.Remaining(), 0u);
+    EXPECT_STREQ(empty, "");
+    EXPECT_EQ(std::string(full), std::string(255, 'k'));
+}
+
 TEST(ByteReader, ReadsPastTheEndYieldZeroAndMarkTheMessage) {
     const u8 two[] = {1, 2};
     ByteReader r(two, sizeof two);

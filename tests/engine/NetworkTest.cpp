@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <string>
@@ -279,6 +280,33 @@ TEST(Connection, InvalidFramesLoseTheConnection) {
         EXPECT_EQ(rec.got[0].type, 10);
         EXPECT_EQ(conn.HeldCount(), 0u);
         EXPECT_FALSE(conn.Receive(0));  // and it stays lost
+    }
+}
+
+TEST(Connection, EveryArrivalPatternDeliversTheSameMessages) {
+    // Frames of every size class, fed in arrivals of many sizes: the held
+    // bytes move around the buffer, the messages must not change.
+    TableScope table;
+    std::vector<Message> sent;
+    Blob stream;
+    u32 x = 12345;
+    for (int i = 0; i < 300; ++i) {
+        x = x * 1103515245u + 12345u;
+        std::size_t size = (x >> 8) % 5 == 0 ? 4092 - (x >> 20) % 50 : (x >> 12) % 700;
+        Message m{static_cast<u8>(x >> 24), Payload(size, static_cast<u8>(i))};
+        sent.push_back(m);
+        Blob f = Frame(static_cast<u8>(i % 100), m.type, m.payload);
+        stream.insert(stream.end(), f.begin(), f.end());
+    }
+    for (std::size_t chunk : {1u, 3u, 4u, 5u, 1000u, 4095u, 4096u, 9000u}) {
+        SCOPED_TRACE(chunk);
+        KFrameAssembler a;
+        Recorder rec;
+        a.SetListener(&rec);
+        for (std::size_t at = 0; at < stream.size(); at += chunk)
+            ASSERT_TRUE(a.Feed(stream.data() + at, std::min(chunk, stream.size() - at)));
+        EXPECT_EQ(rec.got, sent);
+        EXPECT_EQ(a.Held(), 0u);
     }
 }
 
