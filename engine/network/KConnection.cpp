@@ -46,11 +46,11 @@ bool KConnection::Connect(const char* host, u16 port) {
         socket_.Close();
         return false;
     }
-    // The receive-buffer size is kept but not given to the socket: set after
-    // the connect, Winsock left the TCP window alone, whereas Linux shrinks
-    // the window to it (1024 and 0 both become about 2 KB), which stalls the
-    // sender on every larger burst (40 KB over loopback: 0.6 s instead of
-    // 1 ms). Small frames still go out at once:
+    // The receive-buffer size is kept but not given to the socket. It only
+    // ever tuned it (its result was ignored), and Linux shrinks the TCP window
+    // to it: 1024 and 0 both become about 2 KB, which stalls the sender on
+    // every larger burst (40 KB over loopback: 0.6 s instead of 1 ms). Small
+    // frames still go out at once:
     socket_.SetNoDelay(true);
     return true;
 }
