@@ -7,6 +7,7 @@
 #include "client/title/CTitleManager.h"
 #include "engine/network/PacketKeyTable.h"
 #include "engine/text/KStringTable.h"
+#include "platform/Display.h"
 #include "platform/EventLoop.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
@@ -70,8 +71,11 @@ bool CClientApp::InitInstance(const char* commandLine) {
     CClientManager* m = g_clientManager;
     m->frame = frame_.get();
     m->window = frame_.get();
-    // A 640 x 480 client area; the window layer centres it on the desktop.
-    m->windowRect = plat::Rect::FromSize(0, 0, 640, 480);
+    // A 640 x 480 client area centred on the desktop; the window has no
+    // sizing frame here, so the window and client rectangles coincide.
+    const plat::Size desk = plat::GetDisplay().DesktopSize();
+    const int left = (desk.cx - 640) / 2, top = (desk.cy - 480) / 2;
+    m->windowRect = plat::Rect::FromSize(left, top, 640, 480);
     m->clientRect = plat::Rect::FromSize(0, 0, 640, 480);
     m->clientScreenRect = m->windowRect;
 

@@ -13,11 +13,24 @@
 
 #include <string>
 
-CStartupFrame::CStartupFrame() { SetPage(0); }
+CStartupFrame::CStartupFrame() {
+    SetPage(0);
+    plat::GetInput().SetHandler(this);
+}
 
 CStartupFrame::~CStartupFrame() {
+    if (plat::GetInput().Handler() == this) plat::GetInput().SetHandler(nullptr);
     StopLoginTimeout();
     StopUITimer();
+}
+
+void CStartupFrame::OnKeyUp(const plat::KeyEvent& key) {
+    if (key.dik != plat::dik::SysRq) return;
+    const std::uint32_t now = plat::NowMs();
+    if (now - lastCapture_ > kCaptureSpacingMs && g_clientManager) {
+        g_clientManager->SaveScreenshot();
+        lastCapture_ = now;
+    }
 }
 
 bool CStartupFrame::StartUITimer() {

@@ -6,11 +6,15 @@
 // the main window. No window is drawn; the box is shown through the
 // platform's boxes and written to the trace as its CMessageBox kind.
 #include "client/services/FrameServices.h"
+#include "platform/Input.h"
 
 #include <cstdint>
 
-class CStartupFrame final : public IMainFrame {
+class CStartupFrame final : public IMainFrame, public plat::InputHandler {
 public:
+    // Print Screen captures at most once per 4 s (unsigned clock difference).
+    static constexpr std::uint32_t kCaptureSpacingMs = 4000;
+
     static constexpr std::uint32_t kUITimerId = 100;
     static constexpr std::uint32_t kLoginTimeoutMs = 30000;
 
@@ -28,6 +32,10 @@ public:
     void Close() override;
 
     bool UITimerRunning() const;
+
+    // The keys every screen has (Print Screen), and the window's close button.
+    void OnKeyUp(const plat::KeyEvent& key) override;
+    void OnCloseRequested() override { Close(); }
     bool LoginTimeoutRunning() const { return loginTimeout_ != 0; }
 
 private:
@@ -41,4 +49,5 @@ private:
     std::uint64_t loginTimeout_ = 0;
     std::uint64_t loginGeneration_ = 0;  // main thread only
     bool closed_ = false;
+    std::uint32_t lastCapture_ = 0;
 };
