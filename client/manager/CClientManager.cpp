@@ -266,7 +266,7 @@ bool CClientManager::HandleLostLobbyInGame(float dt) {
         line.secondsToLive = 5;
         line.colourKind = 2;
         const char* text = strings ? strings->GetString("PANEL_DISCONNECT_LOBBY_SERVER_INGAME") : "";
-        std::snprintf(line.text, sizeof line.text, "%s", text);
+        SetChatLineText(line, text);
         scene->AddChatLine(line);
     }
     lobbyLostClock += dt;

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -220,11 +221,14 @@ void CNetworkDevice::SendWhisperRequest(const char* target, const char* text) {
                 line.secondsToLive = 5;
                 line.colourKind = caught ? 2 : 5;
                 if (caught) {
-                    std::snprintf(line.text, sizeof line.text, "%s", insult);
+                    SetChatLineText(line, insult);
                 } else {
-                    char head[80];
-                    std::snprintf(head, sizeof head, plat::KR("[%s님에게 귓속말]").c_str(), target ? target : "");
-                    std::snprintf(line.text, sizeof line.text, "%s%s", head, text ? text : "");
+                    // "[%s님에게 귓속말]" with the target, then the whispered text.
+                    const std::string& head = plat::KR("[%s님에게 귓속말]");
+                    const std::size_t at = head.find("%s");
+                    std::string echoText = head.substr(0, at) + (target ? target : "") + head.substr(at + 2);
+                    echoText += text ? text : "";
+                    SetChatLineText(line, echoText);
                 }
                 m->scene->AddChatLine(line);
             }

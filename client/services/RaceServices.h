@@ -5,8 +5,10 @@
 // LeastRace.h (no world, no timeline). The client manager owns every one.
 #include "platform/Types.h"
 
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 class KPacketListener;
 class KViewport;
@@ -22,6 +24,9 @@ struct ChatLine {
     s32 colourKind = 0;
     char text[80] = {};
 };
+
+// Fills a line's text, cut to 79 bytes at a CP949 character boundary.
+void SetChatLineText(ChatLine& line, std::string_view cp949);
 
 class IGameScene {
 public:

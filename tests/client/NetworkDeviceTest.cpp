@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -198,15 +199,21 @@ TEST_F(DeviceFixture, AWhisperIsEchoedWhereThePlayerIsAndACaughtOneIsNotSent) {
     ASSERT_EQ(s->lines.size(), 1u);
     EXPECT_EQ(s->lines[0].colourKind, 5);
     EXPECT_EQ(std::string(s->lines[0].text), plat::KR("[bob님에게 귓속말]") + "hey");
+    std::string korean;
+    for (int i = 0; i < 40; ++i) korean += plat::KR("가");
+    net.SendWhisperRequest("bob", korean.c_str());
+    ASSERT_EQ(s->lines.size(), 2u);
+    EXPECT_EQ(std::strlen(s->lines[1].text), 78u);  // 79 would split a character
+    s->lines.pop_back();
     net.filterCatches = [](const char*) { return true; };
     net.SendWhisperRequest("bob", "bad");
     EXPECT_EQ(s->lines.size(), 2u);
     EXPECT_EQ(s->lines[1].colourKind, 2);
-    EXPECT_EQ(net.Count(19), 2);
+    EXPECT_EQ(net.Count(19), 3);
     // Without a room there is no echo, and the request goes out all the same.
     net.ownLocation = [](u8& c, u16& r, u8& sl) { c = 0; r = 0xFFFF; sl = 0; };
     net.SendWhisperRequest("bob", "bad");
-    EXPECT_EQ(net.Count(19), 3);
+    EXPECT_EQ(net.Count(19), 4);
 }
 
 TEST_F(DeviceFixture, CarStateUpdateIs30BytesOnTheGameConnection) {
