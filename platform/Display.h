@@ -12,7 +12,9 @@
 //    a directory, SaveShot writes that frame there.
 //  - Present(frame) shows a composed frame (any size; normally 640 x 480, in
 //    the display's format) and returns whether it was shown.
-//  - Mode() is what the desktop reports: bits per pixel and channel masks.
+//  - Mode() is what the desktop reports: bits per pixel and channel masks. A
+//    desktop of four bytes per pixel (X11's "depth 24") reports 32 bits, as
+//    the display of the Parts' platform did for the same framebuffer.
 //    ForceMode makes every later Mode() answer the given mode (tests force
 //    16-bit 5-6-5 or 5-5-5, or refused depths); FormatForMode gives the
 //    surface format of a mode, nullopt for the depths without one (24, <= 8,
@@ -24,6 +26,7 @@
 #include "platform/Geometry.h"
 #include "platform/Surface.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +61,10 @@ public:
     virtual std::string Title() const = 0;  // CP949
 
     virtual bool Present(const Surface& frame) = 0;
+    // What the display shows now, as pixels of its output (the SDL form reads
+    // the window's picture back, scaled; the null form copies the last frame).
+    // For the picture tests; false when there is nothing to read.
+    virtual bool ReadBack(Surface& out) = 0;
     // The last frame given to Present (the null display keeps it; the SDL one
     // keeps it too, for the shots), or null before the first.
     virtual const Surface* LastFrame() const = 0;
@@ -77,6 +84,8 @@ public:
 Display& GetDisplay();
 // Tests: replaces the display (nullptr returns to the default one).
 void SetDisplay(Display* display);
+// A fresh null display (tests install one with SetDisplay).
+std::unique_ptr<Display> CreateNullDisplay();
 
 // Forces the mode every display reports (nullopt: the real one).
 void ForceMode(std::optional<DisplayMode> mode);

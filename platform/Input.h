@@ -15,8 +15,8 @@
 //    uncommitted text as it changes ("" when the composition ends). A key
 //    that ends a composition (Enter too) arrives after the committed text.
 //  - Mouse positions are in the 640 x 480 frame. A second press of the same
-//    button within the double-click time (default 500 ms, injectable) and 4
-//    pixels of the first arrives as OnMouseDoubleClick instead of a down; the
+//    button within the double-click time (default 500 ms, injectable) and the
+//    4 x 4 pixel box around the first (2 pixels each way) arrives as OnMouseDoubleClick instead of a down; the
 //    press after that is a plain down again. Wheel deltas are 120 per notch,
 //    positive away from the user.
 //  - Device state: ReadKeyboard fills 256 bytes (0x80 while a key is down,
@@ -57,6 +57,9 @@ inline constexpr u8 Hangul = 0xF2, Hanja = 0xF1;
 
 // A short name of a key code ("UP", "F11", "A"), "" for codes without one.
 std::string_view DikName(u8 dik);
+// The one fixed table from USB HID keyboard usage ids (which SDL scancodes
+// are) to key codes; 0 for keys without a code.
+u8 DikFromHidUsage(int usage);
 
 enum class MouseButton : u8 { Left = 0, Right = 1, Middle = 2 };
 
@@ -126,7 +129,7 @@ public:
     void FeedFocus(bool gained);
     void FeedClose();
 
-    // Clears all state (tests).
+    // Clears all state, the handler included (tests).
     void Reset();
 
     // The backend's hook for SetTextInput.
