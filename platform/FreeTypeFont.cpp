@@ -8,6 +8,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -132,6 +133,9 @@ struct SizedFace {
                         g.coverage[static_cast<std::size_t>(y) * g.width + x] = bm.buffer[y * bm.pitch + x];
             }
             g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+            // The advance covers the ink, so a text's extent holds all of it
+            // (anti-aliased edges may reach a pixel past the hinted advance).
+            if (g.width > 0) g.advance = std::max(g.advance, g.left + g.width);
         }
         return glyphs.emplace(cp, std::move(g)).first->second;
     }

@@ -13,7 +13,9 @@
 //  - Text: committed text arrives as CP949 (characters CP949 lacks become
 //    '?'), whole characters only; OnComposition carries the input method's
 //    uncommitted text as it changes ("" when the composition ends). A key
-//    that ends a composition (Enter too) arrives after the committed text.
+//    that ends a composition (Enter too) arrives after the committed text:
+//    the SDL backend holds keys that come while a composition is open until
+//    it is committed or ended (at most 200 ms).
 //  - Mouse positions are in the 640 x 480 frame. A second press of the same
 //    button within the double-click time (default 500 ms, injectable) and the
 //    4 x 4 pixel box around the first (2 pixels each way) arrives as OnMouseDoubleClick instead of a down; the

@@ -13,8 +13,9 @@
 //  - CreateFont never fails while any font is installed; without one it
 //    gives null, and drawing with a null font draws nothing.
 //  - Extents: the width is the sum of the advances, the height the font
-//    height. Glyph ink may reach past the advance of the last character only
-//    by the glyph's own overhang (none for Hangul in the fallback face).
+//    height. A character's advance covers its ink on the right, so text
+//    drawn at (x, y) puts no ink right of x + width; ink left of x comes only
+//    from glyphs with a negative left bearing (none in the Hangul faces).
 //  - Drawing puts the glyphs' coverage over the destination in the text
 //    colour (anti-aliased), top-left at (x, y): the cell's top is y and the
 //    baseline y + Ascent(). Nothing is drawn outside the clip.

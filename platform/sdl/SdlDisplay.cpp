@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 namespace plat {
 
@@ -41,7 +42,24 @@ public:
     }
 
 private:
+    // Keys that arrive while a composition is open wait for its commit (or
+    // its end), so a key that ends a composition reaches the program after
+    // the committed text, as the platform's input method delivered them.
+    struct HeldKey {
+        u8 dik;
+        bool down;
+        bool repeat;
+    };
+    void FlushHeld() {
+        std::vector<HeldKey> keys;
+        keys.swap(held_);
+        for (const HeldKey& k : keys) GetInput().FeedKey(k.dik, k.down, k.repeat);
+    }
+
     SdlDisplay& display_;
+    bool composing_ = false;
+    std::vector<HeldKey> held_;
+    std::uint32_t heldSince_ = 0;
     Uint32 wakeType_ = static_cast<Uint32>(-1);
     std::atomic<bool> wakePending_{false};
     friend class SdlDisplay;
@@ -238,6 +256,23 @@ private:
     int cursor_ = 0;
 };
 
+// Typed text to CP949 one character at a time, so a character CP949 lacks
+// becomes one '?' rather than one per UTF-8 byte.
+std::string TypedToCp949(const char* utf8) {
+    std::string out;
+    std::string_view s(utf8);
+    for (std::size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        n = std::min(n, s.size() - i);
+        std::string one = Utf8ToCp949(s.substr(i, n));
+        bool lost = one.empty() || (one.find('?') != std::string::npos && s.substr(i, n) != "?");
+        out += lost ? std::string("?") : one;
+        i += n;
+    }
+    return out;
+}
+
 MouseButton ButtonOf(Uint8 b) {
     if (b == SDL_BUTTON_RIGHT) return MouseButton::Right;
     if (b == SDL_BUTTON_MIDDLE) return MouseButton::Middle;
@@ -256,14 +291,26 @@ int SdlEvents::Pump() {
         ++count;
         switch (e.type) {
         case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            in.FeedKey(DikFromHidUsage(e.key.keysym.scancode), e.type == SDL_KEYDOWN, e.key.repeat != 0);
+        case SDL_KEYUP: {
+            u8 code = DikFromHidUsage(e.key.keysym.scancode);
+            bool down = e.type == SDL_KEYDOWN;
+            if (composing_ || !held_.empty()) {
+                if (held_.empty()) heldSince_ = SDL_GetTicks();
+                held_.push_back({code, down, e.key.repeat != 0});
+            } else {
+                in.FeedKey(code, down, e.key.repeat != 0);
+            }
             break;
+        }
         case SDL_TEXTINPUT:
-            in.FeedText(Utf8ToCp949(e.text.text));
+            in.FeedText(TypedToCp949(e.text.text));
+            composing_ = false;
+            FlushHeld();
             break;
         case SDL_TEXTEDITING:
-            in.FeedComposition(Utf8ToCp949(e.edit.text));
+            composing_ = e.edit.text[0] != 0;
+            in.FeedComposition(TypedToCp949(e.edit.text));
+            if (!composing_) FlushHeld();
             break;
         case SDL_MOUSEMOTION:
             in.FeedMouseMove(display_.ToFrame(e.motion.x, e.motion.y), e.motion.xrel, e.motion.yrel);
@@ -293,6 +340,11 @@ int SdlEvents::Pump() {
         default:
             break;
         }
+    }
+    // An input method that never answers must not keep keys forever.
+    if (!held_.empty() && SDL_GetTicks() - heldSince_ > 200) {
+        composing_ = false;
+        FlushHeld();
     }
     return count;
 }
