@@ -28,6 +28,15 @@ CClientManager* g_clientManager = nullptr;
 
 void ShowDeviceFailure(const char* text) { plat::ShowMessageBox(plat::BoxKind::Ok, "Plinkerdrome", text); }
 
+namespace {
+
+// The player's switches would be lost without a word; say so and go on.
+void ReportSettingsNotWritten() {
+    plat::ShowMessageBox(plat::BoxKind::Ok, "Plinkerdrome", "drome.ini could not be written.");
+}
+
+}  // namespace
+
 CClientManager::CClientManager() { Reset(); }
 
 CClientManager::~CClientManager() { Shutdown(); }
@@ -78,7 +87,7 @@ void CClientManager::InitSettings() {
     if (file.Open(path.c_str())) {
         file.ReadInto(settings);
     } else if (!CSettingsFile::Save(path.c_str(), settings)) {
-        plat::DebugOut("drome.ini could not be written\n");
+        ReportSettingsNotWritten();
     }
 
     strings = std::make_unique<KStringTable>();
@@ -455,10 +464,7 @@ bool CClientManager::SaveScreenshot() {
 void CClientManager::Shutdown() {
     if (resources) {
         const std::string path = SettingsPath();
-        if (!CSettingsFile::Save(path.c_str(), settings)) {
-            // The values would be lost without a word; say so and go on.
-            plat::ShowMessageBox(plat::BoxKind::Ok, "Plinkerdrome", "drome.ini could not be written.");
-        }
+        if (!CSettingsFile::Save(path.c_str(), settings)) ReportSettingsNotWritten();
     }
     // Sprite archives and the viewport belong to the resource manager's
     // loaders; the rest in the fixed order.
