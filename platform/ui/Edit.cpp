@@ -7,6 +7,13 @@
 
 namespace plat::ui {
 
+Edit::Edit() {
+    measure_ = [this](std::string_view s) {
+        FontPtr f = GetFont();
+        return f ? f->Extent(s).cx : static_cast<int>(s.size()) * 6;
+    };
+}
+
 bool Edit::Create(Window* parent, const Rect& rect, int id, u32 style, bool visible) {
     return CreateWindowed(parent, rect, style | StyleChild, id, visible);
 }
@@ -262,12 +269,16 @@ void Edit::OnLButtonUp(unsigned, Point) {
 }
 
 void Edit::OnSetFocus(Window*) {
+    Rect r = GetClientRect();
+    Point o = ClientOrigin();
+    TheDesktop().RequestTextInput(!(GetStyle() & StyleReadOnly), r.Offset(o.x, o.y));
     Invalidate(true);
     NotifyParentCommand(Cmd::SetFocus);
 }
 
 void Edit::OnKillFocus(Window*) {
     CommitComposition();
+    TheDesktop().RequestTextInput(false);
     Invalidate(true);
     NotifyParentCommand(Cmd::KillFocus);
 }

@@ -29,6 +29,7 @@ namespace plat::ui {
 
 class Edit : public Window {
 public:
+    Edit();
     bool Create(Window* parent, const Rect& rect, int id, u32 style = StyleTabStop, bool visible = true);
 
     void SetLimitText(std::size_t bytes);

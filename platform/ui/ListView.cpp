@@ -135,7 +135,7 @@ ListView::ListView() = default;
 
 bool ListView::Create(Window* parent, const Rect& rect, int id, u32 style, bool visible) {
     if (!CreateWindowed(parent, rect, style | StyleChild | StyleDoubleClicks, id, visible)) return false;
-    Layout();
+    OnSetFont();
     return true;
 }
 
@@ -147,6 +147,12 @@ void ListView::Layout() {
     scroll_.page = std::max(1, GetCountPerPage());
     scroll_.Clamp();
     Invalidate(true);
+}
+
+void ListView::OnSetFont() {
+    FontPtr f = GetFont();
+    if (f) textHeight_ = f->Height();
+    Layout();
 }
 
 int ListView::InsertColumn(int index, std::string_view text, ColumnFormat format, int width) {

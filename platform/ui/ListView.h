@@ -184,6 +184,7 @@ public:
     void OnMouseMove(unsigned mods, Point pt) override;
     bool OnMouseWheel(unsigned mods, int delta, Point screenPt) override;
     void OnKeyDown(Key key, unsigned mods) override;
+    void OnSetFont() override;
     void OnSetFocus(Window* old) override { Invalidate(false); }
     void OnKillFocus(Window* next) override { Invalidate(false); }
     unsigned OnGetDlgCode() override { return DlgWantArrows | DlgWantChars; }

@@ -13,9 +13,22 @@ namespace {
 constexpr int kMargin = 1;  // the pane's inner margin, left and right
 }
 
+RichEdit::RichEdit() {
+    measure_ = [this](std::string_view s) {
+        FontPtr f = GetFont();
+        return f ? f->Extent(s).cx : 0;
+    };
+}
+
+void RichEdit::OnSetFont() {
+    FontPtr f = GetFont();
+    if (f) lineHeight_ = f->Height() + 2;
+    Relayout();
+}
+
 bool RichEdit::Create(Window* parent, const Rect& rect, int id, u32 style, bool visible) {
     if (!CreateWindowed(parent, rect, style | StyleChild, id, visible)) return false;
-    Relayout();
+    OnSetFont();
     return true;
 }
 

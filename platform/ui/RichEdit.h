@@ -36,8 +36,11 @@ class RichEdit : public Window {
 public:
     static constexpr std::size_t DefaultMaxLines = 500;
 
+    RichEdit();
     bool Create(Window* parent, const Rect& rect, int id, u32 style = StyleReadOnly | StyleVScroll | StyleMultiLine,
                 bool visible = true);
+    // Lines are the font's height plus two apart; wrapping measures with it.
+    void OnSetFont() override;
 
     void SetWindowText(std::string_view text) override;
     std::string GetWindowText() const override;

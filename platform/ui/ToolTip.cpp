@@ -1,6 +1,7 @@
 #include "platform/ui/ToolTip.h"
 
 #include "platform/Cp949.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/Look.h"
 
 #include <algorithm>
@@ -12,7 +13,11 @@ constexpr u32 kTimerInitial = 1;
 constexpr u32 kTimerAutoPop = 2;
 constexpr u32 kTimerPoll = 3;
 int (*g_measure)(std::string_view) = nullptr;
-int Measure(std::string_view s) { return g_measure ? g_measure(s) : static_cast<int>(s.size()) * 6; }
+int Measure(std::string_view s) {
+    if (g_measure) return g_measure(s);
+    FontPtr f = DefaultUiFont();
+    return f ? f->Extent(s).cx : static_cast<int>(s.size()) * 6;
+}
 }  // namespace
 
 void ToolTip::SetMeasure(int (*measure)(std::string_view)) { g_measure = measure; }

@@ -243,6 +243,22 @@ bool Window::TakesInput() const {
     return true;
 }
 
+void Window::SetFont(FontPtr font, bool redraw) {
+    font_ = std::move(font);
+    OnSetFont();
+    for (Window* c : children_)
+        if (!c->font_) c->OnSetFont();
+    if (redraw) Invalidate(true);
+}
+
+FontPtr DefaultUiFont();  // Fonts.cpp
+
+FontPtr Window::GetFont() const {
+    for (const Window* w = this; w; w = w->parent_)
+        if (w->font_) return w->font_;
+    return DefaultUiFont();
+}
+
 void Window::SetWindowText(std::string_view text) {
     text_.assign(text);
     Invalidate(true);

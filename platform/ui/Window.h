@@ -49,6 +49,7 @@
 //
 // The drawing side (contexts, the composed frame) is in ui/Paint.h.
 #include "platform/Geometry.h"
+#include "platform/Text.h"
 #include "platform/Types.h"
 
 #include <cstdint>
@@ -276,6 +277,13 @@ public:
     bool IsWindowEnabled() const { return enabled_; }
     bool TakesInput() const;        // this and every ancestor enabled
 
+    // The font the window draws its text in (WM_SETFONT); without one of its
+    // own, its parent's, else the default interface font (Fonts.h).
+    void SetFont(FontPtr font, bool redraw = true);
+    FontPtr GetFont() const;
+    // A new font was set (WM_SETFONT): controls lay their text out again.
+    virtual void OnSetFont() {}
+
     // Text (CP949).
     virtual void SetWindowText(std::string_view text);
     virtual std::string GetWindowText() const { return text_; }
@@ -390,6 +398,7 @@ private:
     bool visible_ = false;
     bool enabled_ = true;
     bool toolTips_ = false;
+    FontPtr font_;
     Rect update_;
     bool updateErase_ = false;
     std::shared_ptr<Window*> life_;
@@ -434,6 +443,14 @@ public:
     Window* GetMainWindow() const { return main_; }
     Window* GetActiveWindow() const;  // the topmost seen top-level window
     const std::vector<Window*>& TopLevels() const { return topLevels_; }  // bottom to top
+
+    // Text input (the input method) is wanted while an edit has the focus;
+    // the screen (Screen.h) passes the request on to the input device.
+    using TextInputHook = std::function<void(bool active, const Rect& caretOnScreen)>;
+    void SetTextInputHook(TextInputHook hook) { textInputHook_ = std::move(hook); }
+    void RequestTextInput(bool active, const Rect& caretOnScreen = {}) {
+        if (textInputHook_) textInputHook_(active, caretOnScreen);
+    }
 
     // The cursor counter: the cursor shows while it is 0 or more.
     int ShowCursor(bool show);
@@ -505,6 +522,7 @@ private:
     std::string composing_;
     Painter painter_;
     ToolFilter toolFilter_ = nullptr;
+    TextInputHook textInputHook_;
     bool frameDirty_ = true;
     int trackToken_ = 0;
 };
