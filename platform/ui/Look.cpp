@@ -181,11 +181,12 @@ void Header::OnPaint(PaintDC& dc) {
     NotifyInfo n;
     n.code = Notify::CustomDraw;
     n.detail = &cd;
+    // The face first: what the owner draws at the control stages stays.
+    dc.FillRect(c, kFaceColor);
     cd.stage = CDDS_PREERASE;
-    intptr_t erase = NotifyParent(n);
+    NotifyParent(n);
     cd.stage = CDDS_PREPAINT;
     intptr_t paint = NotifyParent(n);
-    if (!((erase | paint) & CDRF_SKIPDEFAULT)) dc.FillRect(c, kFaceColor);
     FontPtr font = GetFont();
     dc.SelectFont(font);
     dc.SetBkMode(BkMode::Transparent);

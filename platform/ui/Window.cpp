@@ -63,6 +63,7 @@ void Window::DetachFromTree() {
         parent_ = nullptr;
     } else {
         d.RemoveTopLevel(this);
+        if (visible_) d.Expose(rect_, this);
     }
     owner_ = nullptr;
     created_ = false;
@@ -149,6 +150,7 @@ void Window::MoveWindow(const Rect& rect, bool repaint) {
     if (!created_) return;
     if (rect == rect_) return;
     if (visible_ && parent_) parent_->InvalidateRect(rect_, true);
+    if (visible_ && !parent_) TheDesktop().Expose(rect_, this);
     rect_ = rect;
     if (repaint) Invalidate(true);
     TheDesktop().MarkFrameDirty();
@@ -207,6 +209,7 @@ void Window::ShowWindow(bool show) {
         if (d.capture_ && d.capture_->IsDescendantOf(this)) ReleaseCapture();
         if (d.tracking_.window && d.tracking_.window->IsDescendantOf(this)) d.CheckHover(nullptr);
         if (parent_) parent_->InvalidateRect(rect_, true);
+        else d.Expose(rect_, this);
     }
     d.MarkFrameDirty();
     auto alive = Handle();
@@ -478,6 +481,18 @@ void Desktop::Raise(Window* w) {
         auto pos = topLevels_.end();
         while (pos != topLevels_.begin() && ((*(pos - 1))->style_ & StyleTopmost)) --pos;
         topLevels_.insert(pos, w);
+    }
+    frameDirty_ = true;
+}
+
+void Desktop::Expose(const Rect& screen, Window* except) {
+    // What a top-level window uncovers is repainted by the windows under
+    // it, as the window system asked them to: nothing drawn under a popup
+    // shows through when it goes.
+    for (Window* t : topLevels_) {
+        if (t == except || !t->created_) continue;
+        Point o = t->ClientOrigin();
+        t->MarkUpdate(screen.Offset(-o.x, -o.y), true);
     }
     frameDirty_ = true;
 }

@@ -487,6 +487,7 @@ private:
     void DeliverMouse(MsgKind kind, Point pt, unsigned mods, int wheel = 0);
     void UpdatePointerWindow(Point pt, unsigned mods);
     void Forget(Window* w);
+    void Expose(const Rect& screen, Window* except);
     void AddTopLevel(Window* w);
     void RemoveTopLevel(Window* w);
     void Raise(Window* w);
