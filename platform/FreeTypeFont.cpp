@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -39,7 +40,13 @@ struct FaceFile {
 };
 
 bool MatchFace(const std::string& familyUtf8, int weight, FaceFile& out) {
-    static bool inited = FcInit();
+    // Fontconfig keeps its configuration until FcFini; release it at exit so
+    // leak checkers see a clean process.
+    static bool inited = [] {
+        bool ok = FcInit();
+        if (ok) std::atexit(FcFini);
+        return ok;
+    }();
     if (!inited) return false;
     FcPattern* pat = FcPatternCreate();
     if (!familyUtf8.empty()) FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(familyUtf8.c_str()));

@@ -107,10 +107,7 @@ KeyEvent Input::MakeKey(u8 dik, bool repeat) const {
     return e;
 }
 
-void Input::FeedKey(u8 code, bool down, bool repeat) {
-    if (code == 0) return;
-    keys_[code] = down ? 0x80 : 0;
-    KeyEvent e = MakeKey(code, down && repeat);
+void Input::Deliver(const KeyEvent& e, bool down) {
     if (!handler_) return;
     if (down)
         handler_->OnKeyDown(e);
@@ -118,12 +115,41 @@ void Input::FeedKey(u8 code, bool down, bool repeat) {
         handler_->OnKeyUp(e);
 }
 
+void Input::FeedKey(u8 code, bool down, bool repeat) {
+    if (code == 0) return;
+    keys_[code] = down ? 0x80 : 0;
+    KeyEvent e = MakeKey(code, down && repeat);
+    if (composing_ || !held_.empty()) {
+        if (held_.empty()) heldSince_ = NowMs();
+        held_.push_back({e, down});
+        return;
+    }
+    Deliver(e, down);
+}
+
+void Input::FlushHeld() {
+    std::vector<HeldKey> keys;
+    keys.swap(held_);
+    for (const HeldKey& k : keys) Deliver(k.event, k.down);
+}
+
+void Input::ReleaseHeldKeys(std::uint32_t maxAgeMs) {
+    if (held_.empty() || NowMs() - heldSince_ <= maxAgeMs) return;
+    composing_ = false;
+    FlushHeld();
+}
+
 void Input::FeedText(std::string_view cp949) {
-    if (handler_ && !cp949.empty()) handler_->OnText(std::string(cp949));
+    if (cp949.empty()) return;
+    if (handler_) handler_->OnText(std::string(cp949));
+    composing_ = false;
+    FlushHeld();
 }
 
 void Input::FeedComposition(std::string_view cp949) {
+    composing_ = !cp949.empty();
     if (handler_) handler_->OnComposition(std::string(cp949));
+    if (!composing_) FlushHeld();
 }
 
 void Input::FeedMouseMove(Point p, int dx, int dy) {

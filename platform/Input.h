@@ -14,8 +14,10 @@
 //    '?'), whole characters only; OnComposition carries the input method's
 //    uncommitted text as it changes ("" when the composition ends). A key
 //    that ends a composition (Enter too) arrives after the committed text:
-//    the SDL backend holds keys that come while a composition is open until
-//    it is committed or ended (at most 200 ms).
+//    key events fed while a composition is open are held until it is
+//    committed or ended, or until ReleaseHeldKeys finds them older than
+//    200 ms (the backend calls it after each pump). The key state is updated
+//    at once all the same.
 //  - Mouse positions are in the 640 x 480 frame. A second press of the same
 //    button within the double-click time (default 500 ms, injectable) and the
 //    4 x 4 pixel box around the first (2 pixels each way) arrives as OnMouseDoubleClick instead of a down; the
@@ -33,6 +35,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 
@@ -130,6 +133,9 @@ public:
     void FeedWheel(int delta);
     void FeedFocus(bool gained);
     void FeedClose();
+    // Delivers key events held for an open composition once they are older
+    // than maxAgeMs (an input method that never answers keeps nothing).
+    void ReleaseHeldKeys(std::uint32_t maxAgeMs = 200);
 
     // Clears all state, the handler included (tests).
     void Reset();
@@ -139,6 +145,16 @@ public:
 
 private:
     KeyEvent MakeKey(u8 dik, bool repeat) const;
+    void Deliver(const KeyEvent& e, bool down);
+    void FlushHeld();
+
+    struct HeldKey {
+        KeyEvent event;
+        bool down;
+    };
+    bool composing_ = false;
+    std::vector<HeldKey> held_;
+    std::uint32_t heldSince_ = 0;
 
     InputHandler* handler_ = nullptr;
     u8 keys_[256] = {};

@@ -9,7 +9,8 @@
 //    Pitch() bytes, top row first. Formats: 32-bit XRGB8888 (the default) and
 //    the two 16-bit formats 5-6-5 and 5-5-5. Surfaces of one frame share the
 //    display's format; blits between surfaces of different formats are refused
-//    (they return false and draw nothing), as the display's blitter did.
+//    (they return false and draw nothing), as the display's blitter did. Only
+//    StretchHalftone and the 8-bit transfers convert.
 //  - Colours are 0x00RRGGBB values. ColorToPixel truncates each channel to the
 //    format's bits (5-6-5: ((c >> 8) & 0xF800) + ((c >> 5) & 0x7E0) +
 //    ((c >> 3) & 0x1F)); PixelToColor widens back with the low bits zero.

@@ -42,24 +42,7 @@ public:
     }
 
 private:
-    // Keys that arrive while a composition is open wait for its commit (or
-    // its end), so a key that ends a composition reaches the program after
-    // the committed text, as the platform's input method delivered them.
-    struct HeldKey {
-        u8 dik;
-        bool down;
-        bool repeat;
-    };
-    void FlushHeld() {
-        std::vector<HeldKey> keys;
-        keys.swap(held_);
-        for (const HeldKey& k : keys) GetInput().FeedKey(k.dik, k.down, k.repeat);
-    }
-
     SdlDisplay& display_;
-    bool composing_ = false;
-    std::vector<HeldKey> held_;
-    std::uint32_t heldSince_ = 0;
     Uint32 wakeType_ = static_cast<Uint32>(-1);
     std::atomic<bool> wakePending_{false};
     friend class SdlDisplay;
@@ -291,26 +274,14 @@ int SdlEvents::Pump() {
         ++count;
         switch (e.type) {
         case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            u8 code = DikFromHidUsage(e.key.keysym.scancode);
-            bool down = e.type == SDL_KEYDOWN;
-            if (composing_ || !held_.empty()) {
-                if (held_.empty()) heldSince_ = SDL_GetTicks();
-                held_.push_back({code, down, e.key.repeat != 0});
-            } else {
-                in.FeedKey(code, down, e.key.repeat != 0);
-            }
+        case SDL_KEYUP:
+            in.FeedKey(DikFromHidUsage(e.key.keysym.scancode), e.type == SDL_KEYDOWN, e.key.repeat != 0);
             break;
-        }
         case SDL_TEXTINPUT:
             in.FeedText(TypedToCp949(e.text.text));
-            composing_ = false;
-            FlushHeld();
             break;
         case SDL_TEXTEDITING:
-            composing_ = e.edit.text[0] != 0;
             in.FeedComposition(TypedToCp949(e.edit.text));
-            if (!composing_) FlushHeld();
             break;
         case SDL_MOUSEMOTION:
             in.FeedMouseMove(display_.ToFrame(e.motion.x, e.motion.y), e.motion.xrel, e.motion.yrel);
@@ -341,11 +312,7 @@ int SdlEvents::Pump() {
             break;
         }
     }
-    // An input method that never answers must not keep keys forever.
-    if (!held_.empty() && SDL_GetTicks() - heldSince_ > 200) {
-        composing_ = false;
-        FlushHeld();
-    }
+    in.ReleaseHeldKeys();
     return count;
 }
 

@@ -194,6 +194,40 @@ TEST_F(InputTest, TextCompositionAndClose) {
     EXPECT_EQ(rec.log, want);
 }
 
+// A key that ends a composition reaches the handler after the committed
+// text; the key state sees it at once.
+TEST_F(InputTest, KeysWaitForAnOpenComposition) {
+    VirtualClock clock(5000);
+    ScopedClock scoped(clock);
+    Input& in = GetInput();
+    in.AcquireKeyboard();
+    in.FeedComposition("\xB0\xA1");
+    in.FeedKey(dik::Return, true);
+    EXPECT_TRUE(in.IsKeyDown(dik::Return));
+    in.ReleaseHeldKeys();  // not stale yet
+    in.FeedText("\xB0\xA1");
+    in.FeedKey(dik::Return, false);
+    std::vector<std::string> want = {"comp \xB0\xA1", "text \xB0\xA1", "down 28", "up 28"};
+    EXPECT_EQ(rec.log, want);
+
+    // Cancelled compositions release the keys too; an input method that
+    // never answers keeps them at most 200 ms.
+    rec.log.clear();
+    in.FeedComposition("\xB3\xAA");
+    in.FeedKey(dik::Escape, true);
+    in.FeedComposition("");
+    in.FeedComposition("\xB3\xAA");
+    in.FeedKey(dik::Tab, true);
+    clock.Skip(150);
+    in.ReleaseHeldKeys();
+    EXPECT_EQ(rec.log.size(), 4u);  // the Tab is still held
+    clock.Skip(60);
+    in.ReleaseHeldKeys();
+    in.FeedKey(dik::A, true);  // the composition counts as over
+    want = {"comp \xB3\xAA", "comp ", "down 1", "comp \xB3\xAA", "down 15", "down 30"};
+    EXPECT_EQ(rec.log, want);
+}
+
 TEST(DisplayModes, FormatsForModes) {
     EXPECT_EQ(FormatForMode({32, 0xFF0000, 0xFF00, 0xFF}), PixelFormat::Xrgb8888);
     EXPECT_EQ(FormatForMode({16, 0xF800, 0x7E0, 0x1F}), PixelFormat::Rgb565);

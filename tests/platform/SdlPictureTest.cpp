@@ -89,6 +89,21 @@ TEST(SdlPicture, PresentsShapesAndKoreanText) {
     ASSERT_TRUE(SaveBmp24(JoinPath(dir, "frame.bmp"), frame));
     ASSERT_TRUE(SaveBmp24(JoinPath(dir, "window.bmp"), shown));
 
+    // The 16-bit frames are shown in their own format.
+    for (PixelFormat f : {PixelFormat::Rgb565, PixelFormat::Rgb555}) {
+        Surface f16(640, 480, f);
+        Compose(f16);
+        ASSERT_TRUE(display.Present(f16));
+        Surface back;
+        ASSERT_TRUE(display.ReadBack(back));
+        u32 red = back.GetPixel(100 * k, 90 * k);
+        EXPECT_GE(red >> 16, 0xF8u);
+        EXPECT_EQ(red & 0xFFFF, 0u);
+        u32 teal = back.GetPixel(10 * k, 10 * k);
+        EXPECT_NEAR(static_cast<int>((teal >> 8) & 255), 101, 8);
+        EXPECT_NEAR(static_cast<int>(teal & 255), 122, 8);
+    }
+
     // A post from another thread wakes the SDL wait at once.
     auto t0 = std::chrono::steady_clock::now();
     std::thread poster([] {
