@@ -53,6 +53,8 @@ int Dialog::DoModal(Window* owner) {
     modal_ = true;
     ended_ = false;
     result_ = IDCANCEL;
+    Window* oldFocus = TheDesktop().GetFocus();
+    auto oldFocusAlive = oldFocus ? oldFocus->Handle() : std::weak_ptr<Window*>();
     Window* realOwner = GetOwner();
     auto ownerAlive = realOwner ? realOwner->Handle() : std::weak_ptr<Window*>();
     bool reenable = realOwner && realOwner->IsWindowEnabled();
@@ -76,6 +78,9 @@ int Dialog::DoModal(Window* owner) {
         ShowWindow(false);
         DestroyWindow();
     }
+    // The focus goes back where it was, as reactivating the owner did.
+    auto f = oldFocusAlive.lock();
+    if (f && *f && (*f)->IsWindowVisible()) (*f)->SetFocus();
     modal_ = false;
     return result;
 }

@@ -50,6 +50,9 @@ bool Screen::Attach(Display& display, bool autoPresent) {
     inner_ = MainLoop().GetNativeEvents();
     MainLoop().SetNativeEvents(this);
     TheDesktop().SetTextInputHook([](bool active, const Rect& caret) { GetInput().SetTextInput(active, caret); });
+    TheDesktop().SetCursorHook([this](bool show) {
+        if (display_) display_->ShowCursor(show);
+    });
     TheDesktop().MarkFrameDirty();
     return true;
 }
@@ -59,6 +62,7 @@ void Screen::Detach() {
     if (MainLoop().GetNativeEvents() == this) MainLoop().SetNativeEvents(inner_);
     if (GetInput().Handler() == this) GetInput().SetHandler(oldHandler_);
     TheDesktop().SetTextInputHook(nullptr);
+    TheDesktop().SetCursorHook(nullptr);
     TheCompositor().Uninstall();
     display_ = nullptr;
     inner_ = nullptr;
@@ -74,10 +78,8 @@ bool Screen::SaveFrame(std::string_view path) {
     return SaveBmp24(path, f);
 }
 
-int Screen::ShowCursor(bool show) {
-    int n = TheDesktop().ShowCursor(show);
-    if (display_) display_->ShowCursor(show);
-    return n;
+bool Screen::Shot(std::string_view tag) {
+    return Present() && SaveShot(tag);
 }
 
 void Screen::OnKeyDown(const KeyEvent& e) {

@@ -13,7 +13,8 @@
 //  - With the null display, the injected events of the input device
 //    (Input::Feed...) drive the windows, and SaveFrame writes the composed
 //    frame as a BMP.
-//  - The desktop's cursor counter is mirrored to the display.
+//  - The desktop's cursor counter (Desktop::ShowCursor) is mirrored to the
+//    display.
 #include "platform/Display.h"
 #include "platform/EventLoop.h"
 #include "platform/Input.h"
@@ -37,7 +38,8 @@ public:
 
     bool Present();
     bool SaveFrame(std::string_view path);
-    int ShowCursor(bool show);
+    // Presents, then writes the frame to PDROME_SHOTS (Display.h SaveShot).
+    bool Shot(std::string_view tag);
 
     // InputHandler
     void OnKeyDown(const KeyEvent& e) override;

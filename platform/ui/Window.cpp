@@ -337,6 +337,17 @@ bool Window::TrackMouseEvent(TrackFlags flags, u32 hoverMs) {
     return true;
 }
 
+void Window::StartCaptionDrag() {
+    if (!created_) return;
+    Desktop& d = TheDesktop();
+    Window* top = GetTopLevel();
+    if (top == d.main_) return;  // the frame's own caption belongs to the window system
+    d.dragging_ = top;
+    Rect r = top->GetWindowRect();
+    d.dragOffset_ = {d.cursor_.x - r.left, d.cursor_.y - r.top};
+    top->SetCapture();
+}
+
 bool Window::SetTimer(u32 id, u32 periodMs) {
     if (!created_) return false;
     std::weak_ptr<Window*> h = Handle();
@@ -500,6 +511,7 @@ void Desktop::Expose(const Rect& screen, Window* except) {
 void Desktop::Forget(Window* w) {
     if (focus_ && focus_->IsDescendantOf(w)) focus_ = nullptr;
     if (capture_ == w) capture_ = nullptr;
+    if (dragging_ == w) dragging_ = nullptr;
     if (pointerIn_ == w) pointerIn_ = nullptr;
     if (lastClickWindow_ == w) {
         lastClickWindow_ = nullptr;
@@ -556,6 +568,7 @@ Window* Desktop::GetActiveWindow() const {
 
 int Desktop::ShowCursor(bool show) {
     cursorCount_ += show ? 1 : -1;
+    if (cursorHook_) cursorHook_(show);
     return cursorCount_;
 }
 
@@ -639,6 +652,10 @@ void Desktop::DeliverMouse(MsgKind kind, Point pt, unsigned mods, int wheel) {
 
 void Desktop::MouseMove(Point pt, unsigned mods) {
     UpdatePointerWindow(pt, mods);
+    if (dragging_) {
+        dragging_->SetWindowPosition(pt.x - dragOffset_.x, pt.y - dragOffset_.y);
+        return;
+    }
     if (toolFilter_) {
         Message m;
         m.kind = MsgKind::MouseMove;
@@ -658,6 +675,14 @@ void Desktop::MouseButton(bool left, bool down, Point pt, unsigned mods) {
         m.target = pointerIn_;
         m.screenPt = pt;
         toolFilter_(m);
+    }
+    if (dragging_) {
+        if (left && !down) {
+            Window* w = dragging_;
+            dragging_ = nullptr;
+            if (capture_ == w) w->ReleaseCapture();
+        }
+        return;
     }
     Window* target = capture_ ? capture_ : HitTest(pt);
     if (!target) return;
@@ -805,7 +830,7 @@ void Desktop::CloseRequested() {
     msg.target = (focus_ && focus_->IsDescendantOf(main_)) ? focus_ : main_;
     auto alive = main_->Handle();
     if (PreTranslateWalk(msg)) return;
-    if (!alive.expired() && *alive.lock()) main_->SendClose();
+    if (!alive.expired() && *alive.lock()) main_->PostClose();
 }
 
 void Desktop::Click(Point pt) {
@@ -862,6 +887,7 @@ void Desktop::Reset() {
     tracking_ = {};
     forcedCommit_.clear();
     composing_.clear();
+    dragging_ = nullptr;
     painter_ = nullptr;
     frameDirty_ = true;
 }

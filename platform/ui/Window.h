@@ -298,6 +298,9 @@ public:
     void ReleaseCapture();
     bool HasCapture() const;
     bool TrackMouseEvent(TrackFlags flags, u32 hoverMs = 1);
+    // Drags the top-level window with the pointer until the left button is
+    // released, as a press on a caption did (WM_NCLBUTTONDOWN, HTCAPTION).
+    void StartCaptionDrag();
 
     // Timers (ms periods; an existing id restarts).
     bool SetTimer(u32 id, u32 periodMs);
@@ -314,8 +317,11 @@ public:
     // Messages sent and posted.
     void SendCommand(int id, Cmd code = Cmd::Clicked);  // to this window's OnCommand
     void PostCommand(int id, Cmd code = Cmd::Clicked);
+    // A close asked for inside a handler takes effect after the handler
+    // returns: both run OnClose from the main loop's queue, so no window is
+    // destroyed under a handler that is still running.
     void PostClose();
-    void SendClose() { if (created_) OnClose(); }
+    void SendClose() { PostClose(); }
     // Sends a key-down straight to the window's handler (SendMessage of WM_KEYDOWN).
     void SendKeyDown(Key key, unsigned mods = ModNone) { if (created_) OnKeyDown(key, mods); }
     // A control tells its parent: OnCommand with the control's id.
@@ -452,8 +458,10 @@ public:
         if (textInputHook_) textInputHook_(active, caretOnScreen);
     }
 
-    // The cursor counter: the cursor shows while it is 0 or more.
+    // The cursor counter: the cursor shows while it is 0 or more. The screen
+    // (Screen.h) mirrors it to the display.
     int ShowCursor(bool show);
+    void SetCursorHook(std::function<void(bool show)> hook) { cursorHook_ = std::move(hook); }
     bool CursorVisible() const { return cursorCount_ >= 0; }
 
     // The shared tooltip's view of the pointer (ToolTip.cpp installs it).
@@ -524,6 +532,10 @@ private:
     Painter painter_;
     ToolFilter toolFilter_ = nullptr;
     TextInputHook textInputHook_;
+    std::function<void(bool)> cursorHook_;
+    // A caption drag in progress.
+    Window* dragging_ = nullptr;
+    Point dragOffset_;
     bool frameDirty_ = true;
     int trackToken_ = 0;
 };

@@ -452,4 +452,59 @@ TEST_F(UiTest, DialogUnitsConvertWithTheTemplateFont) {
     EXPECT_EQ(MulDiv(5, 3, 2), 8);
 }
 
+TEST_F(UiTest, ClosesTakeEffectAfterTheHandlerAndAltF4CanBeFiltered) {
+    struct Frame : Window {
+        bool filterAltF4 = false;
+        int closes = 0;
+        bool PreTranslateMessage(Message& msg) override {
+            return filterAltF4 && msg.kind == MsgKind::SysKeyDown && msg.key == Key::F4;
+        }
+        void OnClose() override {
+            ++closes;
+            Window::OnClose();
+        }
+    } frame;
+    frame.CreateWindowed(nullptr, {0, 0, 640, 480}, 0, 0, true);
+    TheDesktop().SetMainWindow(&frame);
+    frame.filterAltF4 = true;  // the race screen answers Alt+F4 itself
+    TheDesktop().CloseRequested();
+    TheDesktop().KeyDown(Key::F4, ModAlt);
+    MainLoop().DispatchPending();
+    EXPECT_EQ(frame.closes, 0);
+    frame.filterAltF4 = false;
+    TheDesktop().KeyDown(Key::F4, ModAlt);
+    EXPECT_TRUE(frame.IsWindow());  // still there while the key's handler runs
+    MainLoop().DispatchPending();
+    EXPECT_EQ(frame.closes, 1);
+    EXPECT_FALSE(frame.IsWindow());
+    EXPECT_TRUE(MainLoop().QuitRequested());
+}
+
+TEST_F(UiTest, CaptionDragMovesThePopupAndModalEndGivesTheFocusBack) {
+    Window frame;
+    frame.CreateWindowed(nullptr, {0, 0, 640, 480}, 0, 0, true);
+    TheDesktop().SetMainWindow(&frame);
+    struct Draggable : Window {
+        void OnLButtonDown(unsigned, Point) override { StartCaptionDrag(); }
+    } popup;
+    popup.CreateWindowed(&frame, Rect::FromSize(100, 100, 200, 100), 0, 0, true);
+    Desktop& d = TheDesktop();
+    d.MouseMove({110, 110});
+    d.MouseButton(true, true, {110, 110});
+    d.MouseMove({160, 130});
+    d.MouseButton(true, false, {160, 130});
+    d.MouseMove({300, 300});
+    EXPECT_EQ(popup.GetWindowRect(), Rect::FromSize(150, 120, 200, 100));
+
+    Edit chat;
+    chat.Create(&frame, Rect::FromSize(10, 400, 200, 16), 1004);
+    chat.SetFocus();
+    TestDialog box;
+    MainLoop().Post([&] { TheDesktop().PressKey(Key::Escape); });
+    EXPECT_EQ(box.DoModal(&frame), IDCANCEL);
+    EXPECT_TRUE(chat.HasFocus());
+    popup.DestroyWindow();
+    frame.DestroyWindow();
+}
+
 }  // namespace
