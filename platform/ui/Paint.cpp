@@ -97,6 +97,7 @@ void Compositor::Paint(Window& w, const Rect& clientClip, bool erase) {
 
 const Surface& Compositor::Compose() {
     Desktop& d = TheDesktop();
+    Prune();
     if (installed_) {
         for (Window* t : d.TopLevels())
             if (t->IsWindowVisible()) SurfaceOf(*t);

@@ -8,6 +8,7 @@
 #include "platform/EventLoop.h"
 #include "platform/Files.h"
 #include "platform/Input.h"
+#include "platform/ui/ScrollBar.h"
 #include "platform/ui/Screen.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,61 @@ TEST_F(PaintTest, NullBackendInputDrivesTheDemoDialogAndItsFrameShowsEveryContro
     EXPECT_TRUE(TheScreen().SaveFrame(dir + "/demo-headless.bmp"));
     dlg.DestroyWindow();
     frame.DestroyWindow();
+}
+
+TEST_F(PaintTest, FrameFontsAndShadowedText) {
+    const FrameFonts& f = GetFrameFonts();
+    ASSERT_TRUE(f.normal && f.small && f.title);
+    EXPECT_EQ(f.normal->Height(), 12);
+    EXPECT_EQ(f.normal->Weight(), 400);
+    EXPECT_EQ(f.small->Height(), 11);
+    EXPECT_EQ(f.small->Weight(), 300);
+    EXPECT_EQ(f.title->Height(), 14);
+    EXPECT_EQ(f.title->Weight(), 700);
+
+    Surface s(60, 20, PixelFormat::Xrgb8888);
+    Fill(s, s.Bounds(), kTeal);
+    Canvas dc(&s);
+    dc.SelectFont(f.normal);
+    DrawShadowText(dc, KR("가나"), Rect{2, 2, 58, 18}, kTextLeft | kTextSingleLine, 0xFFFFFF);
+    Rect white, black;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 60; ++x) {
+            u32 c = s.GetPixel(x, y);
+            if (c == 0xFFFFFF) white = white.Union(Rect::FromSize(x, y, 1, 1));
+            if (c == 0x000000) black = black.Union(Rect::FromSize(x, y, 1, 1));
+        }
+    ASSERT_FALSE(white.IsEmpty());
+    ASSERT_FALSE(black.IsEmpty());
+    // The shadow is the text one pixel right and down, under it.
+    EXPECT_EQ(black.right, white.right + 1);
+    EXPECT_EQ(black.bottom, white.bottom + 1);
+    EXPECT_EQ(dc.GetTextColor(), 0x000000u);  // the context's colour is restored
+}
+
+TEST(ScrollBarTest, ArrowsPagesAndThumbDrag) {
+    ScrollBar sb;
+    sb.count = 40;
+    sb.page = 10;
+    Rect bar{0, 0, 16, 116};  // arrows 16, track 84
+    EXPECT_TRUE(sb.Shown());
+    EXPECT_EQ(sb.HitPart(bar, {5, 5}), ScrollBar::Part::Up);
+    EXPECT_FALSE(sb.Press(bar, {5, 5}));  // already at the top
+    EXPECT_TRUE(sb.Press(bar, {5, 110}));
+    EXPECT_EQ(sb.pos, 1);
+    EXPECT_TRUE(sb.Press(bar, {5, 95}));  // the track below the thumb: a page
+    EXPECT_EQ(sb.pos, 11);
+    Rect t = sb.Thumb(bar);
+    EXPECT_EQ(t.Height(), 21);  // 84 * 10 / 40
+    sb.Press(bar, {5, t.top + 2});
+    ASSERT_TRUE(sb.dragging);
+    sb.Drag(bar, {5, 200});
+    EXPECT_EQ(sb.pos, 30);  // clamped at count - page
+    sb.Release();
+    sb.count = 5;
+    EXPECT_FALSE(sb.Shown());
+    sb.Clamp();
+    EXPECT_EQ(sb.pos, 0);
 }
 
 }  // namespace
