@@ -393,31 +393,19 @@ void ListView::SelectOnly(int row) {
     NotifyParent(n);
 }
 
+bool ListView::OnNcMouseEvent(const Message& msg) {
+    return ScrollBarMouse(*this, scroll_, ScrollBarRect(), msg, scrolling_, [this] { Invalidate(true); });
+}
+
 void ListView::OnLButtonDown(unsigned, Point pt) {
     SetFocus();
-    if (scroll_.Shown() && ScrollBarRect().Contains(pt)) {
-        if (scroll_.Press(ScrollBarRect(), pt)) Invalidate(true);
-        scrolling_ = true;
-        SetCapture();
-        return;
-    }
     int row = HitTest(pt);
     SelectOnly(row);
     pressRow_ = row;
     SetCapture();
 }
 
-void ListView::OnMouseMove(unsigned, Point pt) {
-    if (scrolling_ && scroll_.Drag(ScrollBarRect(), pt)) Invalidate(true);
-}
-
 void ListView::OnLButtonUp(unsigned, Point pt) {
-    if (scrolling_) {
-        scrolling_ = false;
-        scroll_.Release();
-        if (HasCapture()) ReleaseCapture();
-        return;
-    }
     if (pressRow_ == -2) return;
     int row = pressRow_;
     pressRow_ = -2;
@@ -429,10 +417,6 @@ void ListView::OnLButtonUp(unsigned, Point pt) {
 
 void ListView::OnLButtonDblClk(unsigned, Point pt) {
     SetFocus();
-    if (scroll_.Shown() && ScrollBarRect().Contains(pt)) {
-        if (scroll_.Press(ScrollBarRect(), pt)) Invalidate(true);
-        return;
-    }
     int row = HitTest(pt);
     SelectOnly(row);
     NotifyCode(Notify::DblClk, row, pt);

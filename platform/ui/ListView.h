@@ -181,7 +181,7 @@ public:
     void OnLButtonDown(unsigned mods, Point pt) override;
     void OnLButtonUp(unsigned mods, Point pt) override;
     void OnLButtonDblClk(unsigned mods, Point pt) override;
-    void OnMouseMove(unsigned mods, Point pt) override;
+    bool OnNcMouseEvent(const Message& msg) override;
     bool OnMouseWheel(unsigned mods, int delta, Point screenPt) override;
     void OnKeyDown(Key key, unsigned mods) override;
     void OnSetFont() override;

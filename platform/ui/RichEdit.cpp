@@ -228,25 +228,12 @@ Point RichEdit::PosFromChar(std::size_t offset) const {
     return {x, (line - scroll_.pos) * lineHeight_};
 }
 
-void RichEdit::OnLButtonDown(unsigned, Point pt) {
-    SetFocus();
-    if ((GetStyle() & StyleVScroll) && scroll_.Shown() && ScrollBarRect().Contains(pt)) {
-        if (scroll_.Press(ScrollBarRect(), pt)) Invalidate(true);
-        scrolling_ = true;
-        SetCapture();
-    }
+bool RichEdit::OnNcMouseEvent(const Message& msg) {
+    if (!(GetStyle() & StyleVScroll)) return false;
+    return ScrollBarMouse(*this, scroll_, ScrollBarRect(), msg, scrolling_, [this] { Invalidate(true); });
 }
 
-void RichEdit::OnMouseMove(unsigned, Point pt) {
-    if (scrolling_ && scroll_.Drag(ScrollBarRect(), pt)) Invalidate(true);
-}
-
-void RichEdit::OnLButtonUp(unsigned, Point) {
-    if (!scrolling_) return;
-    scrolling_ = false;
-    scroll_.Release();
-    if (HasCapture()) ReleaseCapture();
-}
+void RichEdit::OnLButtonDown(unsigned, Point) { SetFocus(); }
 
 bool RichEdit::OnMouseWheel(unsigned, int delta, Point) {
     LineScroll(-(delta / 120) * 3);

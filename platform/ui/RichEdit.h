@@ -18,7 +18,8 @@
 //    The drop happens after the appending handler returns (a posted task),
 //    so the offsets it holds stay valid; the view then stays at the bottom.
 //  - The wheel scrolls three lines a notch; the scroll bar shows while the
-//    lines do not fit; clicks elsewhere only take the focus.
+//    lines do not fit and works as a non-client part (a pane that ignores
+//    clicks still scrolls by it); clicks elsewhere only take the focus.
 //  - StreamOutRtf writes the text and colours as rich text (one colour table,
 //    \cf runs, \par between lines, \'hh for bytes above 0x7F); StreamInRtf
 //    reads that form back (and any rich text made of the same words,
@@ -85,8 +86,7 @@ public:
     bool StreamInRtf(std::string_view rtf);
 
     void OnLButtonDown(unsigned mods, Point pt) override;
-    void OnLButtonUp(unsigned mods, Point pt) override;
-    void OnMouseMove(unsigned mods, Point pt) override;
+    bool OnNcMouseEvent(const Message& msg) override;
     bool OnMouseWheel(unsigned mods, int delta, Point screenPt) override;
     unsigned OnGetDlgCode() override { return DlgWantArrows; }
     void OnPaint(PaintDC& dc) override;

@@ -1,5 +1,7 @@
 #include "platform/ui/ScrollBar.h"
 
+#include "platform/ui/Window.h"
+
 #include <algorithm>
 
 namespace plat::ui {
@@ -66,6 +68,31 @@ bool ScrollBar::Drag(const Rect& bar, Point pt) {
     int top = pt.y - dragOffset - up.bottom;
     int p = (top * MaxPos() + span / 2) / span;
     return SetPos(p);
+}
+
+bool ScrollBarMouse(Window& w, ScrollBar& sb, const Rect& bar, const Message& msg, bool& tracking,
+                    const std::function<void()>& changed) {
+    switch (msg.kind) {
+    case MsgKind::LButtonDown:
+    case MsgKind::LButtonDblClk:
+        if (!sb.Shown() || !bar.Contains(msg.pt)) return false;
+        w.SetFocus();
+        if (sb.Press(bar, msg.pt)) changed();
+        tracking = true;
+        w.SetCapture();
+        return true;
+    case MsgKind::MouseMove:
+        if (!tracking) return false;
+        if (sb.Drag(bar, msg.pt)) changed();
+        return true;
+    case MsgKind::LButtonUp:
+        if (!tracking) return false;
+        tracking = false;
+        sb.Release();
+        if (w.HasCapture()) w.ReleaseCapture();
+        return true;
+    default: return false;
+    }
 }
 
 }  // namespace plat::ui

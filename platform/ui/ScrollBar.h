@@ -10,6 +10,8 @@
 //    one page; dragging the thumb scrolls proportionally. Moves are clamped.
 #include "platform/Geometry.h"
 
+#include <functional>
+
 namespace plat::ui {
 
 struct ScrollBar {
@@ -39,5 +41,13 @@ struct ScrollBar {
     bool Drag(const Rect& bar, Point pt);
     void Release() { dragging = false; }
 };
+
+class Window;
+struct Message;
+// The scroll bar's share of a window's mouse messages: presses on the bar,
+// the drag that follows and its release. True when taken; changed() runs
+// when the position moved.
+bool ScrollBarMouse(Window& w, ScrollBar& sb, const Rect& bar, const Message& msg, bool& tracking,
+                    const std::function<void()>& changed);
 
 }  // namespace plat::ui

@@ -596,6 +596,7 @@ bool Desktop::Dispatch(Message& msg) {
 void Desktop::Deliver(Message& msg) {
     Window* w = msg.target;
     if (msg.IsMouse()) msg.pt = w->ScreenToClient(msg.screenPt);
+    if (msg.IsMouse() && msg.kind != MsgKind::MouseWheel && w->OnNcMouseEvent(msg)) return;
     switch (msg.kind) {
     case MsgKind::KeyDown: w->OnKeyDown(msg.key, msg.mods); break;
     case MsgKind::KeyUp: w->OnKeyUp(msg.key, msg.mods); break;

@@ -381,6 +381,10 @@ public:
     virtual void OnClose();
     virtual void OnDestroy();
     virtual unsigned OnGetDlgCode() { return 0; }
+    // Mouse messages on the window's non-client parts (the scroll bars of
+    // lists and rich-text panes) come here first; true takes them, so the
+    // client handlers (OnLButtonDown ...) never see them.
+    virtual bool OnNcMouseEvent(const Message& msg) { return false; }
     // Tooltip hit test: the tool id (> 0) and its rectangle, or -1.
     virtual int OnToolHitTest(Point pt, Rect& toolRect);
 

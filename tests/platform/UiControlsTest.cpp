@@ -313,6 +313,27 @@ TEST_F(ControlTest, RichEditKeepsCappedColouredLinesAndStreamsThemBetweenPanes) 
     other.DestroyWindow();
 }
 
+TEST_F(ControlTest, APaneThatIgnoresClicksStillScrollsByItsScrollBar) {
+    struct ChatPane : RichEdit {
+        int clicks = 0;
+        void OnLButtonDown(unsigned, Point) override { ++clicks; }  // clicks change nothing
+    } pane;
+    pane.Create(&frame, Rect::FromSize(0, 0, 200, 70), 1);  // 5 lines of 14
+    std::string text;
+    for (int i = 0; i < 12; ++i) text += (i ? "\n" : "") + std::string("line");
+    pane.SetWindowText(text);
+    ASSERT_TRUE(pane.GetScrollBar().Shown());
+    Desktop& d = TheDesktop();
+    d.Click(pane.ClientToScreen({195, 65}));  // the down arrow
+    EXPECT_EQ(pane.GetFirstVisibleLine(), 1);
+    EXPECT_EQ(pane.clicks, 0);
+    clock.Advance(1000);
+    d.Click(pane.ClientToScreen({50, 30}));
+    EXPECT_EQ(pane.clicks, 1);
+    EXPECT_EQ(pane.GetFirstVisibleLine(), 1);
+    pane.DestroyWindow();
+}
+
 TEST_F(ControlTest, RichEditWrapsLongLinesWithAMeasure) {
     RichEdit pane;
     pane.Create(&frame, Rect::FromSize(0, 0, 60 + 2, 100), 1);
