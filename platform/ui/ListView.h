@@ -170,8 +170,8 @@ public:
     int TextHeight() const { return textHeight_; }
     void SetBkColor(u32 rgb) { bk_ = rgb; Invalidate(true); }
     u32 GetBkColor() const { return bk_; }
-    void SetTextColor(u32 rgb) { text_color_ = rgb; Invalidate(false); }
-    u32 GetTextColor() const { return text_color_; }
+    void SetTextColor(u32 rgb) { textColor_ = rgb; Invalidate(false); }
+    u32 GetTextColor() const { return textColor_; }
     void SetTextBkColor(u32 rgb) { textBk_ = rgb; }
     u32 GetTextBkColor() const { return textBk_; }
     void SetExtendedStyle(u32 ex) { exStyle_ = ex; }
@@ -204,7 +204,7 @@ protected:
     const ImageList* stateImages_ = nullptr;
     int textHeight_ = 12;
     u32 bk_ = 0xFFFFFF;
-    u32 text_color_ = 0x000000;
+    u32 textColor_ = 0x000000;
     u32 textBk_ = 0xFFFFFF;
     u32 exStyle_ = 0;
     int pressRow_ = -2;  // -2: no press pending

@@ -155,7 +155,7 @@ void Edit::OnPaint(PaintDC& dc) {
     }
     if (!comp_.empty()) s = e = 0;
     dc.SetTextColor(colors.text);
-    dc.TextOut(1 - 0, y, std::string_view(shown).substr(scroll_));
+    dc.TextOut(1, y, std::string_view(shown).substr(scroll_));
     if (HasFocus() && e > s) {
         Rect sel{xAt(std::max(s, scroll_)), y, xAt(e), y + font->Height()};
         dc.FillRect(sel, kHighlightColor);
@@ -242,7 +242,7 @@ void ListView::OnPaint(PaintDC& dc) {
             bool sel = (r.state & LVIS_SELECTED) != 0;
             dc.FillRect(bounds, sel ? kHighlightColor : textBk_);
             dc.SetBkMode(BkMode::Transparent);
-            dc.SetTextColor(sel ? kWhite : text_color_);
+            dc.SetTextColor(sel ? kWhite : textColor_);
             if (small_) {
                 Rect icon;
                 GetItemRect(row, icon, ItemRect::Icon);

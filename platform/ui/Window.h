@@ -1,6 +1,18 @@
 #pragma once
 // The window layer: a tree of windows in the 640 x 480 space of the composed
-// frame, and the desktop that delivers input to it.
+// frame, and the desktop that delivers input to it. It stands in for the
+// framework's windows, dialogs and controls; the lobby screens derive from
+// its classes and keep the framework's handler names.
+//
+// The family, one header each: Window.h (tree, desktop, input routing),
+// Dialog.h (control tables, dialog manager, modal runs), Button.h, Edit.h,
+// RichEdit.h, ListView.h (with the header), ComboBox.h, ToolTip.h,
+// TreeModel.h, ImageList.h, ScrollBar.h, Fonts.h (frame fonts, shadowed
+// text), Paint.h (contexts, retained surfaces, the composed frame) and
+// Screen.h (the binding to the display and the input device).
+//
+// Everything here runs on the main thread; other threads post to the main
+// loop (EventLoop.h).
 //
 // Contract:
 //  - A window has a rectangle in its parent's client coordinates (a top-level
