@@ -115,7 +115,7 @@ void Dialog::OnOK() {
 
 void Dialog::OnCancel() { EndDialog(IDCANCEL); }
 
-const ControlSpec* Dialog::FindSpec(int id) const {
+const ControlRow* Dialog::FindRow(int id) const {
     if (!template_) return nullptr;
     for (const auto& c : template_->controls)
         if (c.id == id) return &c;
@@ -131,13 +131,13 @@ static ButtonType TypeOfKind(ControlKind k) {
     }
 }
 
-bool Dialog::CreateControlFromSpec(Window& control, int id) {
-    const ControlSpec* spec = FindSpec(id);
-    if (!spec || control.IsWindow()) return false;
-    Rect r = template_->pixelRects ? spec->rect : MapDialogRect(spec->rect, template_->units);
-    if (auto* b = dynamic_cast<Button*>(&control)) b->SetButtonType(TypeOfKind(spec->kind));
-    u32 style = spec->style | StyleChild;
-    switch (spec->kind) {
+bool Dialog::CreateControlFromRow(Window& control, int id) {
+    const ControlRow* row = FindRow(id);
+    if (!row || control.IsWindow()) return false;
+    Rect r = template_->pixelRects ? row->rect : MapDialogRect(row->rect, template_->units);
+    if (auto* b = dynamic_cast<Button*>(&control)) b->SetButtonType(TypeOfKind(row->kind));
+    u32 style = row->style | StyleChild;
+    switch (row->kind) {
     case ControlKind::OwnerDrawButton: style |= StyleOwnerDraw | StyleDoubleClicks; break;
     case ControlKind::RadioButton: style |= StyleDoubleClicks; break;
     case ControlKind::ListView:
@@ -145,22 +145,22 @@ bool Dialog::CreateControlFromSpec(Window& control, int id) {
     default: break;
     }
     if (!control.CreateWindowed(this, r, style, id, false)) return false;
-    if (spec->text && *spec->text) control.SetWindowText(spec->text);
-    if (spec->visible) control.ShowWindow(true);
+    if (row->text && *row->text) control.SetWindowText(row->text);
+    if (row->visible) control.ShowWindow(true);
     bound_.push_back(id);
     return true;
 }
 
 void Dialog::CreateUnbound() {
     if (!template_) return;
-    for (const auto& spec : template_->controls) {
-        if (std::find(bound_.begin(), bound_.end(), spec.id) != bound_.end()) continue;
+    for (const auto& row : template_->controls) {
+        if (std::find(bound_.begin(), bound_.end(), row.id) != bound_.end()) continue;
         std::unique_ptr<Window> w;
-        switch (spec.kind) {
+        switch (row.kind) {
         case ControlKind::PushButton:
         case ControlKind::OwnerDrawButton:
         case ControlKind::CheckBox:
-        case ControlKind::RadioButton: w = std::make_unique<Button>(TypeOfKind(spec.kind)); break;
+        case ControlKind::RadioButton: w = std::make_unique<Button>(TypeOfKind(row.kind)); break;
         case ControlKind::Edit: w = std::make_unique<Edit>(); break;
         case ControlKind::RichEdit: w = std::make_unique<RichEdit>(); break;
         case ControlKind::ListView: w = std::make_unique<ListView>(); break;
@@ -168,7 +168,7 @@ void Dialog::CreateUnbound() {
         case ControlKind::Static:
         case ControlKind::Custom: w = std::make_unique<Window>(); break;
         }
-        if (CreateControlFromSpec(*w, spec.id)) owned_.push_back(std::move(w));
+        if (CreateControlFromRow(*w, row.id)) owned_.push_back(std::move(w));
     }
     // The table's order is the z-order, whatever order the members bound in.
     auto& kids = children_;
@@ -253,7 +253,7 @@ void Dialog::OnClose() { SendCommand(IDCANCEL, Cmd::Clicked); }
 
 void DDX_Control(DataExchange& dx, int id, Window& control) {
     if (dx.save || control.IsWindow()) return;
-    dx.dialog->CreateControlFromSpec(control, id);
+    dx.dialog->CreateControlFromRow(control, id);
 }
 
 void DDX_Check(DataExchange& dx, int id, int& value) {

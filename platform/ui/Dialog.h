@@ -48,7 +48,7 @@ enum class ControlKind {
     Custom,  // a window with no behaviour of its own
 };
 
-struct ControlSpec {
+struct ControlRow {
     int id = 0;
     ControlKind kind = ControlKind::Static;
     Rect rect;          // dialog units (or pixels when the template says so)
@@ -71,7 +71,7 @@ struct DialogTemplate {
     bool child = false;        // a page (child of its parent) or a popup
     Size size;                 // pixels
     u32 style = 0;             // StyleBorder ...
-    std::span<const ControlSpec> controls;
+    std::span<const ControlRow> controls;
     DialogUnits units = kUnitsSansSerif8;
     bool pixelRects = false;   // the control rectangles are already in pixels
     bool visible = false;
@@ -118,9 +118,9 @@ public:
     void OnClose() override;
 
     // The row of the control table with the id, or null.
-    const ControlSpec* FindSpec(int id) const;
+    const ControlRow* FindRow(int id) const;
     // Creates control from the row with its id; false without such a row.
-    bool CreateControlFromSpec(Window& control, int id);
+    bool CreateControlFromRow(Window& control, int id);
 
     std::string GetDlgItemText(int id) const;
     void SetDlgItemText(int id, std::string_view text);

@@ -28,7 +28,7 @@ inline constexpr u32 kBorder = 0x0C7883;     // RGB(12, 120, 131)
 enum : int { kOk = IDOK, kCheck = 1055, kRadio = 1040, kEdit = 1004, kPassword = 1005, kChat = 1006, kList = 1016,
              kCombo = 1113 };
 
-inline const ControlSpec kDemoControls[] = {
+inline const ControlRow kDemoControls[] = {
     {kOk, ControlKind::OwnerDrawButton, Rect::FromSize(20, 20, 120, 40), StyleTabStop},
     {kCheck, ControlKind::CheckBox, Rect::FromSize(160, 24, 120, 15), StyleTabStop},
     {kRadio, ControlKind::RadioButton, Rect::FromSize(160, 44, 120, 15), StyleTabStop},

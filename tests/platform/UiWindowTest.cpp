@@ -252,11 +252,11 @@ TEST_F(UiTest, InvalidationErasesOnlyWhenAskedAndChildrenRepaintAfterTheParent) 
 }
 
 // A dialog base that, as the bitmap dialogs do, hands Enter to the focus.
-const ControlSpec kSpecs[] = {
+const ControlRow kRows[] = {
     {IDOK, ControlKind::OwnerDrawButton, {10, 10, 40, 24}, StyleTabStop},
     {1004, ControlKind::Edit, {10, 40, 100, 52}, StyleTabStop},
 };
-const DialogTemplate kTemplate{false, {200, 100}, 0, kSpecs, kUnitsSansSerif8, true};
+const DialogTemplate kTemplate{false, {200, 100}, 0, kRows, kUnitsSansSerif8, true};
 
 struct TestDialog : Dialog {
     TestDialog() : Dialog(&kTemplate) {}
