@@ -112,6 +112,7 @@ void CTitleManager::FreeSprite(KSprite*& sprite) {
 }
 
 bool CTitleManager::Init(void* window, void* instance) {
+    if (!servicesSet_) SetServices(ClientTitleServices());
     if (!LoadMapList()) return false;
     window_ = window;
     instance_ = instance;
