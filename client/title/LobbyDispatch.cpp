@@ -230,9 +230,13 @@ void CTitleManager::OnPartsList(ByteReader r) {
 
     KInfoDatabase* info = services_.info;
     int loadedFor = -1;  // the owned car whose parts file the database holds
+    // A car whose parts file failed once in this message is not tried again:
+    // one error box, not one per record.
+    bool failed[kOwnedCars] = {};
     for (const auto& rec : records) {
         int index = FindOwnedCar(rec.carId);
-        if (index < 0 || !info) continue;
+        // 255 is the empty part type, never a part of a file.
+        if (index < 0 || !info || failed[index] || rec.partType == 255) continue;
         KCarInfo& car = ownedCars[index];
         if (loadedFor != index) {
             // The parts file of a car is named after its sprite archive
@@ -242,8 +246,11 @@ void CTitleManager::OnPartsList(ByteReader r) {
             char fileName[sizeof car.spriteFile + 8];
             std::snprintf(fileName, sizeof fileName, "%s.cri", base.c_str());
             info->ResetParts();
-            info->LoadPartInfo(fileName);
             loadedFor = index;
+            if (!info->LoadPartInfo(fileName)) {
+                failed[index] = true;
+                continue;
+            }
         }
         // A part type the car's file does not hold is not stored.
         const KPartInfo* part = info->FindPart(rec.partType);
@@ -296,8 +303,10 @@ void CTitleManager::OnEmoticonList(ByteReader r) {
     KInfoDatabase* info = services_.info;
     int freeFrom = 0;  // no free entry lies before it
     for (const auto& rec : records) {
-        // An emoticon the info database does not know is not stored.
-        const KEmoticonInfo* known = info ? info->FindEmoticon(rec.emoticonId) : nullptr;
+        // An emoticon the info database does not know is not stored, nor is
+        // the empty id 65535 (the sets' unused entries carry it).
+        const KEmoticonInfo* known =
+            info && rec.emoticonId != 65535 ? info->FindEmoticon(rec.emoticonId) : nullptr;
         if (!known) continue;
         while (freeFrom < kOwnedEmoticons && ownedEmoticons[freeFrom].emoticonId != 65535) ++freeFrom;
         if (freeFrom >= kOwnedEmoticons) continue;

@@ -99,7 +99,8 @@ private:
     Log& log_;
 };
 
-// The tree: cars 1 (car01.nri: parts 1, 2, 3) and 2 (car02.nri: parts 1, 4),
+// The tree: cars 1 (car01.nri: parts 1, 2, 3), 2 (car02.nri: parts 1, 4) and
+// 3 (car03.nri, without a parts file),
 // emoticons 1 to 600 in three sets, three maps.
 inline fixtures::PartRecord TreePart(std::uint8_t id, std::uint8_t order, std::uint8_t flags = 0) {
     fixtures::PartRecord p;
@@ -120,7 +121,7 @@ inline void WriteTitleTree(const std::string& root) {
         return c;
     };
     ASSERT_TRUE(fixtures::WriteFile(root + "/info/CarInfo.cri",
-                                    fixtures::CarInfoFile({car(1, "car01.nri", 0x10), car(2, "car02.nri", 0x23)})));
+                                    fixtures::CarInfoFile({car(1, "car01.nri", 0x10), car(2, "car02.nri", 0x23), car(3, "car03.nri", 0x30)})));
     ASSERT_TRUE(fixtures::WriteFile(root + "/info/car01.cri",
                                     fixtures::PartInfoFile({TreePart(1, 5), TreePart(2, 1, 0x80), TreePart(3, 5)})));
     ASSERT_TRUE(fixtures::WriteFile(root + "/info/car02.cri", fixtures::PartInfoFile({TreePart(1, 2), TreePart(4, 1)})));

@@ -3,6 +3,7 @@
 // messages that end on the channel-list page.
 #include "tests/client/TitleFixture.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,24 @@ TEST_F(TitleTest, PartsGoIntoTheirCarsFreeSlots) {
     EXPECT_EQ(two.parts[1].partId, 1);
     EXPECT_TRUE(title->HasPart(2, 1));
     EXPECT_FALSE(title->HasPart(1, 1));
+}
+
+TEST_F(TitleTest, PartsThatCannotBeStoredAreSkipped) {
+    Deliver(52, CarList({{3, 0}, {1, 0}}));
+    TakeLog();
+    // Car 3 has no parts file: one error box for the message, not one per record.
+    Deliver(53, PartsList({{3, 1, 0}, {3, 2, 0}, {1, 255, 0}, {1, 1, 0}, {3, 1, 0}}));
+    Log log = TakeLog();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("box ", 0) == 0; }), 1);
+    EXPECT_EQ(log.back(), "EmoticonListRequest 0");
+    EXPECT_EQ(title->ownedPartCount, 1);  // the empty type 255 is no part
+    EXPECT_EQ(title->ownedCars[1].parts[0].partId, 1);
+    EXPECT_EQ(title->ownedCars[0].parts[0].partId, 255);
+
+    // The sets' unused entries carry the empty id: it is never an emoticon.
+    Deliver(65, EmoticonList({{65535, 255}, {65535, 0}, {3, 255}}));
+    EXPECT_EQ(title->ownedEmoticonCount, 1);
+    EXPECT_EQ(title->ownedEmoticons[0].emoticonId, 3);
 }
 
 TEST_F(TitleTest, FullCarOverwritesItsFirstSlot) {
