@@ -7,6 +7,8 @@
 #include "engine/graphics/KSprite.h"
 #include "engine/info/KCarInfo.h"
 #include "engine/resources/KResourceManager.h"
+#include "tests/fixtures/DataTree.h"
+#include "tests/fixtures/EngineData.h"
 #include "tests/fixtures/FileWrite.h"
 #include "tests/fixtures/SpriteWrite.h"
 
@@ -560,6 +562,62 @@ TEST_F(SpriteTest, DrawInWorldQueuesWithScale) {
     const float behind[3] = {0.0f, 0.0f, -10.0f}, beyond[3] = {0.0f, 0.0f, 1000.0f}, side[3] = {400.0f, 0.0f, 380.0f};
     for (const float* p : {behind, beyond, side}) s.DrawInWorld(&t, p, "walk", 0, 0, 0, nullptr);
     EXPECT_EQ(t.queue.size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// The generated tree's archives load as the client loads them, with the
+// animations its screens and race name, and the cars recolour from their sets.
+TEST(SpriteTree, GeneratedArchivesLoadAndRecolour) {
+    auto display = plat::CreateNullDisplay();
+    plat::SetDisplay(display.get());
+    plat::ForceMode(plat::ModeOf(PixelFormat::Xrgb8888));
+    std::string game = testing::TempDir() + "/sprite_tree_game";
+    ASSERT_TRUE(fixtures::WriteDataTree(game));
+    plat::ClearRecordedBoxes();
+    KRenderer renderer;
+    ASSERT_TRUE(renderer.Init(nullptr, 1, 640, 480, "NanumGothic"));
+    KResourceManager rm;
+    rm.SetBaseDir((game + "\\data").c_str());
+    rm.Init(nullptr, &renderer);
+    struct Want {
+        const char* archive;
+        std::vector<const char*> anims;
+    } wants[] = {
+        {"loadsplsh.nri", {"load"}},
+        {"item.nri", {"item_1", "item_129", "giant_bomb"}},
+        {"ui.nri", {"font", "game_car_rank"}},
+        {"effect.nri", {"0"}},
+        {"ob.nri", {"0"}},
+        {"battle.nri", {"0"}},
+        {"lobby.nri", {"new_item", "car_class", "key", "ready", "cash", "gamemode", "gametype"}},
+    };
+    for (const auto& w : wants) {
+        std::unique_ptr<KSprite> s(rm.LoadSprite(w.archive, 0));
+        ASSERT_NE(s, nullptr) << w.archive;
+        for (const char* a : w.anims) EXPECT_GT(s->GetFrameCount(a), 0) << w.archive << " " << a;
+    }
+    for (const auto& [file, parts] : fixtures::EngineTreeCarSprites()) {
+        for (const std::string& name : {file, file.substr(0, file.size() - 4) + "_r.nri"}) {
+            std::unique_ptr<KSprite> car(rm.LoadSprite(name.c_str(), 0));
+            ASSERT_NE(car, nullptr) << name;
+            EXPECT_EQ(car->GetFrameCount("0"), 32) << name;
+            for (const std::string& p : parts) EXPECT_EQ(car->GetFrameCount(p.c_str()), 32) << name << " " << p;
+            std::vector<u32> swatches;
+            for (s8 pal = 0; pal < 7; ++pal) {
+                ASSERT_TRUE(car->ChangePalette(pal, &rm, name == file ? 1 : 0)) << name;
+                const u8* e = car->Palette() + 70 * 3;
+                swatches.push_back(static_cast<u32>(e[0]) << 16 | e[1] << 8 | e[2]);
+            }
+            for (std::size_t i = 0; i < swatches.size(); ++i)
+                for (std::size_t j = i + 1; j < swatches.size(); ++j) EXPECT_NE(swatches[i], swatches[j]) << name;
+        }
+    }
+    EXPECT_TRUE(plat::RecordedBoxes().empty());
+    plat::ForceMode(std::nullopt);
+    plat::SetDisplay(nullptr);
 }
 
 }  // namespace
