@@ -150,7 +150,11 @@ bool KRenderer::Blt(const plat::Surface* surface, const int src[4], const int ds
     plat::Rect sr2{toInt(s[0]), toInt(s[1]), toInt(s[2]), toInt(s[3])};
     // A source rectangle outside its surface was refused by the blitter.
     if (sr2.left < 0 || sr2.top < 0 || sr2.right > surface->Width() || sr2.bottom > surface->Height()) return true;
-    plat::StretchBlit(renderTarget_, dr, *surface, sr2, plat::kBlitKeyed | (mirror ? unsigned{plat::kBlitMirror} : 0u));
+    // The common case of the race (scale 1, not mirrored) needs no stretch.
+    if (!mirror && dr.Width() == sr2.Width() && dr.Height() == sr2.Height())
+        plat::Blit(renderTarget_, dr.left, dr.top, *surface, sr2, plat::kBlitKeyed);
+    else
+        plat::StretchBlit(renderTarget_, dr, *surface, sr2, plat::kBlitKeyed | (mirror ? unsigned{plat::kBlitMirror} : 0u));
     return true;
 }
 
