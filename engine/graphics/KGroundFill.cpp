@@ -11,22 +11,27 @@ constexpr float kTexMax = static_cast<float>(kGroundTextureSize - 1);
 // Projected x is kept well inside what 16.16 fixed point holds; everything
 // beyond it is off the image anyway.
 constexpr float kMaxX = 8192.0f;
+constexpr float kBias = 1.0f / 64.0f;
 
 float Clamp(float v, float lo, float hi) { return v > lo ? (v < hi ? v : hi) : lo; }  // NaN -> lo
 
-// One side of the polygon, walked row by row.
+// One side of the polygon, walked row by row. x steps in 16.16 fixed point;
+// u', v' and w are evaluated from the edge's start for each row rather than
+// accumulated, so they keep their precision down a long edge.
 struct Edge {
     int at = 0;    // index of the vertex the edge starts from
     int step = 0;  // +1 or -1 through the list
     int rows = 0;  // rows left on the current edge
-    int64_t x = 0, dx = 0;  // 16.16
-    float u = 0, v = 0, w = 0, du = 0, dv = 0, dw = 0;  // u', v', w and their steps per row
+    int done = 0;  // rows walked on the current edge
+    int64_t x = 0, dx = 0;
+    float u0 = 0, v0 = 0, w0 = 0, du = 0, dv = 0, dw = 0;
 
+    float U() const { return u0 + du * static_cast<float>(done); }
+    float V() const { return v0 + dv * static_cast<float>(done); }
+    float W() const { return w0 + dw * static_cast<float>(done); }
     void Advance(int n) {
         x += dx * n;
-        u += du * static_cast<float>(n);
-        v += dv * static_cast<float>(n);
-        w += dw * static_cast<float>(n);
+        done += n;
         rows -= n;
     }
 };
@@ -50,11 +55,12 @@ bool NextEdge(Edge& e, const Prepared* p, int n, int& edgesLeft) {
         const Prepared& b = p[to];
         float inv = 1.0f / static_cast<float>(h);
         e.rows = h;
+        e.done = 0;
         e.x = static_cast<int64_t>(a.x * 65536.0f) + 32768;
         e.dx = static_cast<int64_t>((b.x - a.x) * inv * 65536.0f);
-        e.u = a.u;
-        e.v = a.v;
-        e.w = a.w;
+        e.u0 = a.u;
+        e.v0 = a.v;
+        e.w0 = a.w;
         e.du = (b.u - a.u) * inv;
         e.dv = (b.v - a.v) * inv;
         e.dw = (b.w - a.w) * inv;
@@ -75,36 +81,38 @@ void Span(const KGroundTarget& target, int row, const Edge* l, const Edge* r) {
         xr = ti;
     }
     int width = xr - xl;
+    const float lu = l->U(), lv = l->V(), lw = l->W();
     float du = 0, dv = 0, dw = 0;
     if (width > 0) {
         float inv = 1.0f / static_cast<float>(width);
-        du = (r->u - l->u) * inv;
-        dv = (r->v - l->v) * inv;
-        dw = (r->w - l->w) * inv;
+        du = (r->U() - lu) * inv;
+        dv = (r->V() - lv) * inv;
+        dw = (r->W() - lw) * inv;
     }
     int start = xl < 0 ? 0 : xl;
     int end = xr > kGroundWidth - 1 ? kGroundWidth - 1 : xr;
     if (start > end) return;
-    float skip = static_cast<float>(start - xl);
-    float u = l->u + du * skip, v = l->v + dv * skip, w = l->w + dw * skip;
+    // Run ends are evaluated from the span's left end, not accumulated, so
+    // a long span keeps its precision to its right end.
     u8* out = target.image + static_cast<std::size_t>(row) * kGroundWidth;
     const u8* tex = target.texture;
-    auto texel = [](float uw, float vw, float ww, float& tu, float& tv) {
+    auto texel = [&](int x, float& tu, float& tv) {
+        float k = static_cast<float>(x - xl);
+        float ww = lw + dw * k;
         float inv = ww > 1e-6f ? 1.0f / ww : 1e6f;
-        tu = Clamp(uw * inv, 0.0f, kTexMax);
-        tv = Clamp(vw * inv, 0.0f, kTexMax);
+        // The bias keeps an edge coordinate of exactly 0 or 1 on its texel
+        // when u' / w comes out a rounding step short.
+        tu = Clamp((lu + du * k) * inv + kBias, 0.0f, kTexMax);
+        tv = Clamp((lv + dv * k) * inv + kBias, 0.0f, kTexMax);
     };
     float u0, v0;
-    texel(u, v, w, u0, v0);
+    texel(start, u0, v0);
     for (int x = start; x <= end;) {
         int len = end - x + 1;
         if (len > kRun) len = kRun;
         float fl = static_cast<float>(len);
-        u += du * fl;
-        v += dv * fl;
-        w += dw * fl;
         float u1, v1;
-        texel(u, v, w, u1, v1);
+        texel(x + len, u1, v1);
         int32_t uf = static_cast<int32_t>(u0 * 65536.0f);
         int32_t vf = static_cast<int32_t>(v0 * 65536.0f);
         int32_t duf = static_cast<int32_t>((u1 - u0) * 65536.0f / fl);
@@ -195,10 +203,18 @@ void DrawGroundLine(const KGroundTarget& target, float x1, float y1, float x2, f
             t = b1; b1 = b2; b2 = t;
         }
         float slope = (b2 - b1) / (a2 - a1 + 1.0f);
-        float limit = static_cast<float>(alongY ? kGroundHeight : kGroundWidth);
-        float first = a1 < 0.0f ? std::floor(-a1) : 0.0f;
-        for (float i = first; a1 + i < a2 && a1 + i < limit; i += 1.0f) {
-            float a = a1 + i, b = b1 + i * slope;
+        const double limit = alongY ? kGroundHeight : kGroundWidth;
+        // Whole steps i with a1 + i inside 0 .. limit and before a2; at most
+        // one image width of them, whatever the ends.
+        double first = a1 < 0.0f ? std::ceil(-static_cast<double>(a1)) : 0.0;
+        double last = std::fmin(static_cast<double>(a2), limit) - static_cast<double>(a1);
+        if (!(first < last)) return;
+        int count = static_cast<int>(std::fmin(std::ceil(last - first), limit + 1.0));
+        for (int k = 0; k < count; ++k) {
+            float i = static_cast<float>(first + k);
+            float a = a1 + i;
+            if (!(a < a2)) break;
+            float b = b1 + i * slope;
             if (alongY) plot(b, a);
             else plot(a, b);
         }
