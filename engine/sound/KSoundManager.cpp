@@ -2,6 +2,7 @@
 
 #include "engine/sound/KAudioDriver.h"
 #include "engine/sound/KSoundDevice.h"
+#include "engine/resources/KResourceManager.h"
 
 
 namespace {
@@ -20,6 +21,13 @@ bool KSoundManager::Init(KSoundDevice* device, std::string soundDir, std::string
     bgmDir_ = std::move(bgmDir);
     ready_ = 1;
     return true;
+}
+
+bool KSoundManager::Init(KSoundDevice* device, KResourceManager* resources) {
+    // The getters share one buffer, so each text is copied before the next call.
+    std::string soundDir = resources ? resources->GetSoundDir() : "";
+    std::string bgmDir = resources ? resources->GetBgmDir() : "";
+    return Init(device, std::move(soundDir), std::move(bgmDir));
 }
 
 KAudioDriver* KSoundManager::Driver() const { return ready_ && device_ ? device_->GetDriver() : nullptr; }

@@ -14,6 +14,7 @@
 #include <vector>
 
 class KAudioDriver;
+class KResourceManager;
 class KSoundDevice;
 
 class KSoundManager {
@@ -24,6 +25,8 @@ public:
     // The directories are the resource manager's sound and music directories
     // (backslash paths, as it gives them).
     bool Init(KSoundDevice* device, std::string soundDir, std::string bgmDir);
+    // The client's form: the directories come from the resource manager.
+    bool Init(KSoundDevice* device, KResourceManager* resources);
 
     void PlayEffect(const char* name, const char* fileName, u8 loop, u8 streamed, float volume);
     void StopEffect(const char* name);
