@@ -1,6 +1,7 @@
 // Track maps: the ".vik" layout read field by field, bad files refused as a
 // whole, and the movement and lap queries on the code grid.
 #include "engine/graphics/KMap.h"
+#include "engine/info/KZip.h"
 
 #include "platform/Cp949.h"
 #include "platform/MessageBox.h"
@@ -421,6 +422,82 @@ TEST_F(MapQueries, PointLeftOfAMovement) {
     EXPECT_FALSE(map.IsPointLeftOf(a, b));
     const float c[3] = {0, 0, 0};
     EXPECT_FALSE(map.IsPointLeftOf(c, b));  // on the line: not strictly on one side
+}
+
+}  // namespace
+
+namespace {
+
+// The data tree's track, as the race will load it: through the compressed
+// container, a closed loop with walls, start points on the road behind the
+// finish line, and a lap that crosses the line forwards once.
+TEST(GeneratedTrack, DataTreeTrackIsADrivableLoop) {
+    std::vector<unsigned char> raw;
+    KZip zip;
+    ASSERT_TRUE(zip.Decompress(PD_BINARY_DIR "/game/data/local/austr/map/track01.vik", raw));
+    KMap map;
+    ASSERT_TRUE(map.Parse(raw.data(), raw.size()));
+    EXPECT_EQ(map.gameMode, 0);
+    EXPECT_EQ(map.lineCount, 1);
+    EXPECT_NEAR(map.lineAngles[0], 1.5707964f, 1e-6f);  // the start heading: +x
+    ASSERT_NE(map.geometry, nullptr);
+    EXPECT_GT(map.geometry->mesh.IndexCount(), 0);
+    using L = fixtures::TrackLayout;
+    for (const auto& p : map.startPoints) {
+        EXPECT_EQ(map.GetCellAttribute(p[0], p[2]), L::kRoad) << p[0] << "," << p[2];
+        EXPECT_LT(p[0], 0.0f);
+    }
+    // Walls inside the loop and outside it, lawn between wall and road.
+    EXPECT_EQ(map.GetCellAttribute(0, 0), 0);
+    EXPECT_EQ(map.GetCellAttribute(0, -2000), 0);
+    EXPECT_EQ(map.GetCellAttribute(0, -1200 - 350), L::kLawn);
+    EXPECT_EQ(map.GetCellAttribute(0, 1200), L::kSpeedZone);
+
+    // Drive the centreline once around, in steps of 40 units.
+    float prev[3] = {-300, 0, -1200};
+    int forward = 0, backward = 0;
+    float angle = map.GetTrackAngle(prev);
+    const int steps = 400;
+    const float straight = 2 * L::kStraightHalf, bend = 3.1415927f * L::kRadius;
+    const float lap = 2 * straight + 2 * bend;
+    for (int i = 1; i <= steps; ++i) {
+        float s = std::fmod(1200.0f + lap * static_cast<float>(i) / steps, lap);  // distance from (-1500, -1200)
+        float p[3] = {0, 0, 0};
+        if (s < straight) {
+            p[0] = -L::kStraightHalf + s;
+            p[2] = -L::kRadius;
+        } else if (s < straight + bend) {
+            float a = (s - straight) / L::kRadius;
+            p[0] = L::kStraightHalf + L::kRadius * std::sin(a);
+            p[2] = -L::kRadius * std::cos(a);
+        } else if (s < 2 * straight + bend) {
+            p[0] = L::kStraightHalf - (s - straight - bend);
+            p[2] = L::kRadius;
+        } else {
+            float a = (s - 2 * straight - bend) / L::kRadius;
+            p[0] = -L::kStraightHalf - L::kRadius * std::sin(a);
+            p[2] = L::kRadius * std::cos(a);
+        }
+        float delta[3] = {p[0] - prev[0], 0, p[2] - prev[2]};
+        float slide[2];
+        EXPECT_EQ(map.TraceMove(prev, delta, 10.0f, slide), 1.0f) << p[0] << "," << p[2];
+        int c = map.CrossFinishLine(prev, p);
+        forward += c == 1;
+        backward += c == 2;
+        float next = map.GetTrackAngle(p);
+        if (c == 0) {
+            EXPECT_GT(next, angle) << p[0] << "," << p[2];
+        }
+        angle = next;
+        std::memcpy(prev, p, sizeof prev);
+    }
+    EXPECT_EQ(forward, 1);
+    EXPECT_EQ(backward, 0);
+    // Driving into the outer wall is stopped.
+    const float pos[3] = {0, 0, -1200};
+    const float out[3] = {0, 0, -600};
+    float slide[2];
+    EXPECT_LT(map.TraceMove(pos, out, 10.0f, slide), 1.0f);
 }
 
 }  // namespace

@@ -1,0 +1,64 @@
+// Track maps: the compressed container and the raw layout reader, over any
+// bytes. Inputs are taken both as a whole file (container first) and as raw
+// bytes behind a valid header, so the fuzzer reaches the blocks past the
+// 8 MB of fixed pictures without having to find them itself.
+#include "engine/graphics/KMap.h"
+#include "engine/info/KZip.h"
+
+#include "platform/MessageBox.h"
+#include "tests/fixtures/VikWrite.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+// Answers every box at once, whatever the environment says about displays.
+class AnswerAtOnce : public plat::BoxBackend {
+public:
+    plat::BoxAnswer Show(plat::BoxKind, const std::string&, const std::string&, bool) override {
+        return plat::BoxAnswer::Ok;
+    }
+};
+AnswerAtOnce g_boxes;
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    plat::SetBoxBackend(&g_boxes);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
+    {
+        KZip zip;
+        std::vector<unsigned char> raw;
+        if (zip.DecompressBytes(data, size, raw)) {
+            KMap map;
+            map.Parse(raw.data(), raw.size());
+        }
+    }
+    // A valid file up to the geometry block, the input after it.
+    static const std::string prefix = [] {
+        fixtures::VikMap v;
+        std::string raw = fixtures::VikRaw(v);
+        // Header, mode byte, palettes, texture, codes, backdrops, minimap.
+        return raw.substr(0, 20 + 1 + 768 * 2 + 2 * 4194304 + 142080 * 2 + 284160 + 16384);
+    }();
+    std::vector<unsigned char> buf(prefix.size() + size);
+    std::memcpy(buf.data(), prefix.data(), prefix.size());
+    if (size) std::memcpy(buf.data() + prefix.size(), data, size);
+    if (size > 0) buf[20] = data[0] % 4;  // any game mode
+    KMap map;
+    if (map.Parse(buf.data(), buf.size())) {
+        // Whatever parsed must be safe to query.
+        const float p[3] = {map.centre[0], 0, map.centre[2]};
+        const float d[3] = {100, 0, -50};
+        float slide[2];
+        map.TraceMove(p, d, 10, slide);
+        map.GetTrackAngle(p);
+        map.CrossFinishLine(p, d);
+    }
+    // Every refused input shows its box; the record is not kept across inputs.
+    plat::ClearRecordedBoxes();
+    return 0;
+}
