@@ -1,5 +1,7 @@
 #include "engine/graphics/KViewport.h"
 
+#include "engine/graphics/KRenderer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -69,6 +71,7 @@ bool KViewport::Setup(KRenderer* renderer, KResourceManager* resources, void* wi
     float t = std::tan(fov / 2.0f);
     focalX = 320.0f * t;
     focalY = 240.0f * t;
+    if (renderer) ground = {renderer->GroundImage(), renderer->GroundTexture()};
     GetViewMatrix(projection);
     float ahead[3] = {position[0] + std::sin(heading) * 380.0f, 0.0f, position[2] + std::cos(heading) * 380.0f};
     referenceWidth = MeasureWidth(ahead);
@@ -115,7 +118,7 @@ void KViewport::GetViewMatrix(float out[16]) const {
     }
 }
 
-bool KViewport::Project(const float p[3], int* x, int* y, float* depth) const {
+bool KViewport::ProjectPoint(const float p[3], int* x, int* y, float* depth) const {
     float v[4];
     Transform(p, projection, v);
     if (x) *x = Trunc(Div(v[0], v[2]) + 320.0f);
@@ -135,12 +138,10 @@ float KViewport::MeasureWidth(const float p[3]) const {
     const float a[3] = {p[0] + nx * 100.0f, p[1], p[2] + nz * 100.0f};
     const float b[3] = {p[0] - nx * 100.0f, p[1], p[2] - nz * 100.0f};
     int xa = 0, xb = 0;
-    Project(a, &xa, nullptr, nullptr);
-    Project(b, &xb, nullptr, nullptr);
+    ProjectPoint(a, &xa, nullptr, nullptr);
+    ProjectPoint(b, &xb, nullptr, nullptr);
     return std::fabs(static_cast<float>(xa) - static_cast<float>(xb));
 }
-
-float KViewport::ScaleAt(const float p[3]) const { return Sat(Div(MeasureWidth(p), referenceWidth)); }
 
 void KViewport::PushDrawItem(const KDrawItem* item) {
     // The queue holds one frame of world sprites; a frame that queues more

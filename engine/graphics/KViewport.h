@@ -12,6 +12,7 @@
 // holding inf or NaN gives large but finite screen positions and depths,
 // never a division by zero or an out-of-range float-to-int conversion.
 #include "engine/graphics/KGroundFill.h"
+#include "engine/graphics/KSpriteTarget.h"
 #include "platform/Types.h"
 
 class KRenderer;
@@ -19,19 +20,7 @@ class KResourceManager;
 class KSprite;
 struct KCarInfo;
 
-struct KDrawItem {
-    float depth = 0.0f;  // sort key: larger is farther
-    int x = 0, y = 0;
-    KSprite* sprite = nullptr;
-    char animation[32] = {};  // empty: the archive's first animation
-    int frame = 0;
-    float scale = 1.0f;
-    u32 flags = 0;  // bit 1: also the equipped parts of car; bit 3: "opt_break" parts as well
-    u32 colour = 0;
-    const KCarInfo* car = nullptr;
-};
-
-class KViewport {
+class KViewport : public KSpriteTarget {
 public:
     static constexpr int kQueueSize = 100;
     static constexpr int kBatch = 256;
@@ -45,7 +34,7 @@ public:
     enum : u32 { kFill = 1, kEdges = 2 };
 
     KViewport();
-    virtual ~KViewport();
+    ~KViewport() override;
     KViewport(const KViewport&) = delete;
     KViewport& operator=(const KViewport&) = delete;
 
@@ -54,19 +43,34 @@ public:
     // matrix is rebuilt from the camera for the next frame.
     void UpdateView();
     void GetViewMatrix(float out[16]) const;
-    bool Project(const float position[3], int* x, int* y, float* depth) const;
-    // The projected width of 200 world units across the view at a point (the
-    // measurement behind the reference width), and the sprite scale there:
-    // that width over the reference width (1 at 380 units ahead).
+    bool Project(const float position[3], int* x, int* y, float* depth) override { return ProjectPoint(position, x, y, depth); }
+    bool ProjectPoint(const float position[3], int* x, int* y, float* depth) const;
+    // The projected width of 200 world units across the view at a point: the
+    // measurement behind the reference width (sprites are scaled by it over
+    // the reference width, 1 at 380 units ahead).
     float MeasureWidth(const float position[3]) const;
-    float ScaleAt(const float position[3]) const;
+    const float* CameraPosition() const override { return position; }
+    float ReferenceWidth() const override { return referenceWidth; }
 
-    void PushDrawItem(const KDrawItem* item);
+    void PushDrawItem(const KDrawItem* item) override;
+    // Sorts the queue, draws it far to near (with the equipped parts of car
+    // items) and empties it.
+    void FlushDrawQueue();
     // The queue in drawing order (far to near), sorted in place.
     void SortDrawQueue();
     int QueueCount() const { return queueCount_; }
     const KDrawItem& QueueItem(int i) const { return queue_[i]; }
     void ClearDrawQueue() { queueCount_ = 0; }
+
+    // ---- 2D forwards to the renderer ----
+    bool Blt(const plat::Surface* surface, const int src[4], const int dst[4], u8 mirror) override;
+    bool BltFast(const plat::Surface* surface, int width, int height, int x, int y, u8 colourKeyed) override;
+    void FillRect(const int rect[4], u32 colour) override;
+    bool SetWindowed(u8 windowed);
+    void ClearGround();
+    void BlitGround();
+    // A 3D line, both ends projected and clamped to the screen.
+    void DrawLine3D(const float from[3], const float to[3], u32 colour);
 
     // ---- the ground geometry pass ----
     // uvCount bounds the uv indices (the track's uv pair count).

@@ -103,7 +103,7 @@ TEST(ViewportProjection, SaturatesInsteadOfDividingByZero) {
     float depth;
     vp.Project(p, &x, &y, &depth);
     EXPECT_TRUE(std::isfinite(depth));
-    EXPECT_TRUE(std::isfinite(vp.ScaleAt(p)));
+    EXPECT_TRUE(std::isfinite(vp.MeasureWidth(p) / vp.referenceWidth));
 }
 
 TEST(ViewportProjection, ReferenceWidthMakesScaleOneAt380Ahead) {
@@ -115,9 +115,9 @@ TEST(ViewportProjection, ReferenceWidthMakesScaleOneAt380Ahead) {
         // 200 units at 380 ahead: 200 / 380 * 320 pixels, give or take the truncation.
         EXPECT_NEAR(vp.referenceWidth, 168.0f, 1.5f) << heading;
         const float ahead[3] = {512 + std::sin(heading) * 380.0f, 0, 512 + std::cos(heading) * 380.0f};
-        EXPECT_FLOAT_EQ(vp.ScaleAt(ahead), 1.0f);
+        EXPECT_FLOAT_EQ(vp.MeasureWidth(ahead) / vp.referenceWidth, 1.0f);
         const float twice[3] = {512 + std::sin(heading) * 760.0f, 0, 512 + std::cos(heading) * 760.0f};
-        EXPECT_NEAR(vp.ScaleAt(twice), 0.5f, 0.02f);
+        EXPECT_NEAR(vp.MeasureWidth(twice) / vp.referenceWidth, 0.5f, 0.02f);
     }
     // The default camera (pitch 170) measures its own reference.
     KViewport def;
