@@ -113,13 +113,15 @@ void Span(const KGroundTarget& target, int row, const Edge* l, const Edge* r) {
         float fl = static_cast<float>(len);
         float u1, v1;
         texel(x + len, u1, v1);
-        int32_t uf = static_cast<int32_t>(u0 * 65536.0f);
-        int32_t vf = static_cast<int32_t>(v0 * 65536.0f);
-        int32_t duf = static_cast<int32_t>((u1 - u0) * 65536.0f / fl);
-        int32_t dvf = static_cast<int32_t>((v1 - v0) * 65536.0f / fl);
+        // Both coordinates stay within 0 .. 2047 in 16.16 fixed point, so the
+        // steps wrap nowhere and the texel address fits 22 bits.
+        u32 uf = static_cast<u32>(u0 * 65536.0f);
+        u32 vf = static_cast<u32>(v0 * 65536.0f);
+        const u32 duf = static_cast<u32>(static_cast<int32_t>((u1 - u0) * 65536.0f / fl));
+        const u32 dvf = static_cast<u32>(static_cast<int32_t>((v1 - v0) * 65536.0f / fl));
         u8* o = out + x;
         for (int i = 0; i < len; ++i) {
-            o[i] = tex[static_cast<std::size_t>(vf >> 16) * kGroundTextureSize + static_cast<std::size_t>(uf >> 16)];
+            o[i] = tex[((vf >> 16) << 11) + (uf >> 16)];
             uf += duf;
             vf += dvf;
         }
