@@ -1,5 +1,7 @@
 #include "engine/graphics/KMap.h"
 
+#include "engine/graphics/KSprite.h"
+
 #include "platform/Cp949.h"
 #include "platform/MessageBox.h"
 
@@ -109,15 +111,6 @@ bool ReadMesh(Cursor& c, KMapMesh& mesh) {
     return true;
 }
 
-// A scenery archive name from the map names a file in the sprite directory:
-// anything that could reach outside it is refused.
-bool SafeArchiveName(const std::string& name) {
-    if (name.empty() || name.find("..") != std::string::npos) return false;
-    for (unsigned char ch : name)
-        if (ch == '/' || ch == '\\' || ch == ':' || ch < 0x20) return false;
-    return true;
-}
-
 }  // namespace
 
 KMap::KMap() { Clear(); }
@@ -128,8 +121,8 @@ KMap::~KMap() {
 }
 
 void KMap::ReleaseSurfaces() {
-    if (surfaces_ && deleteSurfaces_) deleteSurfaces_(surfaces_);
-    surfaces_ = nullptr;
+    for (auto& l : layers_) l.reset();
+    minimapSurface_.reset();
 }
 
 void KMap::Clear() {
@@ -141,8 +134,7 @@ void KMap::Clear() {
     geometry = nullptr;
     spriteNames.clear();
     sceneryNames.clear();
-    for (KSprite* s : sceneryArchives)
-        if (deleteArchive_) deleteArchive_(s);
+    for (KSprite* s : sceneryArchives) delete s;
     sceneryArchives.clear();
     archiveBaseNames.clear();
     sceneryArchiveCount = 0;
@@ -262,7 +254,14 @@ bool KMap::Parse(const u8* raw, std::size_t size) {
     return true;
 }
 
-bool KMap::IsSafeArchiveName(const std::string& name) { return SafeArchiveName(name); }
+// A scenery archive name from the map names a file in the sprite directory:
+// anything that could reach outside it is refused.
+bool KMap::IsSafeArchiveName(const std::string& name) {
+    if (name.empty() || name.find("..") != std::string::npos) return false;
+    for (unsigned char ch : name)
+        if (ch == '/' || ch == '\\' || ch == ':' || ch < 0x20) return false;
+    return true;
+}
 
 int KMap::BackdropScroll(float heading) {
     constexpr float kTwoPi = 6.2831855f;

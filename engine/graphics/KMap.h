@@ -15,8 +15,10 @@
 // a movement, finish-line crossings) work on the ground plane (x, z) and are
 // safe for any float, NaN and infinities included: points off the grid are
 // code -1 and never block.
+#include "platform/Surface.h"
 #include "platform/Types.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -153,10 +155,8 @@ private:
     std::vector<u8> texture_;
     std::vector<u8> backdrops_[3];
     std::vector<u8> minimap_;
-    struct Surfaces;
-    Surfaces* surfaces_ = nullptr;
-    // Set by the loader that made the archives: the map deletes them through
-    // it, so the parsing and query half needs nothing of the sprites.
-    void (*deleteArchive_)(KSprite*) = nullptr;
-    void (*deleteSurfaces_)(Surfaces*) = nullptr;
+    // Display surfaces of the backdrops (far, middle, near) and the minimap;
+    // made by Load when there is a renderer.
+    std::unique_ptr<plat::Surface> layers_[3];
+    std::unique_ptr<plat::Surface> minimapSurface_;
 };

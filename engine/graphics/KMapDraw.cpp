@@ -11,15 +11,6 @@
 #include <memory>
 #include <string>
 
-struct KMap::Surfaces {
-    std::unique_ptr<plat::Surface> layer[3];  // far, middle, near
-    std::unique_ptr<plat::Surface> minimap;
-};
-
-namespace {
-void DeleteArchive(KSprite* s) { delete s; }
-}  // namespace
-
 bool KMap::Load(KRenderer* renderer, KResourceManager* resources, const char* path, const char* spriteDir) {
     ReleaseSurfaces();
     Clear();
@@ -48,7 +39,6 @@ bool KMap::Load(KRenderer* renderer, KResourceManager* resources, const char* pa
 }
 
 bool KMap::LoadScenery(const char* spriteDir) {
-    deleteArchive_ = DeleteArchive;
     for (const std::string& name : sceneryNames) {
         // A name that could reach outside the sprite directory is never opened.
         if (!IsSafeArchiveName(name)) continue;
@@ -75,18 +65,15 @@ bool KMap::LoadScenery(const char* spriteDir) {
 
 bool KMap::MakeSurfaces() {
     if (!renderer_) return true;
-    auto* s = new Surfaces;
-    surfaces_ = s;
-    deleteSurfaces_ = [](Surfaces* p) { delete p; };
     const int widths[3] = {kFarWidth, kMiddleWidth, kNearWidth};
-    std::vector<u8> padded;
     for (int i = 0; i < 3; ++i) {
-        s->layer[i] = renderer_->CreateSurface(widths[i], kBackdropHeight, 1, 0);
+        layers_[i] = renderer_->CreateSurface(widths[i], kBackdropHeight, 1, 0);
         // The widths are multiples of 4: the rows are already the padded form.
-        if (s->layer[i]) renderer_->UploadImage(s->layer[i].get(), backdrops_[i].data(), skyPalette, widths[i], kBackdropHeight);
+        if (layers_[i]) renderer_->UploadImage(layers_[i].get(), backdrops_[i].data(), skyPalette, widths[i], kBackdropHeight);
     }
-    s->minimap = renderer_->CreateSurface(kMinimapSize, kMinimapSize, 1, 0);
-    if (s->minimap) renderer_->UploadImage(s->minimap.get(), minimap_.data(), groundPalette, kMinimapSize, kMinimapSize);
+    minimapSurface_ = renderer_->CreateSurface(kMinimapSize, kMinimapSize, 1, 0);
+    if (minimapSurface_)
+        renderer_->UploadImage(minimapSurface_.get(), minimap_.data(), groundPalette, kMinimapSize, kMinimapSize);
     return true;
 }
 
@@ -94,7 +81,6 @@ void KMap::DrawBackdrop(KViewport* viewport) {
     if (!viewport) return;
     const int s = BackdropScroll(viewport->heading);
     backdropScroll = s;
-    if (!surfaces_) return;
     // Columns [from, to) of a layer at screen x.
     auto part = [viewport](const plat::Surface* layer, int from, int to, int x) {
         if (!layer || to <= from) return;
@@ -106,15 +92,15 @@ void KMap::DrawBackdrop(KViewport* viewport) {
         part(layer, off, 640, 0);
         part(layer, 0, off, 640 - off);
     };
-    wrapped640(surfaces_->layer[0].get(), s / 2);
-    const plat::Surface* middle = surfaces_->layer[1].get();
+    wrapped640(layers_[0].get(), s / 2);
+    const plat::Surface* middle = layers_[1].get();
     if (1280 - s < 640) {
         part(middle, s, 1280, 0);
         part(middle, 0, 640 - (1280 - s), 1280 - s);
     } else {
         part(middle, s, s + 640, 0);
     }
-    wrapped640(surfaces_->layer[2].get(), (2 * s) % 640);
+    wrapped640(layers_[2].get(), (2 * s) % 640);
 }
 
 void KMap::DrawGround(KViewport* viewport) {
@@ -128,8 +114,7 @@ void KMap::DrawGround(KViewport* viewport) {
 }
 
 void KMap::DrawMinimap(KViewport* viewport, int x, int y) {
-    if (viewport && surfaces_ && surfaces_->minimap)
-        viewport->BltFast(surfaces_->minimap.get(), kMinimapSize, kMinimapSize, x, y, 1);
+    if (viewport && minimapSurface_) viewport->BltFast(minimapSurface_.get(), kMinimapSize, kMinimapSize, x, y, 1);
 }
 
 void KMap::DrawSprites(KViewport* viewport) {
