@@ -37,19 +37,21 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
             map.Parse(raw.data(), raw.size());
         }
     }
-    // A valid file up to the geometry block, the input after it.
-    static const std::string prefix = [] {
-        fixtures::VikMap v;
-        std::string raw = fixtures::VikRaw(v);
-        // Header, mode byte, palettes, texture, codes, backdrops, minimap.
-        return raw.substr(0, 20 + 1 + 768 * 2 + 2 * 4194304 + 142080 * 2 + 284160 + 16384);
+    // A valid file up to the geometry block, the input after it. The prefix
+    // is built once and only the tail is copied per input.
+    static constexpr std::size_t kPrefix = 20 + 1 + 768 * 2 + 2 * 4194304 + 142080 * 2 + 284160 + 16384;
+    static constexpr std::size_t kMaxTail = 1 << 20;
+    static std::vector<unsigned char> buf = [] {
+        std::string raw = fixtures::VikRaw(fixtures::VikMap{});
+        std::vector<unsigned char> b(kPrefix + kMaxTail);
+        std::memcpy(b.data(), raw.data(), kPrefix);
+        return b;
     }();
-    std::vector<unsigned char> buf(prefix.size() + size);
-    std::memcpy(buf.data(), prefix.data(), prefix.size());
-    if (size) std::memcpy(buf.data() + prefix.size(), data, size);
-    if (size > 0) buf[20] = data[0] % 4;  // any game mode
+    const std::size_t tail = size < kMaxTail ? size : kMaxTail;
+    if (tail) std::memcpy(buf.data() + kPrefix, data, tail);
+    buf[20] = size > 0 ? data[0] % 4 : 0;  // any game mode
     KMap map;
-    if (map.Parse(buf.data(), buf.size())) {
+    if (map.Parse(buf.data(), kPrefix + tail)) {
         // Whatever parsed must be safe to query.
         const float p[3] = {map.centre[0], 0, map.centre[2]};
         const float d[3] = {100, 0, -50};
