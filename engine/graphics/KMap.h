@@ -108,8 +108,12 @@ public:
     int CrossFinishLine(const float from[3], const float to[3]) const;
     void InitStartAngle();
 
-    // Puts a ground code (tests and tools build grids with it).
-    void SetCell(int row, int column, s8 code) { codes_[static_cast<std::size_t>(row) * kGridSize + column] = code; }
+    // Puts a ground code (tests and tools build grids with it); cells off
+    // the grid are ignored.
+    void SetCell(int row, int column, s8 code) {
+        if (row >= 0 && row < kGridSize && column >= 0 && column < kGridSize)
+            codes_[static_cast<std::size_t>(row) * kGridSize + column] = code;
+    }
 
     // ---- the loaded data, as the race reads it ----
     u8 version41 = 0;   // 1 for a "4.1" file
