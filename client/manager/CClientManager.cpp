@@ -11,6 +11,7 @@
 #include "engine/root/KEngine.h"
 #include "engine/graphics/KRenderer.h"
 #include "engine/graphics/KSprite.h"
+#include "engine/graphics/KViewport.h"
 #include "engine/sound/KSoundManager.h"
 #include "engine/text/KStringTable.h"
 #include "platform/Clock.h"
@@ -111,7 +112,7 @@ bool CClientManager::CreateDevices() {
     if (!engine->InitNetwork()) return false;
 
     resources->Init(window, engine->GetRenderer());
-    // The viewport comes with the resource manager's viewport factory.
+    viewport = resources->CreateViewport();
 
     // A missing archive stops nothing here. The loading picture and the
     // items keep their 8-bit pixels (drawn into a context, recoloured).
@@ -354,7 +355,13 @@ void CClientManager::RenderLoading(KViewport*) {
 }
 
 void CClientManager::RenderGame(KViewport* vp) {
-    if (!waiting && scene) scene->Render(vp);
+    if (waiting) {
+        // The loading picture until the race clock starts (none without frames).
+        if (vp && loadingArchive && LoadingFrameCount() > 0)
+            loadingArchive->Draw(vp, "load", static_cast<int>(loadingPicture), 0, 0, 0, 0, 0);
+    } else if (scene) {
+        scene->Render(vp);
+    }
     if (debugFlags & 1) DrawDebugOverlay();
     if (engine && engine->GetRenderer()) engine->GetRenderer()->Present();
 }
@@ -453,7 +460,7 @@ void CClientManager::SetActive(u8 a) {
 
 void CClientManager::ToggleScreenMode() {
     settings.windowed = settings.windowed ? 0 : 1;
-    if (engine && engine->GetRenderer()) engine->GetRenderer()->SetWindowed(settings.windowed);
+    if (viewport) viewport->SetWindowed(settings.windowed);
 }
 
 bool CClientManager::SaveScreenshot() {
@@ -483,6 +490,7 @@ void CClientManager::Shutdown() {
     title.reset();
     sound.reset();
     scene.reset();
+    delete viewport;
     viewport = nullptr;
     resources.reset();
     engine.reset();

@@ -98,7 +98,7 @@ public:
     std::unique_ptr<KInfoDatabase> info;
     std::unique_ptr<IHistoryBuffer> history;
     std::unique_ptr<KStringTable> strings;
-    KViewport* viewport = nullptr;
+    KViewport* viewport = nullptr;  // owned; made by the resource manager
     std::unique_ptr<IFriendManager> friends;
     std::unique_ptr<CEmoticonCache> emoticons;
     std::unique_ptr<CExpelledRoomList> expelled;

@@ -11,6 +11,7 @@
 #include "engine/network/PacketKeyTable.h"
 #include "engine/root/KEngine.h"
 #include "engine/graphics/KRenderer.h"
+#include "engine/graphics/KViewport.h"
 #include "platform/Surface.h"
 #include "engine/text/KStringTable.h"
 #include "engine/util/FormatTemp.h"
@@ -180,7 +181,16 @@ TEST_F(RoadFixture, TheLoadingPictureComesFromTheSeededGenerator) {
         EXPECT_EQ(m->loadingPicture, c.picture) << c.seed;
     }
     m->active = 1;
-    m->Tick();  // draws the picture and shows it
+    m->Tick();  // draws the picture into the window and shows it
+    ASSERT_NE(m->viewport, nullptr);
+    m->SetState(CClientManager::kGame);
+    m->waiting = 1;
+    clock.Skip(40);
+    m->Tick();  // the picture again, through the viewport, until the race clock starts
+    m->ToggleScreenMode();
+    EXPECT_EQ(m->settings.windowed, 0);
+    m->ToggleScreenMode();
+    EXPECT_EQ(m->settings.windowed, 1);
     m->SetState(CClientManager::kTitle);
 }
 
