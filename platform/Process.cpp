@@ -33,18 +33,19 @@ std::string ReadSmall(const std::string& path) {
     return out;
 }
 
-// A zombie (or a dead task): its state letter, behind the command's closing
-// parenthesis in /proc/<pid>/stat, is Z or X.
-bool HasEnded(int pid) {
-    std::string stat = ReadSmall("/proc/" + std::to_string(pid) + "/stat");
+// A process that has ended but is not yet reaped still has an entry; it no
+// longer runs, so it must not count (the platform's snapshots left it out).
+bool IsDefunct(const std::string& base) {
+    std::string stat = ReadSmall(base + "/stat");
     auto close = stat.rfind(')');
-    if (close == std::string::npos || close + 2 >= stat.size()) return false;
-    const char state = stat[close + 2];
+    if (close == std::string::npos || close + 2 >= stat.size()) return true;
+    char state = stat[close + 2];
     return state == 'Z' || state == 'X';
 }
 
 std::string ProcessName(int pid) {
     std::string base = "/proc/" + std::to_string(pid);
+    if (IsDefunct(base)) return {};
     char buf[PATH_MAX];
     ssize_t n = readlink((base + "/exe").c_str(), buf, sizeof buf - 1);
     if (n > 0) {
@@ -74,7 +75,6 @@ std::vector<ProcessEntry> ListProcesses() {
         char* end = nullptr;
         long pid = std::strtol(e->d_name, &end, 10);
         if (!end || *end != '\0' || pid <= 0) continue;
-        if (HasEnded(static_cast<int>(pid))) continue;
         std::string name = ProcessName(static_cast<int>(pid));
         if (!name.empty()) list.push_back({static_cast<int>(pid), std::move(name)});
     }

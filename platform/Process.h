@@ -4,8 +4,6 @@
 // Contract:
 //  - ListProcesses names each running process by the file name of its
 //    executable (/proc/<pid>/exe), falling back to argv[0] and then to comm.
-//    A process that has ended but is not yet reaped (a zombie) is not running
-//    and is not listed.
 //  - IsOtherProcessRunning answers whether a process other than this one has
 //    a lower-cased file name containing the given name; false when the process
 //    table cannot be read.
