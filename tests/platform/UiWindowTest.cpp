@@ -6,6 +6,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Paint.h"
+#include "platform/ui/ToolTip.h"
 
 #include <gtest/gtest.h>
 
@@ -327,6 +328,28 @@ TEST_F(UiTest, EscCancelsAndEnterConfirmsInADialogAndInItsEdit) {
     d.TextInput(KR("한"));  // the input method's own commit that follows is dropped
     EXPECT_EQ(dlg.log, (std::vector<std::string>{"ok [ab" + KR("한") + "]"}));
     EXPECT_EQ(dlg.edit.GetWindowText(), "ab" + KR("한"));
+    dlg.DestroyWindow();
+    frame.DestroyWindow();
+}
+
+// A tip never becomes the active window: with no focus, keys still reach the
+// popup under it (Esc cancels it), not the tip.
+TEST_F(UiTest, ShownTooltipDoesNotTakeTheKeysOfTheActivePopup) {
+    Window frame;
+    frame.CreateWindowed(nullptr, {0, 0, 640, 480}, 0, 0, true);
+    TheDesktop().SetMainWindow(&frame);
+    TestDialog dlg;
+    ASSERT_TRUE(dlg.Create(&frame));
+    dlg.ShowWindow(true);
+    ToolTip tip;
+    ASSERT_TRUE(tip.Create(dlg.GetDlgItem(IDOK)));
+    tip.ShowWindow(true);
+    ASSERT_EQ(TheDesktop().GetFocus(), nullptr);
+    EXPECT_EQ(TheDesktop().GetActiveWindow(), &dlg);
+    TheDesktop().PressKey(Key::Escape);
+    EXPECT_EQ(dlg.log, (std::vector<std::string>{"cancel"}));
+    EXPECT_TRUE(tip.IsWindow());
+    tip.DestroyWindow();
     dlg.DestroyWindow();
     frame.DestroyWindow();
 }
