@@ -397,6 +397,34 @@ TEST_F(UiTest, ModalBoxKeepsTheUiTimerRunningAndNeverRunsTheIdleHandler) {
     frame.DestroyWindow();
 }
 
+// A box opened from a page is owned by the page's top-level window, which is
+// disabled while it runs: nothing elsewhere on the frame takes a click.
+TEST_F(UiTest, ModalBoxOpenedFromAPageDisablesTheWholeFrame) {
+    Window frame;
+    frame.CreateWindowed(nullptr, {0, 0, 640, 480}, 0, 0, true);
+    TheDesktop().SetMainWindow(&frame);
+    Window page, otherPage;
+    page.CreateWindowed(&frame, {0, 0, 320, 480}, StyleChild, 0, true);
+    otherPage.CreateWindowed(&frame, {320, 0, 640, 480}, StyleChild, 0, true);
+    Button other;
+    other.Create(&otherPage, Rect::FromSize(10, 10, 50, 20), 1050, ButtonType::Push, true);
+    TestDialog box;
+    bool otherTookInput = true;
+    Window* owner = nullptr;
+    MainLoop().Post([&] {
+        otherTookInput = other.TakesInput() && TheDesktop().HitTest({335, 15}) == &other;
+        owner = box.GetOwner();
+        TheDesktop().PressKey(Key::Escape);
+    });
+    EXPECT_EQ(box.DoModal(&page), IDCANCEL);
+    EXPECT_FALSE(otherTookInput);
+    EXPECT_EQ(owner, &frame);
+    EXPECT_TRUE(frame.IsWindowEnabled());
+    EXPECT_TRUE(page.IsWindowEnabled());
+    other.DestroyWindow();
+    frame.DestroyWindow();
+}
+
 TEST_F(UiTest, PreTranslateWalksFromTheTargetUpToTheFrameAndPostsDieWithTheirWindow) {
     struct Walker : Window {
         std::vector<std::string>* log;
