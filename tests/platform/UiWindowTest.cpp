@@ -5,6 +5,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/ListView.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/ToolTip.h"
 
@@ -88,6 +89,51 @@ TEST_F(UiTest, OwnerDrawButtonPressedWhileInsideClickedOnlyOnReleaseInside) {
     d.MouseMove({300, 300});
     d.MouseButton(true, false, {300, 300});  // released outside: no command
     EXPECT_TRUE(frame.log.empty());
+    frame.DestroyWindow();
+}
+
+// ODS_DISABLED is the button's own state: a disabled page (a purchase
+// pending) or a frame disabled under a modal box blocks the button's input
+// but does not draw it disabled.
+TEST_F(UiTest, OwnerDrawButtonIsDrawnDisabledOnlyWhenItselfIsDisabled) {
+    struct Page : Window {
+        std::vector<unsigned> states;
+        bool OnDrawItem(int, DrawItemInfo& info) override {
+            states.push_back(info.state & ODS_DISABLED);
+            return true;
+        }
+    } page;
+    Window frame;
+    ASSERT_TRUE(frame.CreateWindowed(nullptr, {0, 0, 640, 480}, 0, 0, true));
+    TheDesktop().SetMainWindow(&frame);
+    ASSERT_TRUE(page.CreateWindowed(&frame, {0, 0, 640, 480}, StyleChild, 0, true));
+    Button b;
+    ASSERT_TRUE(b.Create(&page, Rect::FromSize(100, 100, 50, 20), 1007, ButtonType::OwnerDraw, true));
+    ListView list;  // owner-drawn rows: the same rule
+    ASSERT_TRUE(list.Create(&page, Rect::FromSize(200, 100, 100, 80), 1010));
+    list.InsertColumn(0, "a", ColumnFormat::Left, 90);
+    list.InsertItem(0, "row", -1);
+    auto paint = [&] {
+        page.states.clear();
+        b.Invalidate(true);
+        list.Invalidate(true);
+        TheDesktop().PaintPending();
+        return page.states;
+    };
+    using V = std::vector<unsigned>;
+    constexpr unsigned off = ODS_DISABLED;
+    page.EnableWindow(false);
+    EXPECT_FALSE(b.TakesInput());
+    EXPECT_EQ(paint(), (V{0u, 0u}));
+    page.EnableWindow(true);
+    frame.EnableWindow(false);
+    EXPECT_EQ(paint(), (V{0u, 0u}));
+    frame.EnableWindow(true);
+    b.EnableWindow(false);
+    list.EnableWindow(false);
+    EXPECT_EQ(paint(), (V{off, off}));
+    list.DestroyWindow();
+    b.DestroyWindow();
     frame.DestroyWindow();
 }
 
