@@ -137,6 +137,8 @@ def run_launcher(game, args=(), env=None, timeout=40, program="launcher.exe"):
     """Runs the launcher and waits for every launcher process of the game
     directory to end; returns the trace as field lists."""
     trace = os.path.join(game, "trace.txt")
+    if os.path.exists(trace):
+        os.remove(trace)
     e = dict(os.environ)
     e.update({"PDROME_HEADLESS": "1", "PDROME_TRACE": trace})
     e.update(env or {})
@@ -171,3 +173,11 @@ def check(cond, what):
     if not cond:
         print("FAIL:", what)
         sys.exit(1)
+
+
+def wait_runs(game, n, timeout=10):
+    """The client runs once at least n are recorded (or the time is up)."""
+    deadline = time.time() + timeout
+    while len(client_runs(game)) < n and time.time() < deadline:
+        time.sleep(0.05)
+    return client_runs(game)

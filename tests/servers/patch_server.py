@@ -229,7 +229,15 @@ def serve(listener, handler):
             conn, _ = listener.accept()
         except OSError:
             return
-        threading.Thread(target=handler, args=(conn,), daemon=True).start()
+        threading.Thread(target=quietly, args=(handler, conn), daemon=True).start()
+
+
+def quietly(handler, conn):
+    """A peer that goes away is part of the tests, not an error here."""
+    try:
+        handler(conn)
+    except OSError:
+        pass
 
 
 def main():
