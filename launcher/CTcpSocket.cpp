@@ -16,10 +16,13 @@ bool CTcpSocket::Connect(const char* host, int port, int bufferSize, bool nonBlo
         std::lock_guard<std::mutex> lock(lifetime_);
         socket_ = std::move(s);
     }
-    if (!socket_.Connect(host, static_cast<std::uint16_t>(port))) return false;
-    if (!socket_.SetNonBlocking(nonBlocking)) return false;
+    // The buffer sizes are set before connecting: Linux fixes the window
+    // scale at the handshake, and a receive buffer shrunk afterwards leaves a
+    // window that stalls on every delayed acknowledgement (40 ms a packet).
     if (!socket_.SetReceiveBuffer(bufferSize)) return false;
     if (!socket_.SetSendBuffer(bufferSize)) return false;
+    if (!socket_.Connect(host, static_cast<std::uint16_t>(port))) return false;
+    if (!socket_.SetNonBlocking(nonBlocking)) return false;
     return !aborted_;
 }
 

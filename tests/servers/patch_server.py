@@ -209,6 +209,8 @@ class Server:
         limit_file = s.get("close_in", {}).get(key)
         oversize = key in s.get("oversize", [])
         sent_here = 0
+        if block <= 0:
+            return True
         for i in range(0, len(data), block):
             if limit_all is not None and self.packets_sent >= limit_all:
                 return False
