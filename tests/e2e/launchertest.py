@@ -68,12 +68,12 @@ def set_stamp(path, stamp):
 
 
 class PatchServer:
-    def __init__(self, root, script=None, locator=True):
+    def __init__(self, root, script=None, locator=True, patch_port=10028):
         self.dir = tempfile.mkdtemp(prefix="pdsrv.")
         self.log = os.path.join(self.dir, "packets.log")
         ready = os.path.join(self.dir, "ready")
         args = [sys.executable, os.path.join(SERVERS, "patch_server.py"), "--root", root, "--host", HOST,
-                "--log", self.log, "--ready", ready]
+                "--log", self.log, "--ready", ready, "--patch-port", str(patch_port)]
         if script is not None:
             sp = os.path.join(self.dir, "script.json")
             with open(sp, "w") as f:
@@ -87,6 +87,8 @@ class PatchServer:
             if time.time() > deadline or self.proc.poll() is not None:
                 raise RuntimeError("patch server did not start")
             time.sleep(0.02)
+        with open(ready) as f:
+            self.locator_port, self.patch_port = (int(x) for x in f.read().split())
 
     def packets(self, port=None):
         """(port, bytes) of every packet received, in order."""
