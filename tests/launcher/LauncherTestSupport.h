@@ -37,10 +37,12 @@ protected:
 
 inline std::vector<unsigned char> Packet(std::uint16_t command, const std::string& payload) {
     std::size_t n = payload.size() + 8;
-    std::vector<unsigned char> p = {static_cast<unsigned char>(n & 0xFF), static_cast<unsigned char>(n >> 8), 0, 0, 0,
-                                    0, static_cast<unsigned char>(command & 0xFF),
-                                    static_cast<unsigned char>(command >> 8)};
-    p.insert(p.end(), payload.begin(), payload.end());
+    std::vector<unsigned char> p(8 + payload.size(), 0);
+    p[0] = static_cast<unsigned char>(n & 0xFF);
+    p[1] = static_cast<unsigned char>(n >> 8);
+    p[6] = static_cast<unsigned char>(command & 0xFF);
+    p[7] = static_cast<unsigned char>(command >> 8);
+    for (std::size_t i = 0; i < payload.size(); ++i) p[8 + i] = static_cast<unsigned char>(payload[i]);
     return p;
 }
 
