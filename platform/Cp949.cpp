@@ -10,9 +10,20 @@
 namespace plat {
 namespace {
 
-// Converts with iconv; a byte that does not convert becomes '?' so a bad
-// server text never loses the rest of a line.
+// Bytes of the UTF-8 sequence starting at p (1 for a stray byte).
+std::size_t Utf8Length(const char* p, std::size_t left) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (n > left) return 1;
+    for (std::size_t i = 1; i < n; ++i)
+        if ((static_cast<unsigned char>(p[i]) & 0xC0) != 0x80) return 1;
+    return n;
+}
+
+// Converts with iconv; a character that does not convert becomes one '?' so a
+// bad server text never loses the rest of a line.
 std::string Convert(const char* to, const char* from, std::string_view in, char replacement) {
+    const bool fromUtf8 = std::string_view(from) == "UTF-8";
     std::string out;
     if (in.empty()) return out;
     iconv_t cd = iconv_open(to, from);
@@ -28,10 +39,11 @@ std::string Convert(const char* to, const char* from, std::string_view in, char 
         out.append(buf, static_cast<std::size_t>(dst - buf));
         if (r == static_cast<std::size_t>(-1)) {
             if (errno == E2BIG) continue;
-            // EILSEQ or EINVAL: skip one byte and carry on.
+            // EILSEQ or EINVAL: skip the character and carry on.
             out += replacement;
-            ++src;
-            --srcLeft;
+            std::size_t skip = fromUtf8 ? Utf8Length(src, srcLeft) : 1;
+            src += skip;
+            srcLeft -= skip;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }
@@ -59,19 +71,20 @@ std::string MapAscii(std::string_view s, F f) {
 
 }  // namespace
 
+// ASCII is the same in both encodings, and most texts are ASCII.
+static bool IsAscii(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
 std::string Cp949ToUtf8(std::string_view cp949) {
-    bool ascii = true;
-    for (unsigned char c : cp949)
-        if (c >= 0x80) { ascii = false; break; }
-    if (ascii) return std::string(cp949);
+    if (IsAscii(cp949)) return std::string(cp949);
     return Convert("UTF-8", "CP949", cp949, '?');
 }
 
 std::string Utf8ToCp949(std::string_view utf8) {
-    bool ascii = true;
-    for (unsigned char c : utf8)
-        if (c >= 0x80) { ascii = false; break; }
-    if (ascii) return std::string(utf8);
+    if (IsAscii(utf8)) return std::string(utf8);
     return Convert("CP949", "UTF-8", utf8, '?');
 }
 

@@ -88,6 +88,8 @@ TEST(Cp949, RoundTripsThroughUtf8) {
     EXPECT_EQ(plat::Cp949ToUtf8(cp), "한글 text");
     // A byte that is not CP949 becomes '?' and the rest survives.
     EXPECT_EQ(plat::Cp949ToUtf8("a\xFF" "b"), "a?b");
+    // A character CP949 lacks becomes one '?', not one per UTF-8 byte.
+    EXPECT_EQ(plat::Utf8ToCp949("a\xF0\x9F\x98\x80" "b"), "a?b");
 }
 
 TEST(Cp949, AsciiCaseFoldingSkipsTrailBytes) {

@@ -1,0 +1,51 @@
+#include "engine/objects/KObjectList.h"
+
+#include "engine/objects/KObject.h"
+
+#include <algorithm>
+
+namespace {
+bool Contains(const std::vector<KObject*>& v, const KObject* o) { return std::find(v.begin(), v.end(), o) != v.end(); }
+}  // namespace
+
+KObjectList::~KObjectList() { Clear(); }
+
+void KObjectList::Update(float seconds) { Commit(); }
+
+void KObjectList::Add(KObject* object) {
+    if (object) adding_.push_back(object);
+}
+
+bool KObjectList::Remove(KObject* object) {
+    if (!object || !Contains(live_, object) || Contains(removing_, object)) return false;
+    removing_.push_back(object);
+    return true;
+}
+
+void KObjectList::Commit() {
+    // Deleting an object may queue more changes; take the queues first.
+    std::vector<KObject*> adding;
+    adding.swap(adding_);
+    live_.insert(live_.end(), adding.begin(), adding.end());
+
+    std::vector<KObject*> removing;
+    removing.swap(removing_);
+    for (KObject* o : removing) {
+        live_.erase(std::remove(live_.begin(), live_.end(), o), live_.end());
+        delete o;
+    }
+}
+
+void KObjectList::Clear() {
+    Commit();
+    std::vector<KObject*> live;
+    live.swap(live_);
+    // In list order; an object added twice is in the list twice but is
+    // deleted once.
+    for (std::size_t i = 0; i < live.size(); ++i) {
+        if (std::find(live.begin(), live.begin() + static_cast<std::ptrdiff_t>(i), live[i]) ==
+            live.begin() + static_cast<std::ptrdiff_t>(i))
+            delete live[i];
+    }
+}
+

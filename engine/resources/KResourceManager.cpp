@@ -1,0 +1,38 @@
+#include "engine/resources/KResourceManager.h"
+
+#include <cstdio>
+#include <string>
+
+KResourceManager::KResourceManager() {
+    root_[0] = '\0';
+    path_[0] = '\0';
+}
+
+bool KResourceManager::Init(void* window, KRenderer* renderer) {
+    window_ = window;
+    renderer_ = renderer;
+    return true;
+}
+
+void KResourceManager::SetBaseDir(const char* dir) {
+    std::snprintf(root_, sizeof root_, "%s\\local\\austr", dir ? dir : "");
+}
+
+const char* KResourceManager::FormatPath(const char* format, const char* a, const char* b) {
+    // An argument may be the buffer itself (a directory just returned by a
+    // getter), so the arguments are copied before the buffer is written.
+    std::string first(a ? a : ""), second(b ? b : "");
+    // The formats are the manager's own; only the arguments vary.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    std::snprintf(path_, sizeof path_, format, first.c_str(), second.c_str());
+#pragma GCC diagnostic pop
+    return path_;
+}
+
+const char* KResourceManager::GetSpriteDir() { return FormatPath("%s\\spr", root_); }
+const char* KResourceManager::GetMapDir() { return FormatPath("%s\\map", root_); }
+const char* KResourceManager::GetSoundDir() { return FormatPath("%s\\sound", root_); }
+const char* KResourceManager::GetBgmDir() { return FormatPath("%s\\sound\\bgm", root_); }
+const char* KResourceManager::GetTitleDir() { return FormatPath("%s\\title", root_); }
+const char* KResourceManager::GetInfoDir() { return FormatPath("%s\\info", root_); }

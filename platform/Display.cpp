@@ -1,0 +1,98 @@
+#include "platform/Display.h"
+
+#include "platform/Bitmap.h"
+#include "platform/Env.h"
+#include "platform/Files.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace plat {
+
+Display* MakeSdlDisplay();   // sdl/SdlDisplay.cpp; nullptr without a display to open
+
+namespace {
+Display* g_display = nullptr;
+std::optional<DisplayMode> g_forced;
+int g_shotCount = 0;
+}  // namespace
+
+DisplayMode ModeOf(PixelFormat f) { return {BitsPerPixel(f), RedMask(f), GreenMask(f), BlueMask(f)}; }
+
+std::optional<PixelFormat> FormatForMode(const DisplayMode& mode) {
+    if (mode.bits == 32) return PixelFormat::Xrgb8888;
+    if (mode.bits == 16) {
+        if (mode.redMask == 0xF800 && mode.greenMask == 0x7E0 && mode.blueMask == 0x1F) return PixelFormat::Rgb565;
+        return PixelFormat::Rgb555;
+    }
+    return std::nullopt;
+}
+
+Display& GetDisplay() {
+    if (g_display) return *g_display;
+    static Display* chosen = [] {
+        Display* d = env::Headless() ? nullptr : MakeSdlDisplay();
+        if (d) return d;
+        static std::unique_ptr<Display> null = CreateNullDisplay();
+        return null.get();
+    }();
+    return *chosen;
+}
+
+void SetDisplay(Display* display) { g_display = display; }
+
+void ForceMode(std::optional<DisplayMode> mode) { g_forced = mode; }
+std::optional<DisplayMode> ForcedMode() { return g_forced; }
+
+bool SaveShot(std::string_view tag) {
+    const std::string& dir = env::ShotsDir();
+    if (dir.empty()) return false;
+    const Surface* frame = GetDisplay().LastFrame();
+    if (!frame || !frame->Valid()) return false;
+    // The tag becomes part of a file name: keep it to a safe alphabet.
+    std::string safe;
+    for (char c : tag.substr(0, 64)) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        safe += ok ? c : '_';
+    }
+    char name[96];
+    std::snprintf(name, sizeof name, "%04d_%s.bmp", ++g_shotCount, safe.c_str());
+    MakeDirectories(dir);
+    return SaveBmp24(JoinPath(dir, name), *frame);
+}
+
+int WholeFactor(Size area, Size frame) {
+    if (frame.cx < 1 || frame.cy < 1) return 1;
+    return std::max(1, std::min(area.cx / frame.cx, area.cy / frame.cy));
+}
+
+Rect FrameLayout(Size output, bool wholeFactor, Size frame) {
+    if (output.cx < 1 || output.cy < 1 || frame.cx < 1 || frame.cy < 1) return {};
+    int w, h;
+    if (wholeFactor) {
+        int k = WholeFactor(output, frame);
+        w = frame.cx * k;
+        h = frame.cy * k;
+    } else if (static_cast<long long>(output.cx) * frame.cy <= static_cast<long long>(output.cy) * frame.cx) {
+        w = output.cx;
+        h = static_cast<int>(static_cast<long long>(output.cx) * frame.cy / frame.cx);
+    } else {
+        h = output.cy;
+        w = static_cast<int>(static_cast<long long>(output.cy) * frame.cx / frame.cy);
+    }
+    int x = (output.cx - w) / 2, y = (output.cy - h) / 2;
+    return {x, y, x + w, y + h};
+}
+
+Point OutputToFrame(Point p, const Rect& layout, Size frame) {
+    if (layout.IsEmpty()) return {};
+    long long x = static_cast<long long>(p.x - layout.left) * frame.cx;
+    long long y = static_cast<long long>(p.y - layout.top) * frame.cy;
+    // Floor division, so points left of or above the frame clamp to 0.
+    auto floordiv = [](long long a, long long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    int fx = static_cast<int>(floordiv(x, layout.Width()));
+    int fy = static_cast<int>(floordiv(y, layout.Height()));
+    return {std::clamp(fx, 0, frame.cx - 1), std::clamp(fy, 0, frame.cy - 1)};
+}
+
+}  // namespace plat

@@ -1,0 +1,109 @@
+#pragma once
+// The display: one window showing composed 640 x 480 frames.
+//
+// Contract:
+//  - The SDL form opens a window of 640 x 480 times the largest whole factor
+//    that fits the desktop's usable area (at least 1), centred; full screen
+//    uses the desktop mode and shows the frame scaled to fit, letterboxed.
+//    The window is not resizable. Open also installs the display's native
+//    events on the main loop (Input.h), so it is made on the main thread.
+//  - The null form (PDROME_HEADLESS=1, or no display to open) shows nothing;
+//    it keeps a copy of the last presented frame and, when PDROME_SHOTS names
+//    a directory, SaveShot writes that frame there.
+//  - Present(frame) shows a composed frame (any size; normally 640 x 480, in
+//    the display's format) and returns whether it was shown.
+//  - Mode() is what the desktop reports: bits per pixel and channel masks. A
+//    desktop of four bytes per pixel (X11's "depth 24") reports 32 bits, as
+//    the display of the Parts' platform did for the same framebuffer.
+//    ForceMode makes every later Mode() answer the given mode (tests force
+//    16-bit 5-6-5 or 5-5-5, or refused depths); FormatForMode gives the
+//    surface format of a mode, nullopt for the depths without one (24, <= 8,
+//    and the others).
+//  - ShowCursor keeps the window system's counter: +1 or -1 per call, the
+//    pointer shown while the counter is >= 0; returns the new counter.
+//  - Frame coordinates: mouse positions are mapped from the window to the
+//    frame's 640 x 480 space (FrameLayout below) before they reach Input.h.
+#include "platform/Geometry.h"
+#include "platform/Surface.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+struct DisplayMode {
+    int bits = 32;
+    u32 redMask = 0xFF0000;
+    u32 greenMask = 0x00FF00;
+    u32 blueMask = 0x0000FF;
+    friend bool operator==(const DisplayMode&, const DisplayMode&) = default;
+};
+
+DisplayMode ModeOf(PixelFormat f);
+// 32 -> XRGB8888; 16 with masks F800/7E0/1F -> 5-6-5; other 16-bit masks ->
+// 5-5-5; anything else -> nullopt.
+std::optional<PixelFormat> FormatForMode(const DisplayMode& mode);
+
+class Display {
+public:
+    virtual ~Display() = default;
+
+    // Opens (or re-opens) the window in the mode given; false when it cannot.
+    virtual bool Open(std::string_view titleCp949, bool windowed) = 0;
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+    // Switches between windowed and full screen; the window stays the same.
+    virtual bool SetWindowed(bool windowed) = 0;
+    virtual bool IsWindowed() const = 0;
+    virtual void SetTitle(std::string_view titleCp949) = 0;
+    virtual std::string Title() const = 0;  // CP949
+
+    virtual bool Present(const Surface& frame) = 0;
+    // What the display shows now, as pixels of its output (the SDL form reads
+    // the window's picture back, scaled; the null form copies the last frame).
+    // For the picture tests; false when there is nothing to read.
+    virtual bool ReadBack(Surface& out) = 0;
+    // The last frame given to Present (the null display keeps it; the SDL one
+    // keeps it too, for the shots), or null before the first.
+    virtual const Surface* LastFrame() const = 0;
+
+    virtual int ShowCursor(bool show) = 0;
+    virtual int CursorCount() const = 0;
+
+    virtual Size DesktopSize() const = 0;
+    virtual DisplayMode Mode() const = 0;
+
+    // True for the null form.
+    virtual bool IsNull() const = 0;
+};
+
+// The display of the process: SDL unless headless or no display can be
+// opened (then the null one). Created on first use.
+Display& GetDisplay();
+// Tests: replaces the display (nullptr returns to the default one).
+void SetDisplay(Display* display);
+// A fresh null display (tests install one with SetDisplay).
+std::unique_ptr<Display> CreateNullDisplay();
+
+// Forces the mode every display reports (nullopt: the real one).
+void ForceMode(std::optional<DisplayMode> mode);
+std::optional<DisplayMode> ForcedMode();
+
+// With PDROME_SHOTS set: writes the last presented frame there as a 24-bit
+// BMP named "<NNNN>_<tag>.bmp" (NNNN counts the shots of the process).
+// Returns false when no directory is set, nothing was presented or the file
+// cannot be written.
+bool SaveShot(std::string_view tag);
+
+// Where the frame appears in an output of the given size: windowed, the
+// largest whole multiple of 640 x 480 that fits; full screen, the largest
+// aspect-kept scale (not necessarily whole), centred.
+Rect FrameLayout(Size output, bool wholeFactor, Size frame = {640, 480});
+// A point of the output mapped into frame coordinates, clamped to the frame.
+Point OutputToFrame(Point p, const Rect& layout, Size frame = {640, 480});
+// The largest whole factor >= 1 with which the frame fits the area.
+int WholeFactor(Size area, Size frame = {640, 480});
+
+}  // namespace plat

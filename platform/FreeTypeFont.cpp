@@ -1,0 +1,285 @@
+// Fonts through fontconfig (finding the face) and FreeType (glyphs).
+#include "platform/Cp949.h"
+#include "platform/Text.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <tuple>
+#include <unordered_map>
+
+namespace plat {
+
+namespace {
+
+const char kKoreanFallback[] = "NanumGothic";
+
+FT_Library Library() {
+    static FT_Library lib = [] {
+        FT_Library l = nullptr;
+        if (FT_Init_FreeType(&l) != 0) l = nullptr;
+        return l;
+    }();
+    return lib;
+}
+
+struct FaceFile {
+    std::string path;
+    int index = 0;
+    std::string family;
+    bool bold = false;  // the face itself is bold
+    bool hasHangul = false;
+};
+
+bool MatchFace(const std::string& familyUtf8, int weight, FaceFile& out) {
+    // Fontconfig keeps its configuration until FcFini; release it at exit so
+    // leak checkers see a clean process.
+    static bool inited = [] {
+        bool ok = FcInit();
+        if (ok) std::atexit(FcFini);
+        return ok;
+    }();
+    if (!inited) return false;
+    FcPattern* pat = FcPatternCreate();
+    if (!familyUtf8.empty()) FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(familyUtf8.c_str()));
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(kKoreanFallback));
+    FcPatternAddInteger(pat, FC_WEIGHT, FcWeightFromOpenType(weight < 1 ? 400 : weight));
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pat, &result);
+    FcPatternDestroy(pat);
+    if (!match) return false;
+    FcChar8* file = nullptr;
+    FcChar8* family = nullptr;
+    int index = 0, w = FC_WEIGHT_REGULAR;
+    FcCharSet* cs = nullptr;
+    bool ok = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch;
+    if (ok) {
+        out.path = reinterpret_cast<const char*>(file);
+        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        out.index = index;
+        if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch)
+            out.family = reinterpret_cast<const char*>(family);
+        FcPatternGetInteger(match, FC_WEIGHT, 0, &w);
+        out.bold = w >= FC_WEIGHT_DEMIBOLD;
+        out.hasHangul = FcPatternGetCharSet(match, FC_CHARSET, 0, &cs) == FcResultMatch && FcCharSetHasChar(cs, 0xAC00);
+    }
+    FcPatternDestroy(match);
+    return ok;
+}
+
+struct Glyph {
+    int left = 0, top = 0, width = 0, height = 0, advance = 0;
+    std::vector<u8> coverage;
+};
+
+// One sized face with its glyph cache.
+struct SizedFace {
+    FT_Face face = nullptr;
+    bool embolden = false;
+    int ascent = 0;
+    std::unordered_map<u32, Glyph> glyphs;
+
+    ~SizedFace() {
+        if (face) FT_Done_Face(face);
+    }
+
+    bool Open(const FaceFile& f, int height, bool wantBold) {
+        if (!Library() || FT_New_Face(Library(), f.path.c_str(), f.index, &face) != 0) {
+            face = nullptr;
+            return false;
+        }
+        // The cell height is the Windows ascent plus descent, as the window
+        // system measured a font height.
+        double asc = face->ascender, desc = -face->descender;
+        if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2))) {
+            if (os2->usWinAscent + os2->usWinDescent > 0) {
+                asc = os2->usWinAscent;
+                desc = os2->usWinDescent;
+            }
+        }
+        if (asc + desc <= 0) {
+            asc = face->units_per_EM * 0.8;
+            desc = face->units_per_EM * 0.2;
+        }
+        double em = height * face->units_per_EM / (asc + desc);
+        FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(em * 64.0)), 72, 72);
+        ascent = static_cast<int>(std::lround(height * asc / (asc + desc)));
+        embolden = wantBold && !f.bold;
+        return true;
+    }
+
+    bool Has(u32 cp) const { return face && FT_Get_Char_Index(face, cp) != 0; }
+
+    const Glyph& Get(u32 cp) {
+        auto it = glyphs.find(cp);
+        if (it != glyphs.end()) return it->second;
+        Glyph g;
+        if (face && FT_Load_Char(face, cp, FT_LOAD_DEFAULT) == 0) {
+            FT_GlyphSlot slot = face->glyph;
+            if (embolden) FT_GlyphSlot_Embolden(slot);
+            if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
+                const FT_Bitmap& bm = slot->bitmap;
+                g.left = slot->bitmap_left;
+                g.top = slot->bitmap_top;
+                g.width = static_cast<int>(bm.width);
+                g.height = static_cast<int>(bm.rows);
+                g.coverage.resize(static_cast<std::size_t>(g.width) * g.height);
+                for (int y = 0; y < g.height; ++y)
+                    for (int x = 0; x < g.width; ++x)
+                        g.coverage[static_cast<std::size_t>(y) * g.width + x] = bm.buffer[y * bm.pitch + x];
+            }
+            g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+            // The advance covers the ink, so a text's extent holds all of it
+            // (anti-aliased edges may reach a pixel past the hinted advance).
+            if (g.width > 0) g.advance = std::max(g.advance, g.left + g.width);
+        }
+        return glyphs.emplace(cp, std::move(g)).first->second;
+    }
+};
+
+// CP949 character -> Unicode code point, converted once per character.
+u32 CodePoint(std::string_view ch) {
+    if (ch.size() == 1) {
+        unsigned char c = static_cast<unsigned char>(ch[0]);
+        return c < 0x80 ? c : '?';
+    }
+    static std::unordered_map<u16, u32> cache;
+    u16 key = static_cast<u16>((static_cast<unsigned char>(ch[0]) << 8) | static_cast<unsigned char>(ch[1]));
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+    std::string u = Cp949ToUtf8(ch);
+    u32 cp = '?';
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(u.data());
+    if (u.size() >= 3 && (p[0] & 0xF0) == 0xE0)
+        cp = ((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+    else if (u.size() >= 2 && (p[0] & 0xE0) == 0xC0)
+        cp = ((p[0] & 0x1F) << 6) | (p[1] & 0x3F);
+    else if (u.size() >= 4 && (p[0] & 0xF8) == 0xF0)
+        cp = ((p[0] & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+    else if (u.size() == 1)
+        cp = p[0];
+    cache.emplace(key, cp);
+    return cp;
+}
+
+class FreeTypeFont final : public Font {
+public:
+    FreeTypeFont(int height, int weight) : height_(height), weight_(weight) {}
+
+    bool Open(const std::string& familyUtf8) {
+        bool bold = weight_ >= 600;
+        FaceFile main;
+        if (!MatchFace(familyUtf8, weight_, main)) return false;
+        FaceFile fallback;
+        bool haveFallback = MatchFace(kKoreanFallback, weight_, fallback);
+        if (!main.hasHangul && haveFallback && fallback.hasHangul) std::swap(main, fallback);
+        if (!primary_.Open(main, height_, bold)) return false;
+        name_ = main.family;
+        if (haveFallback && fallback.path != main.path) {
+            secondary_ = std::make_unique<SizedFace>();
+            if (!secondary_->Open(fallback, height_, bold)) secondary_.reset();
+        }
+        return true;
+    }
+
+    int Height() const override { return height_; }
+    int Ascent() const override { return primary_.ascent; }
+    int Weight() const override { return weight_; }
+    const std::string& FaceName() const override { return name_; }
+
+    Size Extent(std::string_view s) const override {
+        int w = 0;
+        ForEach(s, [&](const Glyph& g, int) { w += g.advance; });
+        return {w, height_};
+    }
+
+    void Advances(std::string_view s, std::vector<int>& out) const override {
+        out.clear();
+        ForEach(s, [&](const Glyph& g, int) { out.push_back(g.advance); });
+    }
+
+    void Draw(Surface& dst, int x, int y, std::string_view s, u32 rgb, const std::optional<Rect>& clip) const override {
+        if (!dst.Valid()) return;
+        Rect c = dst.Bounds();
+        if (clip) c = c.Intersect(*clip);
+        if (c.IsEmpty()) return;
+        int pen = x;
+        const u32 cr = (rgb >> 16) & 255, cg = (rgb >> 8) & 255, cb = rgb & 255;
+        ForEach(s, [&](const Glyph& g, int ascent) {
+            int gx = pen + g.left, gy = y + ascent - g.top;
+            Rect box = Rect::FromSize(gx, gy, g.width, g.height).Intersect(c);
+            for (int yy = box.top; yy < box.bottom; ++yy) {
+                const u8* cov = g.coverage.data() + static_cast<std::size_t>(yy - gy) * g.width;
+                for (int xx = box.left; xx < box.right; ++xx) {
+                    u32 a = cov[xx - gx];
+                    if (a == 0) continue;
+                    if (a == 255) {
+                        dst.SetPixel(xx, yy, rgb);
+                        continue;
+                    }
+                    u32 d = dst.GetPixel(xx, yy);
+                    u32 r = (cr * a + ((d >> 16) & 255) * (255 - a) + 127) / 255;
+                    u32 gg = (cg * a + ((d >> 8) & 255) * (255 - a) + 127) / 255;
+                    u32 b = (cb * a + (d & 255) * (255 - a) + 127) / 255;
+                    dst.SetPixel(xx, yy, Rgb(r, gg, b));
+                }
+            }
+            pen += g.advance;
+        });
+    }
+
+private:
+    template <typename F>
+    void ForEach(std::string_view s, F&& f) const {
+        for (std::size_t i = 0; i < s.size();) {
+            std::size_t n = Cp949CharLen(s, i);
+            u32 cp = CodePoint(s.substr(i, n));
+            i += n;
+            if (cp < 0x20) {
+                // Control characters take no room and draw nothing.
+                static const Glyph empty;
+                f(empty, primary_.ascent);
+                continue;
+            }
+            SizedFace* face = &primary_;
+            if (!primary_.Has(cp) && secondary_ && secondary_->Has(cp)) face = secondary_.get();
+            f(face->Get(cp), primary_.ascent);
+        }
+    }
+
+    int height_;
+    int weight_;
+    std::string name_;
+    mutable SizedFace primary_;
+    mutable std::unique_ptr<SizedFace> secondary_;
+};
+
+}  // namespace
+
+FontPtr CreateFont(std::string_view faceCp949, int pixelHeight, int weight) {
+    if (pixelHeight < 1 || pixelHeight > 512) return nullptr;
+    static std::mutex mutex;
+    static std::map<std::tuple<std::string, int, int>, FontPtr> cache;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto key = std::make_tuple(std::string(faceCp949), pixelHeight, weight);
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+    auto font = std::make_shared<FreeTypeFont>(pixelHeight, weight);
+    FontPtr result;
+    if (font->Open(Cp949ToUtf8(faceCp949))) result = font;
+    cache.emplace(key, result);
+    return result;
+}
+
+}  // namespace plat

@@ -1,0 +1,434 @@
+"""The scripted lobby and game servers against a client built on pdframe:
+frames and answers are checked byte for byte against layouts written out by
+hand, and the log against what was sent."""
+import json
+import os
+import shutil
+import sys
+import tempfile
+import time
+import unittest
+
+SOURCE_DIR = os.environ.get("PD_SOURCE_DIR",
+                            os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "servers"))
+
+import game_server as gs  # noqa: E402
+import lobby_messages as lm  # noqa: E402
+import pdframe  # noqa: E402
+import scripted  # noqa: E402
+from testclient import FrameClient, ServerProcess  # noqa: E402
+
+# A key table of the test's own: entry i has the low byte (7 * i) & 0xFF and
+# high bits that the scrambling must ignore.
+KEYS = [0x11223300 | ((7 * i) & 0xFF) for i in range(100)]
+INI = ("# test keys\nPACKET_KEYS = %s\nINVITATION_PASS = 5A3C9E17\nPATCH_HOST = 127.0.0.1\n"
+       % " ".join("%08X" % k for k in KEYS))
+
+SERVER_KEY = 4    # low byte 0x1C
+CLIENT_KEY = 9    # low byte 0x3F
+
+
+def h(text):
+    """Bytes from hex written with blanks for reading."""
+    return bytes.fromhex(text.replace(" ", ""))
+
+
+def s8(text):
+    data = text.encode("ascii")
+    return bytes([len(data)]) + data
+
+
+class Fixture(unittest.TestCase):
+    program = "lobby_server.py"
+    requests = lm.REQUEST_TABLE
+    messages = lm.MESSAGE_TABLE
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="pdservers.")
+        cls.ini = os.path.join(cls.dir, "server.ini")
+        with open(cls.ini, "w") as f:
+            f.write(INI)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+    def start(self, scenario, *extra):
+        self.log_path = os.path.join(self.dir, "%s.%d.log" % (self.id().rsplit(".", 1)[-1], time.monotonic_ns()))
+        server = ServerProcess(self.program, ["--ini", self.ini, "--key-index", str(SERVER_KEY),
+                                              "--scenario", scenario] + list(extra), log=self.log_path)
+        self.addCleanup(server.stop)
+        client = FrameClient(server.port, KEYS, self.requests, self.messages, key_index=CLIENT_KEY)
+        self.addCleanup(client.close)
+        return server, client
+
+    def answer(self, client, type_, payload):
+        """The next frame must be exactly this message under the server's key."""
+        got = client.receive_frame()
+        self.assertIsNotNone(got, "no answer of type %d" % type_)
+        key, got_type, got_payload = got
+        self.assertEqual((key, got_type), (SERVER_KEY, type_))
+        self.assertEqual(got_payload.hex(" "), payload.hex(" "))
+
+    def log(self):
+        # The server writes its line before it answers; a short wait covers
+        # requests that have no answer.
+        time.sleep(0.05)
+        return scripted.read_log(self.log_path)
+
+    def requests_logged(self):
+        return [r for r in self.log() if r.get("dir") == "in"]
+
+
+class FrameTest(unittest.TestCase):
+    def test_scrambling_golden(self):
+        # ChatRequest(kind 0, "hi") under key 5, low byte 0x23: length 8,
+        # index 5, then 1B 00 02 68 69 each xor 0x23.
+        frame = pdframe.encode_frame(27, h("00 02 68 69"), KEYS, 5)
+        self.assertEqual(frame, h("08 00 05 38 23 21 4b 4a"))
+        self.assertEqual(pdframe.decode_frame(frame, KEYS), (5, 27, h("00 02 68 69")))
+        self.assertEqual(pdframe.encode_frame(27, h("00 02 68 69"), KEYS, 0), h("08 00 00 1b 00 02 68 69"))
+        body = bytes(range(200))
+        self.assertEqual(pdframe.scramble(pdframe.scramble(body, 77, KEYS), 77, KEYS), body)
+
+    def test_client_key_choice(self):
+        self.assertEqual(pdframe.new_key_index(0), 1)
+        self.assertEqual(pdframe.new_key_index(98), 99)
+        self.assertEqual(pdframe.new_key_index(99), 1)
+
+    def test_assembler(self):
+        a = pdframe.FrameAssembler(KEYS)
+        f1 = pdframe.encode_frame(1, b"", KEYS, 3)
+        f2 = pdframe.encode_frame(2, b"abc", KEYS, 0)
+        f3 = pdframe.encode_frame(3, b"xyz", KEYS, 99)
+        self.assertEqual(a.feed(f1 + f2 + f3[:2]), [(3, 1, b""), (0, 2, b"abc")])
+        self.assertEqual(a.held, 2)
+        self.assertEqual(a.feed(f3[2:5]), [])
+        self.assertEqual(a.feed(f3[5:]), [(99, 3, b"xyz")])
+        for bad in (h("03 00 00 01"), h("05 00 64 01 00"), h("01 10 00 00")):
+            with self.assertRaises(pdframe.FrameError):
+                pdframe.FrameAssembler(KEYS).feed(bad)
+        big = pdframe.encode_frame(5, bytes(4092), KEYS, 1)
+        self.assertEqual(len(pdframe.FrameAssembler(KEYS).feed(big)), 1)
+        with self.assertRaises(pdframe.FrameError):
+            pdframe.encode_frame(5, bytes(4093), KEYS, 1)
+
+    def test_ini(self):
+        s = pdframe.parse_server_ini(INI)
+        self.assertEqual(s.packet_keys, KEYS)
+        self.assertEqual(s.invitation_pass, h("5a 3c 9e 17"))
+        for bad in ("PACKET_KEYS = 1 2 3\n", "PACKET_KEYS = %s\n" % " ".join(["zz"] * 100), "nothing\n", ""):
+            with self.assertRaises(ValueError) as e:
+                pdframe.parse_server_ini(bad)
+            self.assertNotIn("11223300", str(e.exception))
+        # The repository's own file is what the servers read by default.
+        self.assertEqual(len(pdframe.load_server_ini().packet_keys), 100)
+
+
+class TableTest(unittest.TestCase):
+    def test_request_sizes(self):
+        # Sizes the client's senders produce, summed from the request layouts.
+        cases = [("LoginRequest", {"ticket": "x"}, 2053), ("JoinRoomRequest", {}, 4),
+                 ("CreateRoomRequest", {"name": "12345678"}, 34), ("UserListRequest", {}, 7),
+                 ("ReportUserRequest", {"first": "a", "second": "b", "text": "xyz"}, 2 + 2 + 2 + 3 + 1)]
+        for name, fields, size in cases:
+            self.assertEqual(len(lm.encode_request(name, fields)[1]), size, name)
+
+    def test_record_layouts(self):
+        room = lm.encode(lm.MESSAGE_TABLE["RoomList"], {"rooms": [{}]})
+        self.assertEqual(len(room), 3 + 63)
+        users = lm.encode(lm.MESSAGE_TABLE["UserList"], {"users": [{}]})
+        self.assertEqual(len(users), 5 + 28)
+        best = lm.encode(lm.MESSAGE_TABLE["BestTimeNotice"], {"records": [{}]})
+        self.assertEqual(len(best), 1 + 61)
+        details = lm.encode(lm.MESSAGE_TABLE["RoomDetails"], {"players": [{"nickname": "n"}]})
+        self.assertEqual(len(details), 27 + (2 + 1 + 1 + 2 + 4 + 23 + 20))
+
+    def test_conditional_fields(self):
+        cases = [("LoginResult", {"result": 13, "key": "K"}, h("0d 01 4b")),
+                 ("LoginResult", {"result": 5}, h("05")),
+                 ("FindUserResult", {"result": 0, "channel": 255}, h("00 ff")),
+                 ("FindUserResult", {"result": 0, "channel": 2, "channel_name": "c", "room": 4}, h("00 02 01 63 04 00")),
+                 ("RaceEnded", {"room": 0xFFFE, "channel": 1, "number": 9},
+                  h("00 fe ff 00 00 00 00 00 00 00 00 01 09")),
+                 ("RoomPlayerLeft", {"slot": 2}, h("02 00")),
+                 ("RoomPlayerLeft", {"slot": 2, "new_master": 3}, h("02 00 03 00"))]
+        for name, fields, payload in cases:
+            self.assertEqual(lm.encode_message(name, fields)[1], payload, name)
+            got, extra = lm.decode(lm.MESSAGE_TABLE[name], payload)
+            self.assertEqual(extra, b"")
+            for k, v in fields.items():
+                self.assertEqual(got[k], v, name + "." + k)
+
+    def test_refuses_what_does_not_fit(self):
+        for name, fields in [("ChatMessage", {"txt": "x"}), ("ChatMessage", {"text": "x" * 256}),
+                             ("RoomList", {"rooms": [{"name": "x" * 41}]})]:
+            with self.assertRaises(ValueError):
+                lm.encode_message(name, fields)
+        with self.assertRaises(ValueError):
+            lm.decode(lm.REQUEST_TABLE["JoinRoomRequest"], h("00 01 00 05 61"))
+
+
+class LoginRoadTest(Fixture):
+    def test_login_road_golden(self):
+        _, c = self.start("login:nick=ab,id=id1,money=1000,exp=5,cars=7+9,car=7,colour=2,parts=2,part_types=4,"
+                          "emoticons=1,emoticon_base=300,channels=1,value=6")
+        # LoginRequest exactly as the client lays it out: u16 version 12, the
+        # ticket in 2048 bytes with zeros behind, whisper, invite, force.
+        ticket = b"TICKET-1"
+        payload = h("0c 00") + ticket + bytes(2048 - len(ticket)) + h("01 00 00")
+        frame = bytes([0x09, 0x08, CLIENT_KEY]) + pdframe.scramble(bytes([2]) + payload, CLIENT_KEY, KEYS)
+        self.assertEqual(len(frame), 2057)
+        c.send_raw(frame)
+        self.answer(c, 2, h("00") + s8("id1") + s8("ab") + h("4d 05 00 00 00 ff ff ff ff e8 03 00 00 07 00"))
+        c.send("CarListRequest")
+        self.answer(c, 52, h("02 00 07 00 02 00 09 00 02 00"))
+        c.send("PartsListRequest", first=0)
+        self.answer(c, 53, h("00 00 02 00 07 00 04 00 00 09 00 04 00 00"))
+        c.send("EmoticonListRequest", first=0)
+        self.answer(c, 65, h("00 00 01 00 2c 01 ff 00"))
+        c.send("EnterChannelListRequest")
+        self.answer(c, 21, h("06"))
+        c.send("ChannelListRequest", value=6)
+        self.answer(c, 10, h("01 00") + s8("Channel 1") + h("03 00 2c 01 00 15"))
+
+        login = self.requests_logged()[0]
+        self.assertEqual((login["type"], login["name"], login["key"]), (2, "LoginRequest", CLIENT_KEY))
+        self.assertEqual(login["fields"], {"version": 12, "ticket": "TICKET-1", "whisper_refusal": 1,
+                                           "invite_refusal": 0, "force": 0})
+        self.assertEqual(login["payload"], payload.hex())
+        names = [r["name"] for r in self.requests_logged()]
+        self.assertEqual(names, ["LoginRequest", "CarListRequest", "PartsListRequest", "EmoticonListRequest",
+                                 "EnterChannelListRequest", "ChannelListRequest"])
+        out = [r for r in self.log() if r.get("dir") == "out"]
+        self.assertEqual(out[0]["fields"]["nickname"], "ab")
+        self.assertEqual(out[0]["payload"][:2], "00")
+
+    def test_paging_counts(self):
+        for parts, emoticons, pages in [(149, 200, [149]), (150, 199, [150, 0]), (300, 201, [150, 150, 0])]:
+            _, c = self.start("login:parts=%d,emoticons=%d" % (parts, emoticons))
+            got = []
+            first = 0
+            for _ in pages:
+                c.send("PartsListRequest", first=first)
+                n = len(c.expect("PartsList")["parts"])
+                got.append(n)
+                first += n
+            self.assertEqual(got, pages)
+            c.send("EmoticonListRequest", first=0)
+            self.assertEqual(len(c.expect("EmoticonList")["emoticons"]), min(emoticons, 200))
+            c.send("EmoticonListRequest", first=200)
+            self.assertEqual(len(c.expect("EmoticonList")["emoticons"]), max(0, emoticons - 200))
+
+    def test_refusals(self):
+        for scenario, payload in [("login-refused:5", h("05")), ("login-refused:13,key=PANEL_X", h("0d 07") + b"PANEL_X")]:
+            _, c = self.start(scenario)
+            c.send("LoginRequest", ticket="t")
+            self.answer(c, 2, payload)
+
+    def test_repeated_login(self):
+        _, c = self.start("login-repeated")
+        c.send("LoginRequest", ticket="t")
+        self.answer(c, 2, h("02"))
+        c.send("LoginRequest", ticket="t", force=1)
+        self.assertEqual(c.expect("LoginResult")["result"], 0)
+        self.assertEqual([r["fields"]["force"] for r in self.requests_logged()], [0, 1])
+
+    def test_first_car(self):
+        _, c = self.start("first-car")
+        c.send("LoginRequest", ticket="t")
+        c.expect("LoginResult")
+        c.send("CarListRequest")
+        self.answer(c, 52, h("00 00"))
+        c.send("ChooseFirstCarRequest", car=3, colour=1)
+        self.answer(c, 50, h("00"))
+        c.send("CarListRequest")
+        self.answer(c, 52, h("01 00 03 00 01 00"))
+
+
+class LobbyTest(Fixture):
+    def enter_lobby(self, scenario="lobby", *extra):
+        server, c = self.start(scenario, *extra)
+        c.send("JoinChannelRequest", channel=0, car=1)
+        self.answer(c, 5, h("00 00 00 00 10 27 00 00"))
+        return server, c
+
+    def test_lists_and_paging(self):
+        _, c = self.enter_lobby("lobby:rooms=25,users=71")
+        c.send("RoomListRequest", channel=0, first=0, count=21)
+        rooms = c.expect("RoomList")["rooms"]
+        self.assertEqual(len(rooms), 21)
+        c.send("RoomListRequest", channel=0, first=rooms[-1]["number"] + 1, count=21)
+        self.assertEqual(len(c.expect("RoomList")["rooms"]), 4)
+        c.send("RoomListRequest", channel=0, first=25, count=21)
+        self.answer(c, 11, h("00 00 00"))
+        c.send("RoomListRequest", channel=0, first=1, count=1)
+        record = (h("01 00") + b"Room 2" + bytes(34) + h("81 05 00 01 01 01 02 01 05 01 80 01 83 01 84 00 00")
+                  + h("02 00 00 00"))
+        self.answer(c, 11, h("00 01 00") + record)
+        c.send("UserListRequest", channel=0, first=0, count=70)
+        users = c.expect("UserList")["users"]
+        self.assertEqual((len(users), users[0]["name"], users[0]["flags"]), (70, "tester", 0x11))
+        c.send("UserListRequest", channel=0, first=users[-1]["number"] + 1, count=70)
+        self.assertEqual(len(c.expect("UserList")["users"]), 1)
+
+    def test_rooms_chat_race_and_kick(self):
+        _, c = self.enter_lobby("lobby:race_end_ms=100", "--game-port", "4567")
+        c.send("ChatRequest", kind=0, text="hello")
+        self.answer(c, 27, h("00 00 00 00 00") + s8("hello"))
+        c.send("JoinRoomRequest", channel=0, room=1, password="bad")
+        self.answer(c, 6, h("05"))
+        c.send("JoinRoomRequest", channel=0, room=1, password=bytes.fromhex("5a3c9e17"))
+        self.answer(c, 6, h("00 00 01 00 01 00 00"))
+        c.send("RoomDetailsRequest", channel=0, room=1)
+        details = c.expect("RoomDetails")
+        self.assertEqual([p["nickname"] for p in details["players"]], ["host2", "tester"])
+        c.send("WhisperRequest", target="host2", text="yo")
+        self.answer(c, 19, h("00") + s8("host2"))
+        self.answer(c, 20, s8("host2") + s8("yo"))
+        c.send("WhisperRequest", target="nobody", text="yo")
+        self.answer(c, 19, h("03") + s8("nobody"))
+        c.send("StartGameRequest")
+        self.answer(c, 45, s8("127.0.0.1") + h("d7 11 07 02 00 00 ff ff ff ff 01 00 ff ff ff ff"))
+        self.answer(c, 9, h("00 01 00 0a 00 00 00 74 27 00 00"))
+        c.send("ChatRequest", kind=0, text="!notice 2 up")
+        self.answer(c, 26, h("02") + s8("up"))
+        c.send("ChatRequest", kind=0, text="!kick")
+        self.answer(c, 42, h("00 00 00 74 27 00 00"))
+        c.send("CreateRoomRequest", channel=0, name="12345678", max_players=4)
+        self.answer(c, 13, h("00 00 03 00"))
+        create = self.requests_logged()[-1]
+        self.assertEqual(create["name"], "CreateRoomRequest")
+        self.assertEqual(len(bytes.fromhex(create["payload"])), 34)
+        self.assertEqual((create["fields"]["name"], create["fields"]["max_players"], create["fields"]["padding"]),
+                         ("12345678", 4, "000000"))
+
+    def test_no_game_server_refuses_the_start(self):
+        _, c = self.enter_lobby()
+        c.send("CreateRoomRequest", channel=0, name="r")
+        c.expect("CreateRoomResult")
+        c.send("StartGameRequest")
+        self.answer(c, 44, h("03"))
+
+
+class ScriptTest(Fixture):
+    def test_json_script(self):
+        script = {
+            "extends": "login",
+            "vars": {"greeting": "hi there"},
+            "rules": [
+                {"on": "ChatRequest", "match": {"kind": 1}, "times": 1,
+                 "reply": [{"send": "WhisperReceived", "fields": {"sender": "$nickname", "text": "$text"}}]},
+                {"on": "ChatRequest", "match": {"kind": 1}, "action": "ignore"},
+                {"on": "ChatRequest", "match": {"text": "bye"}, "action": "close"},
+                {"on": "FindUserRequest", "reply": [{"raw_type": 14, "payload": "0302"},
+                                                    {"send": "KeepAliveReply", "delay_ms": 30}]},
+            ],
+            "timers": [{"after_ms": 0, "reply": [{"send": "ServerNotice", "fields": {"kind": 1, "text": "$greeting"}}]}],
+        }
+        path = os.path.join(self.dir, "script.json")
+        with open(path, "w") as f:
+            json.dump(script, f)
+        _, c = self.start(path)
+        self.answer(c, 26, h("01") + s8("hi there"))
+        c.send("LoginRequest", ticket="t")
+        self.assertEqual(c.expect("LoginResult")["result"], 0)
+        c.send("ChatRequest", kind=1, text="$x")
+        self.answer(c, 20, s8("tester") + s8("$x"))
+        c.send("ChatRequest", kind=1, text="again")
+        c.send("FindUserRequest", name="z")
+        self.answer(c, 14, h("03 02"))
+        self.answer(c, 1, b"")
+        c.send("ChatRequest", kind=0, text="bye")
+        self.assertIsNone(c.receive_frame(2.0))
+        events = [r.get("event") for r in self.log() if "event" in r]
+        self.assertEqual(events[0], "connect")
+        self.assertIn("close", events)
+
+    def test_python_module_script(self):
+        path = os.path.join(self.dir, "script.py")
+        with open(path, "w") as f:
+            f.write("def scenario(registry):\n"
+                    "    s = registry['lobby']({'nick': 'py', 'notices': '0+2'})\n"
+                    "    s.handlers['FindUserRequest'] = lambda ctx, req: ctx.send('FindUserResult', result=3)\n"
+                    "    return s\n")
+        _, c = self.start(path)
+        c.send("LoginRequest", ticket="t")
+        self.assertEqual(c.expect("LoginResult")["nickname"], "py")
+        c.send("FindUserRequest", name="z")
+        self.answer(c, 14, h("03"))
+        c.send("JoinChannelRequest", channel=1, car=1)
+        self.assertEqual(c.expect("JoinChannelResult")["channel"], 1)
+        self.assertEqual([c.expect("ServerNotice")["kind"] for _ in range(2)], [0, 2])
+
+    def test_bad_input_is_logged(self):
+        _, c = self.start("login")
+        c.send_raw(pdframe.encode_frame(200, b"\x01", KEYS, 0))        # a type the table lacks
+        c.send_raw(pdframe.encode_frame(6, b"\x00\x01", KEYS, 1))      # a JoinRoomRequest cut short
+        c.send("FindUserRequest", name="x")                             # no handler in "login"
+        c.send_raw(h("03 00 00"))                                       # a length below the header
+        self.assertIsNone(c.receive_frame(2.0))
+        log = self.log()
+        self.assertTrue(any(r.get("event") == "unknown_type" and r["type"] == 200 for r in log))
+        self.assertTrue(any(r.get("name") == "JoinRoomRequest" and "error" in r for r in log))
+        self.assertTrue(any(r.get("event") == "unanswered" and r["name"] == "FindUserRequest" for r in log))
+        self.assertTrue(any(r.get("event") == "invalid_frame" for r in log))
+
+
+class GameServerTest(Fixture):
+    program = "game_server.py"
+    requests = gs.REQUEST_TABLE
+    messages = gs.MESSAGE_TABLE
+
+    def test_join_and_short_race(self):
+        _, c = self.start("race:clock_ms=20,sync_ms=0,bots=3")
+        c.send("TimeRequest", time=0x01020304)
+        self.answer(c, 24, h("04 03 02 01"))
+        c.send("GameJoinRequest", channel=2, room=5, slot=1)
+        self.answer(c, 1, h("00"))
+        c.send("GameReady")
+        self.answer(c, 18, b"")
+        # The other car's relayed input and state come first, unasked.
+        self.answer(c, 19, h("03 05 00 00 00 01"))
+        self.assertEqual(c.expect("CarStateUpdate")["car"], 3)
+        c.send("InputChange", frame=12, bits=3)
+        self.answer(c, 19, h("01 0c 00 00 00 03"))
+        state = dict(frame=7, time=9, car=1, x=1.5, z=-2.0, heading=0.0, vx=0.0, vz=0.0, flags=2)
+        c.send("CarStateUpdate", **state)
+        got = c.receive()
+        self.assertEqual(got[:2], ("CarStateUpdate", state))
+        self.assertEqual(got[4], h("07 00 00 00 09 00 00 00 01 00 00 c0 3f 00 00 00 c0") + bytes(12) + h("02"))
+        c.send("ItemHitReport", car=1, item=12, box=121, frame=40)
+        self.assertEqual(c.expect("ItemHitRelay"), {"car": 1, "item": 12, "granted": 1, "box": 121, "frame": 40})
+        c.send("CarFinished", frame=900, random=2)
+        self.answer(c, 22, h("02 01 64 00 84 03 00 00 00 02 03 00 00 00 00 00 00 00 00")
+                    + h("00 02 64 00 01 0a 00"))
+        logged = self.requests_logged()
+        self.assertEqual([r["name"] for r in logged[:3]], ["TimeRequest", "GameJoinRequest", "GameReady"])
+        self.assertEqual(logged[1]["fields"], {"channel": 2, "room": 5, "slot": 1})
+        self.assertEqual(logged[1]["payload"], "02050001")
+
+    def test_join_refused_and_arena_standings(self):
+        _, c = self.start("join-refused:3")
+        c.send("GameJoinRequest", channel=0, room=0, slot=0)
+        self.answer(c, 1, h("03"))
+        _, c = self.start("race:mode=1,clock_ms=0,sync_ms=0,race_ms=50")
+        c.send("GameJoinRequest", channel=0, room=0, slot=0)
+        c.expect("GameJoinResult")
+        c.send("GameReady")
+        self.answer(c, 18, b"")
+        self.answer(c, 22, h("00 00 02 64 00 01 0a 00 01 00"))
+
+    def test_time_sync(self):
+        _, c = self.start("race:clock_ms=0,sync_ms=100")
+        c.send("GameReady")
+        c.expect("RaceClockStart")
+        sync = c.expect("TimeSync")
+        self.assertGreaterEqual(sync["time"], 100)
+        self.assertEqual(sync["frame"], sync["time"] // 40)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,303 @@
+// The key table, the input state and events, the null display and the
+// frame layout.
+#include "platform/Bitmap.h"
+#include "platform/Clock.h"
+#include "platform/Cp949.h"
+#include "platform/Display.h"
+#include "platform/Env.h"
+#include "platform/Files.h"
+#include "platform/Input.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+using namespace plat;
+
+namespace {
+
+// USB HID usage ids (the values of SDL scancodes) of the keys the engine and
+// the race read, with the DirectInput codes they must give.
+TEST(KeyTable, CodesTheEngineAndRaceRead) {
+    struct Case {
+        int usage;
+        u8 dik;
+    } cases[] = {
+        {82, 0xC8},  // up
+        {81, 0xD0},  // down
+        {80, 0xCB},  // left
+        {79, 0xCD},  // right
+        {29, 0x2C},  // Z
+        {27, 0x2D},  // X
+        {6, 0x2E},   // C
+        {4, 0x1E},   // A
+        {5, 0x30},   // B
+        {7, 0x20},   // D
+        {8, 0x12},   // E
+        {9, 0x21},   // F
+        {43, 0x0F},  // tab
+        {44, 0x39},  // space
+        {224, 0x1D},  // left control
+        {40, 0x1C},  // enter
+        {41, 0x01},  // escape
+        {68, 0x57},  // F11
+        {70, 0xB7},  // print screen
+        {88, 0x9C},  // keypad enter (extended)
+        {228, 0x9D},  // right control (extended)
+        {230, 0xB8},  // right alt (extended)
+        {61, 0x3E},  // F4
+        {42, 0x0E},  // backspace
+        {76, 0xD3},  // delete
+    };
+    for (const Case& c : cases) EXPECT_EQ(DikFromHidUsage(c.usage), c.dik) << c.usage;
+    // The digit row: 1..9 then 0 give 02..0B.
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(DikFromHidUsage(30 + i), 0x02 + i);
+    EXPECT_EQ(DikFromHidUsage(0), 0);
+    EXPECT_EQ(DikFromHidUsage(-1), 0);
+    EXPECT_EQ(DikFromHidUsage(1000), 0);
+    EXPECT_EQ(DikName(0xC8), "UP");
+    EXPECT_EQ(DikName(0x57), "F11");
+    // No two keys share a code, except the two backslash positions.
+    std::map<u8, int> seen;
+    for (int u = 0; u < 256; ++u) {
+        u8 d = DikFromHidUsage(u);
+        if (d && seen.count(d)) {
+            EXPECT_EQ(d, 0x2B) << u << " and " << seen[d];
+        }
+        seen[d] = u;
+    }
+}
+
+struct Recorder : InputHandler {
+    std::vector<std::string> log;
+    void OnKeyDown(const KeyEvent& e) override {
+        log.push_back("down " + std::to_string(e.dik) + (e.shift ? " shift" : "") + (e.repeat ? " repeat" : ""));
+    }
+    void OnKeyUp(const KeyEvent& e) override { log.push_back("up " + std::to_string(e.dik)); }
+    void OnText(const std::string& t) override { log.push_back("text " + t); }
+    void OnComposition(const std::string& t) override { log.push_back("comp " + t); }
+    void OnMouseDown(MouseButton b, Point p) override { log.push_back(Pt("mdown", b, p)); }
+    void OnMouseUp(MouseButton b, Point p) override { log.push_back(Pt("mup", b, p)); }
+    void OnMouseDoubleClick(MouseButton b, Point p) override { log.push_back(Pt("dbl", b, p)); }
+    void OnMouseWheel(int d, Point) override { log.push_back("wheel " + std::to_string(d)); }
+    void OnFocus(bool g) override { log.push_back(g ? "focus" : "blur"); }
+    void OnCloseRequested() override { log.push_back("close"); }
+    static std::string Pt(const char* k, MouseButton b, Point p) {
+        return std::string(k) + " " + std::to_string(static_cast<int>(b)) + " " + std::to_string(p.x) + "," +
+               std::to_string(p.y);
+    }
+};
+
+class InputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GetInput().Reset();
+        GetInput().SetHandler(&rec);
+    }
+    void TearDown() override { GetInput().Reset(); }
+    Recorder rec;
+};
+
+TEST_F(InputTest, KeyboardStateAndFocus) {
+    Input& in = GetInput();
+    u8 state[256];
+    EXPECT_EQ(in.ReadKeyboard(state), ReadResult::Lost);  // not acquired yet
+    ASSERT_TRUE(in.AcquireKeyboard());
+    in.FeedKey(dik::LShift, true);
+    in.FeedKey(dik::Up, true);
+    in.FeedKey(dik::Up, true, true);
+    ASSERT_EQ(in.ReadKeyboard(state), ReadResult::Ok);
+    EXPECT_EQ(state[0xC8], 0x80);
+    EXPECT_EQ(state[0x2A], 0x80);
+    EXPECT_EQ(state[0xD0], 0);
+    in.FeedKey(dik::Up, false);
+    in.ReadKeyboard(state);
+    EXPECT_EQ(state[0xC8], 0);
+    EXPECT_EQ(rec.log[1], "down 200 shift");
+    EXPECT_EQ(rec.log[2], "down 200 shift repeat");
+    EXPECT_EQ(rec.log[3], "up 200");
+
+    // Without the focus the keyboard cannot be read or acquired; the mouse can.
+    in.FeedFocus(false);
+    EXPECT_EQ(in.ReadKeyboard(state), ReadResult::Lost);
+    EXPECT_FALSE(in.AcquireKeyboard());
+    EXPECT_FALSE(in.IsKeyDown(dik::LShift));  // held keys are dropped with the focus
+    ASSERT_TRUE(in.AcquireMouse());
+    MouseState m;
+    EXPECT_EQ(in.ReadMouse(m), ReadResult::Ok);
+    in.FeedFocus(true);
+    EXPECT_EQ(in.ReadKeyboard(state), ReadResult::Lost);  // acquisition was lost with the focus
+    EXPECT_TRUE(in.AcquireKeyboard());
+    EXPECT_EQ(in.ReadKeyboard(state), ReadResult::Ok);
+    EXPECT_EQ(rec.log[4], "blur");
+    EXPECT_EQ(rec.log[5], "focus");
+}
+
+TEST_F(InputTest, MouseStateButtonsAndWheel) {
+    Input& in = GetInput();
+    MouseState m;
+    EXPECT_EQ(in.ReadMouse(m), ReadResult::Lost);
+    in.AcquireMouse();
+    in.FeedMouseMove({10, 20}, 3, -4);
+    in.FeedMouseMove({12, 18}, 2, -2);
+    in.FeedMouseButton(MouseButton::Right, true, {12, 18});
+    in.FeedWheel(-240);
+    in.FeedWheel(120);
+    ASSERT_EQ(in.ReadMouse(m), ReadResult::Ok);
+    EXPECT_EQ(m.dx, 5);
+    EXPECT_EQ(m.dy, -6);
+    EXPECT_EQ(m.dz, -120);
+    EXPECT_EQ(m.buttons[0], 0);
+    EXPECT_EQ(m.buttons[1], 0x80);
+    in.ReadMouse(m);  // motion is consumed by a read, buttons stay
+    EXPECT_EQ(m.dx, 0);
+    EXPECT_EQ(m.dz, 0);
+    EXPECT_EQ(m.buttons[1], 0x80);
+    EXPECT_EQ(in.MousePosition(), (Point{12, 18}));
+}
+
+TEST_F(InputTest, DoubleClickWithinTimeAndDistance) {
+    VirtualClock clock(1000);
+    ScopedClock scoped(clock);
+    Input& in = GetInput();
+    in.SetDoubleClickTime(300);
+    auto click = [&](Point p) {
+        in.FeedMouseButton(MouseButton::Left, true, p);
+        in.FeedMouseButton(MouseButton::Left, false, p);
+    };
+    click({100, 100});
+    clock.Skip(300);
+    click({102, 98});  // inside time and box: a double click
+    clock.Skip(10);
+    click({102, 98});  // the third press is a plain one
+    clock.Skip(301);
+    click({102, 98});  // too late
+    clock.Skip(10);
+    click({105, 98});  // too far
+    in.FeedMouseButton(MouseButton::Right, true, {105, 98});  // another button
+    std::vector<std::string> want = {"mdown 0 100,100", "mup 0 100,100", "dbl 0 102,98", "mup 0 102,98",
+                                     "mdown 0 102,98", "mup 0 102,98", "mdown 0 102,98", "mup 0 102,98",
+                                     "mdown 0 105,98", "mup 0 105,98", "mdown 1 105,98"};
+    EXPECT_EQ(rec.log, want);
+}
+
+TEST_F(InputTest, TextCompositionAndClose) {
+    Input& in = GetInput();
+    in.FeedComposition("\xB0\xA1");
+    in.FeedText("\xB0\xA1");
+    in.FeedComposition("");
+    in.FeedText("");  // nothing committed, nothing delivered
+    in.FeedClose();
+    std::vector<std::string> want = {"comp \xB0\xA1", "text \xB0\xA1", "comp ", "close"};
+    EXPECT_EQ(rec.log, want);
+}
+
+// A key that ends a composition reaches the handler after the committed
+// text; the key state sees it at once.
+TEST_F(InputTest, KeysWaitForAnOpenComposition) {
+    VirtualClock clock(5000);
+    ScopedClock scoped(clock);
+    Input& in = GetInput();
+    in.AcquireKeyboard();
+    in.FeedComposition("\xB0\xA1");
+    in.FeedKey(dik::Return, true);
+    EXPECT_TRUE(in.IsKeyDown(dik::Return));
+    in.ReleaseHeldKeys();  // not stale yet
+    in.FeedText("\xB0\xA1");
+    in.FeedKey(dik::Return, false);
+    std::vector<std::string> want = {"comp \xB0\xA1", "text \xB0\xA1", "down 28", "up 28"};
+    EXPECT_EQ(rec.log, want);
+
+    // Cancelled compositions release the keys too; an input method that
+    // never answers keeps them at most 200 ms.
+    rec.log.clear();
+    in.FeedComposition("\xB3\xAA");
+    in.FeedKey(dik::Escape, true);
+    in.FeedComposition("");
+    in.FeedComposition("\xB3\xAA");
+    in.FeedKey(dik::Tab, true);
+    clock.Skip(150);
+    in.ReleaseHeldKeys();
+    EXPECT_EQ(rec.log.size(), 4u);  // the Tab is still held
+    clock.Skip(60);
+    in.ReleaseHeldKeys();
+    in.FeedKey(dik::A, true);  // the composition counts as over
+    want = {"comp \xB3\xAA", "comp ", "down 1", "comp \xB3\xAA", "down 15", "down 30"};
+    EXPECT_EQ(rec.log, want);
+}
+
+TEST(DisplayModes, FormatsForModes) {
+    EXPECT_EQ(FormatForMode({32, 0xFF0000, 0xFF00, 0xFF}), PixelFormat::Xrgb8888);
+    EXPECT_EQ(FormatForMode({16, 0xF800, 0x7E0, 0x1F}), PixelFormat::Rgb565);
+    EXPECT_EQ(FormatForMode({16, 0x7C00, 0x3E0, 0x1F}), PixelFormat::Rgb555);
+    EXPECT_EQ(FormatForMode({24, 0xFF0000, 0xFF00, 0xFF}), std::nullopt);
+    EXPECT_EQ(FormatForMode({8, 0, 0, 0}), std::nullopt);
+    EXPECT_EQ(ModeOf(PixelFormat::Rgb565), (DisplayMode{16, 0xF800, 0x7E0, 0x1F}));
+
+    auto null = CreateNullDisplay();
+    EXPECT_EQ(null->Mode().bits, 32);
+    ForceMode(ModeOf(PixelFormat::Rgb555));
+    EXPECT_EQ(FormatForMode(null->Mode()), PixelFormat::Rgb555);
+    ForceMode(std::nullopt);
+    EXPECT_EQ(null->Mode().bits, 32);
+}
+
+TEST(DisplayLayout, WholeFactorsLetterboxAndMouseMapping) {
+    EXPECT_EQ(WholeFactor({1280, 1024}), 2);
+    EXPECT_EQ(WholeFactor({1920, 1040}), 2);
+    EXPECT_EQ(WholeFactor({2560, 1440}), 3);
+    EXPECT_EQ(WholeFactor({800, 400}), 1);  // never below 1
+    EXPECT_EQ(FrameLayout({1280, 960}, true), (Rect{0, 0, 1280, 960}));
+    EXPECT_EQ(FrameLayout({1300, 1000}, true), (Rect{10, 20, 1290, 980}));
+    // Full screen 1920 x 1080: 1440 x 1080, centred, bars left and right.
+    Rect full = FrameLayout({1920, 1080}, false);
+    EXPECT_EQ(full, (Rect{240, 0, 1680, 1080}));
+    EXPECT_EQ(FrameLayout({1280, 1024}, false), (Rect{0, 32, 1280, 992}));
+    EXPECT_EQ(OutputToFrame({240, 0}, full), (Point{0, 0}));
+    EXPECT_EQ(OutputToFrame({1679, 1079}, full), (Point{639, 479}));
+    EXPECT_EQ(OutputToFrame({960, 540}, full), (Point{320, 240}));
+    EXPECT_EQ(OutputToFrame({10, 5}, full), (Point{0, 2}));  // in the bar: clamped
+    EXPECT_EQ(OutputToFrame({1919, 0}, full), (Point{639, 0}));
+    Rect win = FrameLayout({1280, 960}, true);
+    EXPECT_EQ(OutputToFrame({3, 5}, win), (Point{1, 2}));
+}
+
+TEST(NullDisplay, KeepsTheLastFrameAndWritesShots) {
+    auto display = CreateNullDisplay();
+    SetDisplay(display.get());
+    EXPECT_TRUE(display->IsNull());
+    EXPECT_TRUE(display->Open(KR("창"), true));
+    EXPECT_EQ(display->Title(), KR("창"));
+    EXPECT_EQ(display->LastFrame(), nullptr);
+    EXPECT_FALSE(SaveShot("none"));
+    Surface frame(640, 480, PixelFormat::Xrgb8888);
+    Fill(frame, {0, 0, 10, 10}, 0xFF0000);
+    ASSERT_TRUE(display->Present(frame));
+    Fill(frame, frame.Bounds(), 0);  // the display holds a copy
+    ASSERT_NE(display->LastFrame(), nullptr);
+    EXPECT_EQ(display->LastFrame()->GetPixel(5, 5), 0xFF0000u);
+    EXPECT_EQ(display->ShowCursor(false), -1);
+    EXPECT_EQ(display->ShowCursor(false), -2);
+    EXPECT_EQ(display->ShowCursor(true), -1);
+
+    std::string dir = std::string(PD_BINARY_DIR) + "/test-shots";
+    std::filesystem::remove_all(dir);
+    setenv("PDROME_SHOTS", dir.c_str(), 1);
+    env::Reload();
+    EXPECT_TRUE(SaveShot("page 3/../x"));
+    unsetenv("PDROME_SHOTS");
+    env::Reload();
+    auto names = ListDirectory(dir);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].find('/'), std::string::npos);
+    EXPECT_NE(names[0].find("page_3____x.bmp"), std::string::npos) << names[0];
+    Surface back;
+    ASSERT_TRUE(LoadBmpFile(dir + "/" + names[0], PixelFormat::Xrgb8888, back));
+    EXPECT_EQ(back.GetPixel(9, 9), 0xFF0000u);
+    EXPECT_EQ(back.GetPixel(10, 10), 0u);
+    SetDisplay(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,469 @@
+#!/usr/bin/env python3
+"""The scripted lobby server: accepts the client on 127.0.0.1, logs every
+request decoded by name and field, and answers from a scenario.
+
+    lobby_server.py [--ini server.ini] [--port N] [--port-file F] [--log F]
+                    [--key-index K] [--game-host H] [--game-port N] [--once]
+                    [--scenario NAME[:ARGS] | FILE.json | FILE.py]
+
+The first line on stdout is "PORT <n>". See README.md for the scenarios.
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import lobby_messages as lm  # noqa: E402
+import scripted  # noqa: E402
+from scripted import Scenario, int_arg, list_arg  # noqa: E402
+
+PARTS_PAGE = 150
+EMOTICONS_PAGE = 200
+LOCATION_LOBBY = 1
+
+
+class Lobby:
+    """One connection's view of a small lobby world, built from the
+    scenario's arguments; its on_<Request> methods are the handlers."""
+
+    def __init__(self, args):
+        self.args = args
+        self.nickname = args.get("nick", "tester")
+        self.login_id = args.get("id", self.nickname)
+        self.money = int_arg(args, "money", 10000)
+        self.experience = int_arg(args, "exp", 0)
+        self.cars = list_arg(args, "cars", [1, 2])
+        self.colour = int_arg(args, "colour", 0)
+        self.car = int_arg(args, "car", self.cars[0] if self.cars else 0)
+        self.part_types = list_arg(args, "part_types", [1, 2, 3])
+        self.parts = int_arg(args, "parts", 3)
+        self.emoticon_ids = list_arg(args, "emoticon_ids", [])
+        self.emoticons = int_arg(args, "emoticons", 2)
+        self.emoticon_base = int_arg(args, "emoticon_base", 1)
+        self.worn = int_arg(args, "worn", 0)
+        self.enter_value = int_arg(args, "value", 1)
+        self.channel_count = int_arg(args, "channels", 3)
+        self.room_count = int_arg(args, "rooms", 3)
+        self.user_count = int_arg(args, "users", 4)
+        self.own_number = int_arg(args, "number", 0)
+        self.race_end_ms = int_arg(args, "race_end_ms", 0)
+        self.seed = int_arg(args, "seed", 7)
+        self.welcome = args.get("welcome")
+        self.notices = list_arg(args, "notices", [])
+        self.echo = args.get("echo", "1") != "0"
+        self.channels = [{"channel": c, "name": "Channel %d" % (c + 1), "users": 10 * c + 3, "maximum": 300,
+                          "min_level": 0, "max_level": 21} for c in range(self.channel_count)]
+        self.channel = None
+        self.room = lm.NO_ROOM
+        self.slot = 0
+        self.team = 0
+        self.state = 1
+        self.rooms = {}
+        self.users = {}
+        self.members = {}   # slot -> member record of the room the player sits in
+        self.master = 0
+        self.room_settings = {}
+
+    # -- world building
+    def car_list(self):
+        return [{"car": c, "colour": self.colour} for c in self.cars]
+
+    def part_records(self):
+        records = []
+        for i in range(self.parts):
+            records.append({"car": self.cars[i % len(self.cars)] if self.cars else 0,
+                            "part": self.part_types[i % len(self.part_types)] if self.part_types else 0,
+                            "flags": 0})
+        return records
+
+    def emoticon_records(self):
+        ids = self.emoticon_ids or [self.emoticon_base + i for i in range(self.emoticons)]
+        return [{"emoticon": e, "slot": i if i < self.worn else 255} for i, e in enumerate(ids)]
+
+    def fill_channel(self, channel):
+        self.rooms = {}
+        for n in range(self.room_count):
+            self.rooms[n] = {"number": n, "name": "Room %d" % (n + 1), "players": 1, "maximum": 8,
+                             "password": "1234" if n == 1 else "", "state": 1, "no_item": 0, "game_mode": 0,
+                             "team_mode": 0, "item_set": lm.DEFAULT_ITEM_SET.hex(), "serial": n + 1, "map": 1}
+        self.users = {self.own_number: {"number": self.own_number, "name": self.nickname,
+                                        "experience": self.experience, "male": True, "busy": 0}}
+        number = 0
+        for i in range(self.user_count - 1):
+            number += 1
+            if number == self.own_number:
+                number += 1
+            self.users[number] = {"number": number, "name": "user%d" % number, "experience": 100 * number,
+                                  "male": number % 2 == 1, "busy": 0}
+
+    def room_wire(self, r):
+        return {"number": r["number"], "name": r["name"], "counts": (r["players"] & 15) | ((r["maximum"] & 15) << 4),
+                "flags": (1 if r["password"] else 0) | ((r["state"] & 3) << 2) | ((r["no_item"] & 15) << 4),
+                "mode": (r["game_mode"] & 15) | ((r["team_mode"] & 15) << 4), "item_set": r["item_set"],
+                "serial": r["serial"]}
+
+    def user_wire(self, u):
+        return {"number": u["number"], "name": u["name"], "experience": u["experience"],
+                "flags": LOCATION_LOBBY | (16 if u["male"] else 0) | ((u["busy"] & 3) << 6)}
+
+    def own_member(self):
+        return {"number": self.slot, "state": self.state, "team": self.team, "nickname": self.nickname,
+                "experience": self.experience, "car": {"car": self.car, "colour": self.colour}}
+
+    def other_member(self, slot, name):
+        return {"number": slot, "state": 1, "team": slot % 2, "nickname": name, "experience": 500,
+                "car": {"car": self.cars[0] if self.cars else 0, "colour": 1}}
+
+    def variables(self):
+        return {"nickname": self.nickname, "login_id": self.login_id, "channel": self.channel or 0,
+                "room": self.room, "slot": self.slot, "number": self.own_number, "money": self.money}
+
+    # -- the login road
+    def on_LoginRequest(self, ctx, req):
+        ctx.send("LoginResult", result=0, login_id=self.login_id, nickname=self.nickname, experience=self.experience,
+                 money=self.money, car=self.car)
+
+    def on_CarListRequest(self, ctx, req):
+        ctx.send("CarList", cars=self.car_list())
+
+    def on_PartsListRequest(self, ctx, req):
+        first = req["first"]
+        ctx.send("PartsList", parts=self.part_records()[first:first + PARTS_PAGE])
+
+    def on_EmoticonListRequest(self, ctx, req):
+        first = req["first"]
+        ctx.send("EmoticonList", emoticons=self.emoticon_records()[first:first + EMOTICONS_PAGE])
+
+    def on_EnterChannelListRequest(self, ctx, req):
+        self.room = lm.NO_ROOM
+        self.channel = None
+        ctx.send("EnterChannelListResult", value=self.enter_value)
+
+    def on_ChannelListRequest(self, ctx, req):
+        ctx.send("ChannelList", channels=self.channels)
+
+    def on_KeepAlive(self, ctx, req):
+        ctx.send("KeepAliveReply")
+
+    # -- channels, rooms, users
+    def on_JoinChannelRequest(self, ctx, req):
+        channel = req["channel"]
+        if channel >= len(self.channels):
+            ctx.send("JoinChannelResult", result=4)
+            return
+        self.channel = channel
+        self.room = lm.IN_LOBBY
+        self.members = {}
+        self.fill_channel(channel)
+        ctx.send("JoinChannelResult", result=0, channel=channel, number=self.own_number, money=self.money)
+        if self.welcome:
+            ctx.send("ServerNotice", kind=1, text=self.welcome)
+        for i, kind in enumerate(self.notices):
+            ctx.later(100 * (i + 1), lambda kind=kind: ctx.send("ServerNotice", kind=kind, text="notice %d" % kind))
+
+    def on_LeaveChannelRequest(self, ctx, req):
+        self.room = lm.NO_ROOM
+        ctx.send("LeaveChannelResult", result=0)
+
+    def on_RoomListRequest(self, ctx, req):
+        page = [self.room_wire(self.rooms[n]) for n in sorted(self.rooms) if n >= req["first"]][:req["count"]]
+        ctx.send("RoomList", channel=req["channel"], rooms=page)
+
+    def on_UserListRequest(self, ctx, req):
+        page = [self.user_wire(self.users[n]) for n in sorted(self.users) if n >= req["first"]][:req["count"]]
+        ctx.send("UserList", users=page)
+
+    def on_FindUserRequest(self, ctx, req):
+        names = {u["name"] for u in self.users.values()}
+        if req["name"] in names and self.channel is not None:
+            ctx.send("FindUserResult", result=0, channel=self.channel,
+                     channel_name=self.channels[self.channel]["name"], room=lm.IN_LOBBY)
+        else:
+            ctx.send("FindUserResult", result=3)
+
+    def on_CreateRoomRequest(self, ctx, req):
+        number = max(self.rooms, default=-1) + 1
+        self.rooms[number] = {"number": number, "name": req["name"], "players": 1, "maximum": req["max_players"],
+                              "password": req["password"], "state": 1, "no_item": req["item_kind"],
+                              "game_mode": req["game_mode"], "team_mode": req["team_mode"],
+                              "item_set": req["item_set"], "serial": 1000 + number, "map": req["map"]}
+        self.room = number
+        self.slot = 0
+        self.team = 0
+        self.master = 0
+        self.members = {0: self.own_member()}
+        ctx.send("CreateRoomResult", result=0, channel=self.channel or 0, room=number)
+
+    def _enter_room(self, ctx, channel, number, password):
+        room = self.rooms.get(number)
+        if room is None:
+            ctx.send("JoinRoomResult", result=3)
+            return
+        invitation = ctx.server.settings.invitation_pass
+        given = lm.text_bytes(password) if password else b""
+        if room["password"] and given != lm.text_bytes(room["password"]) and given != invitation:
+            ctx.send("JoinRoomResult", result=5)
+            return
+        if room["players"] >= room["maximum"]:
+            ctx.send("JoinRoomResult", result=7)
+            return
+        self.room = number
+        self.slot = 1
+        self.team = 0
+        self.state = 1
+        self.master = 0
+        self.members = {0: self.other_member(0, "host%d" % (number + 1)), 1: self.own_member()}
+        ctx.send("JoinRoomResult", result=0, channel=channel, room=number, slot=self.slot, team=self.team)
+
+    def on_JoinRoomRequest(self, ctx, req):
+        self._enter_room(ctx, req["channel"], req["room"], req["password"])
+
+    def on_RoomDetailsRequest(self, ctx, req):
+        room = self.rooms.get(req["room"])
+        if room is None:
+            self.log_note(ctx, "RoomDetailsRequest for an unknown room")
+            return
+        if self.slot in self.members:
+            self.members[self.slot] = self.own_member()
+        ctx.send("RoomDetails", channel=req["channel"], room=req["room"], password=room["password"],
+                 no_item=room["no_item"], game_mode=room["game_mode"], team_mode=room["team_mode"],
+                 item_set=room["item_set"], map=room["map"], master=self.master,
+                 players=[self.members[s] for s in sorted(self.members)])
+
+    def on_ChangeRoomRequest(self, ctx, req):
+        room = self.rooms.get(req["room"])
+        if room is not None:
+            room.update(name=req["name"], password=req["password"], maximum=req["max_players"],
+                        no_item=req["item_kind"], game_mode=req["game_mode"], team_mode=req["team_mode"],
+                        item_set=req["item_set"], map=req["map"])
+        fields = dict(channel=req["channel"], room=req["room"], name=req["name"], max_players=req["max_players"],
+                      password=req["password"], no_item=req["item_kind"], game_mode=req["game_mode"],
+                      team_mode=req["team_mode"], item_set=req["item_set"], map=req["map"])
+        if req["team_mode"]:
+            fields["teams"] = [{"slot": s, "team": m["team"]} for s, m in sorted(self.members.items())]
+        ctx.send("RoomChanged", **fields)
+
+    def on_SelectMapRequest(self, ctx, req):
+        if req["room"] in self.rooms:
+            self.rooms[req["room"]]["map"] = req["map"]
+        ctx.send("MapChanged", channel=req["channel"], room=req["room"], map=req["map"])
+
+    def on_PlayerStateRequest(self, ctx, req):
+        self.state = req["state"]
+        ctx.send("PlayerStateChanged", channel=self.channel or 0, room=self.room, slot=self.slot, state=self.state)
+
+    def on_ChangeTeamRequest(self, ctx, req):
+        self.team = req["team"]
+        ctx.send("TeamChanged", slot=self.slot, team=self.team)
+
+    def on_SelectCarRequest(self, ctx, req):
+        self.car, self.colour = req["car"], req["colour"]
+        ctx.send("CarSelected", slot=self.slot, car={"car": self.car, "colour": self.colour})
+
+    def on_ProfileRequest(self, ctx, req):
+        user = self.users.get(req["user"])
+        name, exp = (user["name"], user["experience"]) if user else (self.nickname, self.experience)
+        ctx.send("ProfileResult", result=0, level=1, nickname=name, experience=exp,
+                 car={"car": self.car, "colour": self.colour})
+
+    # -- chat and whispers
+    def on_ChatRequest(self, ctx, req):
+        text = req["text"]
+        if text.startswith("!"):
+            self.trigger(ctx, text[1:].split(" ", 2))
+            return
+        if self.echo:
+            sender = self.own_number if self.room == lm.IN_LOBBY else self.slot
+            ctx.send("ChatMessage", sender=sender, kind=req["kind"], text=text)
+
+    def on_WhisperRequest(self, ctx, req):
+        target = req["target"]
+        names = {u["name"] for u in self.users.values()} | {m["nickname"] for m in self.members.values()}
+        if target == "refuser":
+            ctx.send("WhisperResult", result=8, target=target)
+        elif target in names:
+            ctx.send("WhisperResult", result=0, target=target)
+            ctx.send("WhisperReceived", sender=target, text=req["text"])
+        else:
+            ctx.send("WhisperResult", result=3, target=target)
+
+    def on_InviteRequest(self, ctx, req):
+        ctx.send("InviteResult", result=0, name=req["target"])
+
+    def on_KickVoteRequest(self, ctx, req):
+        ctx.send("KickVoteResult", result=0)
+
+    def on_KickVoteAnswer(self, ctx, req):
+        pass
+
+    def on_RefuseInvitation(self, ctx, req):
+        pass
+
+    def on_SetWhisperRefusal(self, ctx, req):
+        pass
+
+    def on_SetInviteRefusal(self, ctx, req):
+        pass
+
+    # -- the race
+    def on_StartGameRequest(self, ctx, req):
+        port = int(ctx.vars.get("game_port") or 0)
+        if not port or self.room in (lm.IN_LOBBY, lm.NO_ROOM):
+            ctx.send("StartGameRefused", reason=3)
+            return
+        ctx.send("RaceStart", host=ctx.vars.get("game_host", "127.0.0.1"), port=port, seed=self.seed,
+                 slots=[{"slot": s} for s in sorted(self.members)])
+        if self.race_end_ms:
+            ctx.later(self.race_end_ms, lambda: self.race_ended(ctx, 0))
+
+    def race_ended(self, ctx, result):
+        self.experience += 10
+        self.money += 100
+        self.state = 1
+        ctx.send("RaceEnded", result=result, room=self.room, experience=self.experience, money=self.money)
+
+    # -- test triggers: chat lines starting with "!"
+    def other_sender(self):
+        if self.room in (lm.IN_LOBBY, lm.NO_ROOM):
+            others = [n for n in sorted(self.users) if n != self.own_number]
+            return (others[0], self.users[others[0]]["name"]) if others else (self.own_number, self.nickname)
+        others = [s for s in sorted(self.members) if s != self.slot]
+        return (others[0], self.members[others[0]]["nickname"]) if others else (self.slot, self.nickname)
+
+    def trigger(self, ctx, words):
+        word = words[0]
+        rest = " ".join(words[1:])
+        number, name = self.other_sender()
+        if word == "chat":
+            ctx.send("ChatMessage", sender=number, kind=0, text=rest or "hello")
+        elif word == "whisper":
+            ctx.send("WhisperReceived", sender=name, text=rest or "psst")
+        elif word == "notice":
+            kind = int(words[1]) if len(words) > 1 and words[1].isdigit() else 0
+            ctx.send("ServerNotice", kind=kind, text=" ".join(words[2:]) or "notice %d" % kind)
+        elif word == "kick":
+            self.room, self.members = lm.IN_LOBBY, {}
+            ctx.send("KickedFromRoom", channel=self.channel or 0, number=self.own_number, money=self.money)
+        elif word == "vote":
+            ctx.send("KickVoteAsk", target=name, reason=rest or "afk")
+        elif word == "invite":
+            ctx.send("InvitationReceived", room=min(self.rooms, default=0), inviter=name, message=rest or "join us")
+        elif word == "refused":
+            ctx.send("InvitationRefused", name=name, message=rest or "no thanks")
+        elif word == "raceend":
+            self.race_ended(ctx, int(words[1]) if len(words) > 1 and words[1].isdigit() else 0)
+        elif word == "enter":
+            slot = next(s for s in range(8) if s not in self.members)
+            self.members[slot] = self.other_member(slot, rest or "guest%d" % slot)
+            m = self.members[slot]
+            ctx.send("RoomPlayerEntered", slot=slot, channel=self.channel or 0, room=self.room,
+                     nickname=m["nickname"], experience=m["experience"], team=m["team"], car=m["car"])
+        elif word == "leave":
+            others = [s for s in sorted(self.members) if s != self.slot]
+            if others:
+                del self.members[others[-1]]
+                ctx.send("RoomPlayerLeft", slot=others[-1])
+        elif word == "close":
+            ctx.close("trigger")
+        else:
+            self.log_note(ctx, "unknown trigger !%s" % word)
+
+    @staticmethod
+    def log_note(ctx, text):
+        ctx.log({"event": "note", "text": text})
+
+
+# ---------------------------------------------------------------- scenarios
+
+SCENARIOS = {}
+
+
+def scenario(name):
+    """Registers a factory args -> Scenario under a name."""
+    def register(fn):
+        SCENARIOS[name] = fn
+        return fn
+    return register
+
+
+def lobby_scenario(args, only=None, **overrides):
+    """A Scenario whose handlers are Lobby's methods (all, or those named)."""
+    args = dict(args, **overrides)
+    names = [m[3:] for m in dir(Lobby) if m.startswith("on_")]
+    if only is not None:
+        names = [n for n in names if n in only]
+
+    def on_connect(ctx):
+        ctx.vars["lobby"] = Lobby(args)
+
+    def handler(name):
+        def call(ctx, req):
+            lobby = ctx.vars["lobby"]
+            getattr(lobby, "on_" + name)(ctx, req)
+            ctx.vars.update(lobby.variables())
+        return call
+
+    return Scenario(handlers={n: handler(n) for n in names}, on_connect=on_connect)
+
+
+LOGIN_ROAD = ["LoginRequest", "CarListRequest", "PartsListRequest", "EmoticonListRequest",
+              "EnterChannelListRequest", "ChannelListRequest", "KeepAlive"]
+
+
+@scenario("login")
+def _login(args):
+    return lobby_scenario(args, only=LOGIN_ROAD)
+
+
+@scenario("login-refused")
+def _login_refused(args):
+    code = int_arg(args, "arg", 1)
+    fields = {"result": code}
+    if code == 13:
+        fields["key"] = args.get("key", "PANEL_DB_ERROR")
+    return Scenario(rules=[{"on": "LoginRequest", "reply": [{"send": "LoginResult", "fields": fields}]}])
+
+
+@scenario("login-repeated")
+def _login_repeated(args):
+    base = lobby_scenario(args, only=LOGIN_ROAD)
+    return base.extended_by(rules=[{"on": "LoginRequest", "match": {"force": 0},
+                                    "reply": [{"send": "LoginResult", "fields": {"result": 2}}]}])
+
+
+@scenario("first-car")
+def _first_car(args):
+    base = lobby_scenario(args, only=LOGIN_ROAD, cars="")
+
+    def chosen(ctx, req):
+        lobby = ctx.vars["lobby"]
+        lobby.cars = [req["car"]]
+        lobby.car, lobby.colour = req["car"], req["colour"]
+        ctx.send("ChooseFirstCarResult", result=0)
+
+    base.handlers["ChooseFirstCarRequest"] = chosen
+    return base
+
+
+@scenario("lobby")
+def _lobby(args):
+    return lobby_scenario(args)
+
+
+@scenario("demo")
+def _demo(args):
+    return lobby_scenario(dict({"rooms": "4", "users": "6", "welcome": "Welcome to the demo lobby"}, **args))
+
+
+def main(argv=None):
+    p = scripted.common_arguments("The scripted lobby server.")
+    p.add_argument("--scenario", default="login", help="built-in name[:args], a .json file or a .py module")
+    p.add_argument("--game-host", default="127.0.0.1", help="game server host sent in RaceStart")
+    p.add_argument("--game-port", type=int, default=0, help="game server port sent in RaceStart")
+    args = p.parse_args(argv)
+    return scripted.run_main(args, SCENARIOS, lm.REQUEST_TABLE, lm.MESSAGE_TABLE,
+                             {"game_host": args.game_host, "game_port": args.game_port})
+
+
+if __name__ == "__main__":
+    sys.exit(main())
