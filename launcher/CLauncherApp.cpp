@@ -3,15 +3,13 @@
 #include "launcher/CLauncherDlg.h"
 #include "platform/Clock.h"
 #include "platform/Cp949.h"
+#include "platform/CurrentDirectory.h"
 #include "platform/FileTimes.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
 #include "platform/ServerIni.h"
 
-#include <unistd.h>
-
-#include <climits>
 
 CLauncherApp theLauncherApp;
 
@@ -38,10 +36,7 @@ bool CLauncherApp::Retry(const std::function<bool()>& op) {
 
 std::string CLauncherApp::ExecutablePath() const {
     if (!exePath_.empty()) return exePath_;
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return {};
-    return std::string(buf, static_cast<std::size_t>(n));
+    return plat::RunningExecutablePath();
 }
 
 bool CLauncherApp::InitInstance() {
@@ -73,7 +68,7 @@ bool CLauncherApp::InitInstance() {
     };
 
     if (plat::Cp949CaseEqual(name, "launcher.exe")) {
-        if (!dir.empty() && chdir(dir.c_str()) != 0) {
+        if (!dir.empty() && !plat::SetCurrentDirectory(dir)) {
             Box("Unexpected error");
             return false;
         }

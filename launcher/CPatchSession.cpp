@@ -8,9 +8,6 @@
 
 #include <unzip.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +17,9 @@ namespace {
 thread_local unsigned char t_packet[patch::kBufferSize];
 
 const char kFieldDelimiter = '\x03';
+
+// Pieces arrive a block at a time; the file takes them in larger writes.
+void UseWriteBuffer(std::FILE* f) { std::setvbuf(f, nullptr, _IOFBF, 1 << 16); }
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
@@ -358,10 +358,9 @@ int CPatchSession::DownloadStep(int mode) {
         }
         std::string resolved = plat::ResolvePath(e.downloadPath);
         if (resumePending_ == 1) {
-            int fd = open(resolved.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-            e.file = fd >= 0 ? fdopen(fd, "r+b") : nullptr;
-            if (!e.file && fd >= 0) close(fd);
+            e.file = plat::OpenKeepingContents(resolved);
             if (!e.file) return -1;
+            UseWriteBuffer(e.file);
             if (RequestResume(e.downloadPath, &e.size, nullptr, e.resumeOffset, e.resumeFlag) != 0) {
                 CloseEntryFile(e);
                 return -1;
@@ -369,6 +368,7 @@ int CPatchSession::DownloadStep(int mode) {
         } else {
             e.file = std::fopen(resolved.c_str(), "wb");
             if (!e.file) return -1;
+            UseWriteBuffer(e.file);
             if (RequestFile(e.downloadPath, &e.size, nullptr) != 0) {
                 CloseEntryFile(e);
                 return -1;
@@ -379,7 +379,7 @@ int CPatchSession::DownloadStep(int mode) {
             // The server names where writing continues; it may go back but
             // never past what is here, and what follows it is cut off.
             if (resumeStart_ > e.resumeOffset || resumeStart_ > e.size ||
-                ftruncate(fileno(e.file), static_cast<off_t>(resumeStart_)) != 0 ||
+                !plat::TruncateOpenFile(e.file, resumeStart_) ||
                 std::fseek(e.file, static_cast<long>(resumeStart_), SEEK_SET) != 0) {
                 CloseEntryFile(e);
                 return -1;

@@ -1,6 +1,7 @@
 #include "launcher/CTcpSocket.h"
 
 #include "platform/Clock.h"
+#include "platform/SocketBuffers.h"
 
 using plat::net::Error;
 
@@ -16,11 +17,11 @@ bool CTcpSocket::Connect(const char* host, int port, int bufferSize, bool nonBlo
         std::lock_guard<std::mutex> lock(lifetime_);
         socket_ = std::move(s);
     }
-    // The buffer sizes are set before connecting: Linux fixes the window
-    // scale at the handshake, and a receive buffer shrunk afterwards leaves a
-    // window that stalls on every delayed acknowledgement (40 ms a packet).
-    if (!socket_.SetReceiveBuffer(bufferSize)) return false;
-    if (!socket_.SetSendBuffer(bufferSize)) return false;
+    // The socket buffers hold at least bufferSize bytes but are never made
+    // smaller than the system's own: a 10000-byte TCP window on Linux stalls
+    // on every delayed acknowledgement (or, set after the connect, caps a
+    // download at a tenth of what the link carries).
+    if (!plat::net::EnsureSocketBuffers(socket_, bufferSize)) return false;
     if (!socket_.Connect(host, static_cast<std::uint16_t>(port))) return false;
     if (!socket_.SetNonBlocking(nonBlocking)) return false;
     return !aborted_;

@@ -132,4 +132,17 @@ bool SetExecutable(std::string_view path) {
     return chmod(ResolvePath(path).c_str(), 0755) == 0;
 }
 
+std::FILE* OpenKeepingContents(std::string_view path) {
+    int fd = open(ResolvePath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    std::FILE* f = fdopen(fd, "r+b");
+    if (!f) close(fd);
+    return f;
+}
+
+bool TruncateOpenFile(std::FILE* f, std::uint64_t size) {
+    if (!f || std::fflush(f) != 0) return false;
+    return ftruncate(fileno(f), static_cast<off_t>(size)) == 0;
+}
+
 }  // namespace plat

@@ -14,6 +14,7 @@
 //    program's file is replaced rather than truncated.
 //  - Paths go through ResolvePath (backslashes, case-insensitive components).
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -47,5 +48,10 @@ bool CopyFileKeepTimes(std::string_view from, std::string_view to, bool failIfEx
 bool ClearReadOnly(std::string_view path);
 // Gives a downloaded program the execute bits (mode 0755 for the owner's use).
 bool SetExecutable(std::string_view path);
+// Opens a file for writing at its start, keeping its contents (created when
+// missing; others may read it). Null on failure.
+std::FILE* OpenKeepingContents(std::string_view path);
+// Cuts an open file to size bytes (buffered output is flushed first).
+bool TruncateOpenFile(std::FILE* f, std::uint64_t size);
 
 }  // namespace plat
