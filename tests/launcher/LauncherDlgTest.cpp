@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -215,6 +217,70 @@ TEST_F(LauncherDlgTest, NoServerShowsItsBoxAndClosesTwoSecondsLater) {
     EXPECT_TRUE(started.empty());
     EXPECT_EQ(view_.calls.front(), "open 400x337");
     EXPECT_EQ(view_.calls.back(), "destroy");
+}
+
+}  // namespace
+
+namespace {
+
+// Escape while a file comes in: the download fails with its box, the resume
+// record is written, nothing is started and the window closes 2 s later.
+TEST_F(LauncherDlgTest, EscapeAbortsTheRunningDownload) {
+    std::atomic<bool> sent{false};
+    const std::string stamp = "20230405060708";
+    std::string list = std::string(".\\big\x03") + stamp + "\x03" "100000\x03" "0\x03.\\big\r\n";
+    launchertest::Peer peer([&](plat::net::TcpSocket& s) {
+        std::uint16_t cmd;
+        std::string payload;
+        while (launchertest::ReadPacket(s, cmd, payload)) {
+            if (cmd == 0) {
+                launchertest::Send(s, launchertest::Packet(0, launchertest::U32(0)));
+            } else if (payload == "filelist") {
+                launchertest::Send(s, launchertest::Packet(2, launchertest::U32(0) + launchertest::U16(5000) +
+                                                                  launchertest::U32(list.size())));
+                launchertest::Send(s, launchertest::Packet(0, list));
+            } else if (payload == ".\\big") {
+                launchertest::Send(s, launchertest::Packet(2, launchertest::U32(0) + launchertest::U16(5000) +
+                                                                  launchertest::U32(100000)));
+                for (int i = 0; i < 3; ++i) launchertest::Send(s, launchertest::Packet(0, std::string(5000, 'x')));
+                sent = true;  // then silence
+            } else {
+                launchertest::Send(s, launchertest::Packet(2, launchertest::U32(2) + launchertest::U16(1) +
+                                                                  launchertest::U32(0)));
+            }
+        }
+    });
+    // The configured host has no locator; the patch server is the peer.
+    auto dlg = std::make_unique<CLauncherDlg>(view_, "127.0.0.1", std::vector<std::string>{});
+    std::vector<Started> started;
+    dlg->SetStarter([&](const std::string& p, const std::vector<std::string>& a) {
+        started.push_back({p, a});
+        return 1;
+    });
+    ASSERT_EQ(dlg->ConnectAndLoadList("127.0.0.1", peer.Port()), 1);
+    dlg->Running() = true;
+    std::thread worker([&] { DownloadThreadProc(dlg.get()); });
+    bool pressed = false;
+    while (plat::RecordedBoxes().empty()) {
+        // The player presses Escape once three pieces are in.
+        if (sent && !pressed && dlg->FileBar().value == 15000) {
+            EXPECT_TRUE(dlg->PreTranslateMessage({plat::KeyMessageKind::KeyDown, plat::kVkEscape}));
+            pressed = true;
+        }
+        plat::MainLoop().DispatchPending();
+        plat::MainLoop().WaitForEvents(5);
+    }
+    worker.join();
+    ASSERT_EQ(plat::RecordedBoxes().size(), 1u);
+    EXPECT_EQ(plat::RecordedBoxes()[0].text, ".\\big Disconnected in downloading : 15000/100000");
+    EXPECT_EQ(plat::RecordedBoxes()[0].caption, "Launcher");
+    EXPECT_TRUE(started.empty());
+    std::string rest;
+    ASSERT_TRUE(plat::ReadWholeFile("restfile", rest));
+    EXPECT_EQ(rest, ".\\big\x03" "15000\x03" "100000\x03" + stamp);
+    plat::MainLoop().DispatchPending();
+    EXPECT_TRUE(plat::MainLoop().HasTimer(dlg.get(), CLauncherDlg::kCloseTimer));
+    dlg->Session().Socket().Close();
 }
 
 }  // namespace
