@@ -126,11 +126,18 @@ def launcher_processes(game):
     for p in os.listdir("/proc"):
         if not p.isdigit():
             continue
+        # A launcher that is ending has lost its exe link but still counts
+        # for the next launcher's guard (its name stays until it is reaped).
+        try:
+            with open("/proc/%s/comm" % p) as f:
+                comm = f.read().strip()
+        except OSError:
+            comm = ""
         try:
             exe = os.readlink("/proc/%s/exe" % p)
         except OSError:
-            continue
-        if exe.startswith(os.path.realpath(game) + "/"):
+            exe = ""
+        if exe.startswith(os.path.realpath(game) + "/") or comm in ("launcher.exe", "kidupdate.exe"):
             pids.append(int(p))
     return pids
 
