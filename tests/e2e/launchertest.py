@@ -11,6 +11,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 import pdtest
@@ -20,9 +21,28 @@ STANDIN = os.path.join(SERVERS, "standin_client.py")
 HOST = "127.0.0.1"
 
 
+def reap():
+    """This test is the first process of its pid namespace: orphans (the
+    launcher's copy, the stand-in client) end up as its children, and it
+    reaps them as init would, so no ended program lingers under its name."""
+    try:
+        while os.waitpid(-1, os.WNOHANG)[0] > 0:
+            pass
+    except ChildProcessError:
+        pass
+
+
+def _reaper():
+    while True:
+        reap()
+        time.sleep(0.02)
+
+
 def enter_namespaces():
     """Re-runs the calling test inside its own namespaces; returns in the child."""
     if os.environ.get("PD_LAUNCHER_NS") == "1":
+        if os.getpid() == 1:
+            threading.Thread(target=_reaper, daemon=True).start()
         return
     env = dict(os.environ, PD_LAUNCHER_NS="1")
     probe = subprocess.run(["unshare", "-rnpf", "--mount-proc", "true"], capture_output=True)
@@ -115,13 +135,7 @@ class PatchServer:
 
 def launcher_processes(game):
     """Pids of the running programs of a game directory (launcher, copy)."""
-    # This test is the first process of its pid namespace: orphans end up as
-    # its children, and it reaps them as init would.
-    try:
-        while os.waitpid(-1, os.WNOHANG)[0] > 0:
-            pass
-    except ChildProcessError:
-        pass
+    reap()
     pids = []
     for p in os.listdir("/proc"):
         if not p.isdigit():
