@@ -199,6 +199,8 @@ void CMainFrame::ShowMessageBox(const char* text, int kind) {
     d->CenterWindow();
     box->SetMessage(text, kind, 1);
     d->ShowWindow(true);
+    // Shown windows were activated: Enter and Esc go to the box.
+    d->SetFocus();
 }
 
 bool CMainFrame::StartUITimer() {

@@ -99,7 +99,7 @@ protected:
         return n;
     }
     void Pump() { plat::MainLoop().DispatchPending(); }
-    void Key(plat::ui::Key k) { plat::ui::TheDesktop().PressKey(k); Pump(); }
+    void Press(plat::ui::Key k) { plat::ui::TheDesktop().PressKey(k); Pump(); }
 
     plat::VirtualClock clock{1000};
     plat::ScopedClock scoped{clock};
