@@ -15,5 +15,5 @@ public:
     // "PANEL_FOUND_NOT_LOBBY_SERVER"), sends the login request whatever
     // came of it (on a closed connection it is lost), and starts the login
     // time-out; the time-out's result.
-    bool ConnectAndLogin();
+    bool ConnectAndLogin() override;
 };

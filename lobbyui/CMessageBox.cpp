@@ -7,6 +7,7 @@
 #include "platform/Trace.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Paint.h"
+#include "platform/ui/Screen.h"
 
 #include <cstring>
 #include <string>
@@ -129,6 +130,8 @@ void CMessageBox::OnShowWindow(bool show) {
     m_bShown = 1;
     if (m_nKind < 0) return;
     plat::trace::Box("cmb" + std::to_string(m_nKind), "", m_szText);
+    // A picture of the box for PDROME_SHOTS, once it is painted.
+    plat::MainLoop().Post([] { plat::ui::TheScreen().Shot("msgbox"); });
     if (!g_autoAnswer) return;
     const int kind = m_nKind;
     auto alive = Handle();

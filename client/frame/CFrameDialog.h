@@ -26,6 +26,9 @@ public:
     // The make-room popup's mode byte (0 change settings, 1 new room).
     virtual void SetPopupMode(u8 mode) {}
     virtual CFrameMessageBox* AsMessageBox() { return nullptr; }
+    // The login page's one operation: connect, send the login, start the
+    // time-out.
+    virtual bool ConnectAndLogin() { return false; }
 
     // 1 while the window is shown; other code tests it before showing or
     // refilling a popup.

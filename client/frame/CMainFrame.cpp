@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Cp949.h"
+#include "platform/Display.h"
 #include "platform/EventLoop.h"
 #include "platform/MessageBox.h"
 #include "platform/Trace.h"
@@ -78,6 +79,18 @@ void CMainFrame::PlayEffect(const char* name) {
     if (!hooks_.playEffect) return;
     std::string file = std::string(name) + ".wav";
     hooks_.playEffect(name, file.c_str());
+}
+
+bool CMainFrame::OpenDisplay(bool windowed) {
+    plat::Display& display = plat::GetDisplay();
+    if (!display.IsOpen() && !display.Open(kCaption, windowed)) return false;
+    display.SetTitle(kCaption);
+    return plat::ui::TheScreen().Attached() || plat::ui::TheScreen().Attach(display);
+}
+
+bool CMainFrame::ConnectAndLogin() {
+    CFrameDialog* login = GetPage(kLogin);
+    return login && login->ConnectAndLogin();
 }
 
 bool CMainFrame::CreateFrame() {

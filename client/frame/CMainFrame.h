@@ -74,9 +74,14 @@ public:
     // The live frame (the application's main window), or null.
     static CMainFrame* Get();
 
+    // Opens the display titled "Plinkerdrome" (windowed or full screen) and
+    // binds the window layer to it; false when no display opens.
+    static bool OpenDisplay(bool windowed);
     // Makes the window (centred, the fonts, every dialog, page 0) and makes
     // it the main window.
     bool CreateFrame();
+    // The login page's connect and login; false without a login page.
+    bool ConnectAndLogin();
 
     const FrameHooks& Hooks() const { return hooks_; }
     std::string GetString(const char* key) const;
