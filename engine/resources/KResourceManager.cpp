@@ -1,5 +1,7 @@
 #include "engine/resources/KResourceManager.h"
 
+#include "engine/graphics/KSprite.h"
+
 #include <cstdio>
 #include <string>
 
@@ -36,3 +38,27 @@ const char* KResourceManager::GetSoundDir() { return FormatPath("%s\\sound", roo
 const char* KResourceManager::GetBgmDir() { return FormatPath("%s\\sound\\bgm", root_); }
 const char* KResourceManager::GetTitleDir() { return FormatPath("%s\\title", root_); }
 const char* KResourceManager::GetInfoDir() { return FormatPath("%s\\info", root_); }
+
+namespace {
+
+KSprite* LoadInto(const char* path, KRenderer* renderer, u8 dropPixels) {
+    // The path lives in the shared buffer, which loading does not touch.
+    KSprite* sprite = new KSprite;
+    if (!sprite->Load(path, renderer, dropPixels)) {
+        delete sprite;
+        return nullptr;
+    }
+    return sprite;
+}
+
+}  // namespace
+
+KSprite* KResourceManager::LoadSprite(const char* name, u8 dropPixels) {
+    std::string dir = GetSpriteDir();
+    return LoadInto(FormatPath("%s\\%s", dir.c_str(), name), renderer_, dropPixels);
+}
+
+KSprite* KResourceManager::LoadEmoticonSprite(const char* name, u8 dropPixels) {
+    std::string dir = GetSpriteDir();
+    return LoadInto(FormatPath("%s\\emot\\%s", dir.c_str(), name), renderer_, dropPixels);
+}

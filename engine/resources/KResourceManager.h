@@ -9,10 +9,13 @@
 // at once.
 //
 // The factories for sprite archives (LoadSprite, LoadEmoticonSprite), track
-// maps (LoadMap) and the viewport (CreateViewport) belong to this class; they
-// are added together with KSprite, KMap and KViewport and use the renderer
-// and window stored by Init.
+// maps (LoadMap) and the viewport (CreateViewport) belong to this class; the
+// map and viewport ones are added together with KMap and KViewport. They use
+// the renderer and window stored by Init; what they create belongs to the caller.
+#include "platform/Types.h"
+
 class KRenderer;
+class KSprite;
 
 class KResourceManager {
 public:
@@ -32,6 +35,12 @@ public:
     const char* GetBgmDir();
     const char* GetTitleDir();
     const char* GetInfoDir();
+
+    // A sprite archive from the sprite directory (LoadEmoticonSprite: its
+    // "emot" sub-directory), or null when it cannot be loaded (the archive
+    // reader has said why). dropPixels 1 keeps only the frames' surfaces.
+    KSprite* LoadSprite(const char* name, u8 dropPixels);
+    KSprite* LoadEmoticonSprite(const char* name, u8 dropPixels);
 
     const char* Root() const { return root_; }
     void* Window() const { return window_; }

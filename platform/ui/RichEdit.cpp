@@ -268,7 +268,8 @@ std::string RichEdit::StreamOutRtf() const {
         if (c == '\\' || c == '{' || c == '}') {
             body.push_back('\\');
             body.push_back(static_cast<char>(c));
-        } else if (c >= 0x80) {
+        } else if (c >= 0x80 || c < 0x20) {
+            // Control bytes too: a raw CR or LF would be dropped when read back.
             std::snprintf(buf, sizeof buf, "\\'%02x", c);
             body += buf;
         } else {

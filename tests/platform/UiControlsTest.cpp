@@ -296,6 +296,12 @@ TEST_F(ControlTest, RichEditKeepsCappedColouredLinesAndStreamsThemBetweenPanes) 
     ASSERT_TRUE(other.StreamInRtf(""));  // an empty source empties the pane
     EXPECT_EQ(other.GetTextLength(), 0u);
     EXPECT_FALSE(other.StreamInRtf("{\\rtf1 \\'4"));  // a cut escape is refused
+    // A control byte in the text survives the trip (a raw CR would be dropped).
+    ASSERT_TRUE(other.StreamInRtf("{\\rtf1 a\\'0db}"));
+    RichEdit third;
+    third.Create(&frame, Rect::FromSize(17, 10, 395, 115), 1007);
+    ASSERT_TRUE(third.StreamInRtf(other.StreamOutRtf()));
+    EXPECT_EQ(third.Text(), "a\rb");
 
     // Scrolling: eight lines of 14 pixels in a 115-pixel pane.
     pane.SetMaxLines(100);
