@@ -2,6 +2,7 @@
 
 #include "lobbyui/CLoginScreen.h"
 #include "lobbyui/CMessageBox.h"
+#include "platform/Env.h"
 
 std::unique_ptr<CFrameDialog> MakeLobbyDialog(FrameSlot kind, int index) {
     if (kind == FrameSlot::Page && index == CMainFrame::kLogin) return std::make_unique<CLoginScreen>();
@@ -10,4 +11,8 @@ std::unique_ptr<CFrameDialog> MakeLobbyDialog(FrameSlot kind, int index) {
     return nullptr;
 }
 
-void InstallLobbyDialogs() { CMainFrame::SetDialogFactory(&MakeLobbyDialog); }
+void InstallLobbyDialogs() {
+    CMainFrame::SetDialogFactory(&MakeLobbyDialog);
+    // Nobody is there to press a button in a headless run.
+    CMessageBox::SetAutoAnswer(plat::env::Headless());
+}
