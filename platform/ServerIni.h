@@ -4,6 +4,8 @@
 //   PACKET_KEYS     = 100 hexadecimal numbers separated by blanks, entry 0 first
 //   INVITATION_PASS = 8 hexadecimal digits (four bytes in wire order)
 //   PATCH_HOST      = a host name or dotted address
+//   PORTAL_URL      = the web portal's start page (optional): an http or https
+//                     address without blanks or control characters
 // Lines starting with '#' or ';' and blank lines are ignored. A missing file,
 // a line that is not KEY = value, or a malformed value is an error with a text
 // that names the problem; the values themselves never appear in that text.
@@ -13,13 +15,18 @@
 
 namespace plat {
 
+// The portal start page used when server.ini names none.
+inline constexpr const char* kDefaultPortalUrl = "https://portal.example/";
+
 struct ServerSettings {
     std::array<std::uint32_t, 100> packetKeys{};
     std::array<std::uint8_t, 4> invitationPass{};
     std::string patchHost;
+    std::string portalUrl = kDefaultPortalUrl;
     bool hasPacketKeys = false;
     bool hasInvitationPass = false;
     bool hasPatchHost = false;
+    bool hasPortalUrl = false;
 };
 
 // Parses the text of a server.ini. On failure returns false and sets error.

@@ -1,0 +1,45 @@
+#pragma once
+// The client's application object: the order in which the client comes up
+// (single-run guard, launch parameters, the client manager and its settings,
+// the main frame, the devices, the lobby login), the main loop (the idle
+// handler runs the client manager's tick) and the exit (the client manager is
+// deleted, which writes drome.ini and deletes the devices in their order).
+#include "platform/Types.h"
+
+#include <memory>
+#include <string>
+
+class CStartupFrame;
+
+class CClientApp {
+public:
+    CClientApp();
+    ~CClientApp();
+
+    // Start-up; false ends the program (ExitInstance still runs).
+    bool InitInstance(const char* commandLine);
+    // The main loop until the main window closes; returns its exit code.
+    int Run();
+    // One idle pass: one tick; always asks for more idle time.
+    bool OnIdle(long count);
+    int ExitInstance();
+
+    u32 AnimationFrame() const { return animationFrame_; }
+    void AdvanceAnimationFrame() { animationFrame_ = (animationFrame_ + 1) % 32; }
+
+private:
+    u32 animationFrame_ = 0;
+    std::unique_ptr<CStartupFrame> frame_;
+};
+
+extern CClientApp* g_clientApp;
+
+// True when another process of the client's file name runs.
+bool CheckSingleInstance();
+// Connects to the lobby from the launch values the title manager keeps,
+// sends LoginRequest and starts the login time-out (the login page's one
+// operation).
+bool ConnectAndLogin();
+// The whole program: argv joined into the command line, start-up, the loop,
+// the exit. Returns the process's exit code.
+int ClientMain(int argc, char** argv);

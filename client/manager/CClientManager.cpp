@@ -1,0 +1,496 @@
+#include "client/manager/CClientManager.h"
+
+#include "client/net/CNetworkDevice.h"
+#include "client/registries/CEmoticonCache.h"
+#include "client/registries/CExpelledRoomList.h"
+#include "client/title/CTitleManager.h"
+#include "engine/info/KInfoDatabase.h"
+#include "engine/network/KConnection.h"
+#include "engine/resources/KResourceManager.h"
+#include "engine/root/KDirectInput.h"
+#include "engine/root/KEngine.h"
+#include "engine/root/KRenderDevice.h"
+#include "engine/sound/KSoundManager.h"
+#include "engine/text/KStringTable.h"
+#include "platform/Clock.h"
+#include "platform/Debug.h"
+#include "platform/Display.h"
+#include "platform/Files.h"
+#include "platform/MessageBox.h"
+#include "platform/Surface.h"
+#include "platform/Text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+CClientManager* g_clientManager = nullptr;
+
+void ShowDeviceFailure(const char* text) { plat::ShowMessageBox(plat::BoxKind::Ok, "Plinkerdrome", text); }
+
+namespace {
+
+// The player's switches would be lost without a word; say so and go on.
+void ReportSettingsNotWritten() {
+    plat::ShowMessageBox(plat::BoxKind::Ok, "Plinkerdrome", "drome.ini could not be written.");
+}
+
+}  // namespace
+
+CClientManager::CClientManager() { Reset(); }
+
+CClientManager::~CClientManager() { Shutdown(); }
+
+void CClientManager::Reset() {
+    currentLatency = 0;
+    serverTime = clientTime = 0.0f;
+    active = 0;
+    settings = ClientSettings{};
+    extraEffectsOn = 1;
+    raceChatOpen = 0;
+    state = kTitle;
+    carStateClock = 0.0f;
+    keepAliveClock = 0.0f;
+    waiting = 0;
+    frameNumber = 0;
+    ownCar = nullptr;
+    carStateReportOn = 0;
+    stepAdjustment = 0.0f;
+    raceMusic = -1;
+    itemKind = teamMode = gameMode = 0;
+    const u8 defaults[7][2] = {{1, 1}, {1, 2}, {1, 5}, {1, 128}, {1, 131}, {1, 132}, {0, 0}};
+    std::copy(&defaults[0][0], &defaults[0][0] + 14, &itemSet[0][0]);
+    loadingPicture = 0;
+    initialLatency = 0;
+    loadingClock = 0.0f;
+    lobbyLostClock = 0.0f;
+    debugFlags = 0;
+    observer = 0;
+    watchedCar = 254;
+    observerPresent = 0;
+    itemSetChangeTime = 0;
+}
+
+const char* CClientManager::SettingsPath() {
+    if (!resources) return "";
+    std::snprintf(settingsPath_, sizeof settingsPath_, "%s\\drome.ini", resources->GetInfoDir());
+    return settingsPath_;
+}
+
+void CClientManager::InitSettings() {
+    const std::string dataDir = plat::GameDirectory() + "\\data";
+    resources = std::make_unique<KResourceManager>();
+    resources->SetBaseDir(dataDir.c_str());
+
+    CSettingsFile file;
+    const std::string path = SettingsPath();
+    if (file.Open(path.c_str())) {
+        file.ReadInto(settings);
+    } else if (!CSettingsFile::Save(path.c_str(), settings)) {
+        ReportSettingsNotWritten();
+    }
+
+    strings = std::make_unique<KStringTable>();
+    char tablePath[1024];
+    std::snprintf(tablePath, sizeof tablePath, "%s\\stringtable.dat", resources->GetInfoDir());
+    strings->Load(tablePath);
+
+    friends = MakeFriendManager();
+    file.Close();
+}
+
+bool CClientManager::CreateDevices() {
+    const RaceFactory& race = GetRaceFactory();
+
+    engine = std::make_unique<KEngine>();
+    devicesCreated_ = true;
+    if (!engine->InitRenderer(window, settings.windowed, 640, 480, strings ? strings->GetString("PD_FONT") : ""))
+        return false;
+    if (!engine->InitInput(instance, window)) return false;
+    if (!engine->InitSound(window)) return false;
+    if (!engine->InitNetwork()) return false;
+
+    // The sprite renderer hands itself to the resource manager once it
+    // exists; the display renderer has nothing for the loaders.
+    resources->Init(window, nullptr);
+    // The viewport and the six sprite archives come from the resource
+    // manager's factories, which come with the sprite renderer.
+
+    info = std::make_unique<KInfoDatabase>();
+    if (!info->LoadCarInfo("CarInfo.cri", resources.get())) {
+        ShowDeviceFailure("Car infomation file load failed!!");
+        return false;
+    }
+    if (!info->LoadItemInfo("ItemInfo.cri")) {
+        ShowDeviceFailure("Item infomation file load failed!!");
+        return false;
+    }
+    if (!info->LoadEmoticonInfo("EmotInfo.cre")) {
+        ShowDeviceFailure("Emot infomation file load failed!!");
+        return false;
+    }
+
+    emoticons = std::make_unique<CEmoticonCache>();
+    scene = race.makeScene();
+
+    sound = std::make_unique<KSoundManager>();
+    if (!sound->Init(engine->GetSoundDevice(), resources.get())) {
+        ShowDeviceFailure("Sound device create failed!!");
+        return false;
+    }
+    sound->SetEffectsOn(settings.effectsOn);
+    sound->SetBgmOn(settings.musicOn);
+
+    title = std::make_unique<CTitleManager>();
+    if (!title->Init(window, instance)) {
+        ShowDeviceFailure("Title manager create failed!!");
+        return false;
+    }
+
+    physics = race.makePhysics();
+
+    input = race.makeInput();
+    if (!input || !input->Init(engine->GetInputDevice())) {
+        ShowDeviceFailure("Input device create failed!!");
+        return false;
+    }
+
+    engine->GetLobbyConnection()->SetListener(title.get());
+    engine->GetGameConnection()->SetListener(scene ? scene->Listener() : nullptr);
+
+    network = std::make_unique<CNetworkDevice>();
+    network->SetOwner(this);
+    if (!network->Attach(engine->GetLobbyConnection(), engine->GetGameConnection())) {
+        ShowDeviceFailure("Network device create failed!!");
+        return false;
+    }
+
+    history = race.makeHistory();
+    if (!history || !history->SetListener(scene.get())) {
+        ShowDeviceFailure("History buffer create failed!!");
+        return false;
+    }
+
+    expelled = std::make_unique<CExpelledRoomList>();
+    SetState(kTitle);
+    return true;
+}
+
+u32 CClientManager::StepMs() const {
+    return static_cast<u32>(40 + std::lround(static_cast<double>(stepAdjustment) * 1000.0));
+}
+
+void CClientManager::Tick() {
+    const u32 step = StepMs();
+    const u32 now = plat::NowMs();
+    u32 last = LastStepTime();
+    const float dt = static_cast<float>(std::min<u32>(step, 255) * 0.001);
+    while (now - last >= step) {
+        last += step;
+        if (input) input->Poll(step);
+        // A non-zero update has reset the frame timer itself; keep its time.
+        if ((this->*update_)(dt) != 0) break;
+        SetLastStepTime(last);
+    }
+    if (active && render_) (this->*render_)(viewport);
+}
+
+void CClientManager::SetState(u32 s) {
+    state = s;
+    switch (s) {
+    case kTitle:
+        if (frame) frame->StartUITimer();
+        update_ = &CClientManager::UpdateTitle;
+        render_ = nullptr;
+        ResetRaceObjects();
+        PlayLobbyBgm();
+        if (friends) friends->SetInGame(false);
+        break;
+    case kLoading: {
+        randomState = raceSeed * 214013u + 2531011u;
+        const u32 frames = LoadingFrameCount();
+        // An archive without "load" frames shows nothing (picture 0, never drawn).
+        loadingPicture = frames ? ((randomState >> 16) & 0x7FFF) % frames : 0;
+        update_ = &CClientManager::UpdateLoading;
+        render_ = &CClientManager::RenderLoading;
+        break;
+    }
+    case kGame:
+        if (frame) frame->StopUITimer();
+        update_ = &CClientManager::UpdateGame;
+        render_ = &CClientManager::RenderGame;
+        ResetRaceObjects();
+        ResetRaceClock();
+        if (friends) friends->SetInGame(true);
+        break;
+    default:
+        break;
+    }
+}
+
+u32 CClientManager::LoadingFrameCount() const {
+    // The loading archive comes with the sprite renderer's loaders.
+    return 0;
+}
+
+void CClientManager::AgeSoundCache(float dt) {
+    if (sound) sound->AgeCache(static_cast<int>(dt));
+}
+
+int CClientManager::PollLobby() {
+    const int r = network ? network->Poll() : -1;
+    if (r == -1 && frame && frame->CurrentPage() != 0 && !frame->IsMessageBoxShown()) {
+        frame->ShowMessageBox(strings ? strings->GetString("PANEL_DISCONNECT_LOBBY_SERVER") : "",
+                              IMainFrame::kBoxCloses);
+    }
+    return r;
+}
+
+int CClientManager::UpdateTitle(float dt) {
+    keepAliveClock += dt;
+    if (keepAliveClock >= kKeepAliveSeconds) {
+        if (network) network->SendKeepAlive();
+        keepAliveClock = 0.0f;
+    }
+    PollLobby();
+    AgeSoundCache(dt);
+    return 0;
+}
+
+int CClientManager::UpdateLoading(float dt) {
+    loadingClock += dt;
+    if (loadingClock >= kLoadingSeconds) {
+        if (network) network->CloseGame();
+        loadingClock = 0.0f;
+    }
+    PollLobby();
+    if (network) network->Poll();
+    AgeSoundCache(dt);
+    return 0;
+}
+
+bool CClientManager::HandleLostLobbyInGame(float dt) {
+    if (scene && scene->HasDisplay()) {
+        ChatLine line;
+        line.used = 1;
+        line.index = scene->DisplayLineCount();
+        line.secondsToLive = 5;
+        line.colourKind = 2;
+        const char* text = strings ? strings->GetString("PANEL_DISCONNECT_LOBBY_SERVER_INGAME") : "";
+        SetChatLineText(line, text);
+        scene->AddChatLine(line);
+    }
+    lobbyLostClock += dt;
+    if (lobbyLostClock > kLobbyLostSeconds) {
+        if (frame) frame->Close();
+        return true;
+    }
+    return false;
+}
+
+void CClientManager::RunGameStep(float dt) {
+    if (history) history->Advance(frameNumber);
+    keepAliveClock += dt;
+    if (keepAliveClock >= kKeepAliveSeconds) {
+        if (network) network->SendKeepAlive();
+        keepAliveClock = 0.0f;
+    }
+    if (carStateReportOn) {
+        carStateClock += dt;
+        if (carStateClock - kCarStateSeconds > 0.0f && ownCar) {
+            const HistoryFrame* f = history ? history->FindFrame(frameNumber) : nullptr;
+            if (f && ownCar->id < 8 && network) {
+                const HistoryCarEntry& c = f->cars[ownCar->id];
+                network->SendCarStateUpdate(frameNumber, plat::NowMs(), ownCar->id, c.x, c.z, c.angle, c.vx, c.vz,
+                                            static_cast<u8>(c.flags & 0x0F));
+            }
+            carStateClock -= kCarStateSeconds;
+        }
+    }
+    AgeSoundCache(dt);
+    if (scene) {
+        scene->ComputeRanks();
+        scene->Update(dt);
+    }
+    ++frameNumber;
+}
+
+int CClientManager::UpdateGame(float dt) {
+    if (waiting) {
+        const int r = network ? network->Poll() : -1;
+        if (r == -1 && HandleLostLobbyInGame(dt)) return 0;
+        if (waiting) return 0;
+        // The poll started the race clock: this step runs once, and the
+        // catch-up ends on the timer the race start has reset.
+        RunGameStep(dt);
+        return 1;
+    }
+    if (!carStateReportOn && frameNumber >= 226 && frameNumber <= 249) carStateReportOn = 1;
+    const int r = network ? network->Poll() : -1;
+    if (r == -1 && HandleLostLobbyInGame(dt)) return 0;
+    RunGameStep(dt);
+    return 0;
+}
+
+void CClientManager::RenderLoading(KViewport*) {
+    // The "load" picture of the loading archive, drawn by the sprite
+    // renderer once it exists; without frames nothing is drawn.
+}
+
+void CClientManager::RenderGame(KViewport* vp) {
+    if (!waiting && scene) scene->Render(vp);
+    if (debugFlags & 1) DrawDebugOverlay();
+    if (engine && engine->GetRenderer()) engine->GetRenderer()->Present();
+}
+
+void CClientManager::DrawText(KRenderDevice* renderer, int x, int y, const char* text, u32 colour, int fontSize,
+                              int style) {
+    plat::Surface* surface = renderer ? renderer->DrawSurface() : nullptr;
+    if (!surface || !text) return;
+    const int height = (fontSize == 11 || fontSize == 14) ? fontSize : 12;
+    plat::FontPtr font = plat::CreateFont(renderer->FontFace(), height, 400);
+    if (!font) return;
+    const u32 rgb = ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+    if (style == 1) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (dx || dy) font->Draw(*surface, x + dx, y + dy, text, 0);
+    } else if (style == 2) {
+        font->Draw(*surface, x + 1, y + 1, text, 0);
+    }
+    font->Draw(*surface, x, y, text, rgb);
+}
+
+void CClientManager::DrawFps() {
+    ++fpsCalls_;
+    const u32 now = plat::NowMs();
+    if (now - fpsSince_ > 1000) {
+        fps_ = static_cast<float>(fpsCalls_ / ((now - fpsSince_) / 1000.0));
+        fpsCalls_ = 0;
+        fpsSince_ = now;
+    }
+    char line[32];
+    std::snprintf(line, sizeof line, "%7.02f fps", static_cast<double>(fps_));
+    DrawText(engine ? engine->GetRenderer() : nullptr, 0, 460, line, 0xFFFFFF, 12, 0);
+}
+
+void CClientManager::DrawDebugOverlay() {
+    DrawFps();
+    KRenderDevice* r = engine ? engine->GetRenderer() : nullptr;
+    char line[128];
+    DrawText(r, 80, 0, network ? network->GameServerHost() : "", 0xFFFFFF, 12, 0);
+    static const char* const names[] = {"TITLE", "LOADING", "GAME"};
+    std::snprintf(line, sizeof line, "Process:%s", state < 3 ? names[state] : "");
+    DrawText(r, 180, 0, line, 0xFFFFFF, 12, 0);
+    std::snprintf(line, sizeof line, "Init Ping:%d", static_cast<int>(initialLatency));
+    DrawText(r, 480, 244, line, 0xFFFFFF, 12, 0);
+    std::snprintf(line, sizeof line, "Current Ping:%d", static_cast<int>(currentLatency));
+    DrawText(r, 480, 256, line, 0xFFFFFF, 12, 0);
+    std::snprintf(line, sizeof line, "Server Time:%f", static_cast<double>(serverTime));
+    DrawText(r, 480, 268, line, 0xFFFFFF, 12, 0);
+    std::snprintf(line, sizeof line, "Client Time:%f", static_cast<double>(clientTime));
+    DrawText(r, 480, 280, line, 0xFFFFFF, 12, 0);
+    std::snprintf(line, sizeof line, "C-S Time:%f", static_cast<double>(clientTime - serverTime));
+    DrawText(r, 480, 292, line, 0xFFFFFF, 12, 0);
+}
+
+void CClientManager::ResetRaceObjects() {
+    if (history) history->Reset();
+    if (scene) scene->Reset();
+    if (sound) sound->ReleaseAll();
+    if (input) input->Reset();
+    carStateReportOn = 0;
+    raceChatOpen = 0;
+    lobbyLostClock = 0.0f;
+    if (state == kGame && sound) sound->PlayEffect("lobby_car", "lobby_car.wav", 0, 0, 1.0f);
+}
+
+void CClientManager::ResetRaceClock() {
+    frameNumber = 0;
+    carStateReportOn = 0;
+    if (network) network->SendKeepAlive();
+    keepAliveClock = 0.0f;
+    stepAdjustment = 0.0f;
+    randomState = raceSeed;
+}
+
+void CClientManager::PlayLobbyBgm() {
+    if (sound) {
+        sound->PlayBgm("lobby.mp3");
+        sound->ResumeBgm(1);
+    }
+    keepAliveClock = 0.0f;
+}
+
+bool CClientManager::ConnectGameServer() {
+    if (!network || !network->ConnectGame(network->GameServerHost(), static_cast<int>(network->GameServerPort())))
+        return false;
+    initialLatency = 0;
+    u8 time[4];
+    const u32 now = plat::NowMs();
+    for (int i = 0; i < 4; ++i) time[i] = static_cast<u8>(now >> (8 * i));
+    network->SendToGame(11, time, sizeof time, 0);
+    // GameJoinRequest: the own record's channel, room and slot, which the
+    // title manager's tables give once they are built.
+    u8 channel = 0, ownSlot = 0;
+    u16 room = 0xFFFF;
+    if (network->ownLocation) network->ownLocation(channel, room, ownSlot);
+    const u8 join[4] = {channel, static_cast<u8>(room), static_cast<u8>(room >> 8), ownSlot};
+    network->SendToGame(1, join, sizeof join, 0);
+    return true;
+}
+
+void CClientManager::SetActive(u8 a) {
+    active = a;
+    if (engine && engine->GetInputDevice()) {
+        engine->GetInputDevice()->AcquireKeyboard(a);
+        engine->GetInputDevice()->AcquireMouse(a);
+    }
+}
+
+void CClientManager::ToggleScreenMode() {
+    settings.windowed = settings.windowed ? 0 : 1;
+    if (engine && engine->GetRenderer()) engine->GetRenderer()->SetWindowed(settings.windowed);
+}
+
+bool CClientManager::SaveScreenshot() {
+    const std::string dir = plat::GameDirectory() + "\\capture";
+    if (!plat::MakeDirectories(dir)) return false;
+    char file[1024];
+    std::snprintf(file, sizeof file, "%s\\sc%.3d.bmp", dir.c_str(), static_cast<int>(screenshotCounter_++));
+    return engine && engine->GetRenderer() && engine->GetRenderer()->SaveScreenshot(file);
+}
+
+void CClientManager::Shutdown() {
+    if (resources) {
+        const std::string path = SettingsPath();
+        if (!CSettingsFile::Save(path.c_str(), settings)) ReportSettingsNotWritten();
+    }
+    // Sprite archives and the viewport belong to the resource manager's
+    // loaders; the rest in the fixed order.
+    strings.reset();
+    history.reset();
+    info.reset();
+    network.reset();
+    input.reset();
+    physics.reset();
+    title.reset();
+    sound.reset();
+    scene.reset();
+    viewport = nullptr;
+    resources.reset();
+    engine.reset();
+    if (friends) {
+        friends->Shutdown();
+        friends.reset();
+    }
+    if (emoticons) {
+        emoticons->Clear();
+        emoticons.reset();
+    }
+    if (expelled) {
+        expelled->Clear();
+        expelled.reset();
+    }
+    if (devicesCreated_) plat::GetDisplay().ShowCursor(true);
+}

@@ -1,0 +1,328 @@
+#include "client/net/CNetworkDevice.h"
+
+#include "client/manager/CClientManager.h"
+#include "engine/network/FrameHeader.h"
+#include "engine/network/KConnection.h"
+#include "engine/text/KStringTable.h"
+#include "engine/util/ByteBuffer.h"
+#include "platform/Cp949.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kMaxText = 255;
+
+std::size_t TextBytes(const char* s, std::size_t max) {
+    return s ? plat::Cp949FitLength(std::string_view(s), max) : 0;
+}
+
+ByteWriter PutF32(ByteWriter w, float v) {
+    u32 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return PutU32(w, bits);
+}
+
+}  // namespace
+
+using F = CNetworkDevice::Field;
+using K = CNetworkDevice::KeepAliveRule;
+
+CNetworkDevice::~CNetworkDevice() { CloseAll(); }
+
+bool CNetworkDevice::Attach(KConnection* lobby, KConnection* game) {
+    lobby_ = lobby;
+    game_ = game;
+    return true;
+}
+
+CClientManager* CNetworkDevice::Owner() const { return owner_ ? owner_ : g_clientManager; }
+
+bool CNetworkDevice::ConnectLobby(const char* host, int port) {
+    if (!lobby_ || !host || port < 1 || port > 65535) return false;
+    return lobby_->Connect(host, static_cast<u16>(port));
+}
+
+bool CNetworkDevice::ConnectGame(const char* host, int port) {
+    if (!game_ || !host || port < 1 || port > 65535) return false;
+    return game_->Connect(host, static_cast<u16>(port));
+}
+
+void CNetworkDevice::CloseLobby() {
+    if (lobby_) lobby_->Close();
+}
+
+void CNetworkDevice::CloseGame() {
+    if (game_) game_->Close();
+}
+
+void CNetworkDevice::CloseAll() {
+    CloseLobby();
+    CloseGame();
+}
+
+bool CNetworkDevice::PollLobby() { return lobby_ && lobby_->Receive(0); }
+bool CNetworkDevice::PollGame() { return game_ && game_->Receive(0); }
+
+int CNetworkDevice::Poll() {
+    if (!PollLobby()) return -1;
+    return PollGame() ? 1 : -2;
+}
+
+int CNetworkDevice::SendToLobby(u8 type, const void* payload, std::size_t length, int flags) {
+    return lobby_ ? lobby_->SendFrame(type, payload, length, flags) : -1;
+}
+
+int CNetworkDevice::SendToGame(u8 type, const void* payload, std::size_t length, int flags) {
+    return game_ ? game_->SendFrame(type, payload, length, flags) : -1;
+}
+
+void CNetworkDevice::SetGameServerAddress(const char* host) {
+    std::memset(gameHost_, 0, sizeof gameHost_);
+    if (host) std::memcpy(gameHost_, host, TextBytes(host, sizeof gameHost_ - 1));
+}
+
+void CNetworkDevice::ApplyKeepAlive(KeepAliveRule rule) {
+    CClientManager* m = Owner();
+    if (!m) return;
+    if (rule == K::Always || (rule == K::InTitle && m->state == CClientManager::kTitle)) m->keepAliveClock = 0.0f;
+}
+
+void CNetworkDevice::OwnLocation(u8& channel, u16& room) const {
+    channel = 0;
+    room = 0xFFFF;
+    u8 slot = 0;
+    if (ownLocation) ownLocation(channel, room, slot);
+}
+
+void CNetworkDevice::SendRequest(u8 type, KeepAliveRule rule, std::initializer_list<Field> fields,
+                                 std::initializer_list<Arg> args) {
+    // Size first, in size_t, with every text cut to its field.
+    std::size_t size = 0;
+    auto a = args.begin();
+    for (Field f : fields) {
+        switch (f) {
+        case F::U8: size += 1; ++a; break;
+        case F::U16: size += 2; ++a; break;
+        case F::Str8: size += 1 + TextBytes(a->text, kMaxText); ++a; break;
+        case F::Chat52: size += 1 + TextBytes(a->text, kChatBytes); ++a; break;
+        case F::Ticket2048: size += kTicketBytes; ++a; break;
+        case F::Bytes: size += a->bytes ? a->count : 0; ++a; break;
+        case F::Text16: size += 2 + TextBytes(a->text, kMaxText); ++a; break;
+        case F::Zero3: size += 3; break;
+        }
+    }
+    if (size > FrameHeader::kMaxPayload) return;  // cannot happen with these rows; never send a cut frame
+    std::vector<u8> payload(size);
+    ByteWriter w(payload.data(), payload.size());
+    a = args.begin();
+    for (Field f : fields) {
+        switch (f) {
+        case F::U8: w = PutU8(w, static_cast<u8>(a->number)); ++a; break;
+        case F::U16: w = PutU16(w, static_cast<u16>(a->number)); ++a; break;
+        case F::Str8: w = PutStr8(w, a->text, kMaxText); ++a; break;
+        case F::Chat52: w = PutStr8(w, a->text, kChatBytes); ++a; break;
+        case F::Ticket2048: {
+            // The ticket text with zero bytes behind it.
+            u8* p = w.Take(kTicketBytes);
+            if (p) {
+                std::memset(p, 0, kTicketBytes);
+                if (a->text) std::memcpy(p, a->text, strnlen(a->text, kTicketBytes));
+            }
+            ++a;
+            break;
+        }
+        case F::Bytes: w = PutBytes(w, a->bytes, a->bytes ? static_cast<int>(a->count) : 0); ++a; break;
+        case F::Text16: {
+            std::size_t n = TextBytes(a->text, kMaxText);
+            w = PutU16(w, static_cast<u16>(n));
+            w = PutBytes(w, reinterpret_cast<const u8*>(a->text), static_cast<int>(n));
+            ++a;
+            break;
+        }
+        case F::Zero3: w = PutU8(PutU8(PutU8(w, 0), 0), 0); break;
+        }
+    }
+    if (w.Overrun()) return;
+    SendToLobby(type, payload.data(), payload.size(), 0);
+    ApplyKeepAlive(rule);
+}
+
+void CNetworkDevice::SendKeepAlive() { SendRequest(1, K::No, {}, {}); }
+
+void CNetworkDevice::SendLoginRequest(const char* ticket, u32 whisperRefusal, u32 inviteRefusal, u8 force) {
+    SendRequest(2, K::No, {F::U16, F::Ticket2048, F::U8, F::U8, F::U8},
+                {kLoginVersion, ticket, whisperRefusal, inviteRefusal, force});
+}
+
+void CNetworkDevice::SendJoinChannelRequest(u8 channel, u16 car) {
+    SendRequest(5, K::No, {F::U8, F::U16}, {channel, car});
+}
+
+void CNetworkDevice::SendJoinRoomRequest(u8 channel, u16 room, const char* password) {
+    CClientManager* m = Owner();
+    if (m && m->observer) {
+        u8 ownChannel;
+        u16 ownRoom;
+        OwnLocation(ownChannel, ownRoom);
+        SendRequest(221, K::No, {F::U8, F::U16}, {ownChannel, room});
+        return;
+    }
+    SendRequest(6, K::Always, {F::U8, F::U16, F::Str8}, {channel, room, password});
+}
+
+void CNetworkDevice::SendChannelListRequest(u8 zero, u8 value) {
+    SendRequest(10, K::Always, {F::U8, F::U8}, {zero, value});
+}
+
+void CNetworkDevice::SendRoomListRequest(u8 channel, u16 first, u16 count) {
+    SendRequest(11, K::No, {F::U8, F::U16, F::U16}, {channel, first, count});
+}
+
+void CNetworkDevice::SendUserListRequest(u8 channel, u16 room, u16 first, u16 count) {
+    SendRequest(12, K::Always, {F::U8, F::U16, F::U16, F::U16}, {channel, room, first, count});
+}
+
+void CNetworkDevice::SendCreateRoomRequest(u8 channel, const char* name, const char* password, u8 maxPlayers,
+                                           const RoomSettingsArg& s, const u8 itemSet[14], u16 map) {
+    SendRequest(13, K::Always, {F::U8, F::Str8, F::Str8, F::U8, F::U8, F::U8, F::U8, F::Bytes, F::U16, F::Zero3},
+                {channel, name, password, maxPlayers, s.itemKind, s.gameMode, s.teamMode, Arg(itemSet, 14), map});
+}
+
+void CNetworkDevice::SendFindUserRequest(const char* name) { SendRequest(14, K::Always, {F::Str8}, {name}); }
+
+void CNetworkDevice::SendChangeRoomRequest(const char* name, const char* password, u8 maxPlayers,
+                                           const RoomSettingsArg& s, const u8 itemSet[14], u16 map) {
+    u8 channel;
+    u16 room;
+    OwnLocation(channel, room);
+    SendRequest(15, K::Always, {F::U8, F::U16, F::Str8, F::Str8, F::U8, F::U8, F::U8, F::U8, F::Bytes, F::U16},
+                {channel, room, name, password, maxPlayers, s.itemKind, s.gameMode, s.teamMode, Arg(itemSet, 14), map});
+}
+
+void CNetworkDevice::SendWhisperRequest(const char* target, const char* text) {
+    CClientManager* m = Owner();
+    u8 channel;
+    u16 room;
+    OwnLocation(channel, room);
+    const bool echo = room != 0xFFFF && m && m->state != CClientManager::kLoading;
+    if (echo) {
+        const bool caught = filterCatches && text && filterCatches(text);
+        const char* insult = m->strings ? m->strings->GetString("SYSTEM_INSULT_FILTER") : "";
+        if (m->state == CClientManager::kGame) {
+            if (m->scene && m->scene->HasDisplay()) {
+                ChatLine line;
+                line.used = 1;
+                line.index = m->scene->DisplayLineCount();
+                line.secondsToLive = 5;
+                line.colourKind = caught ? 2 : 5;
+                if (caught) {
+                    SetChatLineText(line, insult);
+                } else {
+                    // "[%s님에게 귓속말]" with the target, then the whispered text.
+                    const std::string& head = plat::KR("[%s님에게 귓속말]");
+                    const std::size_t at = head.find("%s");
+                    std::string echoText = head.substr(0, at) + (target ? target : "") + head.substr(at + 2);
+                    echoText += text ? text : "";
+                    SetChatLineText(line, echoText);
+                }
+                m->scene->AddChatLine(line);
+            }
+        } else if (whisperEcho) {
+            // A caught text is echoed as the system line instead (no target).
+            if (caught) whisperEcho(nullptr, insult);
+            else whisperEcho(target, text);
+        }
+        if (caught) return;
+    }
+    SendRequest(19, K::InTitle, {F::Str8, F::Str8}, {target, text});
+}
+
+void CNetworkDevice::SendRoomDetailsRequest(u8 channel, u16 room) {
+    SendRequest(24, K::Always, {F::U8, F::U16}, {channel, room});
+}
+
+void CNetworkDevice::SendProfileRequest(u8 channel, u16 room, u16 user) {
+    SendRequest(25, K::Always, {F::U8, F::U16, F::U16}, {channel, room, user});
+}
+
+void CNetworkDevice::SendChatRequest(u8 kind, const char* text) {
+    SendRequest(27, K::InTitle, {F::U8, F::Chat52}, {kind, text});
+}
+
+void CNetworkDevice::SendSetWhisperRefusal(u8 flag) { SendRequest(35, K::InTitle, {F::U8}, {flag}); }
+void CNetworkDevice::SendSetInviteRefusal(u8 flag) { SendRequest(36, K::Always, {F::U8}, {flag}); }
+
+void CNetworkDevice::SendInviteRequest(const char* target, const char* message) {
+    SendRequest(37, K::Always, {F::Str8, F::Str8}, {target, message});
+}
+
+void CNetworkDevice::SendRefuseInvitation(const char* inviter, const char* text) {
+    SendRequest(39, K::Always, {F::Str8, F::Str8}, {inviter, text});
+}
+
+void CNetworkDevice::SendKickVoteRequest(const char* target, const char* reason) {
+    SendRequest(40, K::Always, {F::Str8, F::Str8}, {target, reason});
+}
+
+void CNetworkDevice::SendKickVoteAnswer(const char* name) { SendRequest(41, K::Always, {F::Str8}, {name}); }
+
+void CNetworkDevice::SendReportUserRequest(const char* first, const char* second, const char* text, u8 kind) {
+    SendRequest(43, K::Always, {F::Str8, F::Str8, F::Text16, F::U8}, {first, second, text, kind});
+}
+
+void CNetworkDevice::SendSelectMapRequest(u8 channel, u16 room, u16 map) {
+    SendRequest(46, K::Always, {F::U8, F::U16, F::U16}, {channel, room, map});
+}
+
+void CNetworkDevice::SendBuyItemRequest(u8 item) { SendRequest(47, K::Always, {F::U8}, {item}); }
+void CNetworkDevice::SendSellItemRequest(u8 slot) { SendRequest(48, K::Always, {F::U8}, {slot}); }
+
+void CNetworkDevice::SendChooseFirstCarRequest(u16 car, u8 colour) {
+    SendRequest(50, K::Always, {F::U16, F::U8}, {car, colour});
+}
+
+void CNetworkDevice::SendBuyCarRequest(u16 car, u8 colour) { SendRequest(51, K::Always, {F::U16, F::U8}, {car, colour}); }
+void CNetworkDevice::SendPartsListRequest(u16 first) { SendRequest(53, K::Always, {F::U16}, {first}); }
+
+void CNetworkDevice::SendEquipPartsRequest(u16 car, u8 part, u8 count, const u8* bytes) {
+    SendRequest(54, K::Always, {F::U16, F::U8, F::U8, F::Bytes}, {car, part, count, Arg(bytes, count)});
+}
+
+void CNetworkDevice::SendChangeColorRequest(u16 car, u8 colour) {
+    SendRequest(55, K::Always, {F::U16, F::U8}, {car, colour});
+}
+
+void CNetworkDevice::SendSelectCarRequest(u16 car, u8 colour) {
+    SendRequest(56, K::Always, {F::U16, F::U8}, {car, colour});
+}
+
+void CNetworkDevice::SendChangeTeamRequest(u8 team) { SendRequest(57, K::Always, {F::U8}, {team}); }
+void CNetworkDevice::SendBuyPartRequest(u16 car, u8 part) { SendRequest(60, K::Always, {F::U16, F::U8}, {car, part}); }
+void CNetworkDevice::SendBuyEmoticonRequest(u16 emoticon) { SendRequest(63, K::Always, {F::U16}, {emoticon}); }
+void CNetworkDevice::SendEmoticonListRequest(u16 first) { SendRequest(65, K::Always, {F::U16}, {first}); }
+
+void CNetworkDevice::SendAttachEmoticonRequest(u8 slot, u16 emoticon) {
+    SendRequest(66, K::Always, {F::U8, F::U16}, {slot, emoticon});
+}
+
+void CNetworkDevice::SendDetachEmoticonRequest(u8 slot) { SendRequest(67, K::Always, {F::U8}, {slot}); }
+
+void CNetworkDevice::SendCarStateUpdate(u32 frame, u32 time, u8 car, float x, float z, float angle, float vx,
+                                        float vz, u8 flags) {
+    ByteWriter w(carState_, sizeof carState_);
+    w = PutU32(w, frame);
+    w = PutU32(w, time);
+    w = PutU8(w, car);
+    w = PutF32(w, x);
+    w = PutF32(w, z);
+    w = PutF32(w, angle);
+    w = PutF32(w, vx);
+    w = PutF32(w, vz);
+    w = PutU8(w, static_cast<u8>(flags & 0x0F));
+    SendToGame(4, carState_, sizeof carState_, 0);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Emoticon pictures, loaded once and shared between the screens and the race
+// with a count of users. When a room or a race ends, Purge drops every
+// picture not acquired with the keep mark and brings the kept ones back to
+// one user. A picture that cannot be loaded gives null and makes no entry,
+// so the next Acquire tries the file again.
+//
+// Pictures come from the emoticon directory through the loader that the
+// resource manager installs (its emoticon sprite loader); the cache owns what
+// the loader returns and gives it back to the loader's free function.
+#include "platform/Types.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class KSprite;
+
+struct EmoticonCacheEntry {
+    s32 id = 0;
+    u8 keep = 0;
+    KSprite* image = nullptr;
+    s32 references = 0;
+};
+
+struct EmoticonLoader {
+    std::function<KSprite*(const char* fileName)> load;
+    std::function<void(KSprite*)> free;
+};
+
+class CEmoticonCache {
+public:
+    explicit CEmoticonCache(EmoticonLoader loader = {});
+    virtual ~CEmoticonCache();
+    CEmoticonCache(const CEmoticonCache&) = delete;
+    CEmoticonCache& operator=(const CEmoticonCache&) = delete;
+
+    void SetLoader(EmoticonLoader loader) { loader_ = std::move(loader); }
+
+    // fileName: "emot%04d.nri" of the id.
+    KSprite* Acquire(const char* fileName, s32 id, u8 keep);
+    bool Release(s32 id);
+    void Purge();
+    const EmoticonCacheEntry* Find(s32 id) const;
+    void Clear();
+    std::size_t Count() const { return entries_.size(); }
+
+private:
+    void FreeImage(KSprite* image);
+
+    EmoticonLoader loader_;
+    std::vector<std::unique_ptr<EmoticonCacheEntry>> entries_;
+};
+
+extern CEmoticonCache* g_emoticonCache;

@@ -1,0 +1,91 @@
+// The least forms of the race and friend-list objects, held until those
+// libraries install their own: they create nothing and report success where
+// the client core asks for it.
+#include "client/services/FriendServices.h"
+#include "client/services/RaceServices.h"
+
+#include "engine/network/KPacketListener.h"
+#include "platform/Cp949.h"
+
+void SetChatLineText(ChatLine& line, std::string_view cp949) {
+    std::memset(line.text, 0, sizeof line.text);
+    const std::size_t n = plat::Cp949FitLength(cp949, sizeof line.text - 1);
+    std::memcpy(line.text, cp949.data(), n);
+}
+
+namespace {
+
+class LeastScene final : public IGameScene, public KPacketListener {
+public:
+    KPacketListener* Listener() override { return this; }
+    void Update(float) override {}
+    void Render(KViewport*) override {}
+    void Reset() override {}
+    void ComputeRanks() override {}
+    void OnPlayerLeft(u8, const char*) override {}
+    bool HasDisplay() const override { return false; }
+    int DisplayLineCount() const override { return 0; }
+    void AddChatLine(const ChatLine&) override {}
+};
+
+class LeastHistory final : public IHistoryBuffer {
+public:
+    bool SetListener(IGameScene*) override { return true; }
+    void Reset() override {}
+    void Advance(u32) override {}
+    const HistoryFrame* FindFrame(u32) const override { return nullptr; }
+};
+
+class LeastInput final : public IInputController {
+public:
+    bool Init(KDirectInput*) override { return true; }
+    void Poll(u32) override {}
+    void Reset() override {}
+};
+
+class LeastPhysics final : public ICarPhysics {};
+
+class LeastFriends final : public IFriendManager {
+public:
+    void Shutdown() override {}
+    void SetInGame(bool) override {}
+    int ProcessCommand(u32, std::uintptr_t, std::intptr_t) override { return 0; }
+    bool PromptAddFriend(const char*) override { return false; }
+};
+
+RaceFactory DefaultRace() {
+    return {[] { return std::make_unique<LeastScene>(); }, [] { return std::make_unique<LeastHistory>(); },
+            [] { return std::make_unique<LeastInput>(); }, [] { return std::make_unique<LeastPhysics>(); }};
+}
+
+RaceFactory& Race() {
+    static RaceFactory f = DefaultRace();
+    return f;
+}
+
+std::function<std::unique_ptr<IFriendManager>()>& Friends() {
+    static std::function<std::unique_ptr<IFriendManager>()> f = [] {
+        return std::unique_ptr<IFriendManager>(std::make_unique<LeastFriends>());
+    };
+    return f;
+}
+
+}  // namespace
+
+void SetRaceFactory(RaceFactory factory) {
+    RaceFactory d = DefaultRace();
+    if (!factory.makeScene) factory.makeScene = d.makeScene;
+    if (!factory.makeHistory) factory.makeHistory = d.makeHistory;
+    if (!factory.makeInput) factory.makeInput = d.makeInput;
+    if (!factory.makePhysics) factory.makePhysics = d.makePhysics;
+    Race() = std::move(factory);
+}
+
+const RaceFactory& GetRaceFactory() { return Race(); }
+
+void SetFriendFactory(std::function<std::unique_ptr<IFriendManager>()> factory) {
+    if (!factory) factory = [] { return std::unique_ptr<IFriendManager>(std::make_unique<LeastFriends>()); };
+    Friends() = std::move(factory);
+}
+
+std::unique_ptr<IFriendManager> MakeFriendManager() { return Friends()(); }

@@ -1,0 +1,92 @@
+#pragma once
+// What the client core drives of the race: the scene, the race timeline, the
+// local input controller and the car physics. The race library implements
+// these; until it is installed, the client holds the least forms of
+// LeastRace.h (no world, no timeline). The client manager owns every one.
+#include "platform/Types.h"
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+class KPacketListener;
+class KViewport;
+class KDirectInput;
+
+// An in-race chat line (96 bytes in the race's record): used, index, seconds
+// to live, colour kind (1 notices, 2 system texts, 3 chat of others, 4 own
+// chat, 5 whisper, 6 team chat) and a terminated text of at most 79 bytes.
+struct ChatLine {
+    u8 used = 0;
+    s32 index = -1;
+    s32 secondsToLive = 0;
+    s32 colourKind = 0;
+    char text[80] = {};
+};
+
+// Fills a line's text, cut to 79 bytes at a CP949 character boundary.
+void SetChatLineText(ChatLine& line, std::string_view cp949);
+
+class IGameScene {
+public:
+    virtual ~IGameScene() = default;
+    // The listener part that the game connection hands its messages to.
+    virtual KPacketListener* Listener() = 0;
+    virtual void Update(float seconds) = 0;
+    virtual void Render(KViewport* viewport) = 0;
+    virtual void Reset() = 0;
+    virtual void ComputeRanks() = 0;
+    virtual void OnPlayerLeft(u8 slot, const char* format) = 0;
+    // The in-race display's chat: false when there is no display (outside a race).
+    virtual bool HasDisplay() const = 0;
+    virtual int DisplayLineCount() const = 0;
+    virtual void AddChatLine(const ChatLine& line) = 0;
+};
+
+// One car's entry of a history frame, as CarStateUpdate copies it.
+struct HistoryCarEntry {
+    float x = 0.0f, z = 0.0f, angle = 0.0f, vx = 0.0f, vz = 0.0f;
+    u8 flags = 0;
+};
+struct HistoryFrame {
+    HistoryCarEntry cars[8];
+};
+
+class IHistoryBuffer {
+public:
+    virtual ~IHistoryBuffer() = default;
+    virtual bool SetListener(IGameScene* scene) = 0;
+    virtual void Reset() = 0;
+    virtual void Advance(u32 frame) = 0;
+    virtual const HistoryFrame* FindFrame(u32 frame) const = 0;
+};
+
+class IInputController {
+public:
+    virtual ~IInputController() = default;
+    virtual bool Init(KDirectInput* input) = 0;
+    virtual void Poll(u32 stepMs) = 0;
+    virtual void Reset() = 0;
+};
+
+class ICarPhysics {
+public:
+    virtual ~ICarPhysics() = default;
+};
+
+// The own car as the car-state report reads it.
+struct OwnCarRef {
+    u8 id = 0;
+};
+
+// How the client manager makes the race's objects. The race library installs
+// its own factory before start-up; the default makes the least forms.
+struct RaceFactory {
+    std::function<std::unique_ptr<IGameScene>()> makeScene;
+    std::function<std::unique_ptr<IHistoryBuffer>()> makeHistory;
+    std::function<std::unique_ptr<IInputController>()> makeInput;
+    std::function<std::unique_ptr<ICarPhysics>()> makePhysics;
+};
+void SetRaceFactory(RaceFactory factory);
+const RaceFactory& GetRaceFactory();

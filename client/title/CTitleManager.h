@@ -1,0 +1,176 @@
+#pragma once
+// The lobby side of the client: everything it knows of the lobby (the channel
+// list, the room and user lists of the channel the player is in, the room the
+// player sits in with its eight slots, the player's own record, the cars,
+// parts and emoticons the player owns, the track list of "maplist.dat", the
+// experience table) and the listener of the lobby connection.
+//
+// A lobby message arrives through OnPacket: the dispatch picks its handler by
+// type (every type is consumed, known or not), the handler reads the whole
+// payload field by field with a bounded reader into locals, drops the message
+// when it overran its frame, and only then acts: it changes the tables, sends
+// the next request, refreshes the screens and switches pages through the
+// services (TitleServices.h).
+//
+// The tables are indexed by the numbers the server gives (channel, room, user
+// number); numbers outside a table are ignored. Screens read the tables
+// directly and never keep copies. One instance, about 5 MB, created with new
+// by the client manager and never copied.
+#include "client/title/TitleRecords.h"
+#include "client/title/TitleServices.h"
+#include "engine/info/KCarInfo.h"
+#include "engine/info/KEmoticonSet.h"
+#include "engine/network/KPacketListener.h"
+#include "platform/Types.h"
+
+#include <cstddef>
+
+class ByteReader;
+
+class CTitleManager : public KPacketListener {
+public:
+    static constexpr int kChannels = 15;
+    static constexpr int kRooms = 200;
+    static constexpr int kUsers = 550;
+    static constexpr int kRoomSlots = 8;
+    static constexpr int kOwnedCars = 100;
+    static constexpr int kOwnedEmoticons = 500;
+    static constexpr int kLevels = 22;
+    static constexpr std::size_t kHostBytes = 32;
+    static constexpr std::size_t kTicketBytes = 2048;
+    static constexpr std::size_t kLoginIdBytes = 28;
+    // Pages of the owned lists: a page this full asks for the next one.
+    static constexpr int kPartsPage = 150;
+    static constexpr int kEmoticonsPage = 200;
+
+    CTitleManager();
+    ~CTitleManager() override;
+    CTitleManager(const CTitleManager&) = delete;
+    CTitleManager& operator=(const CTitleManager&) = delete;
+
+    // ---- life cycle ----
+    // The services the handlers call; without it Init takes them from the
+    // client manager.
+    void SetServices(const TitleServices& services) {
+        services_ = services;
+        servicesSet_ = true;
+    }
+    const TitleServices& Services() const { return services_; }
+    // The map list, the own record, the lobby archives, empty tables. False
+    // when "maplist.dat" is missing (after its box).
+    bool Init(void* window, void* instance);
+    void Reset();
+    void ReleaseResources();
+
+    // Start-up copies the launch values in (the ticket is cut to 2047 bytes).
+    void SetLaunchValues(const char* host, int port, const char* ticket);
+    const char* LobbyHost() const { return lobbyHost_; }
+    int LobbyPort() const { return static_cast<int>(lobbyPort_); }
+    const char* LoginTicket() const { return loginTicket_; }
+    const char* LoginId() const { return loginId; }
+
+    // ---- the lobby connection's listener ----
+    bool OnPacket(u8 type, const u8* payload, u32 length) override;
+
+    // ---- tables ----
+    void ResetLobbyTables();
+    void SetLocation(u8 channel, u16 number, u32 money);
+    void SetChannel(int index, const ChannelInfo* channel);
+    void SetRoom(int index, const RoomInfo* room);
+    void SetUser(int index, const LobbyUserInfo* user);
+    void RemoveRoom(int index);
+    void RemoveUser(int index);
+    void ClearRooms();
+    void ClearUsers();
+    // Callers keep the index inside the table; outside it gives null.
+    RoomInfo* GetRoom(int index);
+    LobbyUserInfo* GetUser(int index);
+    RoomInfo* FindRoom(int number);
+    LobbyUserInfo* FindUser(int number);
+    LobbyUserInfo* FindUserByName(const char* name);
+    int PickQuickJoinRoom();
+
+    // ---- own data ----
+    int GetLevel(u32 experience) const;
+    bool IsCarNotOwned(u16 carId) const;
+    bool HasEmoticon(s16 emoticonId, bool wornOnly) const;
+    bool HasPart(s16 carId, u8 partId) const;
+    bool IsFreeCar(u16 carId) const;
+    bool LoadOwnCarSprite();
+    void ClearOwnedCars();
+    void ClearOwnedParts();
+    void ClearOwnedEmoticons();
+    // A notice in the frame's one modeless message box; lost while it shows.
+    void ShowNotice(const char* text, int kind);
+
+    // ---- maps ----
+    bool LoadMapList();
+    MapInfo* FindMap(u32 id);
+
+    // ---- the tables, read directly by the screens ----
+    u8 channelCount = 0;
+    ChannelInfo channels[kChannels];
+    u16 roomCount = 0;
+    u16 userCount = 0;
+    RoomInfo rooms[kRooms];
+    LobbyUserInfo users[kUsers];
+    CurrentRoomInfo currentRoom;
+    PlayerInfo roomSlots[kRoomSlots];
+    PlayerInfo* ownInfo = nullptr;
+    KCarInfo ownedCars[kOwnedCars];
+    KEmoticonInfo ownedEmoticons[kOwnedEmoticons];
+    KSprite* ownCarSprite = nullptr;
+    KSprite* lobbySprite = nullptr;
+    KSprite* partSprite = nullptr;
+    u32 experienceTable[kLevels] = {};
+    s32 ownedCarCount = 0;
+    s32 ownedPartCount = 0;
+    s32 ownedEmoticonCount = 0;
+    char loginId[kLoginIdBytes] = {};
+    s32 mapCount = 0;
+    // The map of the current room: a map id from the make-room popup, an
+    // index into the map table from the game room; negative: a random map.
+    s32 selectedMapIndex = 0;
+    MapInfo* mapTable = nullptr;
+    // 0 none, 1 history too old, 2 no input (set by the race).
+    s32 gameLinkLossReason = 0;
+    char bestTimeText[4000] = {};
+
+    // Whether the own car has been chosen since start-up (the first complete
+    // emoticon list chooses it).
+    bool OwnCarChosen() const { return ownCarChosen_; }
+
+private:
+    // ---- handlers: each reads its whole payload before it acts ----
+    void OnLoginResult(ByteReader r);
+    void OnCarList(ByteReader r);
+    void OnPartsList(ByteReader r);
+    void OnEmoticonList(ByteReader r);
+    void OnEnterChannelListResult(ByteReader r);
+    void OnChannelList(ByteReader r);
+
+    u32 Page() const;
+    void SetPage(u32 page);
+    void SendEmpty(u8 type);
+    // The plain box captioned "Plinkerdrome" whose OK closes the client.
+    void ShowFatalBox(const char* text);
+    const char* Text(const char* key) const;
+    void ChooseOwnCar();
+    void FreeSprite(KSprite*& sprite);
+    int FindOwnedCar(u16 carId) const;
+
+    TitleServices services_;
+    bool servicesSet_ = false;
+    bool ownCarChosen_ = false;
+    void* window_ = nullptr;
+    void* instance_ = nullptr;
+    char lobbyHost_[kHostBytes] = {};
+    u32 lobbyPort_ = 0;
+    char loginTicket_[kTicketBytes] = {};
+};
+
+// Comparison functions of the C run-time quick sort's shape (two record
+// pointers). Each is a strict weak order: equal keys compare 0.
+int ComparePartOrder(const void* a, const void* b);
+int ComparePartsForSale(const void* a, const void* b);
+int CompareRoomsBySerial(const void* a, const void* b);

@@ -1,0 +1,271 @@
+#pragma once
+// A title manager over recording fakes of the frame, the lobby requests and
+// the screens, with a small data tree of its own (text table, cars and their
+// parts files, emoticon sets, map list) under the test's temporary directory.
+// Every call a fake gets goes into one log, so a test sees the order of what
+// the handlers did.
+#include "client/title/CTitleManager.h"
+#include "engine/info/KInfoDatabase.h"
+#include "engine/resources/KResourceManager.h"
+#include "engine/text/KStringTable.h"
+#include "platform/MessageBox.h"
+#include "tests/fixtures/EngineData.h"
+#include "tests/fixtures/FileWrite.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace titletest {
+
+using Log = std::vector<std::string>;
+
+class FakeFrame : public ITitleFrame {
+public:
+    explicit FakeFrame(Log& log) : log_(log) {}
+    u32 CurrentPage() const override { return page; }
+    void SetPage(u32 p) override {
+        page = p;
+        log_.push_back("page " + std::to_string(p));
+    }
+    bool StartLoginTimeout() override {
+        log_.push_back("start-timeout");
+        return true;
+    }
+    void StopLoginTimeout() override { log_.push_back("stop-timeout"); }
+    bool IsMessageBoxShown() const override { return boxShown; }
+    void ShowMessageBox(const char* text, int kind) override {
+        log_.push_back("cmb" + std::to_string(kind) + " " + text);
+    }
+    void Close() override { log_.push_back("close"); }
+
+    u32 page = 0;
+    bool boxShown = false;
+
+private:
+    Log& log_;
+};
+
+class FakeRequests : public ITitleRequests {
+public:
+    explicit FakeRequests(Log& log) : log_(log) {}
+    void SendLoginRequest(const char* ticket, u8 force) override {
+        log_.push_back("LoginRequest " + std::string(ticket) + " force " + std::to_string(force));
+    }
+    void SendChannelListRequest(u8 zero, u8 value) override {
+        log_.push_back("ChannelListRequest " + std::to_string(zero) + " " + std::to_string(value));
+    }
+    void SendRoomListRequest(u8 channel, u16 first, u16 count) override {
+        log_.push_back("RoomListRequest " + std::to_string(channel) + " " + std::to_string(first) + " " +
+                       std::to_string(count));
+    }
+    void SendUserListRequest(u8 channel, u16 room, u16 first, u16 count) override {
+        log_.push_back("UserListRequest " + std::to_string(channel) + " " + std::to_string(room) + " " +
+                       std::to_string(first) + " " + std::to_string(count));
+    }
+    void SendPartsListRequest(u16 first) override { log_.push_back("PartsListRequest " + std::to_string(first)); }
+    void SendEmoticonListRequest(u16 first) override {
+        log_.push_back("EmoticonListRequest " + std::to_string(first));
+    }
+    void SendToLobby(u8 type, const void*, std::size_t length) override {
+        log_.push_back("send " + std::to_string(type) + " length " + std::to_string(length));
+    }
+
+private:
+    Log& log_;
+};
+
+class FakeScreens : public ILobbyScreens {
+public:
+    explicit FakeScreens(Log& log) : log_(log) {}
+    void ChannelClearChannels() override { log_.push_back("channels.clear"); }
+    void ChannelAddChannel(const ChannelInfo& c) override {
+        log_.push_back("channels.add " + std::to_string(c.channel) + " " + c.name);
+    }
+    void LobbyClearRooms() override { log_.push_back("lobby.clearRooms"); }
+    void LobbyClearUsers() override { log_.push_back("lobby.clearUsers"); }
+    void ChannelRefreshCarPreview() override { log_.push_back("preview.channel"); }
+    void LobbyRefreshCarPreview() override { log_.push_back("preview.lobby"); }
+    void ItemShopRefreshCarPreview() override { log_.push_back("preview.itemshop"); }
+    void GameRoomRefreshCarPreview() override { log_.push_back("preview.gameroom"); }
+    void GarageEnter(int reload) override { log_.push_back("garage.enter " + std::to_string(reload)); }
+    void EmoticonShopEnter(int a, int b) override {
+        log_.push_back("emoticonshop.enter " + std::to_string(a) + " " + std::to_string(b));
+    }
+
+private:
+    Log& log_;
+};
+
+// The tree: cars 1 (car01.nri: parts 1, 2, 3), 2 (car02.nri: parts 1, 4) and
+// 3 (car03.nri, without a parts file),
+// emoticons 1 to 600 in three sets, three maps.
+inline fixtures::PartRecord TreePart(std::uint8_t id, std::uint8_t order, std::uint8_t flags = 0) {
+    fixtures::PartRecord p;
+    p.partId = id;
+    p.order = order;
+    p.nameKey = "PART_" + std::to_string(id);
+    p.flags = flags;
+    return p;
+}
+
+inline void WriteTitleTree(const std::string& root) {
+    auto car = [](std::uint16_t id, const char* sprite, std::uint8_t classColour) {
+        fixtures::CarRecord c;
+        c.carId = id;
+        c.nameKey = "CAR_" + std::to_string(id);
+        c.spriteFile = sprite;
+        c.classColour = classColour;
+        return c;
+    };
+    ASSERT_TRUE(fixtures::WriteFile(root + "/info/CarInfo.cri",
+                                    fixtures::CarInfoFile({car(1, "car01.nri", 0x10), car(2, "car02.nri", 0x23), car(3, "car03.nri", 0x30)})));
+    ASSERT_TRUE(fixtures::WriteFile(root + "/info/car01.cri",
+                                    fixtures::PartInfoFile({TreePart(1, 5), TreePart(2, 1, 0x80), TreePart(3, 5)})));
+    ASSERT_TRUE(fixtures::WriteFile(root + "/info/car02.cri", fixtures::PartInfoFile({TreePart(1, 2), TreePart(4, 1)})));
+    std::vector<fixtures::EmoticonSetRecord> sets;
+    for (std::uint32_t s = 0; s < 3; ++s) {
+        fixtures::EmoticonSetRecord set;
+        set.setId = s + 1;
+        set.name = "set";
+        set.count = 200;
+        for (std::uint16_t i = 1; i <= 200; ++i) {
+            fixtures::EmoticonRecord e;
+            e.emoticonId = static_cast<std::uint16_t>(s * 200 + i);
+            e.price = 10;
+            e.nameKey = "EMOT_" + std::to_string(e.emoticonId);
+            set.entries.push_back(e);
+        }
+        sets.push_back(set);
+    }
+    ASSERT_TRUE(fixtures::WriteFile(root + "/info/EmotInfo.cre", fixtures::EmoticonInfoFile(sets)));
+    ASSERT_TRUE(fixtures::WriteFile(
+        root + "/info/stringtable.dat",
+        fixtures::StringTableText({{"PANEL_WRONG_VERSION", "old version"},
+                                   {"PANEL_FOUND_NOT_ID", "no such id"},
+                                   {"PANEL_WRONG_PASSWORD", "wrong password"},
+                                   {"PANEL_DB_ERROR", "database error"},
+                                   {"PANEL_REPETITION_USER", "already logged in?"},
+                                   {"PANEL_MAINTAIN_EXISTUSER", "keeping the other login"},
+                                   {"PANEL_WRONG_CAR_DATA", "wrong car data"},
+                                   {"PANEL_FOUND_NOT_MAPLIST", "no map list"},
+                                   {"SERVER_KEY", "the server's own text"},
+                                   {"LONG_KEY", std::string(140, 'x')},
+                                   {"MAP_T1", "Track one"},
+                                   {"MAP_S1", "first"},
+                                   {"MAP_T2", "Goal field"},
+                                   {"MAP_S2", "second"}})));
+    ASSERT_TRUE(fixtures::WriteFile(root + "/map/maplist.dat",
+                                    fixtures::MapListText({{1, "track01", "MAP_T1", "MAP_S1", 0, "Y"},
+                                                           {11, "soccer01", "MAP_T2", "MAP_S2", 1, "N"},
+                                                           {21, "battle01", "MAP_T1", "MAP_S2", 2, "n"}})));
+}
+
+class TitleTest : public testing::Test {
+protected:
+    void SetUp() override {
+        base_ = testing::TempDir() + "/title_" + testing::UnitTest::GetInstance()->current_test_info()->name();
+        root_ = base_ + "/local/austr";
+        WriteTitleTree(root_);
+        resources.SetBaseDir(base_.c_str());
+        std::string info = resources.GetInfoDir();
+        strings.Load(info + "\\stringtable.dat");
+        ASSERT_TRUE(database.LoadCarInfo("CarInfo.cri", &resources));
+        ASSERT_TRUE(database.LoadEmoticonInfo("EmotInfo.cre"));
+        plat::ClearRecordedBoxes();
+        plat::SetBoxAnswerer([this](const plat::BoxRecord& b) {
+            log.push_back("box " + b.caption + " " + b.text);
+            if (b.kind != plat::BoxKind::YesNo) return plat::BoxAnswer::Ok;
+            return answerYes ? plat::BoxAnswer::Yes : plat::BoxAnswer::No;
+        });
+        title = std::make_unique<CTitleManager>();
+        TitleServices s;
+        s.frame = &frame;
+        s.requests = &requests;
+        s.screens = &screens;
+        s.info = &database;
+        s.strings = &strings;
+        s.resources = &resources;
+        s.acquireEmoticon = [this](const char* file, s32, u8 keep) {
+            log.push_back(std::string("acquire ") + file + " keep " + std::to_string(keep));
+            return imagesExist;
+        };
+        s.observer = [this] { return observer; };
+        title->SetServices(s);
+        title->SetLaunchValues("127.0.0.1", 9000, "TICKET");
+        ASSERT_TRUE(title->Init(nullptr, nullptr));
+    }
+    void TearDown() override { plat::SetBoxAnswerer(nullptr); }
+
+    // Hands one message to the dispatch from a buffer of exactly its size, so
+    // a read past the payload is caught by the address sanitizer.
+    bool Deliver(u8 type, const std::string& payload) {
+        std::unique_ptr<u8[]> exact(new u8[payload.size() ? payload.size() : 1]);
+        std::copy(payload.begin(), payload.end(), exact.get());
+        return title->OnPacket(type, payload.empty() ? nullptr : exact.get(), static_cast<u32>(payload.size()));
+    }
+    Log TakeLog() {
+        Log out;
+        out.swap(log);
+        return out;
+    }
+
+    std::string base_, root_;
+    Log log;
+    FakeFrame frame{log};
+    FakeRequests requests{log};
+    FakeScreens screens{log};
+    KResourceManager resources;
+    KStringTable strings;
+    KInfoDatabase database;
+    std::unique_ptr<CTitleManager> title;
+    bool answerYes = true;
+    bool imagesExist = true;
+    bool observer = false;
+};
+
+// Payload builders of the login messages.
+inline std::string LoginOk(const std::string& id, const std::string& nick, std::uint32_t exp, std::uint32_t money,
+                           std::uint16_t car) {
+    fixtures::Bytes b;
+    b.U8(0).Str8(id).Str8(nick).U8('F').U32(exp).U8(1).U8(255).U8(3).U8(255).U32(money).U16(car);
+    return b.str();
+}
+inline std::string CarList(const std::vector<std::pair<std::uint16_t, std::uint8_t>>& cars) {
+    fixtures::Bytes b;
+    b.U16(static_cast<std::uint32_t>(cars.size()));
+    for (auto [id, colour] : cars) b.U16(id).U8(colour).U8(0);
+    return b.str();
+}
+struct WirePart {
+    std::uint16_t car;
+    std::uint8_t type, flags;
+};
+inline std::string PartsList(const std::vector<WirePart>& parts) {
+    fixtures::Bytes b;
+    b.U16(0).U16(static_cast<std::uint32_t>(parts.size()));
+    for (const auto& p : parts) b.U16(p.car).U8(p.type).U8(p.flags).U8(0);
+    return b.str();
+}
+inline std::string EmoticonList(const std::vector<std::pair<std::uint16_t, std::uint8_t>>& emots) {
+    fixtures::Bytes b;
+    b.U16(0).U16(static_cast<std::uint32_t>(emots.size()));
+    for (auto [id, slot] : emots) b.U16(id).U8(slot).U8(0);
+    return b.str();
+}
+struct WireChannel {
+    std::uint8_t channel;
+    std::string name;
+    std::uint16_t users, maximum;
+    std::uint8_t minLevel, maxLevel;
+};
+inline std::string ChannelList(const std::vector<WireChannel>& channels) {
+    fixtures::Bytes b;
+    b.U8(static_cast<std::uint32_t>(channels.size()));
+    for (const auto& c : channels) b.U8(c.channel).Str8(c.name).U16(c.users).U16(c.maximum).U8(c.minLevel).U8(c.maxLevel);
+    return b.str();
+}
+
+}  // namespace titletest

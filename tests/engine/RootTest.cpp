@@ -1,0 +1,104 @@
+#include "engine/network/KConnection.h"
+#include "engine/root/KDirectInput.h"
+#include "engine/root/KEngine.h"
+#include "engine/root/KFrameTimer.h"
+#include "platform/Clock.h"
+#include "platform/Input.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct InputFixture : ::testing::Test {
+    void SetUp() override {
+        plat::GetInput().Reset();
+        plat::GetInput().FeedFocus(true);
+    }
+    void TearDown() override { plat::GetInput().Reset(); }
+};
+
+TEST_F(InputFixture, KeyHistoriesTellPressHoldAndRelease) {
+    KDirectInput in;
+    ASSERT_TRUE(in.Init(nullptr, nullptr));
+    plat::Input& platform = plat::GetInput();
+    std::vector<int> seen;
+    platform.FeedKey(plat::dik::Up, true);
+    for (int i = 0; i < 3; ++i) {
+        in.Poll();
+        seen.push_back(in.GetKeyState(plat::dik::Up));
+    }
+    platform.FeedKey(plat::dik::Up, false);
+    for (int i = 0; i < 2; ++i) {
+        in.Poll();
+        seen.push_back(in.GetKeyState(plat::dik::Up));
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 3, 3, 2, 0}));
+    // Down and up again between two polls: not seen.
+    platform.FeedKey(plat::dik::Space, true);
+    platform.FeedKey(plat::dik::Space, false);
+    in.Poll();
+    EXPECT_EQ(in.GetKeyState(plat::dik::Space), 0);
+}
+
+TEST_F(InputFixture, AKeyboardThatCannotBeReadKeepsItsHistories) {
+    KDirectInput in;
+    ASSERT_TRUE(in.Init(nullptr, nullptr));
+    plat::GetInput().FeedKey(plat::dik::A, true);
+    in.Poll();
+    EXPECT_EQ(in.GetKeyState(plat::dik::A), 1);
+    plat::GetInput().FeedFocus(false);  // no focus: the read and the re-acquisition fail
+    in.Poll();
+    EXPECT_EQ(in.GetKeyState(plat::dik::A), 1);
+    plat::GetInput().FeedFocus(true);
+    in.Poll();
+    EXPECT_EQ(in.GetKeyState(plat::dik::A), plat::GetInput().IsKeyDown(plat::dik::A) ? 3 : 2);
+}
+
+TEST_F(InputFixture, MouseButtonsWheelAndMotion) {
+    KDirectInput in;
+    ASSERT_TRUE(in.Init(nullptr, nullptr));
+    plat::Input& platform = plat::GetInput();
+    platform.FeedMouseButton(plat::MouseButton::Left, true, {10, 10});
+    platform.FeedWheel(-250);
+    platform.FeedMouseMove({15, 12}, 5, 2);
+    in.Poll();
+    EXPECT_EQ(in.GetMouseButtonState(0), 1);
+    EXPECT_EQ(in.GetMouseButtonState(1), 0);
+    EXPECT_EQ(static_cast<s8>(in.MouseWheel()), -2);  // toward zero
+    EXPECT_EQ(in.MouseDeltaX(), 5);
+    platform.FeedMouseButton(plat::MouseButton::Left, false, {15, 12});
+    in.Poll();
+    EXPECT_EQ(in.GetMouseButtonState(0), 2);
+    EXPECT_EQ(in.MouseWheel(), 0);
+}
+
+TEST(Engine, InitialisersReplaceTheirDevices) {
+    KEngine engine;
+    EXPECT_TRUE(engine.Init());
+    ASSERT_TRUE(engine.InitInput(nullptr, nullptr));
+    KDirectInput* first = engine.GetInputDevice();
+    ASSERT_TRUE(engine.InitInput(nullptr, nullptr));
+    EXPECT_NE(engine.GetInputDevice(), nullptr);
+    (void)first;
+    ASSERT_TRUE(engine.InitNetwork());
+    ASSERT_NE(engine.GetLobbyConnection(), nullptr);
+    ASSERT_NE(engine.GetGameConnection(), nullptr);
+    EXPECT_EQ(engine.GetLobbyConnection()->ReceiveBufferSize(), 1024u);
+    EXPECT_EQ(engine.GetGameConnection()->ReceiveBufferSize(), 0u);
+    EXPECT_TRUE(engine.InitRenderer(nullptr, 1, 640, 480, "font"));
+    EXPECT_NE(engine.GetRenderer(), nullptr);
+}
+
+TEST(FrameTimer, ResetMovesBothTimesToNow) {
+    plat::VirtualClock clock(500);
+    plat::ScopedClock scoped(clock);
+    KFrameTimer t;
+    EXPECT_EQ(t.StartTime(), 500u);
+    clock.Skip(120);
+    EXPECT_EQ(t.Reset(), 620u);
+    EXPECT_EQ(t.LastStepTime(), 620u);
+}
+
+}  // namespace
