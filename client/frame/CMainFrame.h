@@ -12,6 +12,7 @@
 // texts, screenshots) comes through FrameHooks, so tests drive it with
 // recording fakes.
 #include "client/frame/CFrameDialog.h"
+#include "client/services/FrameServices.h"
 #include "platform/Types.h"
 #include "platform/ui/Window.h"
 
@@ -46,7 +47,7 @@ struct FrameHooks {
 enum class FrameSlot { Page, Popup };
 using FrameDialogFactory = std::function<std::unique_ptr<CFrameDialog>(FrameSlot kind, int index)>;
 
-class CMainFrame : public plat::ui::Window {
+class CMainFrame : public plat::ui::Window, public IMainFrame {
 public:
     static constexpr int kPageCount = 10;
     static constexpr int kPopupCount = 16;
@@ -89,21 +90,21 @@ public:
     std::string TitlePath(const char* name) const;
     void PlayEffect(const char* name);
 
-    void SetPage(u32 page);
-    u32 CurrentPage() const { return m_nCurrentPage; }
+    void SetPage(u32 page) override;
+    u32 CurrentPage() const override { return m_nCurrentPage; }
     u32 PreviousPage() const { return previousPage_; }
     void ShowPopup(u32 number);
     void SetOverlayDialog(CFrameDialog* dialog) { m_pOverlayDialog = dialog; }
     CFrameDialog* OverlayDialog() const { return m_pOverlayDialog; }
     void RecenterPopups();
 
-    bool StartUITimer();
-    void StopUITimer();
+    bool StartUITimer() override;
+    void StopUITimer() override;
     bool UITimerRunning() const { return m_nUITimerId != 0; }
     void OnUITick();
 
-    bool StartLoginTimeout();
-    void StopLoginTimeout();
+    bool StartLoginTimeout() override;
+    void StopLoginTimeout() override;
     bool LoginTimeoutRunning() const { return m_nLoginTimeoutId != 0; }
 
     void SetBlockTimerId(u32 id) { m_nBlockTimerId = id; }
@@ -115,10 +116,10 @@ public:
 
     // The frame's one modeless message box: shown flag, and a new text shown
     // centred with a kind.
-    bool IsMessageBoxShown() const;
-    void ShowMessageBox(const char* text, int kind);
+    bool IsMessageBoxShown() const override;
+    void ShowMessageBox(const char* text, int kind) override;
     // WM_CLOSE: takes effect after the handler that asks for it.
-    void Close() { PostClose(); }
+    void Close() override { PostClose(); }
 
     // Framework overrides.
     bool PreTranslateMessage(plat::ui::Message& msg) override;
