@@ -59,6 +59,8 @@ public:
     static constexpr u32 kUITimerId = 100;
     static constexpr u32 kUITimerMs = 100;
     static constexpr u32 kLoginTimeoutMs = 30000;
+    // The screens' control background (their edit fields and lists).
+    static constexpr u32 kControlBackground = 0x00657A;  // RGB(0, 101, 122)
 
     // The dialog resource number and size of each slot.
     struct SlotInfo {
