@@ -1,6 +1,7 @@
 #include "lobbyui/CMessageBox.h"
 
 #include "platform/Cp949.h"
+#include "platform/Env.h"
 #include "platform/EventLoop.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
@@ -131,7 +132,7 @@ void CMessageBox::OnShowWindow(bool show) {
     if (m_nKind < 0) return;
     plat::trace::Box("cmb" + std::to_string(m_nKind), "", m_szText);
     // A picture of the box for PDROME_SHOTS, once it is painted.
-    plat::MainLoop().Post([] { plat::ui::TheScreen().Shot("msgbox"); });
+    if (!plat::env::ShotsDir().empty()) plat::MainLoop().Post([] { plat::ui::TheScreen().Shot("msgbox"); });
     if (!g_autoAnswer) return;
     const int kind = m_nKind;
     auto alive = Handle();

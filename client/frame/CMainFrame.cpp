@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Cp949.h"
 #include "platform/Display.h"
+#include "platform/Env.h"
 #include "platform/EventLoop.h"
 #include "platform/MessageBox.h"
 #include "platform/Trace.h"
@@ -172,7 +173,9 @@ void CMainFrame::SetPage(u32 page) {
     }
     default: break;  // other numbers only hide
     }
-    plat::ui::TheScreen().Shot("page" + std::to_string(page));
+    // Pictures for PDROME_SHOTS only: presenting here during a race would
+    // show the window layer's frame over the engine's.
+    if (!plat::env::ShotsDir().empty()) plat::ui::TheScreen().Shot("page" + std::to_string(page));
 }
 
 void CMainFrame::ShowPopup(u32 number) {
