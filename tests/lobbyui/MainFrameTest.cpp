@@ -109,7 +109,7 @@ TEST_F(MainFrameTest, APageSwitchHidesPagesAndPopupsButTheOptionsAndLastingBoxes
     EXPECT_TRUE(Page(CMainFrame::kRace).IsWindowVisible());
     EXPECT_TRUE(plat::ui::TheDesktop().GetFocus() == &Page(CMainFrame::kRace));
     f.SetPage(12);
-    for (u32 p = 0; p < CMainFrame::kPageCount; ++p) EXPECT_FALSE(Page(p).IsWindowVisible()) << p;
+    for (u32 p = 0; p < CMainFrame::kPageCount; ++p) EXPECT_FALSE(f.GetPage(p)->IsWindowVisible()) << p;
     EXPECT_TRUE(events.empty());
 }
 
