@@ -9,13 +9,15 @@
 // at once.
 //
 // The factories for sprite archives (LoadSprite, LoadEmoticonSprite), track
-// maps (LoadMap) and the viewport (CreateViewport) belong to this class; the
-// map and viewport ones are added together with KMap and KViewport. They use
-// the renderer and window stored by Init; what they create belongs to the caller.
+// maps (LoadMap) and the viewport (CreateViewport) belong to this class. They
+// use the renderer and window stored by Init; what they create belongs to the
+// caller.
 #include "platform/Types.h"
 
+class KMap;
 class KRenderer;
 class KSprite;
+class KViewport;
 
 class KResourceManager {
 public:
@@ -41,6 +43,13 @@ public:
     // reader has said why). dropPixels 1 keeps only the frames' surfaces.
     KSprite* LoadSprite(const char* name, u8 dropPixels);
     KSprite* LoadEmoticonSprite(const char* name, u8 dropPixels);
+    // A track map: map directory + "\" + name when inMapDir is non-zero,
+    // else name as a complete path; null when it cannot be loaded (the map
+    // reader has said why).
+    KMap* LoadMap(const char* name, u8 inMapDir);
+    // The race view, set up with the renderer, this manager, the window and
+    // a field of view of pi / 2. The caller owns it.
+    KViewport* CreateViewport();
 
     const char* Root() const { return root_; }
     void* Window() const { return window_; }
