@@ -53,7 +53,11 @@ FrameHooks ClientFrameHooks() {
     };
     h.friendCommand = [](int id) {
         CClientManager* m = g_clientManager;
-        return m && m->friends && m->friends->ProcessCommand(static_cast<u32>(id), 0, 0) != 0;
+        // Asked as the framework's command message (WM_COMMAND) with the
+        // control id in its first parameter.
+        constexpr u32 kCommandMessage = 0x0111;
+        return m && m->friends &&
+               m->friends->ProcessCommand(kCommandMessage, static_cast<std::uintptr_t>(static_cast<u32>(id)), 0) != 0;
     };
     return h;
 }
