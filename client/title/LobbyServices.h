@@ -118,3 +118,12 @@ public:
     // The client manager's chat word filter.
     virtual bool FilterCatches(const char* text) = 0;
 };
+
+struct TitleServices;
+// The lobby messages' services of the running client, over g_clientManager:
+// the network device's senders, the client manager's game road and state,
+// its sound manager, emoticon cache and expelled-room list, the chat block
+// on the main loop. Until the lobby screens are built, the screens are a
+// stand-in that writes each call to the trace ("screen" events) and shows no
+// popup.
+void AddClientLobbyServices(TitleServices& services);
