@@ -45,7 +45,8 @@ def play(registry, args, steps):
         if i >= len(steps) or state.get("armed") == i:
             return
         step = steps[i]
-        if "after" in step and state["counts"].get(step["after"], 0) < step.get("count", 1):
+        after = step.get("after")
+        if after and state["counts"].get(after, 0) < step.get("count", 1):
             return
         state["armed"] = i
         ctx.later(int(step.get("delay_ms", 0)), lambda: run_step(ctx, step))
@@ -60,7 +61,7 @@ def play(registry, args, steps):
             arm(ctx)
         return call
 
-    names = set(handlers) | {s["after"] for s in steps if "after" in s}
+    names = set(handlers) | {s["after"] for s in steps if s.get("after")}
     connect = base.on_connect
 
     def on_connect(ctx):

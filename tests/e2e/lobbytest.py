@@ -2,7 +2,6 @@
 whose scenario plays the player (lobby_play.py), optionally with the
 scripted game server; the trace's "screen" events are the calls the lobby
 messages make on the screens."""
-import json
 import os
 import subprocess
 
@@ -29,7 +28,7 @@ class LobbyCase(logintest.LoginCase):
         with open(module, "w", encoding="utf-8") as f:
             f.write("import sys\nsys.path.insert(0, %r)\nimport lobby_play\n\n"
                     "def scenario(registry):\n    return lobby_play.play(registry, %r, %s)\n"
-                    % (HERE, args, json.dumps(steps)))
+                    % (HERE, args, repr(steps)))
         self.log = os.path.join(self.tmp, "lobby.log")
         self.trace = os.path.join(self.tmp, "trace.txt")
         server = ServerProcess("lobby_server.py", ["--ini", os.path.join(self.game, "server.ini"),
