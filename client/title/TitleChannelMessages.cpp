@@ -417,13 +417,16 @@ void CTitleManager::OnRoomList(ByteReader r) {
             services_.requests->SendRoomListRequest(channel, static_cast<u16>(records.back().number + 1), kRoomPage);
         return;
     }
-    // The list is complete: the lobby's rows, in creation order.
-    std::vector<RoomInfo> copy(rooms, rooms + kRooms);
-    std::stable_sort(copy.begin(), copy.begin() + std::min<int>(roomCount, kRooms),
+    // The list is complete: the lobby's rows in creation order. The table
+    // is indexed by room number, so its used entries lie anywhere in it:
+    // they are gathered first and sorted as a whole.
+    std::vector<RoomInfo> used;
+    for (const auto& room : rooms)
+        if (room.Used()) used.push_back(room);
+    std::stable_sort(used.begin(), used.end(),
                      [](const RoomInfo& a, const RoomInfo& b) { return CompareRoomsBySerial(&a, &b) < 0; });
     IRoomScreens& screens = ScreensOr(services_.roomScreens);
-    for (const auto& room : copy)
-        if (room.Used()) screens.LobbyAddRoomRow(room);
+    for (const auto& room : used) screens.LobbyAddRoomRow(room);
 }
 
 // ---- UserList (12) ----
@@ -651,6 +654,8 @@ void CTitleManager::OnRoomPlayerLeft(ByteReader r) {
     if (readMaster) r = GetU16(r, &newMaster);
     if (r.Overrun() || slot >= kRoomSlots) return;
     if (slot == 7 && services_.manager) services_.manager->observerPresent = 0;
+    // Only a slot that held a player holds images of the cache.
+    const bool held = roomSlots[slot].occupied != 0;
     roomSlots[slot].occupied = 0;
     if (currentRoom.players > 0) {
         --currentRoom.players;
@@ -674,5 +679,5 @@ void CTitleManager::OnRoomPlayerLeft(ByteReader r) {
             default: break;
         }
     }
-    ReleaseSlotEmoticons(roomSlots[slot]);
+    if (held) ReleaseSlotEmoticons(roomSlots[slot]);
 }

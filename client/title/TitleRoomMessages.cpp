@@ -384,6 +384,8 @@ void CTitleManager::OnRacePlayerLeft(ByteReader r) {
     }
     if (ownRoom) {
         if (who >= kRoomSlots) return;
+        // Only a slot that held a player holds images of the cache.
+        const bool held = roomSlots[who].occupied != 0;
         roomSlots[who].occupied = 0;
         if (currentRoom.players > 0) {
             --currentRoom.players;
@@ -404,7 +406,7 @@ void CTitleManager::OnRacePlayerLeft(ByteReader r) {
                 default: break;
             }
         }
-        ReleaseSlotEmoticons(roomSlots[who]);
+        if (held) ReleaseSlotEmoticons(roomSlots[who]);
         return;
     }
     if (inLobby && room < kRooms) {
