@@ -34,8 +34,8 @@ class RaceRoad(lobbytest.LobbyCase):
         self.assertEqual((join["channel"], join["room"], join["slot"]), (0, 1, 1))
         # Back in the room: its details again; back in the lobby: its lists.
         self.assertEqual([(f["channel"], f["room"]) for f in self.fields_of("RoomDetailsRequest")], [(0, 1), (0, 1)])
-        self.wait_until(lambda: len(self.fields_of("RoomListRequest")) >= 4, "the lobby's lists again")
-        self.assertEqual(self.fields_of("UserListRequest")[-2]["first"], 0)
+        self.wait_until(lambda: [f["first"] for f in self.fields_of("RoomListRequest")].count(0) == 2 and
+                        [f["first"] for f in self.fields_of("UserListRequest")].count(0) == 2, "the lobby's lists again")
         # Result 11 with no game-link loss: the game server was lost; the box
         # a page switch does not hide.
         self.assertIn(["cmb2", "", "The connection to the game server was lost."],
