@@ -17,6 +17,8 @@
 #include "platform/Display.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
+#include "platform/Surface.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +27,15 @@
 CClientManager* g_clientManager = nullptr;
 
 void ShowDeviceFailure(const char* text) { plat::ShowMessageBox(plat::BoxKind::Ok, "Plinkerdrome", text); }
+
+namespace {
+
+// The player's switches would be lost without a word; say so and go on.
+void ReportSettingsNotWritten() {
+    plat::ShowMessageBox(plat::BoxKind::Ok, "Plinkerdrome", "drome.ini could not be written.");
+}
+
+}  // namespace
 
 CClientManager::CClientManager() { Reset(); }
 
@@ -76,7 +87,7 @@ void CClientManager::InitSettings() {
     if (file.Open(path.c_str())) {
         file.ReadInto(settings);
     } else if (!CSettingsFile::Save(path.c_str(), settings)) {
-        plat::DebugOut("drome.ini could not be written\n");
+        ReportSettingsNotWritten();
     }
 
     strings = std::make_unique<KStringTable>();
@@ -328,7 +339,59 @@ void CClientManager::RenderLoading(KViewport*) {
 
 void CClientManager::RenderGame(KViewport* vp) {
     if (!waiting && scene) scene->Render(vp);
+    if (debugFlags & 1) DrawDebugOverlay();
     if (engine && engine->GetRenderer()) engine->GetRenderer()->Present();
+}
+
+void CClientManager::DrawText(KRenderDevice* renderer, int x, int y, const char* text, u32 colour, int fontSize,
+                              int style) {
+    plat::Surface* surface = renderer ? renderer->DrawSurface() : nullptr;
+    if (!surface || !text) return;
+    const int height = (fontSize == 11 || fontSize == 14) ? fontSize : 12;
+    plat::FontPtr font = plat::CreateFont(renderer->FontFace(), height, 400);
+    if (!font) return;
+    const u32 rgb = ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+    if (style == 1) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (dx || dy) font->Draw(*surface, x + dx, y + dy, text, 0);
+    } else if (style == 2) {
+        font->Draw(*surface, x + 1, y + 1, text, 0);
+    }
+    font->Draw(*surface, x, y, text, rgb);
+}
+
+void CClientManager::DrawFps() {
+    ++fpsCalls_;
+    const u32 now = plat::NowMs();
+    if (now - fpsSince_ > 1000) {
+        fps_ = static_cast<float>(fpsCalls_ / ((now - fpsSince_) / 1000.0));
+        fpsCalls_ = 0;
+        fpsSince_ = now;
+    }
+    char line[32];
+    std::snprintf(line, sizeof line, "%7.02f fps", static_cast<double>(fps_));
+    DrawText(engine ? engine->GetRenderer() : nullptr, 0, 460, line, 0xFFFFFF, 12, 0);
+}
+
+void CClientManager::DrawDebugOverlay() {
+    DrawFps();
+    KRenderDevice* r = engine ? engine->GetRenderer() : nullptr;
+    char line[128];
+    DrawText(r, 80, 0, network ? network->GameServerHost() : "", 0xFFFFFF, 12, 0);
+    static const char* const names[] = {"TITLE", "LOADING", "GAME"};
+    std::snprintf(line, sizeof line, "Process:%s", state < 3 ? names[state] : "");
+    DrawText(r, 180, 0, line, 0xFFFFFF, 12, 0);
+    std::snprintf(line, sizeof line, "Init Ping:%d", static_cast<int>(initialLatency));
+    DrawText(r, 480, 244, line, 0xFFFFFF, 12, 0);
+    std::snprintf(line, sizeof line, "Current Ping:%d", static_cast<int>(currentLatency));
+    DrawText(r, 480, 256, line, 0xFFFFFF, 12, 0);
+    std::snprintf(line, sizeof line, "Server Time:%f", static_cast<double>(serverTime));
+    DrawText(r, 480, 268, line, 0xFFFFFF, 12, 0);
+    std::snprintf(line, sizeof line, "Client Time:%f", static_cast<double>(clientTime));
+    DrawText(r, 480, 280, line, 0xFFFFFF, 12, 0);
+    std::snprintf(line, sizeof line, "C-S Time:%f", static_cast<double>(clientTime - serverTime));
+    DrawText(r, 480, 292, line, 0xFFFFFF, 12, 0);
 }
 
 void CClientManager::ResetRaceObjects() {
@@ -401,10 +464,7 @@ bool CClientManager::SaveScreenshot() {
 void CClientManager::Shutdown() {
     if (resources) {
         const std::string path = SettingsPath();
-        if (!CSettingsFile::Save(path.c_str(), settings)) {
-            // The values would be lost without a word; say so and go on.
-            plat::ShowMessageBox(plat::BoxKind::Ok, "Plinkerdrome", "drome.ini could not be written.");
-        }
+        if (!CSettingsFile::Save(path.c_str(), settings)) ReportSettingsNotWritten();
     }
     // Sprite archives and the viewport belong to the resource manager's
     // loaders; the rest in the fixed order.

@@ -24,6 +24,7 @@
 #include <memory>
 
 class KEngine;
+class KRenderDevice;
 class KResourceManager;
 class KSoundManager;
 class KInfoDatabase;
@@ -60,6 +61,12 @@ public:
     void SetActive(u8 active);
     void ToggleScreenMode();
     bool SaveScreenshot();
+    // Text on the renderer's drawing surface: colour is a COLORREF
+    // (0x00BBGGRR); fontSize 11, 12 or 14 (others keep the 12-pixel font);
+    // style 0 plain, 1 outlined in black, 2 shadowed one pixel right and down.
+    void DrawText(KRenderDevice* renderer, int x, int y, const char* text, u32 colour, int fontSize, int style);
+    void DrawFps();
+    void DrawDebugOverlay();
     void ResetRaceObjects();
     void ResetRaceClock();
     void PlayLobbyBgm();
@@ -157,6 +164,9 @@ private:
     Render render_ = nullptr;
     u32 screenshotCounter_ = 0;
     bool devicesCreated_ = false;
+    u32 fpsCalls_ = 0;
+    u32 fpsSince_ = 0;
+    float fps_ = 0.0f;
     char settingsPath_[1024] = {};
 };
 

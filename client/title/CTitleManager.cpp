@@ -141,6 +141,7 @@ bool CTitleManager::Init(void* window, void* instance) {
     ResetLobbyTables();
     currentRoom = CurrentRoomInfo();
     for (auto& slot : roomSlots) slot.Zero();
+    ownCarChosen_ = false;
     return true;
 }
 

@@ -5,6 +5,8 @@
 #include "client/registries/CExpelledRoomList.h"
 #include "client/title/LobbyServices.h"
 #include "client/title/TitleServices.h"
+#include "engine/graphics/KSprite.h"
+#include "engine/resources/KResourceManager.h"
 
 namespace {
 
@@ -73,6 +75,15 @@ TitleServices ClientTitleServices() {
         s.strings = m->strings.get();
         s.resources = m->resources.get();
     }
+    s.sprites.load = [](const char* fileName) -> KSprite* {
+        CClientManager* m = g_clientManager;
+        return m && m->resources ? m->resources->LoadSprite(fileName, 0) : nullptr;
+    };
+    s.sprites.changePalette = [](KSprite* sprite, int palette) {
+        CClientManager* m = g_clientManager;
+        return m && m->resources && sprite->ChangePalette(static_cast<s8>(palette), m->resources.get(), 1);
+    };
+    s.sprites.free = [](KSprite* sprite) { delete sprite; };
     s.acquireEmoticon = [](const char* fileName, s32 id, u8 keep) {
         CClientManager* m = g_clientManager;
         return m && m->emoticons && m->emoticons->Acquire(fileName, id, keep) != nullptr;

@@ -104,5 +104,5 @@ struct TitleServices {
 // The services of the running client: adapters over the client manager's
 // frame, network device, emoticon cache and expelled-room list (looked up at
 // each call, as some are created after the title manager), and its data
-// devices. The lobby screens and the sprite factory are not wired yet.
+// devices and sprite factory. The lobby screens are not wired yet.
 TitleServices ClientTitleServices();

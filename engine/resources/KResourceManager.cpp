@@ -1,5 +1,9 @@
 #include "engine/resources/KResourceManager.h"
 
+#include "engine/graphics/KMap.h"
+#include "engine/graphics/KSprite.h"
+#include "engine/graphics/KViewport.h"
+
 #include <cstdio>
 #include <string>
 
@@ -36,3 +40,51 @@ const char* KResourceManager::GetSoundDir() { return FormatPath("%s\\sound", roo
 const char* KResourceManager::GetBgmDir() { return FormatPath("%s\\sound\\bgm", root_); }
 const char* KResourceManager::GetTitleDir() { return FormatPath("%s\\title", root_); }
 const char* KResourceManager::GetInfoDir() { return FormatPath("%s\\info", root_); }
+
+namespace {
+
+KSprite* LoadInto(const char* path, KRenderer* renderer, u8 dropPixels) {
+    // The path lives in the shared buffer, which loading does not touch.
+    KSprite* sprite = new KSprite;
+    if (!sprite->Load(path, renderer, dropPixels)) {
+        delete sprite;
+        return nullptr;
+    }
+    return sprite;
+}
+
+}  // namespace
+
+KSprite* KResourceManager::LoadSprite(const char* name, u8 dropPixels) {
+    std::string dir = GetSpriteDir();
+    return LoadInto(FormatPath("%s\\%s", dir.c_str(), name), renderer_, dropPixels);
+}
+
+KSprite* KResourceManager::LoadEmoticonSprite(const char* name, u8 dropPixels) {
+    std::string dir = GetSpriteDir();
+    return LoadInto(FormatPath("%s\\emot\\%s", dir.c_str(), name), renderer_, dropPixels);
+}
+
+KMap* KResourceManager::LoadMap(const char* name, u8 inMapDir) {
+    // Both texts are copied out of the shared buffer before the next getter.
+    std::string path;
+    if (inMapDir) {
+        std::string dir = GetMapDir();
+        path = FormatPath("%s\\%s", dir.c_str(), name);
+    } else {
+        path = name ? name : "";
+    }
+    std::string spriteDir = GetSpriteDir();
+    auto* map = new KMap;
+    if (!map->Load(renderer_, this, path.c_str(), spriteDir.c_str())) {
+        delete map;
+        return nullptr;
+    }
+    return map;
+}
+
+KViewport* KResourceManager::CreateViewport() {
+    auto* viewport = new KViewport;
+    viewport->Setup(renderer_, this, window_, 1.5707964f);
+    return viewport;
+}

@@ -9,10 +9,15 @@
 // at once.
 //
 // The factories for sprite archives (LoadSprite, LoadEmoticonSprite), track
-// maps (LoadMap) and the viewport (CreateViewport) belong to this class; they
-// are added together with KSprite, KMap and KViewport and use the renderer
-// and window stored by Init.
+// maps (LoadMap) and the viewport (CreateViewport) belong to this class. They
+// use the renderer and window stored by Init; what they create belongs to the
+// caller.
+#include "platform/Types.h"
+
+class KMap;
 class KRenderer;
+class KSprite;
+class KViewport;
 
 class KResourceManager {
 public:
@@ -32,6 +37,19 @@ public:
     const char* GetBgmDir();
     const char* GetTitleDir();
     const char* GetInfoDir();
+
+    // A sprite archive from the sprite directory (LoadEmoticonSprite: its
+    // "emot" sub-directory), or null when it cannot be loaded (the archive
+    // reader has said why). dropPixels 1 keeps only the frames' surfaces.
+    KSprite* LoadSprite(const char* name, u8 dropPixels);
+    KSprite* LoadEmoticonSprite(const char* name, u8 dropPixels);
+    // A track map: map directory + "\" + name when inMapDir is non-zero,
+    // else name as a complete path; null when it cannot be loaded (the map
+    // reader has said why).
+    KMap* LoadMap(const char* name, u8 inMapDir);
+    // The race view, set up with the renderer, this manager, the window and
+    // a field of view of pi / 2. The caller owns it.
+    KViewport* CreateViewport();
 
     const char* Root() const { return root_; }
     void* Window() const { return window_; }

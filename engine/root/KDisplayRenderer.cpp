@@ -19,7 +19,8 @@ std::unique_ptr<KRenderDevice> MakeRenderer() {
     return std::make_unique<KDisplayRenderer>();
 }
 
-bool KDisplayRenderer::Init(void*, u8 windowed, int width, int height, const char*) {
+bool KDisplayRenderer::Init(void*, u8 windowed, int width, int height, const char* fontFace) {
+    fontFace_ = fontFace ? fontFace : "";
     plat::Display& display = plat::GetDisplay();
     if (!display.IsOpen() && !display.Open("Plinkerdrome", windowed != 0)) return false;
     auto format = plat::FormatForMode(display.Mode());

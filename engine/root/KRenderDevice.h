@@ -6,6 +6,10 @@
 // uses KDisplayRenderer, a composed 640 x 480 frame on the platform display.
 #include "platform/Types.h"
 
+namespace plat {
+class Surface;
+}
+
 #include <functional>
 #include <memory>
 
@@ -18,6 +22,10 @@ public:
     // Writes the composed frame as a BMP; false when it cannot.
     virtual bool SaveScreenshot(const char* path) = 0;
     virtual bool SetWindowed(u8 windowed) = 0;
+    // The surface that text and debug lines are drawn on before Present.
+    virtual plat::Surface* DrawSurface() = 0;
+    // The face given to Init (CP949).
+    virtual const char* FontFace() const = 0;
 };
 
 using RendererFactory = std::function<std::unique_ptr<KRenderDevice>()>;

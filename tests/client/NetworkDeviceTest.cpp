@@ -226,8 +226,8 @@ TEST_F(DeviceFixture, CarStateUpdateIs30BytesOnTheGameConnection) {
 }
 
 TEST(NetworkDevice, PollingADownLobbyGivesMinusOneWhateverTheGameDoes) {
+    KConnection lobby, game;  // outlive the device, which closes them
     CNetworkDevice net;
-    KConnection lobby, game;
     lobby.Init(1024);
     game.Init(0);
     net.Attach(&lobby, &game);

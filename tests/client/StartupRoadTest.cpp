@@ -10,6 +10,8 @@
 #include "engine/network/KConnection.h"
 #include "engine/network/PacketKeyTable.h"
 #include "engine/root/KEngine.h"
+#include "engine/root/KRenderDevice.h"
+#include "platform/Surface.h"
 #include "engine/text/KStringTable.h"
 #include "engine/util/FormatTemp.h"
 #include "platform/Clock.h"
@@ -143,6 +145,28 @@ TEST_F(RoadFixture, PrintScreenWritesNumberedCapturesAtMostEveryFourSeconds) {
     EXPECT_TRUE(plat::FileExists(dir + "/capture/sc000.bmp"));
     EXPECT_TRUE(plat::FileExists(dir + "/capture/sc001.bmp"));
     EXPECT_FALSE(plat::FileExists(dir + "/capture/sc002.bmp"));
+}
+
+TEST_F(RoadFixture, DrawTextTakesColourRefsAndOutlines) {
+    CClientManager* m = g_clientManager;
+    ASSERT_TRUE(m->CreateDevices());
+    KRenderDevice* r = m->engine->GetRenderer();
+    plat::Surface* s = r->DrawSurface();
+    ASSERT_NE(s, nullptr);
+    auto count = [&](u32 colour) {
+        int n = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 60; ++x) n += s->GetPixel(x, y) == colour;
+        return n;
+    };
+    plat::Fill(*s, plat::Rect::FromSize(0, 0, 640, 480), 0x808080);
+    m->DrawText(r, 10, 10, "HH", 0x0000FF, 14, 0);  // COLORREF red
+    EXPECT_GT(count(0xFF0000), 0);
+    EXPECT_EQ(count(0x000000), 0);
+    plat::Fill(*s, plat::Rect::FromSize(0, 0, 640, 480), 0x808080);
+    m->DrawText(r, 10, 10, "HH", 0xFFFFFF, 12, 1);
+    EXPECT_GT(count(0xFFFFFF), 0);
+    EXPECT_GT(count(0x000000), 0);  // the black outline
 }
 
 TEST(ProcessHelpers, FormatTempCutsAndRotates) {

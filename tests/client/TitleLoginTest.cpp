@@ -225,6 +225,38 @@ TEST_F(TitleTest, EmoticonPagingAt200ThenTheOwnCarAndTheChannelList) {
     EXPECT_EQ(title->ownInfo->car.carId, 2);
 }
 
+TEST_F(TitleTest, OwnCarSpriteIsLoadedAndRecolouredOnce) {
+    // Stand-in archives: the loader hands out addresses of its own bytes.
+    static char archives[4];
+    int loaded = 0;
+    TitleServices s = title->Services();
+    s.sprites.load = [&](const char* file) {
+        log.push_back(std::string("load ") + file);
+        return reinterpret_cast<KSprite*>(&archives[loaded++ % 4]);
+    };
+    s.sprites.changePalette = [&](KSprite*, int palette) {
+        log.push_back("palette " + std::to_string(palette));
+        return true;
+    };
+    s.sprites.free = [&](KSprite*) { log.push_back("free"); };
+    title->SetServices(s);
+    Deliver(2, LoginOk("id", "nick", 0, 0, 2));
+    Deliver(52, CarList({{1, 0}, {2, 5}}));
+    TakeLog();
+    Deliver(65, EmoticonList({}));
+    Log got = TakeLog();
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got[0], "load car02.nri");
+    EXPECT_EQ(got[1], "palette 5");
+    EXPECT_NE(title->ownCarSprite, nullptr);
+    Deliver(65, EmoticonList({}));
+    Log again = TakeLog();
+    EXPECT_EQ(std::count(again.begin(), again.end(), "load car02.nri"), 0);
+    title->ReleaseResources();
+    EXPECT_EQ(TakeLog(), Log{"free"});  // only the own car: Init ran without the loader
+    EXPECT_EQ(title->ownCarSprite, nullptr);
+}
+
 TEST_F(TitleTest, OwnCarFallsBackToTheFirstOwnedCar) {
     Deliver(2, LoginOk("id", "nick", 0, 0, 5));  // not among the owned cars
     Deliver(52, CarList({{1, 0}, {2, 0}}));

@@ -51,6 +51,10 @@ def xvfb(width=1280, height=1024):
         env["DISPLAY"] = ":%d" % n
         env.pop("PDROME_HEADLESS", None)
         env["SDL_AUDIODRIVER"] = "dummy"
+        # Sanitizer builds: the system D-Bus library (SDL's video and input
+        # method support) keeps what it allocated until exit.
+        env["LSAN_OPTIONS"] = "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                             "lsan_system.supp")
         yield env
     finally:
         proc.terminate()

@@ -125,6 +125,16 @@ class ClientStartup(unittest.TestCase):
         self.assertEqual(len(requests(log, "LoginRequest")), 1)
         self.assertIsNone(first.proc.poll())
 
+    def test_without_server_ini_the_client_says_so_and_ends(self):
+        os.remove(os.path.join(self.game, "server.ini"))
+        c = self.client(["TK,127.0.0.1,%d" % pdtest.free_port()])
+        self.assertEqual(c.wait(), 0)
+        boxes = c.boxes()
+        self.assertEqual(len(boxes), 1)
+        self.assertEqual(boxes[0][:2], ["ok", "Plinkerdrome"])
+        self.assertIn("server.ini", boxes[0][2])
+        self.assertNotIn("page", [e[0] for e in c.events()])
+
     def test_an_empty_or_bad_command_line_shows_the_portal_question(self):
         for args in ([], ["TK,127.0.0.1"], ["TK,127.0.0.1,0"], ["TK,127.0.0.1,70000"]):
             c = self.client(args, answers="no")

@@ -21,9 +21,6 @@ def main():
     prog = os.path.join(pdtest.BINARY_DIR, "tests", "test_platform")
     with pdtest.xvfb() as env:
         env["PD_PICTURE_DIR"] = out
-        # Sanitizer builds: the system D-Bus library keeps what it allocated.
-        env["LSAN_OPTIONS"] = "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                                             "lsan_system.supp")
         r = subprocess.run([prog, "--gtest_filter=SdlPicture.*", "--gtest_also_run_disabled_tests"],
                            env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
         print(r.stdout.decode("utf-8", "replace"))

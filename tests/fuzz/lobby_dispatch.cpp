@@ -340,9 +340,23 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, std::size_t size) {
     w.manager.gameMode = state % 3u;
     w.manager.teamMode = (state >> 3) & 1u;
 
-    auto title = std::make_unique<CTitleManager>();
-    title->SetServices(w.Services());
-    title->SetLaunchValues("127.0.0.1", 1, "ticket");
+    // One title manager for every input (it is 5 MB): emptied of what the
+    // last input left, then initialised as start-up does.
+    static CTitleManager* title = [&w] {
+        auto* t = new CTitleManager();
+        t->SetServices(w.Services());
+        t->SetLaunchValues("127.0.0.1", 1, "ticket");
+        return t;
+    }();
+    title->ClearOwnedCars();
+    title->ClearOwnedEmoticons();
+    // The login's handlers fill a car's part slots from slot 0 on, so a car
+    // whose slot 0 is empty holds no parts; emptying only the others keeps
+    // the run fast (ClearOwnedParts empties all 25500 slots).
+    for (auto& car : title->ownedCars)
+        if (car.parts[0].partId != 255)
+            for (auto& part : car.parts) part.Reset();
+    title->ownedPartCount = 0;
     if (!title->Init(nullptr, nullptr)) std::abort();
 
     std::size_t pos = 1;

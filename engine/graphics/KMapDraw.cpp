@@ -1,0 +1,146 @@
+// Loading a track into the renderer and drawing it: the sky backdrops
+// scrolled by the camera heading, the software ground, the minimap and the
+// placed scenery through the viewport's draw queue.
+#include "engine/graphics/KMap.h"
+#include "engine/graphics/KRenderer.h"
+#include "engine/graphics/KSprite.h"
+#include "engine/graphics/KViewport.h"
+#include "engine/info/KZip.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+bool KMap::Load(KRenderer* renderer, KResourceManager* resources, const char* path, const char* spriteDir) {
+    ReleaseSurfaces();
+    Clear();
+    renderer_ = renderer;
+    resources_ = resources;
+    {
+        std::vector<unsigned char> raw;
+        KZip zip;
+        if (!path || !zip.Decompress(path, raw)) return false;
+        if (!Parse(raw.data(), raw.size())) return false;
+    }
+    if (renderer_) {
+        u8* table = renderer_->GroundColorTable();
+        for (int i = 0; i < 256; ++i) {
+            table[i * 4] = groundPalette[i * 3 + 2];
+            table[i * 4 + 1] = groundPalette[i * 3 + 1];
+            table[i * 4 + 2] = groundPalette[i * 3];
+            table[i * 4 + 3] = 0;
+        }
+        std::memcpy(renderer_->GroundTexture(), texture_.data(), texture_.size());
+        // The renderer holds the texture from here on.
+        std::vector<u8>().swap(texture_);
+    }
+    LoadScenery(spriteDir ? spriteDir : "");
+    return MakeSurfaces();
+}
+
+bool KMap::LoadScenery(const char* spriteDir) {
+    for (const std::string& name : sceneryNames) {
+        // A name that could reach outside the sprite directory is never opened.
+        if (!IsSafeArchiveName(name)) continue;
+        std::string file = std::string(spriteDir) + "\\" + name;
+        auto* sprite = new KSprite;
+        if (!sprite->Load(file.c_str(), renderer_, 1)) {
+            delete sprite;
+            continue;
+        }
+        sceneryArchives.push_back(sprite);
+        std::size_t dot = name.rfind('.');
+        archiveBaseNames.push_back(dot == std::string::npos ? name : name.substr(0, dot));
+    }
+    for (KMapSprite& s : scenery) {
+        s.archive = nullptr;
+        for (std::size_t i = 0; i < sceneryArchives.size(); ++i)
+            if (archiveBaseNames[i] == s.name) {
+                s.archive = sceneryArchives[i];
+                break;
+            }
+    }
+    return true;
+}
+
+bool KMap::MakeSurfaces() {
+    if (!renderer_) return true;
+    const int widths[3] = {kFarWidth, kMiddleWidth, kNearWidth};
+    for (int i = 0; i < 3; ++i) {
+        layers_[i] = renderer_->CreateSurface(widths[i], kBackdropHeight, 1, 0);
+        // The widths are multiples of 4: the rows are already the padded form.
+        if (layers_[i]) renderer_->UploadImage(layers_[i].get(), backdrops_[i].data(), skyPalette, widths[i], kBackdropHeight);
+    }
+    minimapSurface_ = renderer_->CreateSurface(kMinimapSize, kMinimapSize, 1, 0);
+    if (minimapSurface_)
+        renderer_->UploadImage(minimapSurface_.get(), minimap_.data(), groundPalette, kMinimapSize, kMinimapSize);
+    return true;
+}
+
+void KMap::DrawBackdrop(KViewport* viewport) {
+    if (!viewport) return;
+    const int s = BackdropScroll(viewport->heading);
+    backdropScroll = s;
+    // Columns [from, to) of a layer at screen x.
+    auto part = [viewport](const plat::Surface* layer, int from, int to, int x) {
+        if (!layer || to <= from) return;
+        const int src[4] = {from, 0, to, kBackdropHeight};
+        const int dst[4] = {x, 0, x + (to - from), kBackdropHeight};
+        viewport->Blt(layer, src, dst, 0);
+    };
+    auto wrapped640 = [&part](const plat::Surface* layer, int off) {
+        part(layer, off, 640, 0);
+        part(layer, 0, off, 640 - off);
+    };
+    wrapped640(layers_[0].get(), s / 2);
+    const plat::Surface* middle = layers_[1].get();
+    if (1280 - s < 640) {
+        part(middle, s, 1280, 0);
+        part(middle, 0, 640 - (1280 - s), 1280 - s);
+    } else {
+        part(middle, s, s + 640, 0);
+    }
+    wrapped640(layers_[2].get(), (2 * s) % 640);
+}
+
+void KMap::DrawGround(KViewport* viewport) {
+    if (!viewport || !geometry) return;
+    const KMapMesh& m = geometry->mesh;
+    viewport->ClearGround();
+    viewport->DrawGeometry(reinterpret_cast<const float(*)[3]>(m.vertices.data()), m.VertexCount(), m.indices.data(),
+                           m.IndexCount(), reinterpret_cast<const float(*)[2]>(m.uvs.data()), m.uvIndices.data(),
+                           m.UvCount(), KViewport::kFill);
+    viewport->BlitGround();
+}
+
+void KMap::DrawMinimap(KViewport* viewport, int x, int y) {
+    if (viewport && minimapSurface_) viewport->BltFast(minimapSurface_.get(), kMinimapSize, kMinimapSize, x, y, 1);
+}
+
+void KMap::DrawSprites(KViewport* viewport) {
+    if (!viewport) return;
+    for (const KMapSprite& s : scenery) {
+        // A record whose archive is missing has nothing to draw.
+        if (!s.archive) continue;
+        const float at[3] = {s.x, 0.0f, s.z};
+        s.archive->DrawInWorld(viewport, at, nullptr, s.frame, 0, 0, nullptr);
+    }
+}
+
+void KMap::AnimateSprites(float seconds) {
+    for (KMapSprite& s : scenery) {
+        KSpriteAnimation* ani = s.archive ? s.archive->FindAnimation("ani") : nullptr;
+        if (!ani || ani->frames.empty()) {
+            s.timer = 0.0f;
+            s.frame = 0;
+            continue;
+        }
+        if (s.frame < 0 || s.frame >= static_cast<int>(ani->frames.size())) s.frame = 0;
+        s.timer += seconds;
+        float duration = static_cast<float>(ani->frames[static_cast<std::size_t>(s.frame)].value) * 0.001f;
+        if (s.timer > duration) {
+            s.timer -= duration;
+            s.frame = (s.frame + 1) % static_cast<int>(ani->frames.size());
+        }
+    }
+}

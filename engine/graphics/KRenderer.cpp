@@ -1,0 +1,255 @@
+#include "engine/graphics/KRenderer.h"
+
+#include "platform/Bitmap.h"
+#include "platform/Canvas.h"
+#include "platform/Cp949.h"
+#include "platform/Debug.h"
+#include "platform/Display.h"
+#include "platform/MessageBox.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The channel table of a 5-5-5 display, which the renderer starts with.
+void ResetChannels(KRenderer::Channel* ch) {
+    ch[0] = {10, 3};
+    ch[1] = {5, 3};
+    ch[2] = {0, 3};
+}
+
+int ClampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+}  // namespace
+
+KRenderer::KRenderer()
+    : ground_(static_cast<std::size_t>(kGroundWidth) * kGroundHeight, 2),
+      groundTexture_(static_cast<std::size_t>(kGroundTextureSize) * kGroundTextureSize, 0) {
+    ResetChannels(channels_);
+    std::memset(groundColors_, 0, sizeof groundColors_);
+}
+
+KRenderer::~KRenderer() { Release(); }
+
+void KRenderer::Release() {
+    ready_ = false;
+    renderTarget_ = plat::Surface();
+    for (auto& f : fonts_) f.reset();
+    textFont_.reset();
+}
+
+bool KRenderer::Init(void* window, u8 windowed, int width, int height, const char* faceCp949) {
+    Release();
+    window_ = window;
+    // The frame is 640 x 480 whatever the caller asks: the whole client draws in that space.
+    (void)width;
+    (void)height;
+    width_ = kWidth;
+    height_ = kHeight;
+    stride_ = (width_ + 3) & ~3;
+    windowed_ = windowed ? 1 : 0;
+
+    plat::Display& display = plat::GetDisplay();
+    plat::DisplayMode mode = display.Mode();
+    std::optional<plat::PixelFormat> fmt = plat::FormatForMode(mode);
+    if (!fmt) {
+        if (mode.bits == 24) {
+            plat::ShowMessageBox(plat::BoxKind::Ok, "Kistu Error Message System",
+                                 "24bit mode does not support. 16bit mode or 32bit mode change screen of window.");
+        } else if (mode.bits <= 8) {
+            plat::ShowMessageBox(plat::BoxKind::Ok, "Plinker Drome",
+                                 plat::KR("윈도우 화면을 16비트이상으로 바꾸어주시기 바랍니다."));
+        } else {
+            // Depths no pixel format exists for (9 to 15, 17 to 23, above 32).
+            plat::DebugOut("KRenderer: unsupported display depth " + std::to_string(mode.bits));
+        }
+        Release();
+        return false;
+    }
+    format_ = *fmt;
+    depth_ = plat::BitsPerPixel(format_);
+    is565_ = format_ == plat::PixelFormat::Rgb555 ? 0 : 1;
+
+    // The display surfaces are the platform display's; it opens at the first Present.
+    if (display.IsOpen() && display.IsWindowed() != (windowed_ != 0) && !display.SetWindowed(windowed_ != 0)) {
+        Release();
+        return false;
+    }
+
+    std::unique_ptr<plat::Surface> rt = CreateSurface(kWidth, kHeight, 1, 0x000000);
+    if (!rt) {
+        Release();
+        return false;
+    }
+    renderTarget_ = std::move(*rt);
+
+    const std::string face = faceCp949 ? faceCp949 : "";
+    fonts_[kFont11] = plat::CreateFont(face, 11, 400);
+    fonts_[kFont12] = plat::CreateFont(face, 12, 400);
+    fonts_[kFont14] = plat::CreateFont(face, 14, 400);
+    fonts_[kFont14Bold] = plat::CreateFont(face, 14, 700);
+    textFont_ = fonts_[kFont12];
+    ready_ = true;
+    return true;
+}
+
+bool KRenderer::SetWindowed(u8 windowed) {
+    windowed_ = windowed ? 1 : 0;
+    plat::Display& display = plat::GetDisplay();
+    // Surfaces are plain memory: sprite surfaces, the render target and the
+    // fonts are untouched by the switch.
+    if (!display.IsOpen()) return true;
+    return display.SetWindowed(windowed_ != 0);
+}
+
+std::unique_ptr<plat::Surface> KRenderer::CreateSurface(int width, int height, u8 systemMemory, u32 colourKey) {
+    (void)systemMemory;  // every surface is system memory here
+    auto s = std::make_unique<plat::Surface>();
+    if (!s->Create(width, height, format_)) return nullptr;
+    if (colourKey != kNoColorKey) {
+        s->SetColorKey(colourKey & 0xFFFFFF);
+        colorKeyValue_ = s->ColorKeyPixel();
+    }
+    return s;
+}
+
+bool KRenderer::UploadImage(plat::Surface* surface, const u8* pixels, const u8* palette768, int width, int height) {
+    if (!surface || !pixels || !palette768 || width < 1 || height < 1) return true;
+    plat::Transfer8(*surface, 0, 0, pixels, width, height, plat::Stride8(width), false,
+                    plat::Palette256::FromRgb(palette768));
+    return true;
+}
+
+bool KRenderer::Blt(const plat::Surface* surface, const int src[4], const int dst[4], u8 mirror) {
+    if (!surface || !ready_) return true;
+    const long long srcW = static_cast<long long>(src[2]) - src[0];
+    const long long srcH = static_cast<long long>(src[3]) - src[1];
+    const long long dstW = static_cast<long long>(dst[2]) - dst[0];
+    const long long dstH = static_cast<long long>(dst[3]) - dst[1];
+    if (dstW < 1 || dstH < 1) return true;
+
+    long long cutL = dst[0] < 0 ? -static_cast<long long>(dst[0]) : 0;
+    long long cutR = dst[2] >= kWidth ? static_cast<long long>(dst[2]) - kWidth : 0;
+    long long cutT = dst[1] < 0 ? -static_cast<long long>(dst[1]) : 0;
+    long long cutB = dst[3] >= kHeight ? static_cast<long long>(dst[3]) - kHeight : 0;
+
+    long long d[4] = {dst[0] + cutL, dst[1] + cutT, dst[2] - cutR, dst[3] - cutB};
+    auto scaleCut = [](long long cut, long long s, long long dd) { return s == dd ? cut : cut * s / dd; };
+    long long sl = scaleCut(cutL, srcW, dstW), sr = scaleCut(cutR, srcW, dstW);
+    long long st = scaleCut(cutT, srcH, dstH), sb = scaleCut(cutB, srcH, dstH);
+    // Mirrored, the destination's left edge shows the source's right edge, so
+    // the horizontal cuts come off the opposite sides of the source.
+    if (mirror) std::swap(sl, sr);
+    long long s[4] = {src[0] + sl, src[1] + st, src[2] - sr, src[3] - sb};
+    if (d[2] <= d[0] || d[3] <= d[1] || s[2] <= s[0] || s[3] <= s[1]) return true;
+
+    auto toInt = [](long long v) { return static_cast<int>(std::clamp<long long>(v, -(1LL << 30), 1LL << 30)); };
+    plat::Rect dr{toInt(d[0]), toInt(d[1]), toInt(d[2]), toInt(d[3])};
+    plat::Rect sr2{toInt(s[0]), toInt(s[1]), toInt(s[2]), toInt(s[3])};
+    // A source rectangle outside its surface was refused by the blitter.
+    if (sr2.left < 0 || sr2.top < 0 || sr2.right > surface->Width() || sr2.bottom > surface->Height()) return true;
+    // The common case of the race (scale 1, not mirrored) needs no stretch.
+    if (!mirror && dr.Width() == sr2.Width() && dr.Height() == sr2.Height())
+        plat::Blit(renderTarget_, dr.left, dr.top, *surface, sr2, plat::kBlitKeyed);
+    else
+        plat::StretchBlit(renderTarget_, dr, *surface, sr2, plat::kBlitKeyed | (mirror ? unsigned{plat::kBlitMirror} : 0u));
+    return true;
+}
+
+bool KRenderer::BltFast(const plat::Surface* surface, int width, int height, int x, int y, u8 colourKeyed) {
+    if (!surface || !ready_ || width < 1 || height < 1) return true;
+    plat::BltFast(renderTarget_, x, y, *surface, width, height, colourKeyed != 0);
+    return true;
+}
+
+void KRenderer::FillRect(const int rect[4], u32 colour) {
+    if (!ready_) return;
+    // 639 and 479, not 640 and 480: the last column and row are never filled.
+    int l = ClampInt(rect[0], 0, kWidth - 1), r = ClampInt(rect[2], 0, kWidth - 1);
+    int t = ClampInt(rect[1], 0, kHeight - 1), b = ClampInt(rect[3], 0, kHeight - 1);
+    if (r - l < 1 || b - t < 1) return;
+    plat::Fill(renderTarget_, {l, t, r, b}, colour & 0xFFFFFF);
+}
+
+void KRenderer::DrawLine(int x1, int y1, int x2, int y2, u32 colour) {
+    if (!ready_) return;
+    const u32 pixel = plat::ColorToPixel(format_, colour & 0xFFFFFF);
+    const long long dx = static_cast<long long>(x2) - x1, dy = static_cast<long long>(y2) - y1;
+    const int sx = dx < 0 ? -1 : (dx > 0 ? 1 : 0), sy = dy < 0 ? -1 : (dy > 0 ? 1 : 0);
+    const long long ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
+    long long x = x1, y = y1, err = 0;
+    // Callers keep both ends on screen; a pixel off the frame is dropped all the same.
+    auto plot = [&] {
+        if (x >= 0 && y >= 0 && x < kWidth && y < kHeight)
+            renderTarget_.SetRaw(static_cast<int>(x), static_cast<int>(y), pixel);
+    };
+    if (ax > ay) {
+        for (long long i = 0; i <= ax; ++i) {
+            plot();
+            x += sx;
+            err += ay;
+            if (err > ax) {
+                y += sy;
+                err -= ax;
+            }
+        }
+    } else {
+        for (long long i = 0; i <= ay; ++i) {
+            plot();
+            y += sy;
+            err += ax;
+            if (err > 0) {
+                x += sx;
+                err -= ay;
+            }
+        }
+    }
+}
+
+void KRenderer::BlitGround() {
+    if (!ready_) return;
+    plat::Transfer8(renderTarget_, 0, kHorizon, ground_.data(), kGroundWidth, kGroundHeight, kGroundWidth, true,
+                    plat::Palette256::FromBgrx(groundColors_));
+}
+
+void KRenderer::ClearGround() {
+    // Bottom-up: the last 48 rows in memory are the 48 rows just below the horizon.
+    const std::size_t rows = 48;
+    std::memset(ground_.data() + (kGroundHeight - rows) * kGroundWidth, 1, rows * kGroundWidth);
+}
+
+bool KRenderer::Present() {
+    if (!ready_) return false;
+    plat::Display& display = plat::GetDisplay();
+    if (!display.IsOpen() && !display.Open(display.Title(), windowed_ != 0)) return false;
+    return display.Present(renderTarget_);
+}
+
+bool KRenderer::SaveScreenshot(const char* path) {
+    // The composed frame, not the screen: what is under the window never gets in.
+    if (!ready_ || !path) return false;
+    return plat::SaveBmp24(path, renderTarget_);
+}
+
+void KRenderer::DrawText(int x, int y, const char* textCp949, u32 colour, int fontSize, int style) {
+    if (!ready_ || !textCp949) return;
+    if (fontSize == 11) textFont_ = fonts_[kFont11];
+    else if (fontSize == 12) textFont_ = fonts_[kFont12];
+    else if (fontSize == 14) textFont_ = fonts_[kFont14];
+    plat::Canvas canvas(&renderTarget_);
+    canvas.SelectFont(textFont_);
+    canvas.SetBkMode(plat::BkMode::Transparent);
+    if (style == 1) {
+        canvas.SetTextColor(0x000000);
+        for (int oy = -1; oy <= 1; ++oy)
+            for (int ox = -1; ox <= 1; ++ox)
+                if (ox || oy) canvas.TextOut(x + ox, y + oy, textCp949);
+    } else if (style == 2) {
+        canvas.SetTextColor(0x000000);
+        canvas.TextOut(x + 1, y + 1, textCp949);
+    }
+    canvas.SetTextColor(colour & 0xFFFFFF);
+    canvas.TextOut(x, y, textCp949);
+}

@@ -1,0 +1,312 @@
+// Tracks through the renderer: loading into the renderer's ground, the
+// factories of the resource manager, the backdrop scroll, scenery archives
+// and their animation, the far-to-near queue through sprites, and the
+// picture of the generated track from a chase camera (saved in the build
+// tree as pictures/track_chase.bmp).
+#include "engine/graphics/KMap.h"
+#include "engine/graphics/KRenderer.h"
+#include "engine/graphics/KSprite.h"
+#include "engine/graphics/KViewport.h"
+#include "engine/info/KCarInfo.h"
+#include "engine/resources/KResourceManager.h"
+
+#include "platform/Bitmap.h"
+#include "platform/Display.h"
+#include "platform/Files.h"
+#include "platform/MessageBox.h"
+#include "tests/fixtures/FileWrite.h"
+#include "tests/fixtures/SpriteWrite.h"
+#include "tests/fixtures/VikWrite.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+using fixtures::VikMap;
+
+class TrackDraw : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display_ = plat::CreateNullDisplay();
+        plat::SetDisplay(display_.get());
+        plat::ForceMode(plat::ModeOf(plat::PixelFormat::Xrgb8888));
+        plat::ClearRecordedBoxes();
+        ASSERT_TRUE(renderer.Init(nullptr, 1, 640, 480, "NanumGothic"));
+        rm.Init(nullptr, &renderer);
+        rm.SetBaseDir(PD_BINARY_DIR "/game/data");
+        dir = std::string(PD_BINARY_DIR) + "/test-track/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        plat::MakeDirectories(dir + "/spr");
+    }
+    void TearDown() override {
+        plat::ForceMode(std::nullopt);
+        plat::SetDisplay(nullptr);
+        plat::ClearRecordedBoxes();
+    }
+    std::string Write(const std::string& name, const VikMap& v) {
+        std::string path = dir + "/" + name;
+        EXPECT_TRUE(fixtures::WriteFile(path, fixtures::VikFile(v)));
+        return path;
+    }
+    // The chase camera of the race: 320 behind the point, 300 up.
+    void Chase(KViewport& vp, float x, float z, float heading) {
+        vp.position[0] = x - 320.0f * std::sin(heading);
+        vp.position[1] = 300.0f;
+        vp.position[2] = z - 320.0f * std::cos(heading);
+        vp.pitch = 0.10821041f;
+        vp.heading = heading;
+        vp.UpdateView();
+    }
+    u32 Pixel(int x, int y) { return renderer.RenderTarget().GetPixel(x, y); }
+
+    std::unique_ptr<plat::Display> display_;
+    KRenderer renderer;
+    KResourceManager rm;
+    std::string dir;
+};
+
+TEST_F(TrackDraw, LoadFillsTheRendererGroundAndTheFactoriesBuildTheMap) {
+    std::unique_ptr<KMap> map(rm.LoadMap("track01.vik", 1));
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(plat::RecordedBoxes().empty());
+    VikMap want = fixtures::GeneratedTrack();
+    for (int i : {1, 2, 20, 33, 255}) {
+        EXPECT_EQ(renderer.GroundColorTable()[i * 4], want.groundPalette[i * 3 + 2]) << i;
+        EXPECT_EQ(renderer.GroundColorTable()[i * 4 + 1], want.groundPalette[i * 3 + 1]) << i;
+        EXPECT_EQ(renderer.GroundColorTable()[i * 4 + 2], want.groundPalette[i * 3]) << i;
+        EXPECT_EQ(renderer.GroundColorTable()[i * 4 + 3], 0) << i;
+    }
+    EXPECT_EQ(std::memcmp(renderer.GroundTexture(), want.texture.data(), want.texture.size()), 0);
+    EXPECT_EQ(map->sceneryArchives.size(), 2u);
+    for (const KMapSprite& s : map->scenery) EXPECT_NE(s.archive, nullptr) << s.name;
+
+    // A complete path, and a missing file (KZip's own box).
+    std::string path = Write("plain.vik", fixtures::GeneratedTrack());
+    std::unique_ptr<KMap> plain(rm.LoadMap(path.c_str(), 0));
+    EXPECT_NE(plain, nullptr);
+    EXPECT_EQ(rm.LoadMap("no_such_track.vik", 1), nullptr);
+    ASSERT_EQ(plat::RecordedBoxes().size(), 1u);
+    EXPECT_EQ(plat::RecordedBoxes()[0].caption, "Kistu Error Messaging System");
+
+    std::unique_ptr<KViewport> vp(rm.CreateViewport());
+    EXPECT_EQ(vp->Renderer(), &renderer);
+    EXPECT_EQ(vp->Resources(), &rm);
+    EXPECT_FLOAT_EQ(vp->fieldOfView, 1.5707964f);
+    EXPECT_EQ(vp->ground.image, renderer.GroundImage());
+    EXPECT_EQ(vp->ground.texture, renderer.GroundTexture());
+}
+
+TEST_F(TrackDraw, BackdropLayersScrollWithTheHeading) {
+    struct Case {
+        float heading;
+        int scroll;
+    };
+    const Case scrolls[] = {{0.0f, 0}, {3.1415927f, 640}, {6.283185f, 1279}, {6.2831855f, 0}, {-0.0049f, 1279},
+                            {12.566371f, 0}, {NAN, 0}};
+    for (const Case& c : scrolls) EXPECT_EQ(KMap::BackdropScroll(c.heading), c.scroll) << c.heading;
+
+    // One layer at a time opaque, its columns coded in the sky palette.
+    VikMap v = fixtures::GeneratedTrack();
+    for (int i = 1; i < 256; ++i) {
+        v.skyPalette[i * 3] = static_cast<std::uint8_t>(i);
+        v.skyPalette[i * 3 + 1] = 100;
+        v.skyPalette[i * 3 + 2] = 0;
+    }
+    auto code = [](int column) { return static_cast<std::uint8_t>(1 + column % 250); };
+    struct Layer {
+        std::vector<std::uint8_t> VikMap::*pixels;
+        int width;
+    };
+    const Layer layers[3] = {{&VikMap::far, 640}, {&VikMap::middle, 1280}, {&VikMap::near, 640}};
+    for (int which = 0; which < 3; ++which) {
+        VikMap m = v;
+        for (int l = 0; l < 3; ++l)
+            for (int y = 0; y < 222; ++y)
+                for (int x = 0; x < layers[l].width; ++x)
+                    (m.*layers[l].pixels)[y * layers[l].width + x] = l == which ? code(x) : 0;
+        KMap map;
+        ASSERT_TRUE(map.Load(&renderer, &rm, Write("sky.vik", m).c_str(), ""));
+        KViewport vp;
+        vp.Setup(&renderer, &rm, nullptr, 1.5707964f);
+        // s = 200 (heading 200 / 1280 of a turn) and s = 1279.
+        for (int s : {0, 200, 1279}) {
+            plat::Fill(renderer.RenderTarget(), {0, 0, 640, 480}, 0);
+            vp.heading = (static_cast<float>(s) + 0.5f) * 6.2831855f / 1280.0f;
+            map.DrawBackdrop(&vp);
+            EXPECT_EQ(map.backdropScroll, s);
+            int offset = which == 0 ? s / 2 : which == 1 ? s : (2 * s) % 640;
+            for (int x : {0, 1, 300, 639}) {
+                int column = (offset + x) % layers[which].width;
+                EXPECT_EQ(Pixel(x, 10) >> 16, code(column)) << which << " s " << s << " x " << x;
+            }
+            EXPECT_EQ(Pixel(5, 222), 0u);  // the layers end above the horizon
+        }
+    }
+}
+
+TEST_F(TrackDraw, SceneryArchivesNamesAndAnimation) {
+    // Two archives in the sprite directory, one with "ani" (two frames of
+    // 100 and 200 ms), and names the map must refuse.
+    auto archive = [](bool animated) {
+        fixtures::NriArchive a;
+        a.palette = std::vector<std::uint32_t>(256, 0x00FF00);
+        a.palette[0] = 0;
+        a.frames = {fixtures::MarkedImage(16, 16, 3, 4, 1), fixtures::MarkedImage(16, 16, 3, 4, 2)};
+        fixtures::NriAnimation anim{animated ? "ani" : "still", {}};
+        for (std::uint32_t k = 0; k < 2; ++k) {
+            fixtures::NriAnimFrame f;
+            f.value = 100 * (k + 1);
+            f.parts = {{k, -8, -16, 0}};
+            anim.frames.push_back(f);
+        }
+        a.animations = {anim};
+        return fixtures::NriFile(a);
+    };
+    ASSERT_TRUE(fixtures::WriteFile(dir + "/spr/flag.nri", archive(true)));
+    ASSERT_TRUE(fixtures::WriteFile(dir + "/spr/rock.nri", archive(false)));
+    ASSERT_TRUE(fixtures::WriteFile(dir + "/evil.nri", archive(false)));
+    VikMap v = fixtures::GeneratedTrack();
+    v.names = "flag.nri*../evil.nri*..\\evil.nri*rock.nri*missing.nri";
+    v.placed = {{0, -1200, "flag"}, {100, -1200, "rock"}, {200, -1200, "evil"}, {300, -1200, "bush"}};
+    KMap map;
+    ASSERT_TRUE(map.Load(&renderer, &rm, Write("scenery.vik", v).c_str(), (dir + "/spr").c_str()));
+    EXPECT_EQ(map.sceneryArchiveCount, 5);
+    ASSERT_EQ(map.sceneryArchives.size(), 2u);  // the escapes are never opened; missing.nri fails
+    EXPECT_EQ(map.archiveBaseNames, (std::vector<std::string>{"flag", "rock"}));
+    EXPECT_EQ(map.scenery[0].archive, map.sceneryArchives[0]);
+    EXPECT_EQ(map.scenery[1].archive, map.sceneryArchives[1]);
+    EXPECT_EQ(map.scenery[2].archive, nullptr);
+    EXPECT_EQ(map.scenery[3].archive, nullptr);
+    // Only the missing archive's loader complained.
+    for (const auto& b : plat::RecordedBoxes()) EXPECT_EQ(b.text.find("evil"), std::string::npos) << b.text;
+
+    map.AnimateSprites(0.06f);
+    EXPECT_EQ(map.scenery[0].frame, 0);
+    map.AnimateSprites(0.06f);  // 0.12 > 0.1: next frame, 0.02 left
+    EXPECT_EQ(map.scenery[0].frame, 1);
+    EXPECT_NEAR(map.scenery[0].timer, 0.02f, 1e-5f);
+    map.AnimateSprites(0.17f);  // 0.19 <= 0.2
+    EXPECT_EQ(map.scenery[0].frame, 1);
+    map.AnimateSprites(0.02f);  // 0.21: wraps to 0
+    EXPECT_EQ(map.scenery[0].frame, 0);
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_EQ(map.scenery[i].frame, 0);
+        EXPECT_EQ(map.scenery[i].timer, 0.0f);
+    }
+
+    // Queued in the viewport: the records with an archive in view.
+    KViewport vp;
+    vp.Setup(&renderer, &rm, nullptr, 1.5707964f);
+    Chase(vp, -300, -1200, 1.5707964f);
+    map.DrawSprites(&vp);
+    EXPECT_EQ(vp.QueueCount(), 2);
+}
+
+TEST_F(TrackDraw, QueueDrawsFarToNearWithTheEquippedParts) {
+    fixtures::NriArchive a;
+    a.palette = std::vector<std::uint32_t>(256, 0);
+    a.palette[1] = 0xFF0000;
+    a.palette[2] = 0x00FF00;
+    a.palette[3] = 0x0000FF;
+    a.palette[4] = 0xFFFF00;
+    for (std::uint8_t ink = 1; ink <= 4; ++ink) a.frames.push_back(fixtures::MarkedImage(20, 20, ink, ink, 0));
+    auto anim = [](const char* name, std::uint32_t frame, int dx) {
+        fixtures::NriAnimation an{name, {}};
+        fixtures::NriAnimFrame f;
+        f.parts = {{frame, dx, -10, 0}};
+        an.frames = {f};
+        return an;
+    };
+    a.animations = {anim("body", 0, -10), anim("near", 1, -10), anim("wing", 2, 20), anim("opt_break", 3, 40)};
+    ASSERT_TRUE(fixtures::WriteFile(dir + "/q.nri", fixtures::NriFile(a)));
+    KSprite sprite;
+    ASSERT_TRUE(sprite.Load((dir + "/q.nri").c_str(), &renderer, 1));
+    KViewport vp;
+    vp.Setup(&renderer, &rm, nullptr, 1.5707964f);
+
+    // Empty: nothing drawn.
+    plat::Fill(renderer.RenderTarget(), {0, 0, 640, 480}, 0);
+    vp.FlushDrawQueue();
+    EXPECT_EQ(Pixel(100, 100), 0u);
+
+    KDrawItem nearItem, farItem;
+    nearItem.depth = 0.2f;
+    farItem.depth = 0.8f;
+    nearItem.sprite = farItem.sprite = &sprite;
+    nearItem.x = farItem.x = 100;
+    nearItem.y = farItem.y = 100;
+    std::strcpy(nearItem.animation, "near");
+    std::strcpy(farItem.animation, "body");
+    vp.PushDrawItem(&nearItem);
+    vp.PushDrawItem(&farItem);
+    vp.FlushDrawQueue();
+    EXPECT_EQ(Pixel(100, 100), 0x00FF00u);  // the near one drawn last
+    EXPECT_EQ(vp.QueueCount(), 0);
+
+    // A car item: slot 0 empty, slot 1 the wing (equipped), slot 2 the break
+    // part (equipped), slot 10 equipped but past the first ten.
+    KCarInfo car;
+    car.parts[0].partId = 255;
+    car.parts[1].partId = 7;
+    car.parts[1].flags = 0x40;
+    std::strcpy(car.parts[1].nameKey, "wing");
+    car.parts[2].partId = 8;
+    car.parts[2].flags = 0x40;
+    std::strcpy(car.parts[2].nameKey, "opt_break");
+    car.parts[10].partId = 9;
+    car.parts[10].flags = 0x40;
+    std::strcpy(car.parts[10].nameKey, "near");
+    struct Case {
+        u32 flags;
+        bool wing, brk;
+    };
+    for (const Case& c : {Case{2, true, false}, Case{2 | 8, true, true}, Case{0, false, false}}) {
+        plat::Fill(renderer.RenderTarget(), {0, 0, 640, 480}, 0);
+        KDrawItem item = farItem;
+        item.flags = c.flags;
+        item.car = &car;
+        vp.PushDrawItem(&item);
+        vp.FlushDrawQueue();
+        EXPECT_EQ(Pixel(100, 100), 0xFF0000u) << c.flags;  // the body, not slot 10's "near"
+        EXPECT_EQ(Pixel(130, 100) == 0x0000FFu, c.wing) << c.flags;
+        EXPECT_EQ(Pixel(150, 100) == 0xFFFF00u, c.brk) << c.flags;
+    }
+}
+
+TEST_F(TrackDraw, PictureOfTheTrackFromAChaseCamera) {
+    std::unique_ptr<KMap> map(rm.LoadMap("track01.vik", 1));
+    ASSERT_NE(map, nullptr);
+    std::unique_ptr<KViewport> vp(rm.CreateViewport());
+    // Behind the start line, looking along the straight towards the finish flags.
+    Chase(*vp, -700.0f, -1200.0f, 1.5707964f);
+    plat::Fill(renderer.RenderTarget(), {0, 0, 640, 480}, 0);
+    map->AnimateSprites(0.04f);
+    map->DrawBackdrop(vp.get());
+    map->DrawGround(vp.get());
+    map->DrawSprites(vp.get());
+    EXPECT_GE(vp->QueueCount(), 2);  // the finish flags at least
+    vp->FlushDrawQueue();
+    map->DrawMinimap(vp.get(), 500, 10);
+
+    std::string pictures = std::string(PD_BINARY_DIR) + "/pictures";
+    plat::MakeDirectories(pictures);
+    ASSERT_TRUE(renderer.SaveScreenshot((pictures + "/track_chase.bmp").c_str()));
+
+    // Sky at the top, road under the camera's look, no black gaps in the ground.
+    u32 sky = Pixel(320, 5);
+    EXPECT_GT(sky & 0xFF, 150u) << std::hex << sky;
+    u32 road = Pixel(320, 440);
+    int r = road >> 16, g = (road >> 8) & 0xFF, b = road & 0xFF;
+    EXPECT_TRUE(r > 80 && r < 140 && std::abs(r - g) < 12 && std::abs(b - g) < 12) << std::hex << road;
+    for (int y = 240; y < 480; y += 7)
+        for (int x = 0; x < 640; x += 5) ASSERT_NE(Pixel(x, y), 0u) << x << "," << y;
+    // The minimap's road (ground palette 33) is drawn at the lower straight, its black is not.
+    EXPECT_EQ(Pixel(500 + 64, 10 + 88), 0xFAFAFAu);
+    EXPECT_NE(Pixel(500 + 64, 10 + 64), 0xFAFAFAu);
+}
+
+}  // namespace
