@@ -226,7 +226,8 @@ void CTitleManager::OnChooseFirstCarResult(ByteReader r) {
     if (ownedCarCount < 1) ownedCarCount = 1;
     ownInfo->car = ownedCars[0];
     ownInfo->currentCarId = static_cast<u16>(id);
-    if (!ownCarSprite && LoadOwnCarSprite()) {
+    if (!ownCarSprite) {
+        LoadOwnCarSprite();
         if (ILobbyScreens* s = services_.screens) {
             s->ChannelRefreshCarPreview();
             s->LobbyRefreshCarPreview();

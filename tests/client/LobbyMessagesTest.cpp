@@ -954,3 +954,17 @@ TEST_F(LobbyTest, EveryShortenedMessageIsDropped) {
         }
     }
 }
+
+TEST_F(LobbyTest, ChooseFirstCarResultOwnsTheChosenCarAndRestartsTheLoginChain) {
+    frame.page = 1;
+    roomScreens.firstCar = 2;
+    roomScreens.firstColour = 4;
+    Deliver(50, B({0}));
+    EXPECT_THAT(TakeLog(), ElementsAre("preview.channel", "preview.lobby", "preview.itemshop", "preview.gameroom",
+                                       "CarListRequest", "EnterChannelListRequest"));
+    EXPECT_EQ(title->ownedCarCount, 1);
+    EXPECT_EQ(title->ownedCars[0].carId, 2);
+    EXPECT_EQ(title->ownedCars[0].classColour, 0x24);
+    EXPECT_EQ(title->ownInfo->currentCarId, 2u);
+    EXPECT_EQ(title->ownInfo->car.carId, 2);
+}
