@@ -95,8 +95,9 @@ void CTitleManager::OnRoomDetails(ByteReader r) {
     screens.RoomUpdateRoleButtons();
     screens.RoomLoadMapPreview(static_cast<s16>(map));
     for (const auto& mb : members) {
+        const u8 slot = static_cast<u8>(mb.number);
         PlayerInfo player;
-        player.number = mb.number;
+        player.number = slot;
         player.state = mb.state;
         player.team = mb.team;
         std::memcpy(player.nickname, mb.nickname, sizeof player.nickname);
@@ -109,7 +110,6 @@ void CTitleManager::OnRoomDetails(ByteReader r) {
         DressCar(player.car, mb.car.carId, mb.car.colour, mb.car.parts);
         player.occupied = 1;
         if (mb.state == 4 && m) m->observerPresent = 1;
-        const u8 slot = static_cast<u8>(mb.number);
         if (slot < kRoomSlots) roomSlots[slot] = player;
     }
     screens.RoomEnter(1, -1);

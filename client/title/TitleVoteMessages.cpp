@@ -211,13 +211,15 @@ void CTitleManager::OnObserverRoomDetails(ByteReader r) {
     r = GetU8(r, &team);
     r = GetLoadout(r, &car);
     if (r.Overrun() || !ownInfo) return;
-    player.number = number;
+    // The slot is the number's low byte; the record and the master take the
+    // slot, so that no number beyond the room reaches the screens.
+    const u8 slot = static_cast<u8>(number);
+    player.number = slot;
     player.experience = experience;
     player.team = team;
     player.level = static_cast<u8>(GetLevel(experience));
     for (auto& e : player.emoticons) e = -1;
     if (std::strcmp(player.nickname, ownInfo->nickname) == 0) return;
-    const u8 slot = static_cast<u8>(number);
     if (slot >= kRoomSlots) return;
     DressCar(player.car, car.carId, car.colour, car.parts);
     player.occupied = 1;
@@ -229,8 +231,8 @@ void CTitleManager::OnObserverRoomDetails(ByteReader r) {
     ++currentRoom.players;
     if (services_.manager) services_.manager->observerPresent = 1;
     const u16 oldMaster = currentRoom.master;
-    currentRoom.master = number;
-    screens.RoomRefreshMasterSlots(oldMaster, number);
+    currentRoom.master = slot;
+    screens.RoomRefreshMasterSlots(oldMaster, slot);
     screens.RoomApplyPlayerLimit();
     screens.RoomUpdateRoleButtons();
 }

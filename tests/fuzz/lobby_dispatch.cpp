@@ -276,7 +276,8 @@ struct World {
         s.strings = &strings;
         s.resources = &resources;
         s.acquireEmoticon = [this](const char* file, s32, u8) {
-            if (std::strlen(file) > 12) std::abort();
+            // "emot%04d.nri" of a u16 id: at most five digits.
+            if (std::strlen(file) > 13) std::abort();
             return imagesExist;
         };
         s.observer = [this] { return observer; };
