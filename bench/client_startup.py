@@ -9,6 +9,7 @@ LoginRequest frame arriving at a listening socket, and its resident memory
 Goals: under 300 ms to the login request, under 64 MB resident.
 Run it on an idle machine; the build must be staged (build/game)."""
 import argparse
+import fcntl
 import os
 import shutil
 import socket
@@ -101,6 +102,9 @@ def main():
     p = argparse.ArgumentParser()
     p.add_argument("--runs", type=int, default=10)
     args = p.parse_args()
+    # No other client may run meanwhile (the single-run guard).
+    lock = open(os.path.join(tempfile.gettempdir(), "pdrome-e2e.lock"), "a")
+    fcntl.flock(lock, fcntl.LOCK_EX)
     game = pdtest.game_copy()
     tmp = tempfile.mkdtemp(prefix="pdbench.")
     try:

@@ -442,7 +442,9 @@ void AudioDevice::StartVoice(int voice) {
         v->pos = 0;
         v->loopsLeft = v->loopCount;
         v->status = v->sound && v->sound->Frames() ? kVoicePlaying : kVoiceDone;
-        state_->started.push_back({v->name, v->loopCount, v->volume, v->pan, v->rate, false});
+        // Only the null device keeps the record: an output device would grow
+        // it with every sound of a long session.
+        if (null_) state_->started.push_back({v->name, v->loopCount, v->volume, v->pan, v->rate, false});
         name = v->name;
     }
     trace::Event("sound", {name});
@@ -517,7 +519,7 @@ void AudioDevice::StartPositionalVoice(int voice, int loopCount, float volume) {
     std::lock_guard<std::mutex> lock(state_->mutex);
     if (Voice* v = state_->Get(voice, true)) {
         v->status = kVoiceDone;  // the stand-in plays nothing
-        state_->started.push_back({v->name, loopCount, volume, 0.5f, 0, true});
+        if (null_) state_->started.push_back({v->name, loopCount, volume, 0.5f, 0, true});
     }
 }
 

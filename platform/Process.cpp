@@ -33,8 +33,19 @@ std::string ReadSmall(const std::string& path) {
     return out;
 }
 
+// A process that has ended but is not yet reaped still has an entry; it no
+// longer runs, so it must not count (the platform's snapshots left it out).
+bool IsDefunct(const std::string& base) {
+    std::string stat = ReadSmall(base + "/stat");
+    auto close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) return true;
+    char state = stat[close + 2];
+    return state == 'Z' || state == 'X';
+}
+
 std::string ProcessName(int pid) {
     std::string base = "/proc/" + std::to_string(pid);
+    if (IsDefunct(base)) return {};
     char buf[PATH_MAX];
     ssize_t n = readlink((base + "/exe").c_str(), buf, sizeof buf - 1);
     if (n > 0) {

@@ -9,16 +9,17 @@
 #include "engine/resources/KResourceManager.h"
 #include "engine/root/KDirectInput.h"
 #include "engine/root/KEngine.h"
-#include "engine/root/KRenderDevice.h"
+#include "engine/graphics/KRenderer.h"
+#include "engine/graphics/KSprite.h"
+#include "engine/graphics/KViewport.h"
 #include "engine/sound/KSoundManager.h"
 #include "engine/text/KStringTable.h"
 #include "platform/Clock.h"
 #include "platform/Debug.h"
 #include "platform/Display.h"
 #include "platform/Files.h"
+#include "platform/Canvas.h"
 #include "platform/MessageBox.h"
-#include "platform/Surface.h"
-#include "platform/Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,11 +111,17 @@ bool CClientManager::CreateDevices() {
     if (!engine->InitSound(window)) return false;
     if (!engine->InitNetwork()) return false;
 
-    // The sprite renderer hands itself to the resource manager once it
-    // exists; the display renderer has nothing for the loaders.
-    resources->Init(window, nullptr);
-    // The viewport and the six sprite archives come from the resource
-    // manager's factories, which come with the sprite renderer.
+    resources->Init(window, engine->GetRenderer());
+    viewport = resources->CreateViewport();
+
+    // A missing archive stops nothing here. The loading picture and the
+    // items keep their 8-bit pixels (drawn into a context, recoloured).
+    loadingArchive = resources->LoadSprite("loadsplsh.nri", 0);
+    itemArchive = resources->LoadSprite("item.nri", 0);
+    uiArchive = resources->LoadSprite("ui.nri", 1);
+    effectArchive = resources->LoadSprite("effect.nri", 1);
+    objectArchive = resources->LoadSprite("ob.nri", 1);
+    battleArchive = resources->LoadSprite("battle.nri", 1);
 
     info = std::make_unique<KInfoDatabase>();
     if (!info->LoadCarInfo("CarInfo.cri", resources.get())) {
@@ -130,7 +137,12 @@ bool CClientManager::CreateDevices() {
         return false;
     }
 
-    emoticons = std::make_unique<CEmoticonCache>();
+    {
+        KResourceManager* res = resources.get();
+        emoticons = std::make_unique<CEmoticonCache>(
+            EmoticonLoader{[res](const char* name) { return res->LoadEmoticonSprite(name, 0); },
+                           [](KSprite* image) { delete image; }});
+    }
     scene = race.makeScene();
 
     sound = std::make_unique<KSoundManager>();
@@ -229,8 +241,8 @@ void CClientManager::SetState(u32 s) {
 }
 
 u32 CClientManager::LoadingFrameCount() const {
-    // The loading archive comes with the sprite renderer's loaders.
-    return 0;
+    const int n = loadingArchive ? loadingArchive->GetFrameCount("load") : -1;
+    return n > 0 ? static_cast<u32>(n) : 0;
 }
 
 void CClientManager::AgeSoundCache(float dt) {
@@ -333,32 +345,30 @@ int CClientManager::UpdateGame(float dt) {
 }
 
 void CClientManager::RenderLoading(KViewport*) {
-    // The "load" picture of the loading archive, drawn by the sprite
-    // renderer once it exists; without frames nothing is drawn.
+    // The "load" picture at (0, 0) into the window's context: here the
+    // renderer's frame, shown at once. Without frames nothing is drawn.
+    KRenderer* r = engine ? engine->GetRenderer() : nullptr;
+    if (!r || !loadingArchive || LoadingFrameCount() == 0) return;
+    plat::Canvas dc(&r->RenderTarget());
+    loadingArchive->DrawToDC(&dc, "load", static_cast<int>(loadingPicture), 0, 0, 1.0f);
+    r->Present();
 }
 
 void CClientManager::RenderGame(KViewport* vp) {
-    if (!waiting && scene) scene->Render(vp);
+    if (waiting) {
+        // The loading picture until the race clock starts (none without frames).
+        if (vp && loadingArchive && LoadingFrameCount() > 0)
+            loadingArchive->Draw(vp, "load", static_cast<int>(loadingPicture), 0, 0, 0, 0, 0);
+    } else if (scene) {
+        scene->Render(vp);
+    }
     if (debugFlags & 1) DrawDebugOverlay();
     if (engine && engine->GetRenderer()) engine->GetRenderer()->Present();
 }
 
-void CClientManager::DrawText(KRenderDevice* renderer, int x, int y, const char* text, u32 colour, int fontSize,
+void CClientManager::DrawText(KRenderer* renderer, int x, int y, const char* text, u32 colour, int fontSize,
                               int style) {
-    plat::Surface* surface = renderer ? renderer->DrawSurface() : nullptr;
-    if (!surface || !text) return;
-    const int height = (fontSize == 11 || fontSize == 14) ? fontSize : 12;
-    plat::FontPtr font = plat::CreateFont(renderer->FontFace(), height, 400);
-    if (!font) return;
-    const u32 rgb = ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
-    if (style == 1) {
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                if (dx || dy) font->Draw(*surface, x + dx, y + dy, text, 0);
-    } else if (style == 2) {
-        font->Draw(*surface, x + 1, y + 1, text, 0);
-    }
-    font->Draw(*surface, x, y, text, rgb);
+    if (renderer && text) renderer->DrawText(x, y, text, colour, fontSize, style);
 }
 
 void CClientManager::DrawFps() {
@@ -376,7 +386,7 @@ void CClientManager::DrawFps() {
 
 void CClientManager::DrawDebugOverlay() {
     DrawFps();
-    KRenderDevice* r = engine ? engine->GetRenderer() : nullptr;
+    KRenderer* r = engine ? engine->GetRenderer() : nullptr;
     char line[128];
     DrawText(r, 80, 0, network ? network->GameServerHost() : "", 0xFFFFFF, 12, 0);
     static const char* const names[] = {"TITLE", "LOADING", "GAME"};
@@ -450,7 +460,7 @@ void CClientManager::SetActive(u8 a) {
 
 void CClientManager::ToggleScreenMode() {
     settings.windowed = settings.windowed ? 0 : 1;
-    if (engine && engine->GetRenderer()) engine->GetRenderer()->SetWindowed(settings.windowed);
+    if (viewport) viewport->SetWindowed(settings.windowed);
 }
 
 bool CClientManager::SaveScreenshot() {
@@ -466,8 +476,11 @@ void CClientManager::Shutdown() {
         const std::string path = SettingsPath();
         if (!CSettingsFile::Save(path.c_str(), settings)) ReportSettingsNotWritten();
     }
-    // Sprite archives and the viewport belong to the resource manager's
-    // loaders; the rest in the fixed order.
+    for (KSprite** archive : {&itemArchive, &uiArchive, &objectArchive, &effectArchive, &loadingArchive,
+                              &battleArchive}) {
+        delete *archive;
+        *archive = nullptr;
+    }
     strings.reset();
     history.reset();
     info.reset();
@@ -477,6 +490,7 @@ void CClientManager::Shutdown() {
     title.reset();
     sound.reset();
     scene.reset();
+    delete viewport;
     viewport = nullptr;
     resources.reset();
     engine.reset();

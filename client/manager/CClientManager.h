@@ -24,7 +24,7 @@
 #include <memory>
 
 class KEngine;
-class KRenderDevice;
+class KRenderer;
 class KResourceManager;
 class KSoundManager;
 class KInfoDatabase;
@@ -61,10 +61,9 @@ public:
     void SetActive(u8 active);
     void ToggleScreenMode();
     bool SaveScreenshot();
-    // Text on the renderer's drawing surface: colour is a COLORREF
-    // (0x00BBGGRR); fontSize 11, 12 or 14 (others keep the 12-pixel font);
-    // style 0 plain, 1 outlined in black, 2 shadowed one pixel right and down.
-    void DrawText(KRenderDevice* renderer, int x, int y, const char* text, u32 colour, int fontSize, int style);
+    // Text on the renderer's frame (the renderer's fonts and styles: 0 plain,
+    // 1 outlined in black, 2 shadowed one pixel right and down).
+    void DrawText(KRenderer* renderer, int x, int y, const char* text, u32 colour, int fontSize, int style);
     void DrawFps();
     void DrawDebugOverlay();
     void ResetRaceObjects();
@@ -99,7 +98,7 @@ public:
     std::unique_ptr<KInfoDatabase> info;
     std::unique_ptr<IHistoryBuffer> history;
     std::unique_ptr<KStringTable> strings;
-    KViewport* viewport = nullptr;
+    KViewport* viewport = nullptr;  // owned; made by the resource manager
     std::unique_ptr<IFriendManager> friends;
     std::unique_ptr<CEmoticonCache> emoticons;
     std::unique_ptr<CExpelledRoomList> expelled;

@@ -228,8 +228,13 @@ bool KRenderer::Present() {
 }
 
 bool KRenderer::SaveScreenshot(const char* path) {
-    // The composed frame, not the screen: what is under the window never gets in.
+    // What the display shows, as the picture read from the visible surface:
+    // the lobby's screens take their shots while the render target holds
+    // only the last race frame. Composed frames only, never the desktop under
+    // the window; before anything was shown, the render target.
     if (!ready_ || !path) return false;
+    const plat::Surface* shown = plat::GetDisplay().LastFrame();
+    if (shown && shown->Width() == kWidth && shown->Height() == kHeight) return plat::SaveBmp24(path, *shown);
     return plat::SaveBmp24(path, renderTarget_);
 }
 

@@ -66,7 +66,9 @@ public:
     void ClearGround();
 
     bool Present();
-    // Writes the composed frame as a 24-bit BMP; false when it cannot be written.
+    // Writes the frame the display shows (the last one presented, by this
+    // renderer or by the window layer) as a 24-bit BMP; false when it cannot
+    // be written.
     bool SaveScreenshot(const char* path);
 
     // Text on the render target in the font of size 11, 12 or 14 (other sizes

@@ -21,7 +21,8 @@ std::size_t BuildFrameWithKey(u8* out, std::size_t outSize, u8 keyIndex, u8 type
     h.type = type;
     h.Write(out);
     if (length > 0) std::memcpy(out + FrameHeader::kSize, payload, length);
-    ScramblePacket(keyIndex, out + 3, static_cast<int>(length + 1));
+    // Key index 0 says the body is plain, whatever entry 0 of the table holds.
+    if (keyIndex != 0) ScramblePacket(keyIndex, out + 3, static_cast<int>(length + 1));
     return length + FrameHeader::kSize;
 }
 

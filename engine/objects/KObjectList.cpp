@@ -30,10 +30,11 @@ void KObjectList::Commit() {
 
     std::vector<KObject*> removing;
     removing.swap(removing_);
-    for (KObject* o : removing) {
-        live_.erase(std::remove(live_.begin(), live_.end(), o), live_.end());
-        delete o;
-    }
+    // Every removed object leaves the live list before any is deleted: a
+    // destructor that removes another object of this batch then finds it no
+    // longer live, instead of queuing it a second time.
+    for (KObject* o : removing) live_.erase(std::remove(live_.begin(), live_.end(), o), live_.end());
+    for (KObject* o : removing) delete o;
 }
 
 void KObjectList::Clear() {

@@ -2,7 +2,7 @@
 
 #include "engine/network/KConnection.h"
 #include "engine/root/KDirectInput.h"
-#include "engine/root/KRenderDevice.h"
+#include "engine/graphics/KRenderer.h"
 #include "engine/sound/KSoundDevice.h"
 
 KEngine::KEngine() = default;
@@ -19,8 +19,8 @@ KEngine::~KEngine() {
 
 bool KEngine::InitRenderer(void* window, u8 windowed, int width, int height, const char* fontFace) {
     renderer_.reset();
-    renderer_ = MakeRenderer();
-    return renderer_ && renderer_->Init(window, windowed, width, height, fontFace);
+    renderer_ = std::make_unique<KRenderer>();
+    return renderer_->Init(window, windowed, width, height, fontFace);
 }
 
 bool KEngine::InitInput(void* instance, void* window) {

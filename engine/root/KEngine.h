@@ -8,7 +8,7 @@
 
 #include <memory>
 
-class KRenderDevice;
+class KRenderer;
 class KSoundDevice;
 class KDirectInput;
 class KConnection;
@@ -28,14 +28,14 @@ public:
     // a lobby failure ends here without a game connection.
     bool InitNetwork();
 
-    KRenderDevice* GetRenderer() const { return renderer_.get(); }
+    KRenderer* GetRenderer() const { return renderer_.get(); }
     KSoundDevice* GetSoundDevice() const { return sound_.get(); }
     KDirectInput* GetInputDevice() const { return input_.get(); }
     KConnection* GetLobbyConnection() const { return lobby_.get(); }
     KConnection* GetGameConnection() const { return game_.get(); }
 
 private:
-    std::unique_ptr<KRenderDevice> renderer_;
+    std::unique_ptr<KRenderer> renderer_;
     std::unique_ptr<KSoundDevice> sound_;
     std::unique_ptr<KDirectInput> input_;
     void* fourth_ = nullptr;  // a device slot the engine never fills

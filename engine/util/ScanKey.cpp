@@ -31,6 +31,8 @@ s32 ParseInt(const char* b, const char* e) {
 float ParseFloat(const char* b, const char* e) {
     bool negative = false;
     if (b < e && (*b == '+' || *b == '-')) negative = *b++ == '-';
+    // from_chars takes a minus of its own; atof takes one sign only.
+    if (b < e && (*b == '+' || *b == '-')) return 0.0f;
     double v = 0.0;
     std::from_chars(b, e, v, std::chars_format::general);
     return static_cast<float>(negative ? -v : v);

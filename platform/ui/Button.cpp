@@ -34,7 +34,9 @@ unsigned Button::ItemState() const {
     unsigned s = 0;
     if (pushed_) s |= ODS_SELECTED;
     if (HasFocus()) s |= ODS_FOCUS;
-    if (!TakesInput()) s |= ODS_DISABLED;
+    // The control's own flag: a disabled parent blocks input to the button
+    // but leaves its picture as it is.
+    if (!IsWindowEnabled()) s |= ODS_DISABLED;
     if (check_) s |= ODS_CHECKED;
     return s;
 }

@@ -47,7 +47,10 @@ bool Dialog::Create(Window* parent) {
 }
 
 int Dialog::DoModal(Window* owner) {
+    // The owner of a modal dialog is always a top-level window, as the
+    // framework chose it: a box opened from a page blocks the whole frame.
     if (!owner) owner = GetMainWnd();
+    else owner = owner->GetTopLevel();
     bool fresh = !IsWindow();
     if (fresh && (!template_ || !CreateFromTemplate(owner, false))) return -1;
     modal_ = true;

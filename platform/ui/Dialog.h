@@ -13,8 +13,9 @@
 //    which DDX_Control binds the dialog's control members to their rows
 //    (creating them there); rows no member took get a control of the row's
 //    kind owned by the dialog. Controls keep the table's order in z.
-//  - DoModal creates the dialog as a popup owned by the main window (or runs
-//    it again when it already exists), runs OnInitDialog, disables the owner
+//  - DoModal creates the dialog as a popup owned by the given window's
+//    top-level window, the main window by default (or runs it again when it
+//    already exists), runs OnInitDialog, disables the owner
 //    and runs the main loop's modal loop (messages and timers, never the
 //    idle handler) until EndDialog; then the owner is enabled again and the
 //    dialog window destroyed, so a dialog object on the stack can run again.

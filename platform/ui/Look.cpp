@@ -86,7 +86,7 @@ void PaintButtonFace(Button& b, PaintDC& dc) {
     Rect c = b.GetClientRect();
     dc.SelectFont(b.GetFont());
     dc.SetBkMode(BkMode::Transparent);
-    bool enabled = b.TakesInput();
+    bool enabled = b.IsWindowEnabled();
     if (b.GetButtonType() == ButtonType::Push) {
         dc.FillRect(c, kFaceColor);
         Bevel(dc, c, !b.IsPushed());
@@ -233,7 +233,7 @@ void ListView::OnPaint(PaintDC& dc) {
             info.ctlId = GetDlgCtrlID();
             info.itemId = row;
             info.state = ((r.state & LVIS_SELECTED) ? ODS_SELECTED : 0u) |
-                         ((r.state & LVIS_FOCUSED) && HasFocus() ? ODS_FOCUS : 0u) | (TakesInput() ? 0u : ODS_DISABLED);
+                         ((r.state & LVIS_FOCUSED) && HasFocus() ? ODS_FOCUS : 0u) | (IsWindowEnabled() ? 0u : ODS_DISABLED);
             GetItemRect(row, info.rcItem, ItemRect::Bounds);
             info.dc = &dc;
             Window* parent = GetParentOrOwner();
@@ -271,13 +271,13 @@ void ComboBox::OnPaint(PaintDC& dc) {
     Rect button{c.right - 17, c.top + 2, c.right - 2, c.bottom - 2};
     dc.FillRect(button, kFaceColor);
     Bevel(dc, button, !GetDroppedState());
-    Triangle(dc, button, true, TakesInput() ? 0x000000 : kGrayText);
+    Triangle(dc, button, true, IsWindowEnabled() ? 0x000000 : kGrayText);
     Rect text{c.left + 2, c.top + 2, button.left - 1, c.bottom - 2};
     dc.SelectFont(GetFont());
     dc.SetBkMode(BkMode::Transparent);
     bool hot = HasFocus() && !GetDroppedState();
     if (hot) dc.FillRect(text, kHighlightColor);
-    dc.SetTextColor(hot ? kWhite : (TakesInput() ? colors.text : kGrayText));
+    dc.SetTextColor(hot ? kWhite : (IsWindowEnabled() ? colors.text : kGrayText));
     Rect t{text.left + 2, text.top, text.right, text.bottom};
     dc.DrawText(GetWindowText(), t, kTextLeft | kTextVCenter | kTextSingleLine | kTextNoPrefix | kTextEndEllipsis);
 }

@@ -561,8 +561,9 @@ Window* Desktop::HitTest(Point pt) const {
 }
 
 Window* Desktop::GetActiveWindow() const {
+    // Windows the pointer passes through (tooltips) are never activated.
     for (auto it = topLevels_.rbegin(); it != topLevels_.rend(); ++it)
-        if ((*it)->IsShownFlag()) return *it;
+        if ((*it)->IsShownFlag() && !((*it)->style_ & StyleNoHit)) return *it;
     return nullptr;
 }
 

@@ -38,8 +38,9 @@
 //  - Mouse wheel turns go to the window under the pointer and up its
 //    parents until one OnMouseWheel answers true.
 //  - Keys and text go to the focus window (with no focus: the topmost seen
-//    top-level window). A key other than a modifier or Backspace that comes
-//    while the focus window composes text first commits the composition, so
+//    top-level window that is not a tooltip). A key other than a modifier or
+//    Backspace that comes while the focus window composes text first commits
+//    the composition, so
 //    the key reaches handlers after the committed text. Every input message first walks
 //    PreTranslateMessage from its target through the parents (a top-level
 //    window's parent is its owner) up to the main window; the first handler
@@ -463,7 +464,7 @@ public:
     Window* GetHover() const { return pointerIn_; }
     void SetMainWindow(Window* w) { main_ = w; }
     Window* GetMainWindow() const { return main_; }
-    Window* GetActiveWindow() const;  // the topmost seen top-level window
+    Window* GetActiveWindow() const;  // the topmost seen top-level window, tooltips passed over
     const std::vector<Window*>& TopLevels() const { return topLevels_; }  // bottom to top
 
     // Text input (the input method) is wanted while an edit has the focus;

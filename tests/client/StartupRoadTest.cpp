@@ -10,7 +10,8 @@
 #include "engine/network/KConnection.h"
 #include "engine/network/PacketKeyTable.h"
 #include "engine/root/KEngine.h"
-#include "engine/root/KRenderDevice.h"
+#include "engine/graphics/KRenderer.h"
+#include "engine/graphics/KViewport.h"
 #include "platform/Surface.h"
 #include "engine/text/KStringTable.h"
 #include "engine/util/FormatTemp.h"
@@ -147,12 +148,11 @@ TEST_F(RoadFixture, PrintScreenWritesNumberedCapturesAtMostEveryFourSeconds) {
     EXPECT_FALSE(plat::FileExists(dir + "/capture/sc002.bmp"));
 }
 
-TEST_F(RoadFixture, DrawTextTakesColourRefsAndOutlines) {
+TEST_F(RoadFixture, DrawTextDrawsOnTheRenderersFrameWithItsOutline) {
     CClientManager* m = g_clientManager;
     ASSERT_TRUE(m->CreateDevices());
-    KRenderDevice* r = m->engine->GetRenderer();
-    plat::Surface* s = r->DrawSurface();
-    ASSERT_NE(s, nullptr);
+    KRenderer* r = m->engine->GetRenderer();
+    plat::Surface* s = &r->RenderTarget();
     auto count = [&](u32 colour) {
         int n = 0;
         for (int y = 0; y < 40; ++y)
@@ -160,13 +160,38 @@ TEST_F(RoadFixture, DrawTextTakesColourRefsAndOutlines) {
         return n;
     };
     plat::Fill(*s, plat::Rect::FromSize(0, 0, 640, 480), 0x808080);
-    m->DrawText(r, 10, 10, "HH", 0x0000FF, 14, 0);  // COLORREF red
+    m->DrawText(r, 10, 10, "HH", 0xFF0000, 14, 0);
     EXPECT_GT(count(0xFF0000), 0);
     EXPECT_EQ(count(0x000000), 0);
     plat::Fill(*s, plat::Rect::FromSize(0, 0, 640, 480), 0x808080);
     m->DrawText(r, 10, 10, "HH", 0xFFFFFF, 12, 1);
     EXPECT_GT(count(0xFFFFFF), 0);
     EXPECT_GT(count(0x000000), 0);  // the black outline
+}
+
+TEST_F(RoadFixture, TheLoadingPictureComesFromTheSeededGenerator) {
+    CClientManager* m = g_clientManager;
+    ASSERT_TRUE(m->CreateDevices());
+    ASSERT_NE(m->loadingArchive, nullptr);
+    ASSERT_EQ(m->LoadingFrameCount(), 2u);  // the generated archive's "load" animation
+    struct Case { u32 seed, picture; } cases[] = {{0, 38 % 2}, {1, ((214013u + 2531011u) >> 16 & 0x7FFF) % 2}};
+    for (auto c : cases) {
+        m->raceSeed = c.seed;
+        m->SetState(CClientManager::kLoading);
+        EXPECT_EQ(m->loadingPicture, c.picture) << c.seed;
+    }
+    m->active = 1;
+    m->Tick();  // draws the picture into the window and shows it
+    ASSERT_NE(m->viewport, nullptr);
+    m->SetState(CClientManager::kGame);
+    m->waiting = 1;
+    clock.Skip(40);
+    m->Tick();  // the picture again, through the viewport, until the race clock starts
+    m->ToggleScreenMode();
+    EXPECT_EQ(m->settings.windowed, 0);
+    m->ToggleScreenMode();
+    EXPECT_EQ(m->settings.windowed, 1);
+    m->SetState(CClientManager::kTitle);
 }
 
 TEST(ProcessHelpers, FormatTempCutsAndRotates) {

@@ -1,5 +1,6 @@
 """The client's start-up road from outside: headless, from a copy of the
 staged game directory, against the scripted lobby server."""
+import fcntl
 import os
 import shutil
 import subprocess
@@ -66,7 +67,23 @@ def requests(log, name):
     return [r for r in scripted.read_log(log) if r.get("dir") == "in" and r.get("name") == name]
 
 
+# The client's single-run guard sees every pdrome.exe of the machine, also
+# those of test runs in other build trees; this lock keeps such runs that take
+# it apart (CTest's resource lock covers one build tree only).
+LOCK_PATH = os.path.join(tempfile.gettempdir(), "pdrome-e2e.lock")
+
+
 class ClientStartup(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.lock = open(LOCK_PATH, "a")
+        fcntl.flock(cls.lock, fcntl.LOCK_EX)
+
+    @classmethod
+    def tearDownClass(cls):
+        fcntl.flock(cls.lock, fcntl.LOCK_UN)
+        cls.lock.close()
+
     def setUp(self):
         self.game = pdtest.game_copy()
         self.tmp = tempfile.mkdtemp(prefix="pdclient.")

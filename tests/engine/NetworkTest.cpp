@@ -355,6 +355,9 @@ TEST(Frame, GoldenBytesOfABuiltFrame) {
     ASSERT_EQ(BuildFrameWithKey(out, sizeof out, 7, 0x10, payload, 3), 7u);
     EXPECT_EQ(Blob(out, out + 7), (Blob{0x07, 0x00, 0x07, 0x10 ^ 0xD1, 0x01 ^ 0xD1, 0x02 ^ 0xD1, 0x03 ^ 0xD1}));
     EXPECT_EQ(Blob(out, out + 7), Frame(7, 0x10, {1, 2, 3}));
+    // Key index 0 leaves the body plain although entry 0 is not zero here.
+    ASSERT_EQ(BuildFrameWithKey(out, sizeof out, 0, 0x10, payload, 3), 7u);
+    EXPECT_EQ(Blob(out, out + 7), (Blob{0x07, 0x00, 0x00, 0x10, 0x01, 0x02, 0x03}));
 
     // Scrambling twice restores the body; an empty count changes nothing.
     Blob body = Payload(37, 4);

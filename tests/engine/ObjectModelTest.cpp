@@ -142,4 +142,36 @@ TEST(KObjectList, ChangesTakeEffectAtTheCommit) {
     g_deleted.clear();
 }
 
+// An object whose destructor removes another one, as a car may take its
+// effects with it.
+class TestOwner : public TestThing {
+public:
+    TestOwner(KObjectList& list, KObject*& other) : TestThing("owner"), list_(list), other_(other) {}
+    ~TestOwner() override { removedOther = list_.Remove(other_); }
+    KObjectList& list_;
+    KObject*& other_;
+    static inline bool removedOther = true;
+};
+
+TEST(KObjectList, ADestructorRemovingAnObjectOfTheSameCommitDeletesItOnce) {
+    g_deleted.clear();
+    {
+        KObjectList list;
+        KObject* effect = nullptr;
+        auto* owner = new TestOwner(list, effect);
+        effect = new TestThing("effect");
+        list.Add(owner);
+        list.Add(effect);
+        list.Commit();
+        ASSERT_TRUE(list.Remove(owner));
+        ASSERT_TRUE(list.Remove(effect));
+        list.Commit();  // the owner's destructor asks to remove the effect again
+        EXPECT_FALSE(TestOwner::removedOther);
+        EXPECT_TRUE(list.Live().empty());
+        list.Commit();
+    }
+    EXPECT_EQ(g_deleted, (std::vector<std::string>{"owner", "effect"}));
+    g_deleted.clear();
+}
+
 }  // namespace

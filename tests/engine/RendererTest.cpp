@@ -296,6 +296,28 @@ TEST_F(RendererTest, ScreenshotIsTheComposedFrameAsBottomUpBgr) {
     EXPECT_FALSE(r.SaveScreenshot((testing::TempDir() + "/no/such/dir/shot.bmp").c_str()));
 }
 
+// The shot is what the display shows: a lobby screen presented by the window
+// layer after the last race frame, never the stale render target.
+TEST_F(RendererTest, ScreenshotTakesTheFrameTheDisplayShows) {
+    KRenderer r;
+    ASSERT_TRUE(InitAt(PixelFormat::Xrgb8888, r));
+    int all[4] = {0, 0, 640, 480};
+    r.FillRect(all, 0xFF0000);
+    ASSERT_TRUE(r.Present());
+    plat::Surface lobby(640, 480, PixelFormat::Xrgb8888);
+    plat::Fill(lobby, lobby.Bounds(), 0x00FF00);
+    ASSERT_TRUE(display_->Present(lobby));
+    r.FillRect(all, 0x0000FF);  // drawn, not yet shown
+    std::string path = testing::TempDir() + "/renderer_shown.bmp";
+    ASSERT_TRUE(r.SaveScreenshot(path.c_str()));
+    std::string b;
+    ASSERT_TRUE(plat::ReadWholeFile(path, b));
+    ASSERT_EQ(b.size(), 921654u);
+    EXPECT_EQ(static_cast<u8>(b[54]), 0x00);  // blue
+    EXPECT_EQ(static_cast<u8>(b[55]), 0xFF);  // green
+    EXPECT_EQ(static_cast<u8>(b[56]), 0x00);  // red
+}
+
 TEST_F(RendererTest, TextStylesDrawTheirShadows) {
     KRenderer r;
     ASSERT_TRUE(InitAt(PixelFormat::Xrgb8888, r));

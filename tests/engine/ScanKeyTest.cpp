@@ -19,6 +19,13 @@ TEST(ScanKey, ReadsTheValuesBehindAKey) {
     EXPECT_EQ(x, 1.5f);
     EXPECT_EQ(y, 2.0f);
     EXPECT_EQ(z, -3.0f);
+    const char* signs = "*v --5 +-5 -+5 +.5";
+    float a = 9, b = 9, c = 9, d = 9;
+    EXPECT_TRUE(ScanKey(&signs, "*v", "%f %f %f %f", &a, &b, &c, &d));
+    EXPECT_EQ(a, 0.0f);  // atof: one sign, then digits
+    EXPECT_EQ(b, 0.0f);
+    EXPECT_EQ(c, 0.0f);
+    EXPECT_EQ(d, 0.5f);
     EXPECT_STREQ(text, "*name car01 *id 3 *pos 1.5 2 -3 *gamemode 2");  // the text is not moved
 
     float radius = 7.0f;

@@ -263,6 +263,30 @@ TEST_F(MixerTest, RecordsWhatWasStarted) {
     EXPECT_EQ(dev->Status(12345), plat::kVoiceDone);  // unknown handles do nothing
 }
 
+// An output device as the SDL one is, without a sound card.
+class OutputDevice : public plat::AudioDevice {
+public:
+    OutputDevice() : AudioDevice(false) {}
+};
+
+TEST(AudioOutput, KeepsNoRecordOfWhatWasStarted) {
+    OutputDevice dev;
+    auto sound = std::make_shared<plat::SoundImage>();
+    sound->channels = 1;
+    sound->rate = 44100;
+    sound->pcm.assign(10, 1000);
+    int v = dev.AllocateVoice();
+    ASSERT_TRUE(dev.OpenPositional("Miles Fast 2D Positional Audio"));
+    int p = dev.AllocatePositionalVoice();
+    for (int i = 0; i < 1000; ++i) {
+        dev.SetVoiceSound(v, sound, "lobby_ok.wav");
+        dev.StartVoice(v);
+        dev.StartPositionalVoice(p, 1, 1.0f);
+    }
+    EXPECT_EQ(dev.Status(v), plat::kVoicePlaying);
+    EXPECT_TRUE(dev.Started().empty());
+}
+
 TEST_F(MixerTest, StartsAreTraced) {
     std::string path = std::string(PD_BINARY_DIR) + "/audio-trace.txt";
     plat::RemoveFile(path);

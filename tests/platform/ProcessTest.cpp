@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -54,6 +56,33 @@ TEST(Process, ArgumentsReachTheProgramUnchangedWithoutAShell) {
         plat::ReadWholeFile(out, got);
     }
     EXPECT_EQ(got, arg);
+}
+
+TEST(Process, AnEndedButUnreapedChildDoesNotCount) {
+    char tmpl[] = "/tmp/pdproc.XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    std::string exe = dir + "/pdrome.exe";
+    std::string bytes;
+    ASSERT_TRUE(plat::ReadWholeFile("/bin/true", bytes));
+    ASSERT_TRUE(plat::WriteFileAtomic(exe, bytes));
+    ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
+    // A child of ours that is never waited for stays a zombie.
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl(exe.c_str(), "pdrome.exe", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string state;
+    for (int i = 0; i < 400; ++i) {
+        plat::ReadWholeFile("/proc/" + std::to_string(pid) + "/stat", state);
+        if (state.find(") Z") != std::string::npos) break;
+        usleep(5000);
+    }
+    ASSERT_NE(state.find(") Z"), std::string::npos);
+    for (auto& p : plat::ListProcesses()) EXPECT_NE(p.pid, pid);
+    int status;
+    waitpid(pid, &status, 0);
 }
 
 TEST(Process, MissingProgramFails) {

@@ -5,7 +5,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/ListView.h"
 #include "platform/ui/Paint.h"
+#include "platform/ui/ToolTip.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +89,51 @@ TEST_F(UiTest, OwnerDrawButtonPressedWhileInsideClickedOnlyOnReleaseInside) {
     d.MouseMove({300, 300});
     d.MouseButton(true, false, {300, 300});  // released outside: no command
     EXPECT_TRUE(frame.log.empty());
+    frame.DestroyWindow();
+}
+
+// ODS_DISABLED is the button's own state: a disabled page (a purchase
+// pending) or a frame disabled under a modal box blocks the button's input
+// but does not draw it disabled.
+TEST_F(UiTest, OwnerDrawButtonIsDrawnDisabledOnlyWhenItselfIsDisabled) {
+    struct Page : Window {
+        std::vector<unsigned> states;
+        bool OnDrawItem(int, DrawItemInfo& info) override {
+            states.push_back(info.state & ODS_DISABLED);
+            return true;
+        }
+    } page;
+    Window frame;
+    ASSERT_TRUE(frame.CreateWindowed(nullptr, {0, 0, 640, 480}, 0, 0, true));
+    TheDesktop().SetMainWindow(&frame);
+    ASSERT_TRUE(page.CreateWindowed(&frame, {0, 0, 640, 480}, StyleChild, 0, true));
+    Button b;
+    ASSERT_TRUE(b.Create(&page, Rect::FromSize(100, 100, 50, 20), 1007, ButtonType::OwnerDraw, true));
+    ListView list;  // owner-drawn rows: the same rule
+    ASSERT_TRUE(list.Create(&page, Rect::FromSize(200, 100, 100, 80), 1010));
+    list.InsertColumn(0, "a", ColumnFormat::Left, 90);
+    list.InsertItem(0, "row", -1);
+    auto paint = [&] {
+        page.states.clear();
+        b.Invalidate(true);
+        list.Invalidate(true);
+        TheDesktop().PaintPending();
+        return page.states;
+    };
+    using V = std::vector<unsigned>;
+    constexpr unsigned off = ODS_DISABLED;
+    page.EnableWindow(false);
+    EXPECT_FALSE(b.TakesInput());
+    EXPECT_EQ(paint(), (V{0u, 0u}));
+    page.EnableWindow(true);
+    frame.EnableWindow(false);
+    EXPECT_EQ(paint(), (V{0u, 0u}));
+    frame.EnableWindow(true);
+    b.EnableWindow(false);
+    list.EnableWindow(false);
+    EXPECT_EQ(paint(), (V{off, off}));
+    list.DestroyWindow();
+    b.DestroyWindow();
     frame.DestroyWindow();
 }
 
@@ -331,6 +378,28 @@ TEST_F(UiTest, EscCancelsAndEnterConfirmsInADialogAndInItsEdit) {
     frame.DestroyWindow();
 }
 
+// A tip never becomes the active window: with no focus, keys still reach the
+// popup under it (Esc cancels it), not the tip.
+TEST_F(UiTest, ShownTooltipDoesNotTakeTheKeysOfTheActivePopup) {
+    Window frame;
+    frame.CreateWindowed(nullptr, {0, 0, 640, 480}, 0, 0, true);
+    TheDesktop().SetMainWindow(&frame);
+    TestDialog dlg;
+    ASSERT_TRUE(dlg.Create(&frame));
+    dlg.ShowWindow(true);
+    ToolTip tip;
+    ASSERT_TRUE(tip.Create(dlg.GetDlgItem(IDOK)));
+    tip.ShowWindow(true);
+    ASSERT_EQ(TheDesktop().GetFocus(), nullptr);
+    EXPECT_EQ(TheDesktop().GetActiveWindow(), &dlg);
+    TheDesktop().PressKey(Key::Escape);
+    EXPECT_EQ(dlg.log, (std::vector<std::string>{"cancel"}));
+    EXPECT_TRUE(tip.IsWindow());
+    tip.DestroyWindow();
+    dlg.DestroyWindow();
+    frame.DestroyWindow();
+}
+
 TEST_F(UiTest, ModalBoxKeepsTheUiTimerRunningAndNeverRunsTheIdleHandler) {
     struct Frame : Window {
         int ticks = 0;
@@ -371,6 +440,34 @@ TEST_F(UiTest, ModalBoxKeepsTheUiTimerRunningAndNeverRunsTheIdleHandler) {
     EXPECT_FALSE(frameEnabledInModal);
     EXPECT_TRUE(frame.IsWindowEnabled());
     EXPECT_FALSE(box.IsWindow());  // a stack box can run again
+    frame.DestroyWindow();
+}
+
+// A box opened from a page is owned by the page's top-level window, which is
+// disabled while it runs: nothing elsewhere on the frame takes a click.
+TEST_F(UiTest, ModalBoxOpenedFromAPageDisablesTheWholeFrame) {
+    Window frame;
+    frame.CreateWindowed(nullptr, {0, 0, 640, 480}, 0, 0, true);
+    TheDesktop().SetMainWindow(&frame);
+    Window page, otherPage;
+    page.CreateWindowed(&frame, {0, 0, 320, 480}, StyleChild, 0, true);
+    otherPage.CreateWindowed(&frame, {320, 0, 640, 480}, StyleChild, 0, true);
+    Button other;
+    other.Create(&otherPage, Rect::FromSize(10, 10, 50, 20), 1050, ButtonType::Push, true);
+    TestDialog box;
+    bool otherTookInput = true;
+    Window* owner = nullptr;
+    MainLoop().Post([&] {
+        otherTookInput = other.TakesInput() && TheDesktop().HitTest({335, 15}) == &other;
+        owner = box.GetOwner();
+        TheDesktop().PressKey(Key::Escape);
+    });
+    EXPECT_EQ(box.DoModal(&page), IDCANCEL);
+    EXPECT_FALSE(otherTookInput);
+    EXPECT_EQ(owner, &frame);
+    EXPECT_TRUE(frame.IsWindowEnabled());
+    EXPECT_TRUE(page.IsWindowEnabled());
+    other.DestroyWindow();
     frame.DestroyWindow();
 }
 

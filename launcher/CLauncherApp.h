@@ -1,0 +1,48 @@
+#pragma once
+// The launcher program: the single-run guard, the self-update through the
+// temporary copy "temp\kidupdate.exe", and the window run by the copy.
+#include "platform/KeyFilter.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CLauncherDlg;
+class ILauncherView;
+
+class CLauncherApp {
+public:
+    using Starter = std::function<int(const std::string& path, const std::vector<std::string>& args)>;
+    using ViewFactory = std::function<std::unique_ptr<ILauncherView>()>;
+
+    // The whole run; always false, as the framework's message loop never runs.
+    bool InitInstance();
+    bool PreTranslateMessage(const plat::KeyMessage& m);
+    static bool IsUpdateRunning();
+
+    // The arguments after the program name, handed on unchanged.
+    void SetArguments(std::vector<std::string> args) { args_ = std::move(args); }
+    // The running file's full path (tests give one; else /proc/self/exe).
+    void SetExecutablePath(std::string path) { exePath_ = std::move(path); }
+    void SetStarter(Starter s) { starter_ = std::move(s); }
+    void SetViewFactory(ViewFactory f) { viewFactory_ = std::move(f); }
+    CLauncherDlg* MainWindow() const { return mainWindow_; }
+
+private:
+    // Runs op until it succeeds, once a second; false after 10 s of failures.
+    static bool Retry(const std::function<bool()>& op);
+    std::string ExecutablePath() const;
+
+    std::vector<std::string> args_;
+    std::string exePath_;
+    Starter starter_;
+    ViewFactory viewFactory_;
+    CLauncherDlg* mainWindow_ = nullptr;
+};
+
+extern CLauncherApp theLauncherApp;
+
+// The view the environment asks for: the null one when headless, else the
+// window on the display.
+std::unique_ptr<ILauncherView> CreateLauncherView();

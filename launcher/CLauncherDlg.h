@@ -1,0 +1,116 @@
+#pragma once
+// The launcher's only window: two progress bars over a picture, the news page
+// below them when the news changed, the download thread behind them.
+#include "launcher/CPatchSession.h"
+#include "launcher/CServerLocator.h"
+#include "launcher/ILauncherView.h"
+#include "platform/Geometry.h"
+#include "platform/KeyFilter.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct CProgressCounter {
+    std::atomic<int> value{0};
+    std::atomic<int> total{0};
+    plat::Rect rect;
+    std::atomic<bool> invalidPending{false};  // one repaint post at a time
+};
+
+// Blocks of a bar: i = 0, 1, ... while i < k * value / total (in floating
+// point), k = width / 4; none for a total of 0.
+int BarBlockCount(int value, int total, int width);
+
+class CLauncherDlg {
+public:
+    static constexpr int kWidth = 400;
+    static constexpr int kHeight = 337;
+    static constexpr int kNoNewsHeight = 158;
+    static constexpr int kBlockWidth = 3;
+    static constexpr int kBlockHeight = 14;
+    static constexpr std::uint32_t kCloseTimer = 1000;
+    static constexpr std::uint32_t kCloseDelayMs = 2000;
+    static constexpr int kFallbackPort = 10028;
+    static inline const plat::Rect kNewsRect = plat::Rect::FromSize(2, 161, 394, 170);
+    static inline const plat::Rect kFileBarRect{86, 73, 350, 89};
+    static inline const plat::Rect kOverallBarRect{86, 97, 350, 111};
+
+    using Starter = std::function<int(const std::string& path, const std::vector<std::string>& args)>;
+
+    // view is not owned; patchHost is the configured patch server; args are
+    // handed unchanged to the program StartClient starts.
+    CLauncherDlg(ILauncherView& view, std::string patchHost, std::vector<std::string> args);
+    ~CLauncherDlg();
+    CLauncherDlg(const CLauncherDlg&) = delete;
+    CLauncherDlg& operator=(const CLauncherDlg&) = delete;
+
+    // Opens the window and runs it until it closes; the download thread has
+    // ended when it returns.
+    void DoModal();
+
+    bool OnInitDialog();
+    int PrepareDownload();
+    int LocateServer();
+    int ConnectAndLoadList(const char* host, int port);
+    bool ReadNewsUrl(char* url, int size);
+    void OnPaint(ILauncherCanvas& canvas, const plat::Rect& invalid);
+    void OnTimer(std::uint32_t id);
+    void OnWindowClosingBrowser(bool isChildWindow, bool* cancel);
+    // Enter: closes the window unless the download still runs.
+    void OnOK();
+    bool AbortDownload();
+    bool StartClient();
+    // The application's filter for the window's messages; true when it took one.
+    bool PreTranslateMessage(const plat::KeyMessage& m);
+
+    // Called by the download thread; each reaches the window thread by a post.
+    void PostInvalidate(CProgressCounter& bar);
+    void PostStartCloseTimer();
+    void PostClose();
+    void PostPlaceTopmost(bool topmost);
+    // A box owned by the window, shown on the window thread; the calling
+    // thread waits for the answer while the window thread goes on.
+    void ShowBox(const std::string& text, const std::string& caption);
+
+    void SetStarter(Starter s) { starter_ = std::move(s); }
+    // The caption of boxes shown without one: the running file's name
+    // without extension.
+    void SetAppName(std::string name) { appName_ = std::move(name); }
+
+    CPatchSession& Session() { return session_; }
+    CServerLocator& Locator() { return locator_; }
+    CProgressCounter& FileBar() { return fileBar_; }
+    CProgressCounter& OverallBar() { return overallBar_; }
+    std::atomic<bool>& Running() { return running_; }
+    std::atomic<bool>& NewsShown() { return newsShown_; }
+    bool CloseRequested() const { return closeRequested_; }
+    const std::string& NewsUrl() const { return newsUrl_; }
+
+private:
+    void StartThread();
+    void JoinThread();
+
+    ILauncherView& view_;
+    std::string patchHost_;
+    std::vector<std::string> args_;
+    std::string appName_ = "kidupdate";
+    Starter starter_;
+    CProgressCounter fileBar_;
+    CProgressCounter overallBar_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> newsShown_{false};
+    std::atomic<bool> threadDone_{true};
+    bool closeRequested_ = false;
+    std::string newsUrl_;
+    std::thread thread_;
+    CPatchSession session_;
+    CServerLocator locator_;
+};
+
+// The download thread's body: works through the list, then starts the client
+// or reports the failure. Always 0.
+unsigned DownloadThreadProc(CLauncherDlg* dlg);

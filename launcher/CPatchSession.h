@@ -1,0 +1,86 @@
+#pragma once
+// The client side of the patch service: the file list, one data packet per
+// step, resumes across runs ("restfile"), listed file times, zip archives.
+#include "launcher/CTcpSocket.h"
+#include "launcher/PatchPacket.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+struct PatchFileEntry {
+    std::FILE* file = nullptr;
+    char localName[patch::kNameSize] = {};
+    char downloadPath[patch::kNameSize] = {};
+    char stamp[patch::kStampSize] = {};
+    int listValue = 0;
+    std::uint32_t size = 0;
+    std::uint32_t done = 0;
+    int resumeFlag = 0;
+    std::uint32_t resumeOffset = 0;
+};
+
+// True for a name the server may make us write: ".\" followed by non-empty
+// backslash-separated components other than "." and "..", with no ':', '/'
+// or control bytes.
+bool IsSafeListedName(const char* name);
+// True for a zip entry name that stays inside its target directory: not
+// absolute, no drive letter, no "." or ".." or empty component (a final
+// separator marks a directory), no control bytes.
+bool IsSafeZipEntryName(const char* name);
+// Reads a 14-digit stamp; false unless it is 14 digits of a valid date.
+bool ParseStamp(const char* stamp, int& year, int& month, int& day, int& hour, int& minute, int& second);
+// Sets a file's times from a listed stamp (local time).
+bool SetTimesFromStamp(const char* path, const char* stamp);
+
+class CPatchSession {
+public:
+    static constexpr std::uint32_t kReceiveTimeoutMs = 9900;
+
+    CPatchSession() = default;
+    virtual ~CPatchSession();
+    CPatchSession(const CPatchSession&) = delete;
+    CPatchSession& operator=(const CPatchSession&) = delete;
+
+    int ConnectServer(const char* host, int port);
+    bool SendPacket(std::uint16_t command, const void* payload, int length);
+    int ReceivePacket(std::uint16_t* commandOut, void* payloadOut, int maxPayload, std::uint32_t timeoutMs);
+    int RequestFile(const char* path, std::uint32_t* sizeOut, std::uint32_t* blockSizeOut);
+    int RequestResume(const char* path, std::uint32_t* sizeOut, std::uint32_t* blockSizeOut, std::uint32_t offset,
+                      int resume);
+    // Writes count packets (0: the whole file) to file; bytes written or -1.
+    int ReceiveBlocks(std::FILE* file, std::uint32_t size, std::uint32_t blockSize, int count);
+    bool DownloadFile(const char* name);
+    int LoadFileList(const char* name);
+    int IsUpToDate(PatchFileEntry* entry, int mode);
+    int DownloadStep(int mode);
+    int GetEntry(PatchFileEntry* out, int index) const;
+    int ExtractArchive(const char* path);
+
+    CTcpSocket& Socket() { return socket_; }
+    int Count() const { return count_; }
+    const char* RestPath() const { return restPath_; }
+    std::uint32_t BlockSize() const { return blockSize_; }
+
+private:
+    void CloseEntryFile(PatchFileEntry& e);
+    void ResetResume();
+
+    CTcpSocket socket_;
+    std::unique_ptr<PatchFileEntry[]> entries_;
+    int count_ = 0;
+    int current_ = 0;
+    std::uint32_t resumeStart_ = 0;
+    std::uint32_t bytesReceived_ = 0;
+    int resumePending_ = 0;
+    int rxFill_ = 0;
+    unsigned char rxBuffer_[patch::kBufferSize] = {};
+    char restPath_[patch::kNameSize] = {};
+    char restStamp_[patch::kNameSize] = {};
+    int restDone_ = 0;
+    int restSize_ = 0;
+    std::uint32_t blockSize_ = 0;
+};
+
+// Extracts the archive's current entry below targetDir; a minizip result.
+int ExtractZipEntry(void* archive, const char* targetDir);

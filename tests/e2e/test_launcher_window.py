@@ -1,0 +1,106 @@
+"""The launcher window on a real display (Xvfb): the background, both
+progress bars and the news page fetched from a loopback HTTP server, drawn
+with litehtml. The window's picture is saved in the build tree as
+launcher_window.bmp."""
+import http.server
+import os
+import shutil
+import struct
+import tempfile
+import threading
+import time
+
+import launchertest as lt
+import pdtest
+
+lt.enter_namespaces()
+
+NEWS = """<html><head><title>news</title><style>h1 { color: #a01010 }</style></head>
+<body style="background: #fffdf0">
+<h1>PDrome news</h1>
+<p>New track <b>Crystal Canyon</b> is open. 새 트랙이 열렸습니다!</p>
+<ul><li>Soccer mode: goal fixes</li><li>Battle items rebalanced</li></ul>
+<table border="1"><tr><td>Server</td><td>online</td></tr></table>
+</body></html>"""
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    served = []
+
+    def do_GET(self):
+        body = NEWS.encode("utf-8")
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+        Handler.served.append(time.time())
+
+    def log_message(self, *a):
+        pass
+
+
+def read_bmp(path):
+    with open(path, "rb") as f:
+        d = f.read()
+    off, = struct.unpack_from("<I", d, 10)
+    w, h, _, bpp = struct.unpack_from("<iiHH", d, 18)
+    assert bpp == 24
+    stride = (w * 3 + 3) & ~3
+    pix = {}
+    rows = []
+    for y in range(abs(h)):
+        row = d[off + (abs(h) - 1 - y) * stride: off + (abs(h) - 1 - y) * stride + w * 3]
+        rows.append([(row[3 * x + 2] << 16) | (row[3 * x + 1] << 8) | row[3 * x] for x in range(w)])
+    return w, abs(h), rows
+
+
+def main():
+    httpd = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+    threading.Thread(target=httpd.serve_forever, daemon=True).start()
+    url = "http://127.0.0.1:%d/news.html" % httpd.server_address[1]
+
+    root = lt.make_root()
+    with open(os.path.join(root, "recent.ntc"), "w") as f:
+        f.write(url + "\r\n")
+    with open(os.path.join(root, "data.bin"), "wb") as f:
+        f.write(os.urandom(400000))
+    game = lt.make_game()
+    shots = tempfile.mkdtemp(prefix="pdshots.")
+    with pdtest.xvfb() as env, lt.PatchServer(root, {"block": 1000}):
+        env["PDROME_SHOTS"] = shots
+        env["PDROME_TRACE"] = os.path.join(game, "trace.txt")
+        import subprocess
+        subprocess.Popen([os.path.join(game, "launcher.exe"), "arg"], env=env).wait(timeout=20)
+        shot = os.path.join(shots, "launcher.bmp")
+        deadline = time.time() + 30
+        # The page arrives, the download ends (every entry done), then the
+        # window shows both.
+        while time.time() < deadline:
+            if Handler.served and os.path.exists(os.path.join(game, "data.bin")) and \
+                    os.path.getsize(os.path.join(game, "data.bin")) == 400000 and \
+                    os.path.exists(os.path.join(game, "pdrome.exe")):
+                break
+            time.sleep(0.05)
+        time.sleep(1.5)
+        lt.check(Handler.served, "news page fetched")
+        lt.check(os.path.exists(shot), "window picture written")
+        lt.check(not lt.client_runs(game), "client waits for the page to close")
+        out = os.path.join(pdtest.BINARY_DIR, "launcher_window.bmp")
+        shutil.copy(shot, out)
+        w, h, rows = read_bmp(out)
+        flat = [p for r in rows for p in r]
+        page = sum(1 for p in flat if p == 0xFFFDF0)
+        blocks = sum(1 for p in flat if p == 0x7CFC9A)
+        red = sum(1 for p in flat if (p >> 16) > 0x80 and ((p >> 8) & 0xFF) < 0x40 and (p & 0xFF) < 0x40)
+        lt.check(page > 20000, "news page background shown (%d px)" % page)
+        lt.check(blocks >= 66 * 2, "progress blocks shown (%d px)" % blocks)
+        lt.check(red > 50, "the page's heading drawn (%d px)" % red)
+        print("ok: window picture %dx%d in %s" % (w, h, out))
+        for pid in lt.launcher_processes(game):
+            os.kill(pid, 15)
+    httpd.shutdown()
+    print("ok")
+
+
+main()

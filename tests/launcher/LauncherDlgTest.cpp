@@ -1,0 +1,286 @@
+#include "LauncherTestSupport.h"
+
+#include "launcher/CLauncherDlg.h"
+#include "platform/Clock.h"
+#include "platform/EventLoop.h"
+#include "platform/FileTimes.h"
+#include "platform/Files.h"
+#include "platform/MessageBox.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class RecordingView : public ILauncherView {
+public:
+    bool Open(CLauncherDlg&, int w, int h) override {
+        calls.push_back("open " + std::to_string(w) + "x" + std::to_string(h));
+        return true;
+    }
+    void Invalidate(const plat::Rect& r) override { calls.push_back("invalidate " + std::to_string(r.top)); }
+    void SetHeight(int h) override { calls.push_back("height " + std::to_string(h)); }
+    void PlaceTopmost(bool t) override { calls.push_back(t ? "topmost" : "top"); }
+    void Navigate(const std::string& url) override { calls.push_back("navigate " + url); }
+    void Destroy() override { calls.push_back("destroy"); }
+    std::vector<std::string> calls;
+};
+
+class RecordingCanvas : public ILauncherCanvas {
+public:
+    void BlitBackground(const plat::Rect& r) override { backgrounds.push_back(r); }
+    void BlitBlock(int x, int y) override { blocks.push_back({x, y}); }
+    std::vector<plat::Rect> backgrounds;
+    std::vector<plat::Point> blocks;
+};
+
+struct Started {
+    std::string path;
+    std::vector<std::string> args;
+};
+
+class LauncherDlgTest : public launchertest::ScratchDir {
+protected:
+    void SetUp() override {
+        ScratchDir::SetUp();
+        plat::ClearRecordedBoxes();
+        plat::MainLoop().BindToCurrentThread();
+        plat::MainLoop().Reset();
+    }
+    void TearDown() override {
+        plat::MainLoop().Reset();
+        ScratchDir::TearDown();
+    }
+    std::unique_ptr<CLauncherDlg> MakeDlg(std::vector<Started>& started, int result = 1) {
+        auto dlg = std::make_unique<CLauncherDlg>(view_, "127.0.0.1", std::vector<std::string>{"a b", ""});
+        dlg->SetStarter([&started, result](const std::string& p, const std::vector<std::string>& a) {
+            started.push_back({p, a});
+            return result;
+        });
+        return dlg;
+    }
+    RecordingView view_;
+};
+
+TEST(LauncherBars, BlockCounts) {
+    struct Case {
+        int value, total, blocks;
+    } cases[] = {{0, 0, 0}, {5, 0, 0}, {0, 10, 0}, {1, 1000, 1}, {10, 10, 66}, {5, 10, 33}, {1, 3, 22}, {2, 3, 44},
+                 {999, 1000, 66}, {20, 10, 66}};
+    for (const Case& c : cases) EXPECT_EQ(BarBlockCount(c.value, c.total, 264), c.blocks) << c.value << "/" << c.total;
+}
+
+TEST_F(LauncherDlgTest, PaintDrawsTheInvalidBackgroundAndBothBars) {
+    std::vector<Started> started;
+    auto dlg = MakeDlg(started);
+    dlg->FileBar().rect = CLauncherDlg::kFileBarRect;
+    dlg->OverallBar().rect = CLauncherDlg::kOverallBarRect;
+    dlg->FileBar().value = 1;
+    dlg->FileBar().total = 66;
+    dlg->OverallBar().value = 0;
+    dlg->OverallBar().total = 0;  // no blocks at all
+    RecordingCanvas canvas;
+    plat::Rect invalid{86, 73, 350, 89};
+    dlg->OnPaint(canvas, invalid);
+    ASSERT_EQ(canvas.backgrounds.size(), 1u);
+    EXPECT_EQ(canvas.backgrounds[0], invalid);
+    ASSERT_EQ(canvas.blocks.size(), 1u);
+    EXPECT_EQ(canvas.blocks[0], (plat::Point{86, 73}));
+
+    dlg->OverallBar().value = 3;
+    dlg->OverallBar().total = 3;
+    RecordingCanvas full;
+    dlg->OnPaint(full, invalid);
+    ASSERT_EQ(full.blocks.size(), 67u);
+    EXPECT_EQ(full.blocks.back(), (plat::Point{86 + 4 * 65, 97}));
+}
+
+TEST_F(LauncherDlgTest, StartClientRestartsOnceAfterAnUpdateThenStartsTheClient) {
+    std::vector<Started> started;
+    auto dlg = MakeDlg(started);
+    // No launcher at all: the client.
+    dlg->StartClient();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].path, "./pdrome.exe");
+    EXPECT_EQ(started[0].args, (std::vector<std::string>{"a b", ""}));
+
+    // A launcher whose time differs from the running copy's: restart it once.
+    ASSERT_TRUE(plat::WriteFileAtomic("launcher.exe", "new"));
+    ASSERT_TRUE(plat::MakeDirectory("temp"));
+    ASSERT_TRUE(plat::WriteFileAtomic("temp/kidupdate.exe", "old"));
+    ASSERT_TRUE(plat::SetFileTimes("launcher.exe", {1700000000, 5}));
+    ASSERT_TRUE(plat::SetFileTimes("temp/kidupdate.exe", {1700000000, 6}));
+    plat::VirtualClock clock;
+    {
+        plat::ScopedClock scoped(clock);
+        dlg->StartClient();
+    }
+    ASSERT_EQ(started.size(), 2u);
+    EXPECT_EQ(started[1].path, "./launcher.exe");
+    EXPECT_TRUE(plat::FileExists("indicator"));
+    // The restarted launcher's own run finds the marker: the client.
+    dlg->StartClient();
+    EXPECT_EQ(started[2].path, "./pdrome.exe");
+    EXPECT_FALSE(plat::FileExists("indicator"));
+    // Same times: the client.
+    ASSERT_TRUE(plat::SetFileTimes("temp/kidupdate.exe", {1700000000, 5}));
+    dlg->StartClient();
+    EXPECT_EQ(started[3].path, "./pdrome.exe");
+    EXPECT_TRUE(plat::RecordedBoxes().empty());
+
+    std::vector<Started> failed;
+    auto bad = MakeDlg(failed, -1);
+    bad->StartClient();
+    ASSERT_EQ(plat::RecordedBoxes().size(), 1u);
+    EXPECT_EQ(plat::RecordedBoxes()[0].caption, "Launcher");
+    EXPECT_EQ(plat::RecordedBoxes()[0].text, "Can not start pdrome.exe");
+}
+
+TEST_F(LauncherDlgTest, NewsOnceForEachNewFileAndOnlyWebAddresses) {
+    std::vector<Started> started;
+    auto dlg = MakeDlg(started);
+    char url[1024];
+    EXPECT_FALSE(dlg->ReadNewsUrl(url, sizeof url));  // no file
+    ASSERT_TRUE(plat::WriteFileAtomic("recent.ntc", ""));
+    EXPECT_FALSE(dlg->ReadNewsUrl(url, sizeof url));  // empty
+    ASSERT_TRUE(plat::WriteFileAtomic("recent.ntc", "https://news.example/a?b=1\r\nmore\r\n"));
+    ASSERT_TRUE(dlg->ReadNewsUrl(url, sizeof url));
+    EXPECT_STREQ(url, "https://news.example/a?b=1");
+    EXPECT_FALSE(dlg->ReadNewsUrl(url, sizeof url));  // shown already
+    ASSERT_TRUE(plat::SetFileTimes("recent.ntc", {1700000001, 1}));
+    EXPECT_TRUE(dlg->ReadNewsUrl(url, sizeof url));  // a new one
+
+    for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "http://a b", "ftp://x"}) {
+        ASSERT_TRUE(plat::WriteFileAtomic("recent.ntc", bad));
+        EXPECT_FALSE(dlg->ReadNewsUrl(url, sizeof url)) << bad;
+    }
+}
+
+TEST_F(LauncherDlgTest, KeysAbortEnterWaitsForTheThreadAndThePageCloseStartsTheClient) {
+    std::vector<Started> started;
+    auto dlg = MakeDlg(started);
+    EXPECT_TRUE(dlg->PreTranslateMessage({plat::KeyMessageKind::KeyDown, plat::kVkEscape}));
+    EXPECT_TRUE(dlg->PreTranslateMessage({plat::KeyMessageKind::CloseRequest, 0}));
+    EXPECT_FALSE(dlg->PreTranslateMessage({plat::KeyMessageKind::KeyDown, 'A'}));
+    EXPECT_FALSE(dlg->CloseRequested());
+    EXPECT_TRUE(dlg->PreTranslateMessage({plat::KeyMessageKind::KeyDown, plat::kVkReturn}));
+    EXPECT_TRUE(dlg->CloseRequested());  // no thread runs
+
+    // The page's close: nothing without news; "Downloading.." while running;
+    // afterwards the client starts and the window closes.
+    auto news = MakeDlg(started);
+    bool cancel = false;
+    news->OnWindowClosingBrowser(false, &cancel);
+    EXPECT_TRUE(cancel);
+    EXPECT_TRUE(started.empty());
+    news->NewsShown() = true;
+    news->Running() = true;
+    news->SetAppName("kidupdate");
+    news->OnWindowClosingBrowser(false, &cancel);
+    ASSERT_EQ(plat::RecordedBoxes().size(), 1u);
+    EXPECT_EQ(plat::RecordedBoxes()[0].caption, "kidupdate");
+    EXPECT_EQ(plat::RecordedBoxes()[0].text, "Downloading..");
+    EXPECT_TRUE(started.empty());
+    news->Running() = false;
+    plat::VirtualClock clock;
+    {
+        plat::ScopedClock scoped(clock);
+        news->OnWindowClosingBrowser(false, &cancel);
+        EXPECT_GE(clock.Milliseconds(), 700u);
+    }
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].path, "./pdrome.exe");
+    plat::MainLoop().DispatchPending();
+    EXPECT_TRUE(news->CloseRequested());
+    EXPECT_EQ(view_.calls, (std::vector<std::string>{"topmost", "top"}));
+}
+
+TEST_F(LauncherDlgTest, NoServerShowsItsBoxAndClosesTwoSecondsLater) {
+    // Nothing listens on this loopback address: no locator, no patch server.
+    std::vector<Started> started;
+    auto dlg = std::make_unique<CLauncherDlg>(view_, "127.0.0.254", std::vector<std::string>{});
+    dlg->SetStarter([&](const std::string& p, const std::vector<std::string>& a) {
+        started.push_back({p, a});
+        return 1;
+    });
+    plat::VirtualClock clock;
+    plat::ScopedClock scoped(clock);
+    dlg->DoModal();
+    ASSERT_EQ(plat::RecordedBoxes().size(), 1u);
+    EXPECT_EQ(plat::RecordedBoxes()[0].text, "Server closed.");
+    EXPECT_EQ(plat::RecordedBoxes()[0].caption, "Launcher");
+    EXPECT_GE(clock.Milliseconds(), 2000u);
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(view_.calls.front(), "open 400x337");
+    EXPECT_EQ(view_.calls.back(), "destroy");
+}
+
+}  // namespace
+
+namespace {
+
+// Escape while a file comes in: the download fails with its box, the resume
+// record is written, nothing is started and the window closes 2 s later.
+TEST_F(LauncherDlgTest, EscapeAbortsTheRunningDownload) {
+    std::atomic<bool> sent{false};
+    const std::string stamp = "20230405060708";
+    std::string list = std::string(".\\big\x03") + stamp + "\x03" "100000\x03" "0\x03.\\big\r\n";
+    launchertest::Peer peer([&](plat::net::TcpSocket& s) {
+        std::uint16_t cmd;
+        std::string payload;
+        while (launchertest::ReadPacket(s, cmd, payload)) {
+            if (cmd == 0) {
+                launchertest::Send(s, launchertest::Packet(0, launchertest::U32(0)));
+            } else if (payload == "filelist") {
+                launchertest::Send(s, launchertest::Packet(2, launchertest::U32(0) + launchertest::U16(5000) +
+                                                                  launchertest::U32(list.size())));
+                launchertest::Send(s, launchertest::Packet(0, list));
+            } else if (payload == ".\\big") {
+                launchertest::Send(s, launchertest::Packet(2, launchertest::U32(0) + launchertest::U16(5000) +
+                                                                  launchertest::U32(100000)));
+                for (int i = 0; i < 3; ++i) launchertest::Send(s, launchertest::Packet(0, std::string(5000, 'x')));
+                sent = true;  // then silence
+            } else {
+                launchertest::Send(s, launchertest::Packet(2, launchertest::U32(2) + launchertest::U16(1) +
+                                                                  launchertest::U32(0)));
+            }
+        }
+    });
+    // The configured host has no locator; the patch server is the peer.
+    auto dlg = std::make_unique<CLauncherDlg>(view_, "127.0.0.1", std::vector<std::string>{});
+    std::vector<Started> started;
+    dlg->SetStarter([&](const std::string& p, const std::vector<std::string>& a) {
+        started.push_back({p, a});
+        return 1;
+    });
+    ASSERT_EQ(dlg->ConnectAndLoadList("127.0.0.1", peer.Port()), 1);
+    dlg->Running() = true;
+    std::thread worker([&] { DownloadThreadProc(dlg.get()); });
+    bool pressed = false;
+    while (plat::RecordedBoxes().empty()) {
+        // The player presses Escape once three pieces are in.
+        if (sent && !pressed && dlg->FileBar().value == 15000) {
+            EXPECT_TRUE(dlg->PreTranslateMessage({plat::KeyMessageKind::KeyDown, plat::kVkEscape}));
+            pressed = true;
+        }
+        plat::MainLoop().DispatchPending();
+        plat::MainLoop().WaitForEvents(5);
+    }
+    worker.join();
+    ASSERT_EQ(plat::RecordedBoxes().size(), 1u);
+    EXPECT_EQ(plat::RecordedBoxes()[0].text, ".\\big Disconnected in downloading : 15000/100000");
+    EXPECT_EQ(plat::RecordedBoxes()[0].caption, "Launcher");
+    EXPECT_TRUE(started.empty());
+    std::string rest;
+    ASSERT_TRUE(plat::ReadWholeFile("restfile", rest));
+    EXPECT_EQ(rest, ".\\big\x03" "15000\x03" "100000\x03" + stamp);
+    plat::MainLoop().DispatchPending();
+    EXPECT_TRUE(plat::MainLoop().HasTimer(dlg.get(), CLauncherDlg::kCloseTimer));
+    dlg->Session().Socket().Close();
+}
+
+}  // namespace

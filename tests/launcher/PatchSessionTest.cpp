@@ -1,0 +1,332 @@
+#include "LauncherTestSupport.h"
+
+#include "launcher/CPatchSession.h"
+#include "platform/FileTimes.h"
+#include "platform/Files.h"
+
+#include <gtest/gtest.h>
+#include <minizip/zip.h>
+#include <zlib.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+using launchertest::Packet;
+using launchertest::Peer;
+using launchertest::U16;
+using launchertest::U32;
+
+struct Served {
+    Served(std::uint32_t s = 0, std::uint16_t b = 4, std::string d = {}, std::string raw = {})
+        : status(s), block(b), data(std::move(d)), rawData(std::move(raw)) {}
+    std::uint32_t status;
+    std::uint16_t block;
+    std::string data;
+    std::string rawData;    // sent instead of data packets when set
+    long startOffset = -1;  // resume replies: the offset named (default: the one asked)
+};
+
+std::string Raw(const std::vector<unsigned char>& p) { return std::string(p.begin(), p.end()); }
+
+// A patch server over one connection: hello, then files by name.
+class FakePatch {
+public:
+    explicit FakePatch(std::map<std::string, Served> files)
+        : files_(std::move(files)), peer_([this](plat::net::TcpSocket& s) { Serve(s); }) {}
+    int Port() const { return peer_.Port(); }
+    const std::vector<std::string>& Requests() const { return requests_; }
+
+private:
+    void Serve(plat::net::TcpSocket& s) {
+        std::uint16_t cmd;
+        std::string payload;
+        while (launchertest::ReadPacket(s, cmd, payload)) {
+            if (cmd == 0) {
+                launchertest::Send(s, Packet(0, U32(0)));
+                continue;
+            }
+            std::string path = payload;
+            std::uint32_t offset = 0;
+            if (cmd == 16) {
+                std::size_t eq = payload.rfind('=');
+                path = payload.substr(0, eq);
+                offset = static_cast<std::uint32_t>(std::stoul(payload.substr(eq + 1)));
+            }
+            requests_.push_back(std::to_string(cmd) + ":" + payload);
+            auto it = files_.find(path);
+            Served f = it == files_.end() ? Served(2) : it->second;
+            std::uint32_t start = f.startOffset >= 0 ? static_cast<std::uint32_t>(f.startOffset) : offset;
+            std::string reply = U32(f.status) + U16(f.block) + U32(static_cast<std::uint32_t>(f.data.size()));
+            if (cmd == 16) reply += U32(start);
+            launchertest::Send(s, Packet(cmd, reply));
+            if (f.status != 0) continue;
+            if (!f.rawData.empty()) {
+                s.SendAll(f.rawData.data(), f.rawData.size());
+                continue;
+            }
+            std::size_t from = cmd == 16 ? start : 0;
+            if (f.block == 0) continue;
+            for (std::size_t i = from; i < f.data.size(); i += f.block)
+                launchertest::Send(s, Packet(0, f.data.substr(i, f.block)));
+        }
+    }
+    std::map<std::string, Served> files_;
+    std::vector<std::string> requests_;
+    Peer peer_;
+};
+
+std::string Row(const std::string& local, const std::string& stamp, std::size_t size, const std::string& download) {
+    return local + "\x03" + stamp + "\x03" + std::to_string(size) + "\x03" + "0\x03" + download + "\r\n";
+}
+
+std::string ReadAll(const char* path) {
+    std::string s;
+    plat::ReadWholeFile(path, s);
+    return s;
+}
+
+class PatchSession : public launchertest::ScratchDir {};
+
+TEST(LauncherNames, ListedAndZipNamesThatStayInside) {
+    struct Case {
+        const char* name;
+        bool listed, zip;
+    } cases[] = {
+        {".\\a.txt", true, false},          {".\\data\\x\\b.dat", true, false}, {"a.txt", false, true},
+        {"dir/sub/f.bin", false, true},      {"dir\\f.bin", false, true},        {"dir/", false, true},
+        {".\\..\\x", false, false},          {".\\a\\..\\..\\x", false, false},  {".\\a\\.\\x", false, false},
+        {".\\C:\\x", false, false},          {"\\abs", false, false},            {".\\a/b", false, false},
+        {".\\a\\\\b", false, false},         {".\\", false, false},              {".\\a\\", false, false},
+        {".\\a\x01", false, false},          {"../x", false, false},             {"/etc/x", false, false},
+        {"C:\\x", false, false},             {"a//b", false, false},             {"./x", false, false},
+        {"", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsSafeListedName(c.name), c.listed) << c.name;
+        EXPECT_EQ(IsSafeZipEntryName(c.name), c.zip) << c.name;
+    }
+    int y, mo, d, h, mi, s;
+    EXPECT_TRUE(ParseStamp("20240229235959", y, mo, d, h, mi, s));
+    EXPECT_EQ(y * 10000 + mo * 100 + d, 20240229);
+    for (const char* bad : {"2024022923595", "202402292359599", "2024X229235959", "20241301000000", "20240100000000",
+                            "20240101240000", "20240101006000"})
+        EXPECT_FALSE(ParseStamp(bad, y, mo, d, h, mi, s)) << bad;
+}
+
+TEST_F(PatchSession, ReceivePacketRefusesLengthsThatCannotBeTrusted) {
+    struct Case {
+        std::string bytes;
+        int maxPayload;
+        int want;
+    } cases[] = {
+        {std::string("\x07\x00\x00\x00\x00\x00\x00\x00", 8), 100, -1},             // length below the header
+        {std::string("\x11\x27\x00\x00\x00\x00\x00\x00", 8), 9992, -1},            // 10001 bytes
+        {std::string("\x0d\x00\x00\x00\x00\x00\x00\x00" "abcde", 13), 4, -1},      // more than the caller takes
+        {std::string("\x0a\x00\x00\x00\x00\x00\x05\x00" "ab" "\x09\x00\x00\x00\x00\x00\x00\x00" "c", 19), 4, 2},
+    };
+    for (const Case& c : cases) {
+        Peer peer([&](plat::net::TcpSocket& s) {
+            std::uint16_t cmd;
+            std::string payload;
+            launchertest::ReadPacket(s, cmd, payload);
+            launchertest::Send(s, Packet(0, U32(0)));
+            s.SendAll(c.bytes.data(), c.bytes.size());
+            while (launchertest::ReadPacket(s, cmd, payload)) {}
+        });
+        CPatchSession session;
+        ASSERT_EQ(session.ConnectServer("127.0.0.1", peer.Port()), 0);
+        char buf[10000];
+        std::uint16_t cmd = 0;
+        EXPECT_EQ(session.ReceivePacket(&cmd, buf, c.maxPayload, 2000), c.want);
+        if (c.want == 2) {
+            EXPECT_EQ(cmd, 5);
+            EXPECT_EQ(session.ReceivePacket(&cmd, buf, 4, 2000), 1);  // the second packet stayed in the buffer
+            EXPECT_EQ(buf[0], 'c');
+        }
+        EXPECT_EQ(session.ReceivePacket(nullptr, buf, 9993, 2000), -1);  // no buffer holds that
+        session.Socket().Close();
+    }
+}
+
+TEST_F(PatchSession, DownloadsTheListWithTimesModesAndEmptyFiles) {
+    const std::string stamp = "20230405060708";
+    std::string list = Row(".\\sub\\dir\\a.bin", stamp, 10, ".\\sub\\dir\\a.bin") +
+                       Row(".\\empty", stamp, 0, ".\\empty") + "\r\n" + "only\x03two\r\n" +
+                       Row(".\\tool.exe", stamp, 3, ".\\tool.exe");
+    FakePatch server({{"filelist", {0, 7, list}},
+                      {".\\sub\\dir\\a.bin", {0, 4, "0123456789"}},
+                      {".\\empty", {0, 4, ""}},
+                      {".\\tool.exe", {0, 9, "elf"}}});
+    CPatchSession session;
+    ASSERT_EQ(session.ConnectServer("127.0.0.1", server.Port()), 0);
+    ASSERT_EQ(session.LoadFileList("filelist"), 3);  // blank and short lines name nothing
+    EXPECT_FALSE(plat::FileExists("filelist"));
+
+    std::vector<int> steps;
+    int r;
+    while ((r = session.DownloadStep(1)) >= 0 && steps.size() < 20) steps.push_back(r);
+    EXPECT_EQ(steps, (std::vector<int>{0, 0, 1, 1, 1}));
+    EXPECT_EQ(ReadAll("sub/dir/a.bin"), "0123456789");
+    EXPECT_EQ(ReadAll("empty"), "");
+    plat::FileTime want;
+    ASSERT_TRUE(plat::LocalTimeToFileTime(2023, 4, 5, 6, 7, 8, want));
+    for (const char* p : {"sub/dir/a.bin", "empty", "tool.exe"}) EXPECT_EQ(plat::LookUpFile(p).lastWrite, want) << p;
+    EXPECT_EQ(plat::LookUpFile("tool.exe").mode, 0755u);
+    PatchFileEntry e;
+    EXPECT_EQ(session.GetEntry(&e, -1), 1);
+    EXPECT_EQ(session.GetEntry(&e, 0), 0);
+    EXPECT_STREQ(e.downloadPath, ".\\sub\\dir\\a.bin");
+}
+
+TEST_F(PatchSession, ListWithUnsafeOrOverlongFieldsFails) {
+    std::string longName = ".\\" + std::string(300, 'a');
+    for (const std::string& list : {Row(".\\..\\x", "20230405060708", 1, ".\\..\\x"),
+                                    Row(".\\ok", "20230405060708", 1, "C:\\x"),
+                                    Row(longName, "20230405060708", 1, longName),
+                                    Row(".\\ok", "2023040506070", 1, ".\\ok")}) {
+        FakePatch server({{"filelist", {0, 100, list}}});
+        CPatchSession session;
+        ASSERT_EQ(session.ConnectServer("127.0.0.1", server.Port()), 0);
+        EXPECT_EQ(session.LoadFileList("filelist"), -1) << list;
+        EXPECT_EQ(session.DownloadStep(1), -1);
+        session.Socket().Close();
+    }
+}
+
+TEST_F(PatchSession, StepFailuresAreFailures) {
+    const std::string stamp = "20230405060708";
+    struct Case {
+        const char* name;
+        Served file;
+    } cases[] = {
+        {"refused", {7, 4, "abcd"}},
+        {"block 0", {0, 0, "abcd"}},
+        {"block 9993", {0, 9993, "abcd"}},
+        {"packet larger than the block", {0, 2, "abcd", Raw(Packet(0, "abc"))}},
+        {"more than the file", {0, 4, "ab", Raw(Packet(0, "abc"))}},
+        {"empty data packet", {0, 4, "ab", Raw(Packet(0, ""))}},
+    };
+    for (const Case& c : cases) {
+        FakePatch server({{"filelist", {0, 100, Row(".\\f", stamp, c.file.data.size(), ".\\f")}}, {".\\f", c.file}});
+        CPatchSession session;
+        ASSERT_EQ(session.ConnectServer("127.0.0.1", server.Port()), 0);
+        ASSERT_EQ(session.LoadFileList("filelist"), 1);
+        int r = 0;
+        for (int i = 0; i < 10 && r == 0; ++i) r = session.DownloadStep(1);
+        EXPECT_EQ(r, -1) << c.name;
+        session.Socket().Close();
+    }
+}
+
+// The resume rule: only a plain entry named by the record, with the listed
+// stamp, a local part of another time and shorter than listed.
+TEST_F(PatchSession, ResumeRule) {
+    const char* listed = "20230405060708";
+    struct Case {
+        const char* name;
+        const char* local;
+        const char* download;
+        std::string rest;
+        std::size_t localSize;
+        std::uint32_t listedSize;
+        bool localHasListedTime;
+        int upToDate;
+        std::uint32_t offset;
+    } cases[] = {
+        {"up to date", ".\\f", ".\\f", "", 10, 10, true, 1, 0},
+        {"other size, no record", ".\\f", ".\\f", "", 4, 10, false, 0, 0},
+        {"resumed", ".\\f", ".\\f", ".\\f\x03" "4\x03" "10\x03" "20230405060708", 4, 10, false, 0, 4},
+        {"record names another path", ".\\f", ".\\f", ".\\g\x03" "4\x03" "10\x03" "20230405060708", 4, 10, false, 0, 0},
+        {"record of another stamp", ".\\f", ".\\f", ".\\f\x03" "4\x03" "10\x03" "20230405060709", 4, 10, false, 0, 0},
+        {"archive", ".\\f", ".\\f.zip", ".\\f.zip\x03" "4\x03" "10\x03" "20230405060708", 4, 10, false, 0, 0},
+        {"local not shorter", ".\\f", ".\\f", ".\\f\x03" "4\x03" "10\x03" "20230405060708", 12, 10, false, 0, 0},
+        {"empty local", ".\\f", ".\\f", ".\\f\x03" "0\x03" "10\x03" "20230405060708", 0, 10, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(plat::WriteFileAtomic("f", std::string(c.localSize, 'x')));
+        if (c.localHasListedTime) {
+            ASSERT_TRUE(SetTimesFromStamp("f", listed));
+        }
+        if (!c.rest.empty()) {
+            ASSERT_TRUE(plat::WriteFileAtomic("restfile", c.rest));
+        }
+        CPatchSession session;
+        PatchFileEntry e;
+        std::strcpy(e.localName, c.local);
+        std::strcpy(e.downloadPath, c.download);
+        std::strcpy(e.stamp, listed);
+        e.size = c.listedSize;
+        EXPECT_EQ(session.IsUpToDate(&e, 1), c.upToDate) << c.name;
+        EXPECT_EQ(e.resumeOffset, c.offset) << c.name;
+        EXPECT_EQ(e.resumeFlag, c.offset ? 1 : 0) << c.name;
+        EXPECT_FALSE(plat::FileExists("restfile")) << c.name;
+    }
+}
+
+TEST_F(PatchSession, ResumeWritesFromTheServersOffsetAndCutsTheRest) {
+    const std::string stamp = "20230405060708";
+    const std::string data = "ABCDEFGHIJ";
+    ASSERT_TRUE(plat::WriteFileAtomic("f", "ABCDxx"));
+    ASSERT_TRUE(plat::WriteFileAtomic("restfile", ".\\f\x03" "6\x03" "10\x03" + stamp));
+    Served f{0, 3, data};
+    f.startOffset = 4;  // the server goes back over the two doubtful bytes
+    FakePatch server({{"filelist", {0, 100, Row(".\\f", stamp, 10, ".\\f")}}, {".\\f", f}});
+    CPatchSession session;
+    ASSERT_EQ(session.ConnectServer("127.0.0.1", server.Port()), 0);
+    ASSERT_EQ(session.LoadFileList("filelist"), 1);
+    int r = 0;
+    for (int i = 0; i < 10 && r == 0; ++i) r = session.DownloadStep(1);
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(ReadAll("f"), data);
+    ASSERT_GE(server.Requests().size(), 2u);
+    EXPECT_EQ(server.Requests()[1], "16:.\\f=6;");
+}
+
+// Writes a zip with minizip's writer; a wrong CRC can be given for an entry.
+void WriteZip(const char* path, const std::vector<std::pair<std::string, std::string>>& entries, int badCrcEntry = -1) {
+    zipFile z = zipOpen(path, 0);
+    ASSERT_NE(z, nullptr);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        zip_fileinfo info{};
+        info.tmz_date = {6, 5, 4, 3, 1, 2021};  // 2021-02-03 04:05:06
+        bool raw = static_cast<int>(i) == badCrcEntry;
+        ASSERT_EQ(zipOpenNewFileInZip2(z, entries[i].first.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0,
+                                       raw ? 1 : 0),
+                  ZIP_OK);
+        zipWriteInFileInZip(z, entries[i].second.data(), static_cast<unsigned>(entries[i].second.size()));
+        if (raw) zipCloseFileInZipRaw(z, entries[i].second.size(), 12345);
+        else zipCloseFileInZip(z);
+    }
+    zipClose(z, nullptr);
+}
+
+TEST_F(PatchSession, ArchivesUnpackInsideTheirDirectoryOrFail) {
+    ASSERT_TRUE(plat::MakeDirectory("pack"));
+    WriteZip("pack/good.zip", {{"d/", ""}, {"d/e/inner.txt", "inner"}, {"top.exe", "prog"}});
+    CPatchSession session;
+    EXPECT_EQ(session.ExtractArchive(".\\pack\\good.zip"), 0);
+    EXPECT_EQ(ReadAll("pack/d/e/inner.txt"), "inner");
+    EXPECT_EQ(plat::LookUpFile("pack/top.exe").mode, 0755u);
+    plat::FileTime want;
+    ASSERT_TRUE(plat::LocalTimeToFileTime(2021, 2, 3, 4, 5, 6, want));
+    EXPECT_EQ(plat::LookUpFile("pack/d/e/inner.txt").lastWrite, want);
+
+    WriteZip("pack/crc.zip", {{"bad.txt", "payload"}}, 0);
+    EXPECT_EQ(session.ExtractArchive(".\\pack\\crc.zip"), 1);
+    EXPECT_FALSE(plat::FileExists("pack/bad.txt"));  // a file whose check failed is not kept
+
+    for (const char* evil : {"../evil.txt", "/tmp/pd_evil_abs.txt", "C:evil.txt", "a/../../evil.txt"}) {
+        WriteZip("pack/evil.zip", {{evil, "x"}});
+        EXPECT_EQ(session.ExtractArchive(".\\pack\\evil.zip"), 1) << evil;
+    }
+    EXPECT_FALSE(plat::FileExists("evil.txt"));
+    EXPECT_FALSE(plat::FileExists("/tmp/pd_evil_abs.txt"));
+    EXPECT_EQ(session.ExtractArchive(".\\pack\\missing.zip"), 1);
+}
+
+}  // namespace
