@@ -7,8 +7,7 @@
 #include "client/title/LobbyServices.h"
 #include "client/title/TitleServices.h"
 
-#include "engine/root/KEngine.h"
-#include "engine/root/KRenderDevice.h"
+#include "engine/graphics/KViewport.h"
 #include "engine/sound/KSoundManager.h"
 #include "platform/EventLoop.h"
 #include "platform/MessageBox.h"
@@ -85,7 +84,7 @@ public:
     }
     void RestoreFullScreen() override {
         CClientManager* m = Manager();
-        if (m && m->engine && m->engine->GetRenderer()) m->engine->GetRenderer()->SetWindowed(0);
+        if (m && m->viewport) m->viewport->SetWindowed(0);
     }
     void ShowMainWindow() override {}
     bool ChatBlocked() override { return blocked_; }
