@@ -1,6 +1,7 @@
 #include "client/app/CClientApp.h"
 
-#include "client/app/CStartupFrame.h"
+#include "client/frame/CMainFrame.h"
+#include "client/frame/ClientFrameHooks.h"
 #include "client/manager/CClientManager.h"
 #include "client/net/CNetworkDevice.h"
 #include "client/settings/CLaunchParams.h"
@@ -13,6 +14,7 @@
 #include "platform/Process.h"
 #include "platform/ServerIni.h"
 #include "platform/Trace.h"
+#include "platform/ui/Screen.h"
 
 #include <string>
 
@@ -67,8 +69,13 @@ bool CClientApp::InitInstance(const char* commandLine) {
     g_clientManager = new CClientManager();
     g_clientManager->InitSettings();
 
-    frame_ = std::make_unique<CStartupFrame>();
     CClientManager* m = g_clientManager;
+    // The window "Plinkerdrome" with its pages and popups; the renderer
+    // later draws the race into the same display; a display that cannot
+    // open fails the renderer's creation with its own box.
+    CMainFrame::OpenDisplay(m->settings.windowed != 0);
+    frame_ = std::make_unique<CMainFrame>(ClientFrameHooks());
+    frame_->CreateFrame();
     m->frame = frame_.get();
     m->window = frame_.get();
     // A 640 x 480 client area centred on the desktop; the window has no
@@ -83,7 +90,9 @@ bool CClientApp::InitInstance(const char* commandLine) {
 
     m->title->SetLaunchValues(params.GetLobbyHost(), params.GetLobbyPort(), params.GetTicket());
     m->SetActive(1);
-    ConnectAndLogin();
+    // The login page's operation; without one, the same steps from here.
+    if (!frame_->GetPage(CMainFrame::kLogin)) ConnectAndLogin();
+    else frame_->ConnectAndLogin();
     return true;
 }
 
@@ -105,6 +114,7 @@ int CClientApp::ExitInstance() {
         g_clientManager = nullptr;
     }
     frame_.reset();
+    plat::ui::TheScreen().Detach();
     return 0;
 }
 

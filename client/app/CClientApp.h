@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-class CStartupFrame;
+class CMainFrame;
 
 class CClientApp {
 public:
@@ -29,7 +29,7 @@ public:
 
 private:
     u32 animationFrame_ = 0;
-    std::unique_ptr<CStartupFrame> frame_;
+    std::unique_ptr<CMainFrame> frame_;
 };
 
 extern CClientApp* g_clientApp;

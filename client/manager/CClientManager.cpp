@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/Debug.h"
 #include "platform/Display.h"
+#include "platform/ui/Screen.h"
 #include "platform/Files.h"
 #include "platform/Canvas.h"
 #include "platform/MessageBox.h"
@@ -238,6 +239,9 @@ void CClientManager::SetState(u32 s) {
     default:
         break;
     }
+    // While the engine presents its own frames, the window layer's composed
+    // frame must not be shown over them.
+    plat::ui::TheScreen().SetAutoPresent(render_ == nullptr);
 }
 
 u32 CClientManager::LoadingFrameCount() const {

@@ -1,7 +1,7 @@
 #pragma once
-// The main frame's operations that the client core calls. The window layer's
-// CMainFrame implements them; until it is there, start-up uses the least
-// frame of client/app (CStartupFrame).
+// The main frame's operations that the client core calls. CMainFrame
+// (client/frame) implements them in the program; the least frame of
+// client/app (CStartupFrame) serves the client core's own tests.
 #include "platform/Types.h"
 
 class IMainFrame {

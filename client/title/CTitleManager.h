@@ -136,6 +136,27 @@ public:
     s32 gameLinkLossReason = 0;
     char bestTimeText[4000] = {};
 
+    // ==== the lobby messages past the login road (Title*Messages.cpp) ====
+    // Pages a system line may go to (PostSystemLine), as a set of bits.
+    enum LinePages : u32 {
+        kLineLobby = 1u << 3,
+        kLineGameRoom = 1u << 4,
+        kLineItemShop = 1u << 6,
+        kLineRace = 1u << 8,
+    };
+    // Flood block: five lines within this window, then the block.
+    static constexpr u32 kFloodLines = 5;
+    static constexpr u32 kFloodWindowMs = 3500;
+    static constexpr u32 kChatBlockMs = 120000;
+
+    // Every line the player types (lobby, game room, item shop, race): the
+    // flood block, the cleaning, the slash commands, then the request. The
+    // line is changed in place.
+    void ProcessChatInput(char* line);
+    // A system line in the chat output of the page shown, when it is among
+    // the pages given; on the race page a race line of colour kind 1.
+    void PostSystemLine(const char* text, u32 pages);
+
     // Whether the own car has been chosen since start-up (the first complete
     // emoticon list chooses it).
     bool OwnCarChosen() const { return ownCarChosen_; }
@@ -148,6 +169,83 @@ private:
     void OnEmoticonList(ByteReader r);
     void OnEnterChannelListResult(ByteReader r);
     void OnChannelList(ByteReader r);
+
+    // ---- the lobby messages past the login road ----
+    // The router of the types the login road does not handle; false for a
+    // type without a handler.
+    bool OnLobbyMessage(u8 type, ByteReader r);
+    // TitleChannelMessages.cpp
+    void OnLeaveChannelResult(ByteReader r);
+    void OnJoinChannelResult(ByteReader r);
+    void OnJoinRoomResult(ByteReader r);
+    void OnRoomList(ByteReader r);
+    void OnUserList(ByteReader r);
+    void OnCreateRoomResult(ByteReader r);
+    void OnLobbyUserEntered(ByteReader r);
+    void OnRoomPlayerEntered(ByteReader r);
+    void OnLobbyUserLeft(ByteReader r);
+    void OnRoomPlayerLeft(ByteReader r);
+    void OnRoomUpdated(ByteReader r);
+    void OnRoomRemoved(ByteReader r);
+    // TitleChatMessages.cpp
+    void OnFindUserResult(ByteReader r);
+    void OnWhisperResult(ByteReader r);
+    void OnWhisperReceived(ByteReader r);
+    void OnChatMessage(ByteReader r);
+    // TitleRoomMessages.cpp
+    void OnRoomStateChanged(ByteReader r);
+    void OnPlayerStateChanged(ByteReader r);
+    void OnInvitationReceived(ByteReader r);
+    void OnInviteResult(ByteReader r);
+    void OnInvitationRefused(ByteReader r);
+    void OnRaceEnded(ByteReader r);
+    void OnRoomChanged(ByteReader r);
+    void OnRacePlayerLeft(ByteReader r);
+    void OnStartGameRefused(ByteReader r);
+    void OnRaceStart(ByteReader r);
+    void OnMapChanged(ByteReader r);
+    // TitleShopMessages.cpp
+    void OnRoomDetails(ByteReader r);
+    void OnProfileResult(ByteReader r);
+    void OnBuyItemResult(ByteReader r);
+    void OnSellItemResult(ByteReader r);
+    void OnChooseFirstCarResult(ByteReader r);
+    void OnBuyCarResult(ByteReader r);
+    void OnEquipPartsResult(ByteReader r);
+    void OnChangeColorResult(ByteReader r);
+    void OnCarSelected(ByteReader r);
+    void OnTeamChanged(ByteReader r);
+    void OnBuyPartResult(ByteReader r);
+    void OnBuyEmoticonResult(ByteReader r);
+    void OnAttachEmoticonResult(ByteReader r);
+    void OnDetachEmoticonResult(ByteReader r);
+    // TitleVoteMessages.cpp
+    void OnServerNotice(ByteReader r);
+    void OnKickVoteResult(ByteReader r);
+    void OnKickVoteAsk(ByteReader r);
+    void OnKickedFromRoom(ByteReader r);
+    void OnReportUserResult(ByteReader r);
+    void OnPlayLimitNotice(ByteReader r);
+    void OnBestTimeNotice(ByteReader r);
+    void OnChannelLevelLimit(ByteReader r);
+    void OnObserverLoginResult(ByteReader r);
+    void OnObserverRoomDetails(ByteReader r);
+    void OnObserverKickResult(ByteReader r);
+    // Shared by them.
+    u32 ClientState() const;
+    bool InRoom() const;
+    // A line on the race display (GAME state with a display only).
+    void PostRaceLine(const char* text, int colourKind);
+    // A car dressed from its wire loadout: the info database's car with the
+    // colour and, unless it has no parts, the listed parts equipped.
+    void DressCar(KCarInfo& car, u16 carId, u8 colour, const u8 parts[20]);
+    // Takes the images of another player's worn emoticons into the cache.
+    void AcquireMemberEmoticons(const PlayerInfo& player);
+    void ReleaseSlotEmoticons(const PlayerInfo& player);
+    // Is the flood state's window started, and when.
+    bool floodStarted_ = false;
+    u32 floodStart_ = 0;
+    u32 floodCount_ = 0;
 
     u32 Page() const;
     void SetPage(u32 page);

@@ -3,6 +3,7 @@
 #include "client/net/CNetworkDevice.h"
 #include "client/registries/CEmoticonCache.h"
 #include "client/registries/CExpelledRoomList.h"
+#include "client/title/LobbyServices.h"
 #include "client/title/TitleServices.h"
 #include "engine/graphics/KSprite.h"
 #include "engine/resources/KResourceManager.h"
@@ -92,5 +93,6 @@ TitleServices ClientTitleServices() {
         return m && m->expelled && m->expelled->Find(channel, static_cast<s16>(room), serial) != nullptr;
     };
     s.observer = [] { return g_clientManager && g_clientManager->observer != 0; };
+    AddClientLobbyServices(s);
     return s;
 }

@@ -73,9 +73,10 @@ bool CTitleManager::OnPacket(u8 type, const u8* payload, u32 length) {
         case kCarList: OnCarList(r); break;
         case kPartsList: OnPartsList(r); break;
         case kEmoticonList: OnEmoticonList(r); break;
-        // Type 0, types above 223 and every type without a handler here are
-        // consumed and ignored.
-        default: break;
+        // The lobby messages past the login road (Title*Messages.cpp). Type
+        // 0, types above 223 and every type without a handler are consumed
+        // and ignored.
+        default: OnLobbyMessage(type, r); break;
     }
     // Always true: the connection goes on with the next message.
     return true;

@@ -15,6 +15,10 @@ class KInfoDatabase;
 class KStringTable;
 class KResourceManager;
 class KSprite;
+class IRoomScreens;
+class IRoomRequests;
+class ILobbyClient;
+class CClientManager;
 
 // The main frame's page interface and its one modeless message box. The frame
 // writes the trace of every page switch.
@@ -88,6 +92,13 @@ struct TitleServices {
     std::function<bool(u8 channel, u16 room, u32 serial)> isExpelled;
     // The client manager's observer flag (never set in this client).
     std::function<bool()> observer;
+
+    // ---- the lobby messages past the login road (LobbyServices.h) ----
+    IRoomScreens* roomScreens = nullptr;
+    IRoomRequests* roomRequests = nullptr;
+    ILobbyClient* client = nullptr;
+    // The client manager's room settings, state, flags and race scene.
+    CClientManager* manager = nullptr;
 };
 
 // The services of the running client: adapters over the client manager's

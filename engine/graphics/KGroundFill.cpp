@@ -69,7 +69,37 @@ bool NextEdge(Edge& e, const Prepared* p, int n, int& edgesLeft) {
     return false;
 }
 
-void Span(const KGroundTarget& target, int row, const Edge* l, const Edge* r) {
+// Four lanes of the span arithmetic. Every lane does exactly what the scalar
+// form would (IEEE single precision, no contraction), so batching the run
+// ends changes no result; it only lets the divisions overlap.
+typedef float F4 __attribute__((vector_size(16)));
+typedef int32_t I4 __attribute__((vector_size(16)));
+typedef u32 U4 __attribute__((vector_size(16)));
+
+F4 Splat(float v) { return F4{v, v, v, v}; }
+I4 Splat(int32_t v) { return I4{v, v, v, v}; }
+F4 Select(I4 mask, F4 a, F4 b) {
+    return reinterpret_cast<F4>((reinterpret_cast<I4>(a) & mask) | (reinterpret_cast<I4>(b) & ~mask));
+}
+I4 Min(I4 a, I4 b) {
+    I4 m = a < b;
+    return (a & m) | (b & ~m);
+}
+I4 Max(I4 a, I4 b) {
+    I4 m = a > b;
+    return (a & m) | (b & ~m);
+}
+// Clamp() lane by lane, NaN to lo included.
+F4 Clamp4(F4 v, float lo, float hi) {
+    F4 upper = Select(v < Splat(hi), v, Splat(hi));
+    return Select(v > Splat(lo), upper, Splat(lo));
+}
+
+constexpr int kMaxRuns = kGroundWidth / kRun;
+// Run ends of one span, and their lanes rounded up to whole vectors.
+constexpr int kMaxEnds = (kMaxRuns + 4) / 4 * 4 + 4;
+
+void Span(u8* out, const u8* tex, const Edge* l, const Edge* r) {
     int xl = static_cast<int>(l->x >> 16);
     int xr = static_cast<int>(r->x >> 16);
     if (xl > xr) {
@@ -92,42 +122,72 @@ void Span(const KGroundTarget& target, int row, const Edge* l, const Edge* r) {
     int start = xl < 0 ? 0 : xl;
     int end = xr > kGroundWidth - 1 ? kGroundWidth - 1 : xr;
     if (start > end) return;
-    // Run ends are evaluated from the span's left end, not accumulated, so
-    // a long span keeps its precision to its right end.
-    u8* out = target.image + static_cast<std::size_t>(row) * kGroundWidth;
-    const u8* tex = target.texture;
-    auto texel = [&](int x, float& tu, float& tv) {
-        float k = static_cast<float>(x - xl);
-        float ww = lw + dw * k;
-        float inv = ww > 1e-6f ? 1.0f / ww : 1e6f;
+    const int count = end - start + 1;
+    const int runs = (count + kRun - 1) / kRun;
+
+    // Texel coordinates at every run end: x = start + 16 i, the last one at
+    // end + 1. They are evaluated from the span's left end, not accumulated,
+    // so a long span keeps its precision to its right end. Lanes past the
+    // last end repeat it, so every lane read below holds a real value.
+    alignas(16) float eu[kMaxEnds], ev[kMaxEnds];
+    const int ends = (runs + 3) / 4 * 4 + 1;
+    const I4 lane = {0, 1, 2, 3};
+    for (int i = 0; i < ends; i += 4) {
+        I4 x = Min(Splat(start) + (Splat(i) + lane) * kRun, Splat(end + 1));
+        F4 k = __builtin_convertvector(x - Splat(xl), F4);
+        F4 ww = Splat(lw) + Splat(dw) * k;
+        F4 inv = Select(ww > Splat(1e-6f), Splat(1.0f) / ww, Splat(1e6f));
         // The bias keeps an edge coordinate of exactly 0 or 1 on its texel
         // when u' / w comes out a rounding step short.
-        tu = Clamp((lu + du * k) * inv + kBias, 0.0f, kTexMax);
-        tv = Clamp((lv + dv * k) * inv + kBias, 0.0f, kTexMax);
-    };
-    float u0, v0;
-    texel(start, u0, v0);
-    for (int x = start; x <= end;) {
-        int len = end - x + 1;
-        if (len > kRun) len = kRun;
-        float fl = static_cast<float>(len);
-        float u1, v1;
-        texel(x + len, u1, v1);
-        // Both coordinates stay within 0 .. 2047 in 16.16 fixed point, so the
-        // steps wrap nowhere and the texel address fits 22 bits.
-        u32 uf = static_cast<u32>(u0 * 65536.0f);
-        u32 vf = static_cast<u32>(v0 * 65536.0f);
-        const u32 duf = static_cast<u32>(static_cast<int32_t>((u1 - u0) * 65536.0f / fl));
-        const u32 dvf = static_cast<u32>(static_cast<int32_t>((v1 - v0) * 65536.0f / fl));
-        u8* o = out + x;
-        for (int i = 0; i < len; ++i) {
-            o[i] = tex[((vf >> 16) << 11) + (uf >> 16)];
-            uf += duf;
-            vf += dvf;
+        F4 tu = Clamp4((Splat(lu) + Splat(du) * k) * inv + Splat(kBias), 0.0f, kTexMax);
+        F4 tv = Clamp4((Splat(lv) + Splat(dv) * k) * inv + Splat(kBias), 0.0f, kTexMax);
+        __builtin_memcpy(eu + i, &tu, sizeof tu);
+        __builtin_memcpy(ev + i, &tv, sizeof tv);
+    }
+    // Each run in 16.16 fixed point: its start and its step. Both coordinates
+    // stay within 0 .. 2047, so the values convert as signed and unsigned
+    // alike, the steps wrap nowhere and the texel address fits 22 bits.
+    alignas(16) u32 uf[kMaxEnds], vf[kMaxEnds], duf[kMaxEnds], dvf[kMaxEnds];
+    for (int i = 0; i < runs; i += 4) {
+        F4 u0, u1, v0, v1;
+        __builtin_memcpy(&u0, eu + i, sizeof u0);
+        __builtin_memcpy(&u1, eu + i + 1, sizeof u1);
+        __builtin_memcpy(&v0, ev + i, sizeof v0);
+        __builtin_memcpy(&v1, ev + i + 1, sizeof v1);
+        // Lanes past the last run get length 1 and values that are never used.
+        I4 len = Max(Min(Splat(count) - (Splat(i) + lane) * kRun, Splat(kRun)), Splat(1));
+        F4 fl = __builtin_convertvector(len, F4);
+        U4 a = reinterpret_cast<U4>(__builtin_convertvector(u0 * Splat(65536.0f), I4));
+        U4 b = reinterpret_cast<U4>(__builtin_convertvector(v0 * Splat(65536.0f), I4));
+        U4 da = reinterpret_cast<U4>(__builtin_convertvector((u1 - u0) * Splat(65536.0f) / fl, I4));
+        U4 db = reinterpret_cast<U4>(__builtin_convertvector((v1 - v0) * Splat(65536.0f) / fl, I4));
+        __builtin_memcpy(uf + i, &a, sizeof a);
+        __builtin_memcpy(vf + i, &b, sizeof b);
+        __builtin_memcpy(duf + i, &da, sizeof da);
+        __builtin_memcpy(dvf + i, &db, sizeof db);
+    }
+
+    u8* o = out + start;
+    for (int i = 0; i < runs; ++i, o += kRun) {
+        // Texel addresses of the run, four at a time: u + j du wraps the same
+        // way as u accumulated j times.
+        const u32 su = duf[i], sv = dvf[i];
+        U4 uu = U4{uf[i], uf[i] + su, uf[i] + 2 * su, uf[i] + 3 * su};
+        U4 vv = U4{vf[i], vf[i] + sv, vf[i] + 2 * sv, vf[i] + 3 * sv};
+        const U4 su4 = U4{4 * su, 4 * su, 4 * su, 4 * su}, sv4 = U4{4 * sv, 4 * sv, 4 * sv, 4 * sv};
+        alignas(16) u32 at[kRun];
+        for (int q = 0; q < kRun; q += 4) {
+            U4 a = ((vv >> 16) << 11) + (uu >> 16);
+            __builtin_memcpy(at + q, &a, sizeof a);
+            uu += su4;
+            vv += sv4;
         }
-        x += len;
-        u0 = u1;
-        v0 = v1;
+        if (i + 1 < runs) {
+            for (int j = 0; j < kRun; ++j) o[j] = tex[at[j]];
+        } else {
+            const int len = count - i * kRun;
+            for (int j = 0; j < len; ++j) o[j] = tex[at[j]];
+        }
     }
 }
 
@@ -182,7 +242,7 @@ void FillGroundPolygon(const KGroundTarget& target, KProjectedVertex* const* pol
             row += skip;
             continue;
         }
-        Span(target, row, &left, &right);
+        Span(target.image + static_cast<std::size_t>(row) * kGroundWidth, target.texture, &left, &right);
         left.Advance(1);
         right.Advance(1);
         ++row;

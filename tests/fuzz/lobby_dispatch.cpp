@@ -4,7 +4,12 @@
 // login first), then frames of a type byte, a u16 length and that many bytes
 // (cut at the end of the input), each handed over from a buffer of exactly
 // its size.
+// The same byte also places the player (channel list, lobby or a room), the
+// client state, the room settings and whether the popups are shown; a type
+// byte of 254 is followed by a u8 length and a typed chat line instead.
+#include "client/manager/CClientManager.h"
 #include "client/title/CTitleManager.h"
+#include "client/title/LobbyServices.h"
 #include "engine/info/KInfoDatabase.h"
 #include "engine/resources/KResourceManager.h"
 #include "engine/text/KStringTable.h"
@@ -13,6 +18,7 @@
 #include "tests/fixtures/EngineData.h"
 #include "tests/fixtures/FileWrite.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -68,6 +74,142 @@ public:
     void EmoticonShopEnter(int, int) override {}
 };
 
+// A text handed out of the title manager is terminated within its field.
+void CheckText(const char* text, std::size_t limit) {
+    if (!text || strnlen(text, limit) >= limit) std::abort();
+}
+
+class RoomScreens final : public IRoomScreens {
+public:
+    void ChatAddLine(u32 page, const char* text, bool) override { Chat(page, text); }
+    void ChatAddTeamLine(u32 page, const char* text, bool) override { Chat(page, text); }
+    void ChatAddWhisperLine(u32 page, const char* own, const char* sender, const char* target,
+                            const char* text) override {
+        Chat(page, text);
+        CheckText(own, 21);
+        CheckText(sender, 24);
+        CheckText(target, 24);
+    }
+    void ChatAddSystemLine(u32 page, const char* text) override { Chat(page, text); }
+    void LobbyAddRoomRow(const RoomInfo& r) override { Room(r); }
+    void LobbyUpdateRoom(const RoomInfo& r) override { Room(r); }
+    void LobbyRemoveRoomRow(u16 room) override {
+        if (room >= CTitleManager::kRooms) std::abort();
+    }
+    void LobbyAddUser(const LobbyUserInfo& u) override {
+        if (u.number >= CTitleManager::kUsers) std::abort();
+        CheckText(u.name, sizeof u.name);
+    }
+    void LobbyRemoveUser(const char* name) override { CheckText(name, 21); }
+    void LobbyJoinRoom(int) override {}
+    void LobbyPostMakeRoom() override {}
+    const char* ChannelFindText() override { return "finder"; }
+    const char* LobbyFindText() override { return ""; }
+    void RoomLoadMapPreview(int) override {}
+    void RoomEnter(int, int) override {}
+    void RoomRefreshPlayer(int slot) override { Slot(slot, true); }
+    void RoomSetPlayer(const PlayerInfo& p, int) override {
+        Slot(p.number, false);
+        CheckText(p.nickname, sizeof p.nickname);
+    }
+    void RoomRemovePlayer(int slot, int) override { Slot(slot, false); }
+    void RoomUpdateRoleButtons() override {}
+    void RoomSetSlotState(int slot, int) override { Slot(slot, false); }
+    void RoomApplyPlayerLimit() override {}
+    void RoomRefreshSlotColours() override {}
+    void RoomRefreshMasterSlots(int, int) override {}
+    void RoomRefreshOwnCar() override {}
+    void ItemShopRefreshMyItems(int slot, int) override {
+        if (slot < 0 || slot >= PlayerInfo::kItemSlots) std::abort();
+    }
+    void CarShopEnable() override {}
+    void CarShopEnter(int) override {}
+    void GarageFilterCarsByClass() override {}
+    void GarageRefreshPartsList() override {}
+    void EmoticonShopEnable() override {}
+    int FirstCarSelectedCar() override { return 1; }
+    int FirstCarSelectedColour() override { return 3; }
+    bool InvitationShown() override { return popupsShown; }
+    void ShowInvitation(u16 room, const char* inviter, const char* message) override {
+        if (room >= CTitleManager::kRooms) std::abort();
+        CheckText(inviter, 24);
+        CheckText(message, 48);
+    }
+    bool InviteRefusedShown() override { return popupsShown; }
+    void ShowInviteRefused(const char* name, const char* message) override {
+        CheckText(name, 24);
+        CheckText(message, 52);
+    }
+    bool KickVoteShown() override { return popupsShown; }
+    void ShowKickVote(const char* target, const char* reason) override {
+        CheckText(target, 24);
+        CheckText(reason, 48);
+    }
+    bool InviteListShown() override { return popupsShown; }
+    void InviteListSetUser(u16, const LobbyUserInfo& u) override { CheckText(u.name, sizeof u.name); }
+    void ShowInviteList() override {}
+    void ShowProfile(const PlayerInfo& p, bool, bool) override { CheckText(p.nickname, sizeof p.nickname); }
+    void HideMapList() override {}
+    bool popupsShown = false;
+
+private:
+    static void Chat(u32 page, const char* text) {
+        if (page != 3 && page != 4 && page != 6) std::abort();
+        CheckText(text, 4096);
+    }
+    static void Room(const RoomInfo& r) {
+        if (r.number >= CTitleManager::kRooms) std::abort();
+        CheckText(r.name, sizeof r.name);
+    }
+    static void Slot(int slot, bool allowAll) {
+        if (slot >= CTitleManager::kRoomSlots || (slot < 0 && !(allowAll && slot == -1))) std::abort();
+    }
+};
+
+class RoomRequests final : public IRoomRequests {
+public:
+    void SendJoinChannelRequest(u8, u16) override {}
+    void SendLeaveChannelRequest() override {}
+    void SendRoomDetailsRequest(u8, u16) override {}
+    void SendSelectMapRequest(u8, u16, u16) override {}
+    void SendChatRequest(u8, const char* text) override { CheckText(text, 4096); }
+    void SendWhisperRequest(const char* target, const char* text) override {
+        CheckText(target, 64);
+        CheckText(text, 4096);
+    }
+    void SendPlayerStateRequest(u8) override {}
+    void SendCarListRequest() override {}
+    void SendEnterChannelListRequest() override {}
+};
+
+class LobbyClient final : public ILobbyClient {
+public:
+    void SetGameServer(const char* host, u32) override { CheckText(host, 32); }
+    bool ConnectGameServer() override { return connects; }
+    void CloseGame() override {}
+    void SetState(u32 state) override {
+        if (state > 2) std::abort();
+        if (manager) manager->state = state;
+    }
+    void RestoreFullScreen() override {}
+    void ShowMainWindow() override {}
+    bool ChatBlocked() override { return false; }
+    void StartChatBlock(u32) override {}
+    bool RunModalBox(const char* text) override {
+        CheckText(text, 4096);
+        return true;
+    }
+    void PlayEffect(const char*) override {}
+    void ReleaseEmoticon(s32) override {}
+    void PurgeEmoticons() override {}
+    void AddExpelledRoom(u8, u16 room, u32) override {
+        if (room >= CTitleManager::kRooms) std::abort();
+    }
+    bool FilterCatches(const char* text) override { return std::strstr(text, "bad") != nullptr; }
+    bool connects = true;
+    CClientManager* manager = nullptr;
+};
+
 struct World {
     KResourceManager resources;
     KStringTable strings;
@@ -75,6 +217,10 @@ struct World {
     Frame frame;
     Requests requests;
     Screens screens;
+    RoomScreens roomScreens;
+    RoomRequests roomRequests;
+    LobbyClient client;
+    CClientManager manager;
     bool imagesExist = true;
     bool observer = false;
     bool answerYes = true;
@@ -130,10 +276,17 @@ struct World {
         s.strings = &strings;
         s.resources = &resources;
         s.acquireEmoticon = [this](const char* file, s32, u8) {
-            if (std::strlen(file) > 12) std::abort();
+            // "emot%04d.nri" of a u16 id: at most five digits.
+            if (std::strlen(file) > 13) std::abort();
             return imagesExist;
         };
         s.observer = [this] { return observer; };
+        s.roomScreens = &roomScreens;
+        s.roomRequests = &roomRequests;
+        s.client = &client;
+        s.manager = &manager;
+        client.manager = &manager;
+        s.isExpelled = [](u8, u16 room, u32) { return room == 3; };
         return s;
     }
 };
@@ -154,6 +307,16 @@ void CheckInvariants(const CTitleManager& t) {
     if (t.ownedEmoticonCount < 0 || t.ownedEmoticonCount > CTitleManager::kOwnedEmoticons) std::abort();
     if (t.ownedPartCount < 0 || t.ownedPartCount > CTitleManager::kOwnedCars * KCarInfo::kPartSlots) std::abort();
     if (t.channelCount > 255) std::abort();
+    if (t.roomCount > CTitleManager::kRooms || t.userCount > CTitleManager::kUsers) std::abort();
+    for (const auto& r : t.rooms)
+        if (strnlen(r.name, sizeof r.name) >= sizeof r.name) std::abort();
+    for (const auto& u : t.users)
+        if (strnlen(u.name, sizeof u.name) >= sizeof u.name) std::abort();
+    for (const auto& p : t.roomSlots)
+        if (strnlen(p.nickname, sizeof p.nickname) >= sizeof p.nickname) std::abort();
+    if (strnlen(t.currentRoom.name, sizeof t.currentRoom.name) >= sizeof t.currentRoom.name ||
+        strnlen(t.currentRoom.password, sizeof t.currentRoom.password) >= sizeof t.currentRoom.password)
+        std::abort();
     if (strnlen(t.LoginId(), CTitleManager::kLoginIdBytes) >= CTitleManager::kLoginIdBytes) std::abort();
     for (const auto& c : t.channels)
         if (strnlen(c.name, sizeof c.name) >= sizeof c.name) std::abort();
@@ -172,6 +335,11 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, std::size_t size) {
     w.answerYes = (state & 0x40) == 0;
     w.observer = (state & 0x80) != 0;
     plat::ClearRecordedBoxes();
+    w.roomScreens.popupsShown = (state & 0x08) != 0;
+    w.client.connects = (state & 0x04) == 0;
+    w.manager.state = (state & 0x02) ? CClientManager::kGame : CClientManager::kTitle;
+    w.manager.gameMode = state % 3u;
+    w.manager.teamMode = (state >> 3) & 1u;
 
     // One title manager for every input (it is 5 MB): emptied of what the
     // last input left, then initialised as start-up does.
@@ -205,8 +373,32 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, std::size_t size) {
         Deliver(*title, 53, parts, sizeof parts);
         Deliver(*title, 65, emots, sizeof emots);
     }
+    // Where the player is: by the state byte, on the channel list, in a
+    // channel lobby or in room 5 (slot 1, the master in slot 0).
+    static const u16 kWhere[] = {PlayerInfo::kRoomNone, PlayerInfo::kRoomInLobby, 5, 5};
+    title->ownInfo->channel = 0;
+    title->ownInfo->room = kWhere[(state >> 2) & 3];
+    title->ownInfo->number = 1;
+    title->currentRoom.room = 5;
+    title->currentRoom.players = static_cast<u8>(state & 7);
+    title->roomSlots[0].occupied = 1;
+    title->roomSlots[1].occupied = 1;
     while (pos < size) {
         u8 type = data[pos++];
+        // Type 254 is a typed line instead: the chat input.
+        if (type == 254) {
+            std::size_t n = 0;
+            if (pos < size) {
+                n = data[pos++];
+                n = std::min(n, size - pos);
+            }
+            std::string line(reinterpret_cast<const char*>(data + pos), n);
+            pos += n;
+            std::vector<char> buffer(line.c_str(), line.c_str() + line.size() + 1);
+            title->ProcessChatInput(buffer.data());
+            CheckInvariants(*title);
+            continue;
+        }
         std::size_t length = 0;
         if (pos < size) length = data[pos++];
         if (pos < size) length |= static_cast<std::size_t>(data[pos++]) << 8;

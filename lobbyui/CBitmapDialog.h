@@ -1,0 +1,84 @@
+#pragma once
+// The base of every screen, popup and message box of the lobby interface: a
+// dialog whose whole face is one bitmap of the title directory, painted in
+// the erase step at the dialog's top-left corner and its own size, with
+// bitmap-strip buttons placed at fixed pixel rectangles by each dialog's
+// OnInitDialog. It gives every dialog the three keys that work everywhere
+// outside the race: Print Screen (a screenshot, at most one per 4 s), F11
+// (window <-> full screen) and Enter (sent to the focused control, so no
+// default button ever fires).
+#include "client/frame/CFrameDialog.h"
+#include "platform/Canvas.h"
+#include "platform/Surface.h"
+
+#include <string>
+
+class CHoverButton;
+class CMainFrame;
+
+// The loaded background and its size.
+class CBackgroundBitmap {
+public:
+    virtual ~CBackgroundBitmap() = default;
+    // A null path leaves no bitmap and succeeds; a file that does not load
+    // fails and leaves no bitmap.
+    bool Load(const char* path);
+    // Draws the bitmap at (0, 0) at its own size; false without a bitmap.
+    // The position and size arguments are not used.
+    bool Draw(plat::Canvas& dc, int x, int y, int cx, int cy);
+    bool HasBitmap() const { return loaded_; }
+    int Width() const { return m_nWidth; }
+    int Height() const { return m_nHeight; }
+
+protected:
+    plat::Surface m_bitmap;
+    bool loaded_ = false;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+};
+
+class CBitmapDialog : public CFrameDialog, public CBackgroundBitmap {
+public:
+    static constexpr std::uint32_t kCaptureSpacingMs = 4000;
+
+    CBitmapDialog(const plat::ui::DialogTemplate* tmpl, unsigned idd);
+
+    // Every dialog's override sets its background path, then calls this.
+    bool Create(unsigned idd, plat::ui::Window* parent, int cx, int cy, int nCmdShow) override;
+    void OnTick() override = 0;
+
+    // At most 127 bytes are kept. Read once, by OnInitDialog.
+    void SetBackgroundPath(const char* path);
+    void SetBackgroundPath(const std::string& path) { SetBackgroundPath(path.c_str()); }
+    const char* BackgroundPath() const { return m_szBackgroundPath; }
+    unsigned Idd() const { return idd_; }
+
+    // Places a button: moved to the rectangle's corner, sized to one frame
+    // of its strip, with a tooltip unless the text is null.
+    static void SetupHoverButton(CHoverButton* button, const plat::Rect* rect, const char* bitmapPath,
+                                 const char* tooltip);
+
+    bool OnInitDialog() override;
+    bool PreTranslateMessage(plat::ui::Message& msg) override;
+    bool OnEraseBkgnd(plat::ui::PaintDC& dc) override;
+    void OnPaint(plat::ui::PaintDC& dc) override {}
+    void OnShowWindow(bool show) override;
+    // A page is a child of the frame: the dialog manager's OK and Cancel
+    // (Esc, the window system's close) never hide it.
+    void OnOK() override;
+    void OnCancel() override;
+
+    // The frame's hooks, when a frame exists.
+    static CMainFrame* Frame();
+    // The title directory path + "\\" + name ("" directory without a frame).
+    static std::string TitlePath(const char* name);
+    static std::string Text(const char* key);
+    static void PlayEffect(const char* name);
+
+    // The program-wide time of the last Print Screen capture (tests).
+    static void ResetCaptureTime(std::uint32_t t = 0);
+
+private:
+    unsigned idd_;
+    char m_szBackgroundPath[128];
+};

@@ -1,0 +1,71 @@
+"""Rooms against the scripted lobby: creating one, joining one (the room
+details that follow and the game-room page), chat and team lines of the
+room, a kick back to the lobby, and the server notices of each kind."""
+import unittest
+
+import lobbytest
+
+ITEMS = "01010102010501800183018400 00".replace(" ", "")
+JOIN_CHANNEL = {"after": "ChannelListRequest", "delay_ms": 100, "act": "JoinChannelRequest",
+                "fields": {"channel": 0, "car": 1}}
+IN_LOBBY = {"after": "UserListRequest", "count": 2, "delay_ms": 100}
+
+
+def act(name, after=None, delay=150, **fields):
+    step = {"delay_ms": delay, "act": name, "fields": fields}
+    if after:
+        step["after"] = after
+    return step
+
+
+def chat(text, after=None):
+    return act("ChatRequest", after, kind=0, text=text)
+
+
+class Rooms(lobbytest.LobbyCase):
+    def test_create_room(self):
+        create = dict(IN_LOBBY, act="CreateRoomRequest",
+                      fields={"channel": 0, "name": "fast laps", "password": "", "max_players": 6, "item_kind": 0,
+                              "game_mode": 0, "team_mode": 0, "item_set": ITEMS, "map": 1})
+        self.start_play({}, [JOIN_CHANNEL, create])
+        self.wait_for_page(4)
+        # The created room: entered with a reload, the own slot drawn.
+        self.wait_until(lambda: ["room.enter", "4", "1", "-1"] in self.screen("room.enter"), "the room entered")
+        self.assertEqual(self.pages()[-2:], [3, 4])
+
+    def test_join_room_then_chat_and_kick(self):
+        steps = [JOIN_CHANNEL, dict(IN_LOBBY, act="JoinRoomRequest", fields={"channel": 0, "room": 2, "password": ""}),
+                 chat("!chat all of us", after="RoomDetailsRequest"),
+                 act("ChatRequest", kind=1, text="!enter guest"),
+                 chat("!whisper quietly"),
+                 chat("!kick")]
+        self.start_play({}, steps)
+        self.wait_for_page(4)
+        self.assertEqual([(f["channel"], f["room"]) for f in self.fields_of("RoomDetailsRequest")], [(0, 2)])
+        # The kick: back in the channel lobby with its lists asked again.
+        self.wait_until(lambda: self.pages().count(3) == 2, "back in the lobby")
+        self.wait_until(lambda: ["You were expelled from the room."] in [b[2:] for b in self.boxes()], "the kick box")
+        self.assertIn(["chat", "4", "host3 : all of us", "other"], self.screen("chat"))
+        self.assertIn(["room.setPlayer", "4", "2", "guest"], self.screen("room.setPlayer"))
+        self.assertIn(["whisper", "4", "host3", "tester", "quietly"], self.screen("whisper"))
+        self.wait_until(lambda: len(self.fields_of("RoomListRequest")) == 4, "the room list again")
+
+    def test_server_notices_of_each_kind(self):
+        steps = [{"after": "ChannelListRequest", "delay_ms": 150, "send": "ServerNotice",
+                  "fields": {"kind": 1, "text": "on the channel list"}},
+                 dict(JOIN_CHANNEL, after=None, delay_ms=300),
+                 dict(IN_LOBBY, act="ChatRequest", fields={"kind": 0, "text": "!notice 0 maintenance at noon"}),
+                 chat("!notice 1 chat notice one"),
+                 chat("!notice 2 a notice longer than thirty-two bytes is cut")]
+        self.start_play({}, steps)
+        self.wait_until(lambda: len(self.screen("system")) == 2, "two chat notices")
+        boxes = [b for b in self.boxes() if b[0] == "cmb2"]
+        # Kind 1 on the channel list and kind 0 anywhere: the panel notice,
+        # which a page switch does not hide.
+        self.assertEqual([b[2] for b in boxes], ["Notice\\n\\non the channel list", "Notice\\n\\nmaintenance at noon"])
+        self.assertEqual(self.screen("system"), [["system", "3", "[Notice] chat notice one"],
+                                                 ["system", "3", "[Notice] a notice longer than thirty-two "]])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,251 @@
+// The main frame: its dialogs, page switches and their hide rule, popups,
+// the interface tick, the login time-out and the close.
+#include "LobbyTestEnv.h"
+
+#include "lobbyui/CLoginScreen.h"
+#include "platform/ui/Edit.h"
+
+#include <array>
+
+using namespace lobbytest;
+using plat::Rect;
+
+namespace {
+
+// A stand-in for the screens and popups still to come: it records its ticks
+// and entries.
+const plat::ui::ControlRow kChatRow[] = {{1001, plat::ui::ControlKind::Edit, Rect::FromSize(10, 400, 300, 16), 0, true, ""}};
+
+struct TestDialog : CBitmapDialog {
+    TestDialog(bool page, plat::Size size)
+        : CBitmapDialog(&tmpl, 0), tmpl{page, size, 0, {}, plat::ui::kUnitsSansSerif8, true, false} {
+        if (page) tmpl.controls = kChatRow;
+    }
+    void DoDataExchange(plat::ui::DataExchange& dx) override {
+        if (GetTemplate()->child) plat::ui::DDX_Control(dx, 1001, chat);
+    }
+    void OnTick() override { ++ticks; }
+    void EnterPage(int a, int b) override { enters.push_back({a, b}); }
+    plat::ui::Window* ChatInput() override { return &chat; }
+    void SetPopupMode(u8 m) override { mode = m; }
+
+    plat::ui::DialogTemplate tmpl;
+    plat::ui::Edit chat;
+    int ticks = 0;
+    int mode = -1;
+    std::vector<std::array<int, 2>> enters;
+};
+
+std::unique_ptr<CFrameDialog> EveryDialog(FrameSlot kind, int index) {
+    if (auto real = MakeLobbyDialog(kind, index)) return real;
+    if (kind == FrameSlot::Page) return std::make_unique<TestDialog>(true, plat::Size{640, 480});
+    const auto& s = CMainFrame::kPopupSlots[index];
+    return std::make_unique<TestDialog>(false, plat::Size{s.cx, s.cy});
+}
+
+class MainFrameTest : public LobbyTest {
+protected:
+    TestDialog& Page(u32 n) { return *static_cast<TestDialog*>(frame->GetPage(n)); }
+    TestDialog& Popup(int n) { return *static_cast<TestDialog*>(frame->GetPopup(n)); }
+};
+
+TEST_F(MainFrameTest, CreatesTheBuiltDialogsHiddenAndShowsTheLoginPage) {
+    CMainFrame& f = MakeFrame();
+    EXPECT_EQ(plat::ui::TheDesktop().GetMainWindow(), &f);
+    EXPECT_EQ(f.GetWindowRect(), Rect::FromSize(0, 0, 640, 480));
+    EXPECT_EQ(f.GetWindowText(), "Plinkerdrome");
+    for (u32 p = 0; p < CMainFrame::kPageCount; ++p) EXPECT_EQ(f.GetPage(p) != nullptr, p == 0) << p;
+    for (int p = 0; p < CMainFrame::kPopupCount; ++p)
+        EXPECT_EQ(f.GetPopup(p) != nullptr, p == CMainFrame::kMessageBox) << p;
+
+    CFrameDialog* login = f.GetPage(0);
+    EXPECT_TRUE(login->IsWindowVisible());
+    EXPECT_EQ(login->m_bShown, 1);
+    EXPECT_EQ(login->GetWindowRect(), Rect::FromSize(0, 0, 640, 480));
+    EXPECT_EQ(static_cast<CBitmapDialog*>(login)->BackgroundPath(), titleDir + "\\bg_login.bmp");
+    EXPECT_TRUE(static_cast<CBitmapDialog*>(login)->HasBitmap());
+
+    CMessageBox& box = Box();
+    EXPECT_FALSE(box.IsWindowVisible());
+    EXPECT_EQ(box.GetKind(), CMessageBox::kNone);
+    EXPECT_EQ(box.GetWindowRect(), Rect::FromSize(140, 160, 360, 160));  // centred over the frame
+    EXPECT_EQ(f.CurrentPage(), 0u);
+}
+
+TEST_F(MainFrameTest, APageSwitchHidesPagesAndPopupsButTheOptionsAndLastingBoxes) {
+    CMainFrame& f = MakeFrame(&EveryDialog);
+    f.SetPage(CMainFrame::kLobby);
+    EXPECT_EQ(Page(CMainFrame::kLobby).enters, (std::vector<std::array<int, 2>>{{0, 0}}));  // from page 0
+    f.ShowPopup(4);  // options
+    Popup(CMainFrame::kWhisper).ShowWindow(true);
+
+    struct Case {
+        int kind;
+        bool stays;
+    };
+    for (Case c : {Case{0, false}, Case{1, false}, Case{2, true}, Case{3, true}}) {
+        Box().Reset();
+        Box().ShowWindow(false);
+        f.ShowMessageBox("notice", c.kind);
+        ASSERT_TRUE(f.IsMessageBoxShown());
+        Popup(CMainFrame::kWhisper).ShowWindow(true);
+        events.clear();
+        f.SetPage(CMainFrame::kGameRoom);
+        EXPECT_EQ(f.IsMessageBoxShown(), c.stays) << c.kind;
+        EXPECT_EQ(Popup(CMainFrame::kWhisper).m_bShown, 0);
+        EXPECT_EQ(Popup(CMainFrame::kOptions).m_bShown, 1);
+        EXPECT_FALSE(Page(CMainFrame::kLobby).IsWindowVisible());
+        EXPECT_TRUE(Page(CMainFrame::kGameRoom).IsWindowVisible());
+        EXPECT_EQ(events, (std::vector<std::string>{"effect:lobby_page:lobby_page.wav"}));
+        f.SetPage(CMainFrame::kLobby);
+    }
+    // The entries: lobby (previous page), game room (0, previous page).
+    EXPECT_EQ(Page(CMainFrame::kGameRoom).enters.front(), (std::array<int, 2>{0, 3}));
+    EXPECT_EQ(Page(CMainFrame::kLobby).enters.back(), (std::array<int, 2>{4, 0}));
+
+    // The race page takes the focus and plays nothing; unknown numbers only hide.
+    events.clear();
+    f.SetPage(CMainFrame::kRace);
+    EXPECT_TRUE(Page(CMainFrame::kRace).IsWindowVisible());
+    EXPECT_TRUE(plat::ui::TheDesktop().GetFocus() == &Page(CMainFrame::kRace));
+    f.SetPage(12);
+    for (u32 p = 0; p < CMainFrame::kPageCount; ++p) EXPECT_FALSE(f.GetPage(p)->IsWindowVisible()) << p;
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(MainFrameTest, ShowPopupCentresOnceAndIgnoresTheFriendWindows) {
+    CMainFrame& f = MakeFrame(&EveryDialog);
+    TestDialog& help = Popup(CMainFrame::kHelp);
+    f.ShowPopup(1);
+    EXPECT_EQ(help.GetWindowRect(), Rect::FromSize((640 - 372) / 2, (480 - 290) / 2, 372, 290));
+    EXPECT_EQ(Count("effect:lobby_ok:lobby_ok.wav"), 1u);
+    help.MoveWindow(Rect::FromSize(5, 5, 372, 290));
+    f.ShowPopup(1);  // already shown: not moved, no sound
+    EXPECT_EQ(help.GetWindowRect().left, 5);
+    EXPECT_EQ(Count("effect:lobby_ok:lobby_ok.wav"), 1u);
+
+    f.ShowPopup(6);
+    EXPECT_EQ(Popup(CMainFrame::kMakeRoom).mode, 1);
+    EXPECT_TRUE(Popup(CMainFrame::kMakeRoom).IsWindowVisible());
+    for (u32 n : {7u, 8u, 9u, 10u, 0u, 11u}) f.ShowPopup(n);
+    EXPECT_EQ(Count("effect:lobby_ok:lobby_ok.wav"), 2u);
+
+    // After a change of screen mode the shown popups are centred again.
+    help.MoveWindow(Rect::FromSize(5, 5, 372, 290));
+    f.RecenterPopups();
+    EXPECT_EQ(help.GetWindowRect().left, (640 - 372) / 2);
+}
+
+TEST_F(MainFrameTest, TheInterfaceTickStepsTheShownPageOrTheOverlay) {
+    CMainFrame& f = MakeFrame(&EveryDialog);
+    f.SetPage(CMainFrame::kChannelList);
+    ASSERT_TRUE(f.StartUITimer());
+    clock.Advance(1000);
+    EXPECT_EQ(Page(CMainFrame::kChannelList).ticks, 10);
+    EXPECT_EQ(animation, 10);
+
+    f.SetOverlayDialog(&Popup(CMainFrame::kProfile));
+    clock.Advance(300);
+    EXPECT_EQ(Popup(CMainFrame::kProfile).ticks, 3);
+    EXPECT_EQ(Page(CMainFrame::kChannelList).ticks, 10);
+    f.SetOverlayDialog(nullptr);
+
+    f.SetPage(CMainFrame::kRace);  // the race page has no tick
+    clock.Advance(500);
+    EXPECT_EQ(Page(CMainFrame::kRace).ticks, 0);
+    EXPECT_EQ(animation, 18);
+
+    f.StopUITimer();
+    clock.Advance(500);
+    EXPECT_EQ(animation, 18);
+}
+
+TEST_F(MainFrameTest, KeysOnTheGameRoomReachItsChatOnlyInTheTitleState) {
+    CMainFrame& f = MakeFrame(&EveryDialog);
+    f.SetPage(CMainFrame::kGameRoom);
+    TestDialog& room = Page(CMainFrame::kGameRoom);
+    loading = true;
+    plat::ui::TheDesktop().Char('a');
+    plat::ui::TheDesktop().KeyDown(plat::ui::Key::A);
+    EXPECT_FALSE(room.chat.HasFocus());
+    loading = false;
+    plat::ui::TheDesktop().KeyDown(plat::ui::Key::A);
+    EXPECT_TRUE(room.chat.HasFocus());
+}
+
+TEST_F(MainFrameTest, LoginTimeOutClosesBothConnectionsThenShowsItsBoxThenCloses) {
+    CMainFrame& f = MakeFrame();
+    ASSERT_TRUE(f.StartUITimer());
+    ASSERT_TRUE(f.StartLoginTimeout());
+    clock.Advance(29999);
+    EXPECT_TRUE(events.empty());
+    clock.Advance(1);
+    Pump();
+    EXPECT_EQ(events, (std::vector<std::string>{"closeGame", "closeLobby", "box:login timed out", "closeGame",
+                                                "closeLobby"}));
+    auto boxes = plat::RecordedBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Plinkerdrome");
+    EXPECT_FALSE(boxes[0].owned);
+    EXPECT_FALSE(MainAlive());
+    EXPECT_TRUE(plat::MainLoop().QuitRequested());
+    EXPECT_FALSE(f.UITimerRunning());
+}
+
+TEST_F(MainFrameTest, AnAnswerBeforeThirtySecondsStopsTheTimeOutAndARestartCountsAgain) {
+    CMainFrame& f = MakeFrame();
+    ASSERT_TRUE(f.StartLoginTimeout());
+    clock.Advance(29000);
+    f.StopLoginTimeout();  // the login result at 29 s
+    clock.Advance(60000);
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(MainAlive());
+
+    // Yes to the repeated-login question starts the 30 s again.
+    ASSERT_TRUE(f.StartLoginTimeout());
+    clock.Advance(20000);
+    ASSERT_TRUE(f.StartLoginTimeout());
+    clock.Advance(29000);
+    EXPECT_TRUE(events.empty());
+    clock.Advance(1000);
+    Pump();
+    EXPECT_EQ(Count("box:login timed out"), 1u);
+}
+
+TEST_F(MainFrameTest, CloseStopsTheTimerAndClosesTheGameThenTheLobbyConnection) {
+    CMainFrame& f = MakeFrame();
+    ASSERT_TRUE(f.StartUITimer());
+    f.Close();
+    EXPECT_TRUE(MainAlive());  // after the handler that asked for it
+    Pump();
+    EXPECT_EQ(events, (std::vector<std::string>{"closeGame", "closeLobby"}));
+    EXPECT_FALSE(MainAlive());
+    EXPECT_FALSE(f.UITimerRunning());
+    EXPECT_TRUE(plat::MainLoop().QuitRequested());
+}
+
+TEST_F(MainFrameTest, TheLoginPageConnectsSendsAndStartsTheTimeOut) {
+    for (bool up : {true, false}) {
+        SCOPED_TRACE(up);
+        lobbyUp = up;
+        events.clear();
+        CMainFrame& f = MakeFrame();
+        auto* login = static_cast<CLoginScreen*>(f.GetPage(0));
+        EXPECT_TRUE(login->ConnectAndLogin());
+        // The login request goes out whatever the connection did.
+        EXPECT_EQ(events, (std::vector<std::string>{"connect", "login"}));
+        EXPECT_TRUE(f.LoginTimeoutRunning());
+        EXPECT_EQ(f.IsMessageBoxShown(), !up);
+        if (!up) {
+            EXPECT_EQ(Box().GetKind(), CMessageBox::kCloses);
+            EXPECT_STREQ(Box().GetText(), "no lobby server");
+            EXPECT_EQ(Box().GetFormat(), 1u);
+            EXPECT_TRUE(Box().OkButton().IsWindowVisible());
+            EXPECT_FALSE(Box().CancelButton().IsWindowVisible());
+        }
+        frame.reset();
+        plat::MainLoop().ResetQuit();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// The message box: button layout per kind, Enter and Esc per kind, the
+// modal copies, the text and its drawing.
+#include "LobbyTestEnv.h"
+
+#include "platform/Bitmap.h"
+#include "platform/Env.h"
+#include "platform/Trace.h"
+#include "platform/ui/Paint.h"
+
+using namespace lobbytest;
+using plat::Rect;
+using plat::ui::Key;
+
+namespace {
+
+class MessageBoxTest : public LobbyTest {};
+
+TEST_F(MessageBoxTest, TheFramesBoxShowsOkAloneInTheMiddleForEveryKindButOne) {
+    CMainFrame& f = MakeFrame();
+    for (int kind : {0, 2, 3}) {
+        SCOPED_TRACE(kind);
+        f.ShowMessageBox("text", kind);
+        CMessageBox& b = Box();
+        EXPECT_TRUE(b.IsWindowVisible());
+        EXPECT_EQ(b.GetWindowRect(), Rect::FromSize(140, 160, 360, 160));
+        EXPECT_TRUE(b.OkButton().IsWindowVisible());
+        EXPECT_FALSE(b.CancelButton().IsWindowVisible());
+        // One frame of the 201-pixel strip, at the middle rectangle's corner.
+        EXPECT_EQ(b.OkButton().GetWindowRect(), Rect::FromSize(146, 110, 67, 45));
+        b.ShowWindow(false);
+        b.Reset();
+    }
+}
+
+TEST_F(MessageBoxTest, EnterAndEscPerKind) {
+    struct Case {
+        int kind;
+        Key key;
+        bool closesClient;
+    };
+    const Case cases[] = {
+        {0, Key::Return, false}, {0, Key::Escape, false}, {2, Key::Return, false},
+        {2, Key::Escape, false}, {3, Key::Return, true},  {3, Key::Escape, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " key " << int(c.key));
+        events.clear();
+        CMainFrame& f = MakeFrame();
+        f.ShowMessageBox("text", c.kind);
+        Press(c.key);
+        Pump();
+        EXPECT_EQ(MainAlive(), !c.closesClient);
+        if (!c.closesClient) {
+            EXPECT_FALSE(f.IsMessageBoxShown());
+            EXPECT_EQ(Box().GetKind(), CMessageBox::kNone);  // the next notice can use it
+        } else {
+            EXPECT_EQ(events, (std::vector<std::string>{"closeGame", "closeLobby"}));
+        }
+        frame.reset();
+        plat::MainLoop().ResetQuit();
+    }
+}
+
+TEST_F(MessageBoxTest, KindThreesOkButtonClosesTheClientAndTheBoxStaysUntilThen) {
+    CMainFrame& f = MakeFrame();
+    f.ShowMessageBox("bye", CMessageBox::kCloses);
+    plat::ui::TheDesktop().Click({140 + 146 + 10, 160 + 110 + 10});
+    EXPECT_TRUE(f.IsMessageBoxShown());
+    EXPECT_EQ(Box().GetKind(), CMessageBox::kCloses);
+    Pump();
+    EXPECT_FALSE(MainAlive());
+}
+
+TEST_F(MessageBoxTest, ModalCopiesLayOutTheirButtonsAndAnswer) {
+    MakeFrame();
+    struct Case {
+        int kind;
+        Key key;  // Key::None: a click of the Cancel button
+        int answer;
+    };
+    const Case cases[] = {
+        {1, Key::Return, plat::ui::IDOK}, {1, Key::Escape, plat::ui::IDCANCEL}, {1, Key::None, plat::ui::IDCANCEL},
+        {0, Key::Return, plat::ui::IDOK}, {0, Key::Escape, plat::ui::IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " key " << int(c.key));
+        CMessageBox box;
+        box.SetBackgroundPath(titleDir + "/bg_msgbox.bmp");
+        box.SetText("sure?", c.kind, 1);
+        bool checked = false;
+        plat::MainLoop().Post([&] {
+            checked = true;
+            EXPECT_TRUE(box.IsWindowVisible());
+            EXPECT_TRUE(box.HasBitmap());
+            EXPECT_EQ(box.GetWindowRect(), Rect::FromSize(140, 160, 360, 160));
+            EXPECT_TRUE(box.OkButton().IsWindowVisible());
+            EXPECT_EQ(box.CancelButton().IsWindowVisible(), c.kind == 1);
+            EXPECT_EQ(box.OkButton().GetWindowRect().left, c.kind == 1 ? 85 : 146);
+            if (c.kind == 1) {
+                EXPECT_EQ(box.CancelButton().GetWindowRect(), Rect::FromSize(207, 110, 67, 45));
+            }
+            if (c.key == Key::None) plat::ui::TheDesktop().Click({140 + 207 + 10, 160 + 110 + 10});
+            else plat::ui::TheDesktop().PressKey(c.key);
+        });
+        EXPECT_EQ(box.DoModal(), c.answer);
+        EXPECT_TRUE(checked);
+        EXPECT_FALSE(box.IsWindow());
+        EXPECT_TRUE(MainAlive());
+    }
+}
+
+TEST_F(MessageBoxTest, HeadlessRunsAnswerFromTheScript) {
+    MakeFrame();
+    CMessageBox::SetAutoAnswer(true);
+    setenv("PDROME_ANSWERS", "ok,cancel", 1);
+    plat::env::Reload();
+    for (auto [answer, expected] : {std::pair{plat::BoxAnswer::Ok, plat::ui::IDOK},
+                                    std::pair{plat::BoxAnswer::Cancel, plat::ui::IDCANCEL}}) {
+        CMessageBox box;
+        box.SetText("sure?", CMessageBox::kOkCancel, 1);
+        EXPECT_EQ(box.DoModal(), expected);
+    }
+    unsetenv("PDROME_ANSWERS");
+    plat::env::Reload();
+}
+
+TEST_F(MessageBoxTest, TextIsCutAndTracedAndDrawnOnTwoCentredLinesWithAShadow) {
+    const std::string trace = titleDir + "/trace.txt";
+    setenv("PDROME_TRACE", trace.c_str(), 1);
+    plat::env::Reload();
+    CMainFrame& f = MakeFrame();
+    f.ShowMessageBox(std::string(200, 'a').c_str(), 0);
+    EXPECT_EQ(std::string(Box().GetText()), std::string(127, 'a'));
+    Box().OnOK();
+    f.ShowMessageBox("FIRST LINE\nSECOND", 2);
+    plat::trace::Close();
+    unsetenv("PDROME_TRACE");
+    plat::env::Reload();
+    std::string traced;
+    ASSERT_TRUE(plat::ReadWholeFile(trace, traced));
+    EXPECT_NE(traced.find("box\tcmb0\t\t" + std::string(127, 'a') + "\n"), std::string::npos);
+    EXPECT_NE(traced.find("box\tcmb2\t\tFIRST LINE\\nSECOND\n"), std::string::npos);
+
+    const plat::Surface& image = plat::ui::TheCompositor().Compose();
+    auto sum = [](u32 c) { return int((c >> 16) & 0xFF) + int((c >> 8) & 0xFF) + int(c & 0xFF); };
+    // The bright text of the area (box at 140, 160), split at the middle of
+    // its height into the two lines.
+    struct Extent {
+        int left = 640, right = 0;
+    };
+    int top = 480, bottom = 0, dark = 0;
+    for (int y = 160 + 29; y < 160 + 91; ++y)
+        for (int x = 140 + 26; x < 140 + 331; ++x) {
+            const int v = sum(image.GetPixel(x, y));
+            if (v < 40) ++dark;
+            if (v >= 3 * 0xE0) top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(bottom - top, 18);  // two lines of the 12-pixel font
+    Extent upper, lower;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = 140 + 26; x < 140 + 331; ++x) {
+            if (sum(image.GetPixel(x, y)) < 3 * 0xE0) continue;
+            Extent& e = y < (top + bottom) / 2 ? upper : lower;
+            e.left = std::min(e.left, x);
+            e.right = std::max(e.right, x);
+        }
+    for (const Extent& e : {upper, lower}) EXPECT_NEAR((e.left + e.right) / 2, 140 + 178, 3);
+    EXPECT_GT(upper.right - upper.left, lower.right - lower.left);
+    EXPECT_GT(dark, 20);  // the black shadow
+}
+
+}  // namespace
