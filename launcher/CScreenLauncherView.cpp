@@ -40,7 +40,12 @@ bool CScreenLauncherView::Open(CLauncherDlg& dlg, int width, int height) {
     plat::LoadBmpFile(kBlockFile, f, block_);
     PlainArt(background_, block_, f);
     plat::GetInput().SetHandler(this);
-    bool ok = display.Open("Launcher", true);
+    // A dialog of its own pixel size, without a caption, centred on the desktop.
+    plat::WindowOptions options;
+    options.frame = {width, height};
+    options.scale = 1;
+    options.borderless = true;
+    bool ok = display.Open("Launcher", true, options);
     plat::Blit(back_, 0, 0, background_, background_.Bounds());
     Present(false);
     return ok;
@@ -58,6 +63,7 @@ void CScreenLauncherView::Invalidate(const plat::Rect& r) {
 
 void CScreenLauncherView::SetHeight(int height) {
     height_ = height;
+    plat::GetDisplay().SetFrameSize({back_.Width(), std::min(height_, back_.Height())});
     Present(false);
 }
 
@@ -110,6 +116,10 @@ void CScreenLauncherView::SaveShot() {
     std::string path = plat::JoinPath(dir, "launcher.bmp");
     std::string temp = path + ".part";
     if (plat::SaveBmp24(temp, pic)) std::rename(temp.c_str(), path.c_str());
+}
+
+void CScreenLauncherView::PlaceTopmost(bool topmost) {
+    if (dlg_) plat::GetDisplay().SetTopmost(topmost);
 }
 
 void CScreenLauncherView::Destroy() {

@@ -1,5 +1,6 @@
 #pragma once
-// The launcher window on the platform's display: the background picture and
+// The launcher window on the platform's display: a borderless window of its
+// own size, centred on the desktop, showing the background picture and
 // the progress blocks (the launcher's own art, "launcher_back.bmp" and
 // "launcher_block.bmp" in the game directory) composed in a 400 x 337 frame,
 // the news page below the bars, the keys and the close request handed to the
@@ -27,7 +28,7 @@ public:
     bool Open(CLauncherDlg& dlg, int width, int height) override;
     void Invalidate(const plat::Rect& r) override;
     void SetHeight(int height) override;
-    void PlaceTopmost(bool topmost) override { topmost_ = topmost; }
+    void PlaceTopmost(bool topmost) override;
     void Navigate(const std::string& url) override;
     void Destroy() override;
 
@@ -51,7 +52,6 @@ private:
     plat::Surface shown_;
     std::unique_ptr<CNewsView> news_;
     int height_ = 0;
-    bool topmost_ = false;
     std::uint32_t lastShot_ = 0;
     bool shotPending_ = false;
 };

@@ -1,15 +1,25 @@
 #pragma once
-// The display: one window showing composed 640 x 480 frames.
+// The display: one window showing composed frames (640 x 480 unless the
+// window is opened for another frame size).
 //
 // Contract:
-//  - The SDL form opens a window of 640 x 480 times the largest whole factor
-//    that fits the desktop's usable area (at least 1), centred; full screen
+//  - The SDL form opens a window of the frame size (WindowOptions; 640 x 480
+//    by default) times the options' scale, or by default the largest whole
+//    factor that fits the desktop's usable area (at least 1), centred on the
+//    desktop, with a caption unless borderless; full screen
 //    uses the desktop mode and shows the frame scaled to fit, letterboxed.
 //    The window is not resizable. Open also installs the display's native
 //    events on the main loop (Input.h), so it is made on the main thread.
 //  - The null form (PDROME_HEADLESS=1, or no display to open) shows nothing;
 //    it keeps a copy of the last presented frame and, when PDROME_SHOTS names
-//    a directory, SaveShot writes that frame there.
+//    a directory, SaveShot writes that frame there. It records the options,
+//    the topmost switch and the window's place as the SDL form would have
+//    them on its 1280 x 1024 desktop.
+//  - SetFrameSize keeps the window's left and top and gives it the new frame
+//    size times its scale (a window cut down to part of its picture).
+//  - SetTopmost(true) places the window above all others and raises it;
+//    SetTopmost(false) places it back among the normal windows, at their top.
+//    Set before Open, it applies when the window opens.
 //  - Present(frame) shows a composed frame (any size; normally 640 x 480, in
 //    the display's format) and returns whether it was shown.
 //  - Mode() is what the desktop reports: bits per pixel and channel masks. A
@@ -22,7 +32,8 @@
 //  - ShowCursor keeps the window system's counter: +1 or -1 per call, the
 //    pointer shown while the counter is >= 0; returns the new counter.
 //  - Frame coordinates: mouse positions are mapped from the window to the
-//    frame's 640 x 480 space (FrameLayout below) before they reach Input.h.
+//    frame's space (FrameLayout below; the presented frame's size, else the
+//    options' frame size) before they reach Input.h.
 #include "platform/Geometry.h"
 #include "platform/Surface.h"
 
@@ -46,12 +57,30 @@ DisplayMode ModeOf(PixelFormat f);
 // 5-5-5; anything else -> nullopt.
 std::optional<PixelFormat> FormatForMode(const DisplayMode& mode);
 
+// How the window is opened.
+struct WindowOptions {
+    Size frame{640, 480};  // the size of the frames it shows
+    int scale = 0;         // windowed: a whole factor; 0 = the largest that fits
+    bool borderless = false;
+    friend bool operator==(const WindowOptions&, const WindowOptions&) = default;
+};
+
 class Display {
 public:
     virtual ~Display() = default;
 
     // Opens (or re-opens) the window in the mode given; false when it cannot.
-    virtual bool Open(std::string_view titleCp949, bool windowed) = 0;
+    bool Open(std::string_view titleCp949, bool windowed) { return Open(titleCp949, windowed, WindowOptions{}); }
+    virtual bool Open(std::string_view titleCp949, bool windowed, const WindowOptions& options) = 0;
+    // The options of the last Open (frame updated by SetFrameSize).
+    virtual WindowOptions Options() const = 0;
+    // Windowed: resizes the window to the frame size times its scale, keeping
+    // its left and top.
+    virtual bool SetFrameSize(Size frame) = 0;
+    // The window's client area on the desktop (empty while closed).
+    virtual Rect WindowRect() const = 0;
+    virtual bool SetTopmost(bool topmost) = 0;
+    virtual bool IsTopmost() const = 0;
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
     // Switches between windowed and full screen; the window stays the same.

@@ -9,12 +9,36 @@ namespace {
 
 class NullDisplay final : public Display {
 public:
-    bool Open(std::string_view title, bool windowed) override {
+    using Display::Open;
+    bool Open(std::string_view title, bool windowed, const WindowOptions& options) override {
         title_ = std::string(title);
         windowed_ = windowed;
+        options_ = options;
+        Size desktop = DesktopSize();
+        factor_ = options.scale > 0 ? options.scale
+                                    : WholeFactor({desktop.cx, desktop.cy - (options.borderless ? 0 : 40)}, options.frame);
+        int w = options.frame.cx * factor_, h = options.frame.cy * factor_;
+        place_ = Rect::FromSize((desktop.cx - w) / 2, (desktop.cy - h) / 2, w, h);
         open_ = true;
         return true;
     }
+    WindowOptions Options() const override { return options_; }
+    bool SetFrameSize(Size frame) override {
+        options_.frame = frame;
+        if (!open_) return false;
+        place_ = Rect::FromSize(place_.left, place_.top, frame.cx * factor_, frame.cy * factor_);
+        return true;
+    }
+    Rect WindowRect() const override {
+        if (!open_) return {};
+        if (!windowed_) return Rect::FromSize(0, 0, DesktopSize().cx, DesktopSize().cy);
+        return place_;
+    }
+    bool SetTopmost(bool topmost) override {
+        topmost_ = topmost;
+        return true;
+    }
+    bool IsTopmost() const override { return topmost_; }
     void Close() override { open_ = false; }
     bool IsOpen() const override { return open_; }
     bool SetWindowed(bool windowed) override {
@@ -49,7 +73,11 @@ private:
     std::string title_;
     bool windowed_ = true;
     bool open_ = false;
+    bool topmost_ = false;
     int cursor_ = 0;
+    int factor_ = 1;
+    WindowOptions options_;
+    Rect place_;
     Surface last_;
 };
 

@@ -53,17 +53,23 @@ public:
     SdlDisplay() : events_(*this) {}
     ~SdlDisplay() override { Close(); }
 
-    bool Open(std::string_view title, bool windowed) override {
+    using Display::Open;
+    bool Open(std::string_view title, bool windowed, const WindowOptions& options) override {
         Close();
         title_ = std::string(title);
         windowed_ = windowed;
+        options_ = options;
+        if (options_.frame.cx < 1 || options_.frame.cy < 1) options_.frame = {640, 480};
         SDL_Rect usable{0, 0, 1280, 1024};
         if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
         // Leave room for the window's caption when choosing the factor.
-        factor_ = WholeFactor({usable.w, usable.h - 40});
+        factor_ = options_.scale > 0 ? options_.scale
+                                     : WholeFactor({usable.w, usable.h - (options_.borderless ? 0 : 40)}, options_.frame);
         Uint32 flags = windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
+        if (options_.borderless) flags |= SDL_WINDOW_BORDERLESS;
+        if (topmost_) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
         window_ = SDL_CreateWindow(Cp949ToUtf8(title_).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   640 * factor_, 480 * factor_, flags);
+                                   options_.frame.cx * factor_, options_.frame.cy * factor_, flags);
         if (!window_) return false;
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -100,13 +106,44 @@ public:
         if (!window_) return false;
         if (SDL_SetWindowFullscreen(window_, windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
         if (windowed) {
-            SDL_SetWindowSize(window_, 640 * factor_, 480 * factor_);
+            SDL_SetWindowSize(window_, options_.frame.cx * factor_, options_.frame.cy * factor_);
             SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         }
         if (last_.Valid()) Show();
         return true;
     }
     bool IsWindowed() const override { return windowed_; }
+
+    WindowOptions Options() const override { return options_; }
+
+    bool SetFrameSize(Size frame) override {
+        if (frame.cx < 1 || frame.cy < 1) return false;
+        options_.frame = frame;
+        if (!window_) return false;
+        // SDL keeps the top-left corner when only the size changes.
+        if (windowed_) SDL_SetWindowSize(window_, frame.cx * factor_, frame.cy * factor_);
+        if (last_.Valid()) Show();
+        return true;
+    }
+
+    Rect WindowRect() const override {
+        if (!window_) return {};
+        int x = 0, y = 0, w = 0, h = 0;
+        SDL_GetWindowPosition(window_, &x, &y);
+        SDL_GetWindowSize(window_, &w, &h);
+        return Rect::FromSize(x, y, w, h);
+    }
+
+    bool SetTopmost(bool topmost) override {
+        topmost_ = topmost;
+        if (!window_) return true;
+        SDL_SetWindowAlwaysOnTop(window_, topmost ? SDL_TRUE : SDL_FALSE);
+        // Either way the window ends at the top of its band, shown.
+        SDL_ShowWindow(window_);
+        SDL_RaiseWindow(window_);
+        return true;
+    }
+    bool IsTopmost() const override { return topmost_; }
 
     void SetTitle(std::string_view title) override {
         title_ = std::string(title);
@@ -165,11 +202,14 @@ public:
     Point ToFrame(int x, int y) const {
         int w = 0, h = 0;
         if (window_) SDL_GetWindowSize(window_, &w, &h);
-        Size frame{last_.Valid() ? last_.Width() : 640, last_.Valid() ? last_.Height() : 480};
+        Size frame = FrameSize();
         return OutputToFrame({x, y}, FrameLayout({w, h}, windowed_, frame), frame);
     }
 
     Uint32 WindowId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
+
+    // The size mouse positions map to: the frame shown, else the options'.
+    Size FrameSize() const { return last_.Valid() ? Size{last_.Width(), last_.Height()} : options_.frame; }
 
     void Repaint() {
         if (last_.Valid()) Show();
@@ -216,10 +256,11 @@ private:
         if (g_active && g_active->window_) {
             int w = 0, h = 0;
             SDL_GetWindowSize(g_active->window_, &w, &h);
-            Rect l = FrameLayout({w, h}, g_active->windowed_);
+            Size f = g_active->FrameSize();
+            Rect l = FrameLayout({w, h}, g_active->windowed_, f);
             if (!l.IsEmpty()) {
-                SDL_Rect r{l.left + caret.left * l.Width() / 640, l.top + caret.top * l.Height() / 480,
-                           std::max(1, caret.Width() * l.Width() / 640), std::max(1, caret.Height() * l.Height() / 480)};
+                SDL_Rect r{l.left + caret.left * l.Width() / f.cx, l.top + caret.top * l.Height() / f.cy,
+                           std::max(1, caret.Width() * l.Width() / f.cx), std::max(1, caret.Height() * l.Height() / f.cy)};
                 SDL_SetTextInputRect(&r);
             }
         }
@@ -235,6 +276,8 @@ private:
     Surface last_;
     std::string title_;
     bool windowed_ = true;
+    bool topmost_ = false;
+    WindowOptions options_;
     int factor_ = 1;
     int cursor_ = 0;
 };

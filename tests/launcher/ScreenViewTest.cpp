@@ -40,6 +40,14 @@ TEST_F(ScreenView, PaintsBarsCutsTheHeightAndTheCloseControlRaisesTheClosingEven
     ASSERT_NE(display_->LastFrame(), nullptr);
     EXPECT_EQ(display_->LastFrame()->Width(), 400);
     EXPECT_EQ(display_->LastFrame()->Height(), 337);
+    // Its own size, borderless, centred on the desktop.
+    EXPECT_EQ(display_->Options().frame, (plat::Size{400, 337}));
+    EXPECT_TRUE(display_->Options().borderless);
+    EXPECT_EQ(display_->WindowRect(), plat::Rect::FromSize(440, 343, 400, 337));
+    view.PlaceTopmost(true);
+    EXPECT_TRUE(display_->IsTopmost());
+    view.PlaceTopmost(false);
+    EXPECT_FALSE(display_->IsTopmost());
 
     // Bars: the frame gets the blocks where the bar is, nothing past them.
     dlg.FileBar().rect = CLauncherDlg::kFileBarRect;
@@ -54,6 +62,7 @@ TEST_F(ScreenView, PaintsBarsCutsTheHeightAndTheCloseControlRaisesTheClosingEven
 
     view.SetHeight(CLauncherDlg::kNoNewsHeight);
     EXPECT_EQ(display_->LastFrame()->Height(), 158);
+    EXPECT_EQ(display_->WindowRect(), plat::Rect::FromSize(440, 343, 400, 158));
 
     // The news page's close control raises the page's closing event.
     view.SetHeight(CLauncherDlg::kHeight);

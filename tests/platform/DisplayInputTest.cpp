@@ -301,3 +301,29 @@ TEST(NullDisplay, KeepsTheLastFrameAndWritesShots) {
 }
 
 }  // namespace
+
+TEST(NullDisplay, RecordsWindowOptionsPlaceAndTopmost) {
+    auto d = CreateNullDisplay();
+    ASSERT_TRUE(d->Open("w", true));
+    EXPECT_EQ(d->Options(), WindowOptions{});
+    EXPECT_EQ(d->WindowRect(), (Rect{0, 32, 1280, 992}));  // 640 x 480 times 2, centred
+    WindowOptions o;
+    o.frame = {400, 337};
+    o.scale = 1;
+    o.borderless = true;
+    ASSERT_TRUE(d->Open("w", true, o));
+    EXPECT_EQ(d->Options(), o);
+    EXPECT_EQ(d->WindowRect(), Rect::FromSize(440, 343, 400, 337));
+    ASSERT_TRUE(d->SetFrameSize({400, 158}));  // cut down: same left and top
+    EXPECT_EQ(d->WindowRect(), Rect::FromSize(440, 343, 400, 158));
+    EXPECT_FALSE(d->IsTopmost());
+    d->SetTopmost(true);
+    EXPECT_TRUE(d->IsTopmost());
+    d->SetTopmost(false);
+    EXPECT_FALSE(d->IsTopmost());
+    // Mouse positions of a frame-sized window map one to one.
+    Rect l = FrameLayout({400, 337}, true, {400, 337});
+    EXPECT_EQ(l, (Rect{0, 0, 400, 337}));
+    EXPECT_EQ(OutputToFrame({399, 336}, l, {400, 337}), (Point{399, 336}));
+    EXPECT_EQ(OutputToFrame({500, 400}, l, {400, 337}), (Point{399, 336}));
+}
