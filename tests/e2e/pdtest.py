@@ -59,3 +59,40 @@ def xvfb(width=1280, height=1024):
     finally:
         proc.terminate()
         proc.wait()
+
+
+def run_picture_test(program, gtest_filter, out_name, env_var, images):
+    """Runs one gtest picture test of a test program on its own Xvfb, then
+    checks the BMP files it saved in build/<out_name>/: images is a list of
+    (file name, (width, height)) for the composed frame, or None for a window
+    read back at a whole multiple of 640 x 480. Returns the exit code."""
+    import struct
+    if not shutil.which("Xvfb"):
+        print("SKIP: no Xvfb")
+        return 0
+    out = os.path.join(BINARY_DIR, out_name)
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    prog = os.path.join(BINARY_DIR, "tests", program)
+    with xvfb() as env:
+        env[env_var] = out
+        r = subprocess.run([prog, "--gtest_filter=" + gtest_filter, "--gtest_also_run_disabled_tests"],
+                           env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+        print(r.stdout.decode("utf-8", "replace"))
+        if r.returncode != 0 or b"[  SKIPPED ]" in r.stdout or b"[  PASSED  ] 1 test" not in r.stdout:
+            print("FAIL: the picture test %s did not pass" % gtest_filter)
+            return 1
+    for name, dims in images:
+        path = os.path.join(out, name)
+        with open(path, "rb") as f:
+            head = f.read(54)
+        assert head[:2] == b"BM", name
+        size, = struct.unpack_from("<I", head, 2)
+        bw, bh = struct.unpack_from("<ii", head, 18)
+        assert size == os.path.getsize(path), name
+        if dims:
+            assert (bw, bh) == dims, (name, bw, bh)
+        else:
+            assert bw % 640 == 0 and bh * 640 == bw * 480, (bw, bh)
+    print("picture saved in", out)
+    return 0
