@@ -32,23 +32,23 @@ std::string FormatChecked(const char* format, std::initializer_list<FormatArg> a
             p = conv ? q + 1 : q;
             continue;
         }
-        std::string spec(p, static_cast<std::size_t>(q - p));
+        std::string conversion(p, static_cast<std::size_t>(q - p));
         if (wantsText) {
-            spec += 's';
-            int n = std::snprintf(nullptr, 0, spec.c_str(), next->text);
+            conversion += 's';
+            int n = std::snprintf(nullptr, 0, conversion.c_str(), next->text);
             if (n > 0) {
                 std::string piece(static_cast<std::size_t>(n) + 1, '\0');
-                std::snprintf(piece.data(), piece.size(), spec.c_str(), next->text);
+                std::snprintf(piece.data(), piece.size(), conversion.c_str(), next->text);
                 out.append(piece.c_str(), static_cast<std::size_t>(n));
             }
         } else {
             char piece[160];
             if (conv == 'u') {
-                spec += "llu";
-                std::snprintf(piece, sizeof piece, spec.c_str(), static_cast<unsigned long long>(next->number));
+                conversion += "llu";
+                std::snprintf(piece, sizeof piece, conversion.c_str(), static_cast<unsigned long long>(next->number));
             } else {
-                spec += "lld";
-                std::snprintf(piece, sizeof piece, spec.c_str(), next->number);
+                conversion += "lld";
+                std::snprintf(piece, sizeof piece, conversion.c_str(), next->number);
             }
             out += piece;
         }
