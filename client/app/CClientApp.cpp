@@ -29,11 +29,21 @@ CClientApp::~CClientApp() {
 
 bool CheckSingleInstance() { return plat::IsOtherProcessRunning("pdrome.exe"); }
 
+bool ConnectLobbyAtStartup() {
+    CClientManager* m = g_clientManager;
+    if (!m || !m->network || !m->title) return false;
+    if (m->network->ConnectLobby(m->title->LobbyHost(), m->title->LobbyPort())) return true;
+    // The box the caller shows ends the program: the terminal and the exit
+    // code say why too.
+    plat::WriteFailure("Plinkerdrome", m->strings ? m->strings->GetString("PANEL_FOUND_NOT_LOBBY_SERVER") : "");
+    if (g_clientApp) g_clientApp->SetStartFailed();
+    return false;
+}
+
 bool ConnectAndLogin() {
     CClientManager* m = g_clientManager;
     if (!m || !m->network || !m->title) return false;
-    if (!m->network->ConnectLobby(m->title->LobbyHost(), m->title->LobbyPort()) && m->frame &&
-        !m->frame->IsMessageBoxShown()) {
+    if (!ConnectLobbyAtStartup() && m->frame && !m->frame->IsMessageBoxShown()) {
         m->frame->ShowMessageBox(m->strings ? m->strings->GetString("PANEL_FOUND_NOT_LOBBY_SERVER") : "",
                                  IMainFrame::kBoxCloses);
     }
@@ -44,7 +54,7 @@ bool ConnectAndLogin() {
 
 bool CClientApp::InitInstance(const char* commandLine) {
     if (CheckSingleInstance()) {
-        plat::ShowMessageBox(plat::BoxKind::Ok, "Plinkerdrome", "Plinkerdrome is already running on your computer.");
+        plat::ShowFailureBox("Plinkerdrome", "Plinkerdrome is already running on your computer.");
         return false;
     }
 
@@ -56,13 +66,16 @@ bool CClientApp::InitInstance(const char* commandLine) {
         std::string ignored;
         if (plat::LoadServerIni(server, ignored)) params.SetPortalUrl(server.portalUrl);
     }
-    if (!params.Parse(commandLine)) return false;
+    if (!params.Parse(commandLine)) {
+        plat::WriteFailure("Plinkerdrome", "no launch parameters: the one argument is TICKET,host,port");
+        return false;
+    }
 
     // The frame scrambling table and the invitation pass, shared with the
     // servers: without them no request can be understood.
     std::string error;
     if (!LoadWireSettings(error)) {
-        plat::ShowMessageBox(plat::BoxKind::Ok, "Plinkerdrome", error);
+        plat::ShowFailureBox("Plinkerdrome", error);
         return false;
     }
 
@@ -125,11 +138,12 @@ int ClientMain(int argc, char** argv) {
         line += argv[i];
     }
     plat::MainLoop().BindToCurrentThread();
-    int code = 0;
+    int code = 1;
     {
         CClientApp app;
         if (app.InitInstance(line.c_str())) code = app.Run();
         app.ExitInstance();
+        if (app.StartFailed() && code == 0) code = 1;
     }
     plat::trace::Exit(code);
     return code;

@@ -24,11 +24,17 @@ public:
     bool OnIdle(long count);
     int ExitInstance();
 
+    // A start-up failure that lets the loop run on until its box is answered
+    // (the lobby cannot be reached): the exit code still says failure.
+    void SetStartFailed() { startFailed_ = true; }
+    bool StartFailed() const { return startFailed_; }
+
     u32 AnimationFrame() const { return animationFrame_; }
     void AdvanceAnimationFrame() { animationFrame_ = (animationFrame_ + 1) % 32; }
 
 private:
     u32 animationFrame_ = 0;
+    bool startFailed_ = false;
     std::unique_ptr<CMainFrame> frame_;
 };
 
@@ -36,10 +42,14 @@ extern CClientApp* g_clientApp;
 
 // True when another process of the client's file name runs.
 bool CheckSingleInstance();
+// Connects to the lobby from the launch values the title manager keeps; a
+// failure also goes to standard error and makes the exit code 1.
+bool ConnectLobbyAtStartup();
 // Connects to the lobby from the launch values the title manager keeps,
 // sends LoginRequest and starts the login time-out (the login page's one
 // operation).
 bool ConnectAndLogin();
 // The whole program: argv joined into the command line, start-up, the loop,
-// the exit. Returns the process's exit code.
+// the exit. Returns the process's exit code: the main window's, or 1 when
+// start-up failed (the reason also went to standard error).
 int ClientMain(int argc, char** argv);

@@ -41,10 +41,7 @@ FrameHooks ClientFrameHooks() {
     h.advanceAnimation = [] {
         if (g_clientApp) g_clientApp->AdvanceAnimationFrame();
     };
-    h.connectLobby = [] {
-        CClientManager* m = g_clientManager;
-        return m && m->network && m->title && m->network->ConnectLobby(m->title->LobbyHost(), m->title->LobbyPort());
-    };
+    h.connectLobby = [] { return ConnectLobbyAtStartup(); };
     h.sendLoginRequest = [] {
         CClientManager* m = g_clientManager;
         if (m && m->network && m->title)

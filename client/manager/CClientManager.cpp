@@ -28,7 +28,7 @@
 
 CClientManager* g_clientManager = nullptr;
 
-void ShowDeviceFailure(const char* text) { plat::ShowMessageBox(plat::BoxKind::Ok, "Plinkerdrome", text); }
+void ShowDeviceFailure(const char* text) { plat::ShowFailureBox("Plinkerdrome", text); }
 
 namespace {
 

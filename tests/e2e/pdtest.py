@@ -6,6 +6,7 @@ import os
 import shutil
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -27,6 +28,17 @@ def game_copy():
     return d
 
 
+def text(game, key):
+    """The text of a key in a game directory's text table, as the trace
+    writes it (UTF-8, a line break as \\n)."""
+    with open(os.path.join(game, "data", "local", "austr", "info", "stringtable.dat"), "rb") as f:
+        for line in f.read().decode("cp949").splitlines():
+            k, _, v = line.partition("\t")
+            if k == key:
+                return v
+    raise KeyError(key)
+
+
 def read_trace(path):
     """The trace as a list of field lists."""
     if not os.path.exists(path):
@@ -35,20 +47,35 @@ def read_trace(path):
         return [line.rstrip("\n").split("\t") for line in f if line.strip()]
 
 
+def isolate():
+    """Re-runs the calling test in process and network namespaces of its own
+    (scripts/isolated --net), unless it already runs in them, as every test
+    does under CTest. Returns in the isolated process; False when namespaces
+    are refused here (the test then runs as it is)."""
+    if os.environ.get("PD_ISOLATED") == "net":
+        return True
+    probe = subprocess.run(["unshare", "-rnpf", "--mount-proc", "true"], capture_output=True)
+    if probe.returncode != 0:
+        return False
+    sys.stdout.flush()
+    script = os.path.join(SOURCE_DIR, "scripts", "isolated")
+    os.execv(script, [script, "--net", sys.executable] + sys.argv)
+
+
 @contextlib.contextmanager
 def xvfb(width=1280, height=1024):
-    """Starts Xvfb on a free display and yields the environment to use."""
-    for n in range(90, 140):
-        if not os.path.exists("/tmp/.X%d-lock" % n):
-            break
-    proc = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    """Starts Xvfb on a display it picks itself and yields the environment to use."""
+    r, w = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % (width, height),
+                             "-nolisten", "tcp"], pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
     try:
-        deadline = time.time() + 10
-        while not os.path.exists("/tmp/.X11-unix/X%d" % n) and time.time() < deadline:
-            time.sleep(0.05)
+        with os.fdopen(r) as f:
+            n = f.readline().strip()
+        if not n:
+            raise RuntimeError("Xvfb did not start")
         env = dict(os.environ)
-        env["DISPLAY"] = ":%d" % n
+        env["DISPLAY"] = ":%s" % n
         env.pop("PDROME_HEADLESS", None)
         env["SDL_AUDIODRIVER"] = "dummy"
         # Sanitizer builds: the system D-Bus library (SDL's video and input
