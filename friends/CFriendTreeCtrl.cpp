@@ -176,7 +176,10 @@ void CFriendTreeCtrl::OnContextMenu(Point screenPt) {
         for (int id : {kChat, kWhisper, kLocate}) popup_->EnableItem(id, online);
         if (online) popup_->EnableItem(kDelete, true);
     }
-    plat::ui::TrackPopupMenu(*popup_, screenPt, plat::ui::GetMainWnd());
+    // The menu belongs to the main window, the owner of the panel the tree
+    // lies in; the chosen command reaches the manager through it.
+    plat::ui::Window* top = GetTopLevel();
+    plat::ui::TrackPopupMenu(*popup_, screenPt, top->GetOwner() ? top->GetOwner() : top);
     if (moveMenu)
         for (int i = 0; i < appendCount_; ++i) moveMenu->DeleteItem(appendFirstId_ + i);
     appended_ = 0;

@@ -69,10 +69,6 @@ CFriendPanelDlg::CFriendPanelDlg(CFriendPanels& panels, CFriendManagerBase& mana
     ResetWhisperTarget();
 }
 
-bool CFriendPanelDlg::Create(unsigned idd, plat::ui::Window* parent, int cx, int cy, int nCmdShow) {
-    return CFriendDialog::Create(idd, parent, cx, cy, nCmdShow);
-}
-
 void CFriendPanelDlg::DoDataExchange(plat::ui::DataExchange& dx) {
     if (CFriendTreeView* tree = manager_.Tree()) plat::ui::DDX_Control(dx, kTree, tree->Ctrl());
     plat::ui::DDX_Control(dx, kOutput, output_);

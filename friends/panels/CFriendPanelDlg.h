@@ -31,7 +31,6 @@ public:
 
     CFriendPanelDlg(CFriendPanels& panels, CFriendManagerBase& manager);
 
-    bool Create(unsigned idd, plat::ui::Window* parent, int cx, int cy, int nCmdShow) override;
     // Mode 0 shows the first of its two child windows, mode 1 the second
     // (while the chat panel is open); only while shown.
     void SetMode(int mode);

@@ -269,6 +269,7 @@ TEST_F(PanelTest, RenamingShowsTheNameSelectedAndKeepsTheLabel) {
     plat::ui::TheDesktop().PressKey(Key::Escape);
     Pump();
     EXPECT_STREQ(Ctrl().EditedName(), "pals");
+    EXPECT_TRUE(panels->Friend().m_bShown);  // the edit took Esc, not the panel
     manager.ProcessCommand(CFriendManager::kCommandMessage, CFriendTreeCtrl::kRenameGroup, 0);
     Ctrl().LabelEdit()->SetWindowText("fourteen bytes");
     plat::ui::TheDesktop().PressKey(Key::Return);
