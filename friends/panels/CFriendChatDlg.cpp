@@ -12,20 +12,17 @@ using plat::ui::ControlKind;
 namespace {
 
 const plat::ui::DialogTemplate& Template() {
-    // Built once, in place: the template's span points into the rows.
-    static FriendDialogTemplate d;
-    if (d.rows.empty()) {
-        d.rows = {
+    static const FriendDialogTemplate t(
+        {CFriendChatDlg::kWidth, CFriendChatDlg::kHeight},
+        {
             {plat::ui::IDCANCEL, ControlKind::OwnerDrawButton, Rect{290, 5, 320, 21}, 0, true, KR("닫기").c_str()},
-            {CFriendChatDlg::kInvite, ControlKind::OwnerDrawButton, Rect{10, 330, 80, 350}, 0, true, KR("초대").c_str()},
+            {CFriendChatDlg::kInvite, ControlKind::OwnerDrawButton, Rect{10, 330, 80, 350}, 0, true,
+             KR("초대").c_str()},
             {CFriendChatDlg::kMembers, ControlKind::ListView, Rect{10, 30, 320, 120}, 0, true, "List1"},
             {CFriendChatDlg::kOutput, ControlKind::RichEdit, Rect{10, 125, 320, 320}, 0, true, ""},
             {CFriendChatDlg::kInput, ControlKind::Edit, Rect{90, 332, 320, 348}, plat::ui::StyleTabStop, true, ""},
-        };
-        d.tmpl = {false, {CFriendChatDlg::kWidth, CFriendChatDlg::kHeight}, 0, d.rows, plat::ui::kUnitsSansSerif8,
-                  true, false};
-    }
-    return d.tmpl;
+        });
+    return t.tmpl;
 }
 
 }  // namespace

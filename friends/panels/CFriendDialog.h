@@ -32,9 +32,12 @@ private:
     int editId_;
 };
 
-// A template whose control captions are CP949 texts converted once.
+// A popup template of pixel rectangles whose control captions are CP949
+// texts converted at first use; kept where it is built, since the template
+// points into its rows.
 struct FriendDialogTemplate {
-    FriendDialogTemplate() = default;
+    FriendDialogTemplate(plat::Size size, std::vector<plat::ui::ControlRow> controls)
+        : rows(std::move(controls)), tmpl{false, size, 0, rows, plat::ui::kUnitsSansSerif8, true, false} {}
     FriendDialogTemplate(const FriendDialogTemplate&) = delete;
     FriendDialogTemplate& operator=(const FriendDialogTemplate&) = delete;
     std::vector<plat::ui::ControlRow> rows;

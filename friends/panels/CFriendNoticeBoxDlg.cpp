@@ -14,18 +14,14 @@ using plat::ui::ControlKind;
 namespace {
 
 const plat::ui::DialogTemplate& Template() {
-    // Built once, in place: the template's span points into the rows.
-    static FriendDialogTemplate d;
-    if (d.rows.empty()) {
-        d.rows = {
+    static const FriendDialogTemplate t(
+        {CFriendNoticeBoxDlg::kWidth, CFriendNoticeBoxDlg::kHeight},
+        {
             {plat::ui::IDCANCEL, ControlKind::OwnerDrawButton, Rect{300, 5, 330, 21}, 0, true, KR("닫기").c_str()},
             {CFriendNoticeBoxDlg::kOk, ControlKind::OwnerDrawButton, Rect{250, 95, 330, 115}, 0, true, "OK"},
             {CFriendNoticeBoxDlg::kAnswer, ControlKind::Edit, Rect{26, 97, 240, 113}, plat::ui::StyleTabStop, true, ""},
-        };
-        d.tmpl = {false, {CFriendNoticeBoxDlg::kWidth, CFriendNoticeBoxDlg::kHeight}, 0, d.rows,
-                  plat::ui::kUnitsSansSerif8, true, false};
-    }
-    return d.tmpl;
+        });
+    return t.tmpl;
 }
 
 }  // namespace

@@ -19,28 +19,28 @@ using plat::ui::StyleTabStop;
 namespace {
 
 const plat::ui::DialogTemplate& Template() {
-    // Built once, in place: the template's span points into the rows.
-    static FriendDialogTemplate d;
-    if (d.rows.empty()) {
-        d.rows = {
+    static const FriendDialogTemplate t(
+        {CFriendPanelDlg::kWidth, CFriendPanelDlg::kHeight},
+        {
             {plat::ui::IDCANCEL, ControlKind::OwnerDrawButton, Rect{290, 5, 320, 21}, 0, true, KR("닫기").c_str()},
             {CFriendPanelDlg::kChat, ControlKind::OwnerDrawButton, Rect{10, 30, 60, 50}, 0, true, KR("채팅").c_str()},
-            {CFriendPanelDlg::kWhisper, ControlKind::OwnerDrawButton, Rect{65, 30, 115, 50}, 0, true, KR("귓말").c_str()},
-            {CFriendPanelDlg::kFriends, ControlKind::OwnerDrawButton, Rect{120, 30, 170, 50}, 0, true, KR("친구").c_str()},
-            {CFriendPanelDlg::kGuild, ControlKind::OwnerDrawButton, Rect{175, 30, 225, 50}, 0, true, KR("길드").c_str()},
+            {CFriendPanelDlg::kWhisper, ControlKind::OwnerDrawButton, Rect{65, 30, 115, 50}, 0, true,
+             KR("귓말").c_str()},
+            {CFriendPanelDlg::kFriends, ControlKind::OwnerDrawButton, Rect{120, 30, 170, 50}, 0, true,
+             KR("친구").c_str()},
+            {CFriendPanelDlg::kGuild, ControlKind::OwnerDrawButton, Rect{175, 30, 225, 50}, 0, true,
+             KR("길드").c_str()},
             {CFriendPanelDlg::kInfo, ControlKind::OwnerDrawButton, Rect{230, 30, 280, 50}, 0, true, KR("귓말").c_str()},
-            {CFriendPanelDlg::kInvite, ControlKind::OwnerDrawButton, Rect{10, 300, 80, 320}, 0, true, KR("초대").c_str()},
+            {CFriendPanelDlg::kInvite, ControlKind::OwnerDrawButton, Rect{10, 300, 80, 320}, 0, true,
+             KR("초대").c_str()},
             {CFriendPanelDlg::kAddFriend, ControlKind::OwnerDrawButton, Rect{90, 300, 170, 320}, 0, true,
              KR("친구추가").c_str()},
-            {CFriendPanelDlg::kTree, ControlKind::Custom, Rect{10, 55, 165, 295}, StyleTabStop | plat::ui::StyleDoubleClicks,
-             true, "Tree1"},
+            {CFriendPanelDlg::kTree, ControlKind::Custom, Rect{10, 55, 165, 295},
+             StyleTabStop | plat::ui::StyleDoubleClicks, true, "Tree1"},
             {CFriendPanelDlg::kOutput, ControlKind::RichEdit, Rect{170, 55, 320, 295}, 0, true, ""},
             {CFriendPanelDlg::kInput, ControlKind::Edit, Rect{10, 330, 320, 348}, StyleTabStop, true, ""},
-        };
-        d.tmpl = {false, {CFriendPanelDlg::kWidth, CFriendPanelDlg::kHeight}, 0, d.rows, plat::ui::kUnitsSansSerif8,
-                  true, false};
-    }
-    return d.tmpl;
+        });
+    return t.tmpl;
 }
 
 }  // namespace
@@ -125,20 +125,22 @@ void CFriendPanelDlg::Close(int code) {
 bool CFriendPanelDlg::OnCommand(int id, plat::ui::Cmd code) {
     if (code != plat::ui::Cmd::Clicked) return CFriendDialog::OnCommand(id, code);
     switch (id) {
-    case kWhisper: {
-        std::string name;
-        if (manager_.GetSingleChecked(name, 1)) SetWhisperTarget(name.c_str(), 0);
-        else ResetWhisperTarget();
-        Invalidate(true);
-        return true;
-    }
-    case kInvite: manager_.InviteChecked(plat::NowMs()); return true;
-    case kInfo: manager_.ShowInfoPanel(); return true;
-    case kFriends: return true;
-    case kGuild: manager_.GuildNotReady(); return true;
-    case kAddFriend: manager_.PostPrompt(""); return true;
-    case kChat: manager_.ChatWithChecked(); return true;
-    default: return CFriendDialog::OnCommand(id, code);
+        case kWhisper: {
+            std::string name;
+            if (manager_.GetSingleChecked(name, 1))
+                SetWhisperTarget(name.c_str(), 0);
+            else
+                ResetWhisperTarget();
+            Invalidate(true);
+            return true;
+        }
+        case kInvite: manager_.InviteChecked(plat::NowMs()); return true;
+        case kInfo: manager_.ShowInfoPanel(); return true;
+        case kFriends: return true;
+        case kGuild: manager_.GuildNotReady(); return true;
+        case kAddFriend: manager_.PostPrompt(""); return true;
+        case kChat: manager_.ChatWithChecked(); return true;
+        default: return CFriendDialog::OnCommand(id, code);
     }
 }
 

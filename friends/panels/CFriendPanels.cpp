@@ -4,7 +4,11 @@
 #include "platform/Trace.h"
 
 CFriendPanels::CFriendPanels(CFriendManagerBase& manager, IFriendPanelHost& host)
-    : manager_(manager), host_(host), friend_(*this, manager), chat_(*this, manager), info_(*this),
+    : manager_(manager),
+      host_(host),
+      friend_(*this, manager),
+      chat_(*this, manager),
+      info_(*this),
       noticeBox_(*this, manager) {}
 
 CFriendPanels::~CFriendPanels() {
@@ -32,14 +36,14 @@ void CFriendPanels::PlayOk() { host_.PlayEffect("lobby_ok", "lobby_ok.wav"); }
 void CFriendPanels::ShowPopup(u32 number) {
     CFriendDialog* d = nullptr;
     switch (number) {
-    case kFriendPopup: d = &friend_; break;
-    case kChatPopup:
-        friend_.SetMode(1);
-        d = &chat_;
-        break;
-    case kInfoPopup: d = &info_; break;
-    case kNoticeBoxPopup: d = &noticeBox_; break;
-    default: return;
+        case kFriendPopup: d = &friend_; break;
+        case kChatPopup:
+            friend_.SetMode(1);
+            d = &chat_;
+            break;
+        case kInfoPopup: d = &info_; break;
+        case kNoticeBoxPopup: d = &noticeBox_; break;
+        default: return;
     }
     if (!d->IsWindow() || d->m_bShown) return;
     d->CenterWindow();
