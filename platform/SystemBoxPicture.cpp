@@ -10,28 +10,9 @@ namespace plat {
 namespace {
 
 constexpr u32 kFace = 0xD4D0C8;  // the button face of the era's desktop
-constexpr u32 kWhite = 0xFFFFFF;
-constexpr u32 kShadow = 0x808080;
-constexpr u32 kDark = 0x404040;
 constexpr unsigned kTextFlags = kTextLeft | kTextWordBreak | kTextNoPrefix;
 
 FontPtr BoxFont() { return CreateFont("", SystemBoxPicture::kFontHeight, 400); }
-
-void Bevel(Canvas& dc, const Rect& r, bool sunken) {
-    u32 tl = sunken ? kDark : kWhite;
-    u32 br = sunken ? kWhite : kDark;
-    dc.FillRect({r.left, r.top, r.right - 1, r.top + 1}, tl);
-    dc.FillRect({r.left, r.top, r.left + 1, r.bottom - 1}, tl);
-    dc.FillRect({r.left, r.bottom - 1, r.right, r.bottom}, br);
-    dc.FillRect({r.right - 1, r.top, r.right, r.bottom}, br);
-    if (sunken) {
-        dc.FillRect({r.left + 1, r.top + 1, r.right - 2, r.top + 2}, kShadow);
-        dc.FillRect({r.left + 1, r.top + 1, r.left + 2, r.bottom - 2}, kShadow);
-    } else {
-        dc.FillRect({r.left + 1, r.bottom - 2, r.right - 1, r.bottom - 1}, kShadow);
-        dc.FillRect({r.right - 2, r.top + 1, r.right - 1, r.bottom - 1}, kShadow);
-    }
-}
 
 }  // namespace
 
@@ -85,7 +66,7 @@ void SystemBoxPicture::Draw(Surface& out, int pressed, int focused) const {
     Canvas dc(&out);
     const Rect all{0, 0, size_.cx, size_.cy};
     dc.FillRect(all, kFace);
-    Bevel(dc, all, false);
+    DrawBevel(dc, all, true);
     FontPtr font = BoxFont();
     if (!font) return;
     dc.SelectFont(font);
@@ -95,7 +76,7 @@ void SystemBoxPicture::Draw(Surface& out, int pressed, int focused) const {
     dc.DrawText(text_cp949_, t, kTextFlags);
     for (int i = 0; i < ButtonCount(); ++i) {
         const Button& b = buttons_[static_cast<std::size_t>(i)];
-        Bevel(dc, b.rect, i == pressed);
+        DrawBevel(dc, b.rect, i != pressed);
         Rect label = b.rect;
         if (i == pressed) label = label.Offset(1, 1);
         dc.DrawText(b.label, label, kTextCenter | kTextVCenter | kTextSingleLine | kTextNoPrefix);
