@@ -91,6 +91,7 @@ public:
     const std::string& NewsUrl() const { return newsUrl_; }
 
 private:
+    void SetPreparing(bool on);
     void StartThread();
     void JoinThread();
 
@@ -104,6 +105,8 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> newsShown_{false};
     std::atomic<bool> threadDone_{true};
+    std::atomic<bool> aborted_{false};
+    bool preparing_ = false;  // OnInitDialog talks to the servers
     bool closeRequested_ = false;
     std::string newsUrl_;
     std::thread thread_;

@@ -64,6 +64,8 @@ public:
 
 private:
     void CloseEntryFile(PatchFileEntry& e);
+    // Closes the entry's file after a failed step; -1.
+    int FailEntry(PatchFileEntry& e);
     void ResetResume();
 
     CTcpSocket socket_;

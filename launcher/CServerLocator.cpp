@@ -71,6 +71,7 @@ int CServerLocator::Locate(const char* host, int port) {
     plat::Clock& clock = plat::GetClock();
     std::uint32_t start = clock.Milliseconds();
     while (clock.Milliseconds() - start < kWaitMs) {
+        if (Aborted()) break;
         if (PollReply()) {
             if (!SendPacket(patch::LOCATOR_BYE, &kOne, 1)) {
                 Close();
@@ -80,6 +81,7 @@ int CServerLocator::Locate(const char* host, int port) {
             Close();
             return 1;
         }
+        RunWaitHook();
         clock.Sleep(1);
     }
     Close();
