@@ -114,7 +114,14 @@ bool CLauncherDlg::ReadNewsUrl(char* url, int size) {
     plat::FileInfo ntd = plat::LookUpFile("recent.ntd");
     if (ntd.exists && ntd.lastWrite == ntc.lastWrite) return false;
     std::string text;
-    if (!plat::ReadTextFile("recent.ntc", text)) return false;
+    if (!plat::ReadTextFile("recent.ntc", text) || !NewsAddressFromText(text, url, size)) return false;
+    plat::CopyFileKeepTimes("recent.ntc", "recent.ntd", false);
+    return true;
+}
+
+bool NewsAddressFromText(const std::string& text, char* url, int size) {
+    if (size < 1) return false;
+    url[0] = '\0';
     std::size_t end = text.find('\n');
     std::string line = text.substr(0, end == std::string::npos ? text.size() : end);
     if (line.size() > static_cast<std::size_t>(size - 1)) line.resize(static_cast<std::size_t>(size - 1));
@@ -126,7 +133,6 @@ bool CLauncherDlg::ReadNewsUrl(char* url, int size) {
     for (unsigned char c : line)
         if (c <= 0x20 || c == 0x7F) return false;
     std::memcpy(url, line.c_str(), line.size() + 1);
-    plat::CopyFileKeepTimes("recent.ntc", "recent.ntd", false);
     return true;
 }
 

@@ -114,6 +114,11 @@ private:
     CServerLocator locator_;
 };
 
+// The news address from the text of "recent.ntc" (as text mode reads it):
+// its first line, at most size - 1 bytes, without its line end, and only an
+// http or https address without blanks or control bytes.
+bool NewsAddressFromText(const std::string& text, char* url, int size);
+
 // The download thread's body: works through the list, then starts the client
 // or reports the failure. Always 0.
 unsigned DownloadThreadProc(CLauncherDlg* dlg);

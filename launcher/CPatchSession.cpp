@@ -46,12 +46,10 @@ bool CopyField(char* out, std::size_t outSize, const char* field) {
     return true;
 }
 
-// The text of a file as the runtime's text mode gave it, cut into the pieces
-// that reads of at most 9999 bytes up to a line feed return.
-std::vector<std::string> ReadTextLines(const char* path) {
+// A text as the runtime's text mode gave it, cut into the pieces that reads
+// of at most 9999 bytes up to a line feed return.
+std::vector<std::string> SplitTextLines(const std::string& text) {
     std::vector<std::string> lines;
-    std::string text;
-    if (!plat::ReadTextFile(path, text)) return lines;
     std::size_t i = 0;
     while (i < text.size()) {
         std::size_t end = text.find('\n', i);
@@ -265,9 +263,14 @@ bool CPatchSession::DownloadFile(const char* name) {
 
 int CPatchSession::LoadFileList(const char* name) {
     if (!DownloadFile(name)) return -1;
-    std::vector<std::string> lines = ReadTextLines(name);
+    std::string text;
+    plat::ReadTextFile(name, text);
     plat::RemoveFile(name);
+    return ParseFileList(text);
+}
 
+int CPatchSession::ParseFileList(const std::string& text) {
+    std::vector<std::string> lines = SplitTextLines(text);
     for (int i = 0; i < count_; ++i) CloseEntryFile(entries_[i]);
     entries_.reset();
     count_ = 0;
@@ -313,29 +316,10 @@ int CPatchSession::IsUpToDate(PatchFileEntry* e, int mode) {
     std::string localStamp = plat::FormatLocalStamp(local.lastWrite);
 
     if (plat::FileExists("restfile")) {
-        std::vector<std::string> lines = ReadTextLines("restfile");
+        std::string text;
+        plat::ReadTextFile("restfile", text);
         plat::RemoveFile("restfile");
-        restPath_[0] = restStamp_[0] = '\0';
-        restDone_ = restSize_ = 0;
-        if (!lines.empty()) {
-            char line[patch::kBufferSize];
-            char field[patch::kBufferSize];
-            std::memcpy(line, lines[0].data(), lines[0].size());
-            line[lines[0].size()] = '\0';
-            TrimText(line);
-            CRefTokenizer tok;
-            tok.SetData(line, static_cast<int>(std::strlen(line)));
-            std::string fields[4];
-            int got = 0;
-            while (got < 4 && tok.ReadNextToken(field, sizeof field, &kFieldDelimiter, 1) > 0) fields[got++] = field;
-            // A record that does not fit its fields is no record.
-            if (got == 4 && fields[0].size() < sizeof restPath_ && fields[3].size() < sizeof restStamp_) {
-                std::memcpy(restPath_, fields[0].c_str(), fields[0].size() + 1);
-                std::memcpy(restStamp_, fields[3].c_str(), fields[3].size() + 1);
-                restDone_ = ParseInt(fields[1].c_str(), 0);
-                restSize_ = ParseInt(fields[2].c_str(), 0);
-            }
-        }
+        ParseRestRecord(text);
     }
 
     e->resumeOffset = 0;
@@ -356,6 +340,30 @@ int CPatchSession::IsUpToDate(PatchFileEntry* e, int mode) {
         resumePending_ = 1;
     }
     return 0;
+}
+
+void CPatchSession::ParseRestRecord(const std::string& text) {
+    restPath_[0] = restStamp_[0] = '\0';
+    restDone_ = restSize_ = 0;
+    std::vector<std::string> lines = SplitTextLines(text);
+    if (lines.empty()) return;
+    char line[patch::kBufferSize];
+    char field[patch::kBufferSize];
+    std::memcpy(line, lines[0].data(), lines[0].size());
+    line[lines[0].size()] = '\0';
+    TrimText(line);
+    CRefTokenizer tok;
+    tok.SetData(line, static_cast<int>(std::strlen(line)));
+    std::string fields[4];
+    int got = 0;
+    while (got < 4 && tok.ReadNextToken(field, sizeof field, &kFieldDelimiter, 1) > 0) fields[got++] = field;
+    // A record that does not fit its fields is no record.
+    if (got == 4 && fields[0].size() < sizeof restPath_ && fields[3].size() < sizeof restStamp_) {
+        std::memcpy(restPath_, fields[0].c_str(), fields[0].size() + 1);
+        std::memcpy(restStamp_, fields[3].c_str(), fields[3].size() + 1);
+        restDone_ = ParseInt(fields[1].c_str(), 0);
+        restSize_ = ParseInt(fields[2].c_str(), 0);
+    }
 }
 
 int CPatchSession::DownloadStep(int mode) {
