@@ -34,5 +34,4 @@ public:
 private:
     void DrawCaption(plat::Canvas& dc, const plat::Rect& rect, u32 colour);
     u8 m_bSelected = 0;
-    u8 m_bSpare = 0;
 };

@@ -30,6 +30,5 @@ public:
 
 private:
     int m_nKeySlot = -1;
-    int m_nSpareA = -1, m_nSpareB = -1;
     int m_nStripMode = 0;
 };

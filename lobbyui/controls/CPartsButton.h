@@ -46,7 +46,6 @@ private:
 
     int m_nCarId = -1;
     u8 m_bEquipped = 0;
-    int m_nSpare = -1;
     u8 m_bPressed = 0;
     plat::Rect m_rcPosition;
     KPartInfo* m_pPart = nullptr;

@@ -70,5 +70,4 @@ private:
     KSprite* m_pCarSprite = nullptr;
     plat::Rect m_rcItem;
     plat::Rect m_rcPosition;
-    int m_nSpare = -1;
 };

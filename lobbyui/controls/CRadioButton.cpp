@@ -35,7 +35,6 @@ void CRadioButton::Reset() {
     m_nKind = kNoKind;
     m_nSpriteX = m_nSpriteY = m_nLabelX = m_nLabelY = -1;
     m_rcItem = {};
-    m_nSpare = 0;
     m_bSelected = m_bPressed = m_bNewMark = m_bSound = 0;
     m_szSpriteName[0] = m_szLabel[0] = '\0';
 }

@@ -70,7 +70,6 @@ protected:
     int m_nSpriteX = -1, m_nSpriteY = -1;
     int m_nLabelX = -1, m_nLabelY = -1;
     plat::Rect m_rcItem;
-    int m_nSpare = 0;
     int m_nFrameIndex = -1;
     int m_nCount = 0;
     int m_nKind = kNoKind;

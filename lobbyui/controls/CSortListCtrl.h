@@ -84,7 +84,6 @@ protected:
     u32 m_crHighlightText = 0xFFFFFF;
     u32 m_crHighlightBack = 0x1C9EAD;  // RGB(28, 158, 173)
     CListHeaderCtrl m_header;
-    int m_nSpare = 0;
     int m_nSortColumn = -1;
     int m_bAscending = 1;
 };
