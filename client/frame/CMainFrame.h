@@ -22,6 +22,8 @@
 #include <memory>
 #include <string>
 
+class IGameScene;
+
 struct FrameHooks {
     std::function<void()> closeGame;
     std::function<void()> closeLobby;
@@ -42,6 +44,10 @@ struct FrameHooks {
     std::function<void()> sendLoginRequest;
     // Commands offered to the friend manager first; true when it took one.
     std::function<bool(int id)> friendCommand;
+    // The client manager's race-chat-open flag.
+    std::function<bool()> raceChatOpen;
+    // The race scene, whose display takes the race page's lines.
+    std::function<IGameScene*()> raceScene;
 };
 
 enum class FrameSlot { Page, Popup };

@@ -59,5 +59,7 @@ FrameHooks ClientFrameHooks() {
         return m && m->friends &&
                m->friends->ProcessCommand(kCommandMessage, static_cast<std::uintptr_t>(static_cast<u32>(id)), 0) != 0;
     };
+    h.raceChatOpen = [] { return g_clientManager && g_clientManager->raceChatOpen != 0; };
+    h.raceScene = [] { return g_clientManager ? g_clientManager->scene.get() : nullptr; };
     return h;
 }

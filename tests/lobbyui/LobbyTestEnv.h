@@ -81,6 +81,8 @@ protected:
             return lobbyUp;
         };
         h.sendLoginRequest = [this] { events.push_back("login"); };
+        h.raceChatOpen = [this] { return raceChatOpen; };
+        h.raceScene = [this] { return scene; };
         return h;
     }
 
@@ -114,6 +116,8 @@ protected:
     bool inGame = false;
     bool loading = false;
     bool lobbyUp = true;
+    bool raceChatOpen = false;
+    IGameScene* scene = nullptr;
     int animation = 0;
 };
 

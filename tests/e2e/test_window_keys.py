@@ -1,0 +1,221 @@
+"""Keys as a player presses them: the real client in a window of the SDL
+backend under its own Xvfb with a window manager (evilwm), and real X key
+presses from xdotool.
+
+On the login page, which has no control and no focus: Print Screen writes
+capture/sc000.bmp (the 640 x 480 frame), a second press within 4 s writes
+nothing, one after 4 s writes sc001.bmp; F11 switches to full screen and back
+(the window's geometry changes); Alt+F4 closes the client. On the race page
+(the race loading against a silent game server): Alt+F4 and the window
+manager's close request (evilwm's Ctrl+Alt+Esc) leave the client running;
+back in the room after the race, the window manager's close ends it.
+The first capture is kept in build/e2e-keys/."""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pdtest  # noqa: E402
+
+sys.path.insert(0, os.path.join(pdtest.SOURCE_DIR, "tests", "servers"))
+from testclient import ServerProcess  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(pdtest.BINARY_DIR, "e2e-keys")
+DESKTOP = (1024, 768)
+
+
+def wait_for(predicate, seconds=15):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if predicate():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+class Session:
+    """One client in the window, the servers it talks to, and xdotool."""
+
+    def __init__(self, env, game, tmp, name):
+        self.env, self.game, self.tmp = env, game, tmp
+        self.trace = os.path.join(tmp, name + ".trace")
+        self.servers = []
+        self.proc = None
+        self.window = None
+
+    def start(self, scenario, game_scenario=None):
+        ini = os.path.join(self.game, "server.ini")
+        extra = []
+        if game_scenario:
+            gs = ServerProcess("game_server.py", ["--ini", ini, "--scenario", game_scenario])
+            self.servers.append(gs)
+            extra = ["--game-port", str(gs.port)]
+        lobby = ServerProcess("lobby_server.py", ["--ini", ini, "--scenario", scenario] + extra)
+        self.servers.append(lobby)
+        env = dict(self.env)
+        env["PDROME_TRACE"] = self.trace
+        env.pop("PDROME_ANSWERS", None)
+        env.pop("PDROME_SHOTS", None)
+        self.proc = subprocess.Popen([os.path.join(self.game, "pdrome.exe"), "KEYS-TICKET,127.0.0.1,%d" % lobby.port],
+                                     cwd=self.game, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        found = self.xdo("search", "--sync", "--onlyvisible", "--name", "^Plinkerdrome$", timeout=20)
+        self.window = found.split()[0]
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        for s in self.servers:
+            s.stop()
+
+    def xdo(self, *args, timeout=10):
+        r = subprocess.run(["xdotool"] + list(args), env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           timeout=timeout)
+        assert r.returncode == 0, (args, r.stderr)
+        return r.stdout.decode()
+
+    def press(self, keys):
+        """Real key presses (XTEST) into the client's window, which the
+        pointer and the focus are moved to first."""
+        self.xdo("mousemove", "--window", self.window, "20", "20")
+        self.xdo("windowfocus", self.window)
+        self.xdo("key", "--delay", "30", keys)
+
+    def geometry(self):
+        fields = dict(line.split("=", 1) for line in self.xdo("getwindowgeometry", "--shell", self.window).split())
+        return int(fields["WIDTH"]), int(fields["HEIGHT"])
+
+    def events(self, kind=None):
+        return [e for e in pdtest.read_trace(self.trace) if kind is None or e[0] == kind]
+
+    def pages(self):
+        return [int(e[1]) for e in self.events("page")]
+
+    def alive(self):
+        return self.proc.poll() is None
+
+
+def bmp_header(path):
+    with open(path, "rb") as f:
+        head = f.read(54)
+    assert head[:2] == b"BM", path
+    width, height = struct.unpack_from("<ii", head, 18)
+    bits, = struct.unpack_from("<H", head, 28)
+    return width, height, bits
+
+
+def login_page(s):
+    """The login page: the server never answers the login (its time-out is
+    30 s away), so the page stays."""
+    scenario = os.path.join(s.tmp, "silent_login.json")
+    with open(scenario, "w") as f:
+        f.write('{"extends": "login", "rules": [{"on": "LoginRequest", "action": "ignore"}]}')
+    s.start(scenario)
+    assert wait_for(lambda: s.pages() == [0]), s.events()
+    capture = os.path.join(s.game, "capture")
+    first, second = os.path.join(capture, "sc000.bmp"), os.path.join(capture, "sc001.bmp")
+
+    pressed = time.monotonic()
+    s.press("Print")
+    assert wait_for(lambda: os.path.exists(first), 5), "Print Screen wrote no capture/sc000.bmp"
+    assert bmp_header(first) == (640, 480, 24), bmp_header(first)
+    shutil.copy(first, os.path.join(OUT, "login_sc000.bmp"))
+    s.press("Print")
+    time.sleep(0.5)
+    assert time.monotonic() - pressed < 3.5, "too slow to press again within 4 s"
+    assert os.listdir(capture) == ["sc000.bmp"], os.listdir(capture)
+    time.sleep(max(0.0, pressed + 4.5 - time.monotonic()))
+    s.press("Print")
+    assert wait_for(lambda: os.path.exists(second), 5), "Print Screen after 4 s wrote no capture/sc001.bmp"
+    assert sorted(os.listdir(capture)) == ["sc000.bmp", "sc001.bmp"], os.listdir(capture)
+
+    windowed = s.geometry()
+    assert windowed[0] % 640 == 0 and windowed[0] * 480 == windowed[1] * 640, windowed
+    s.press("F11")
+    assert wait_for(lambda: s.geometry() == DESKTOP, 5), "F11 gave %r, not full screen" % (s.geometry(),)
+    s.press("F11")
+    assert wait_for(lambda: s.geometry() == windowed, 5), "F11 again gave %r, not %r" % (s.geometry(), windowed)
+
+    # Elsewhere than the race, Alt+F4 is the normal close.
+    s.press("alt+F4")
+    assert wait_for(lambda: not s.alive(), 10), "Alt+F4 on the login page left the client running"
+    assert s.events("exit") == [["exit", "0"]], s.events()
+
+
+def race_page(s):
+    """The race page while the race loads (the game server stays silent),
+    then the room after the race end, which the test asks for."""
+    trigger = os.path.join(s.tmp, "race_end")
+    steps = [
+        {"after": "ChannelListRequest", "delay_ms": 100, "act": "JoinChannelRequest",
+         "fields": {"channel": 0, "car": 1}},
+        {"after": "UserListRequest", "count": 2, "delay_ms": 100, "act": "JoinRoomRequest",
+         "fields": {"channel": 0, "room": 1, "password": "1234"}},
+        {"after": "RoomDetailsRequest", "delay_ms": 200, "act": "StartGameRequest", "fields": {}},
+        {"after_file": trigger, "act": "ChatRequest", "fields": {"kind": 0, "text": "!raceend"}},
+    ]
+    module = os.path.join(s.tmp, "play_race.py")
+    with open(module, "w") as f:
+        f.write("import sys\nsys.path.insert(0, %r)\nimport lobby_play\n\n"
+                "def scenario(registry):\n    return lobby_play.play(registry, {}, %r)\n" % (HERE, steps))
+    s.start(module, game_scenario="silent")
+    assert wait_for(lambda: 8 in s.pages()), s.events()
+    time.sleep(0.3)
+    s.press("alt+F4")
+    s.press("ctrl+alt+Escape")  # evilwm asks the window to close
+    time.sleep(1.0)
+    assert s.alive(), "the client closed on the race page"
+    assert s.pages()[-1] == 8 and not s.events("exit"), s.events()
+
+    with open(trigger, "w"):
+        pass
+    assert wait_for(lambda: s.pages()[-1] == 4), "no room after the race end: %r" % s.events()
+    s.press("ctrl+alt+Escape")
+    assert wait_for(lambda: not s.alive(), 10), "the window manager's close left the client running in the room"
+    assert s.events("exit") == [["exit", "0"]], s.events()
+
+
+def main():
+    for tool in ("Xvfb", "xdotool", "evilwm"):
+        if not shutil.which(tool):
+            print("SKIP: no %s (scripts/setup installs it)" % tool)
+            return 0
+    shutil.rmtree(OUT, ignore_errors=True)
+    os.makedirs(OUT)
+    game = pdtest.game_copy()
+    tmp = tempfile.mkdtemp(prefix="pdkeys.")
+    try:
+        with pdtest.xvfb(*DESKTOP) as env:
+            # evilwm draws nothing but needs a core font; the server's built-in one will do.
+            wm = subprocess.Popen(["evilwm", "-fn", "fixed"], env=env, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+            try:
+                for run in (login_page, race_page):
+                    shutil.rmtree(os.path.join(game, "capture"), ignore_errors=True)
+                    s = Session(env, game, tmp, run.__name__)
+                    try:
+                        run(s)
+                    finally:
+                        s.stop()
+                    print("ok:", run.__name__)
+            finally:
+                wm.terminate()
+                wm.wait()
+    finally:
+        shutil.rmtree(game, ignore_errors=True)
+        shutil.rmtree(tmp, ignore_errors=True)
+    print("capture saved in", OUT)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
