@@ -29,15 +29,6 @@ OUT = os.path.join(pdtest.BINARY_DIR, "e2e-keys")
 DESKTOP = (1024, 768)
 
 
-def wait_for(predicate, seconds=15):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if predicate():
-            return True
-        time.sleep(0.05)
-    return False
-
-
 class Session:
     """One client in the window, the servers it talks to, and xdotool."""
 
@@ -67,13 +58,8 @@ class Session:
         self.window = found.split()[0]
 
     def stop(self):
-        if self.proc and self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        if self.proc:
+            pdtest.stop(self.proc)
         for s in self.servers:
             s.stop()
 
@@ -120,13 +106,13 @@ def login_page(s):
     with open(scenario, "w") as f:
         f.write('{"extends": "login", "rules": [{"on": "LoginRequest", "action": "ignore"}]}')
     s.start(scenario)
-    assert wait_for(lambda: s.pages() == [0]), s.events()
+    assert pdtest.wait_for(lambda: s.pages() == [0]), s.events()
     capture = os.path.join(s.game, "capture")
     first, second = os.path.join(capture, "sc000.bmp"), os.path.join(capture, "sc001.bmp")
 
     pressed = time.monotonic()
     s.press("Print")
-    assert wait_for(lambda: os.path.exists(first), 5), "Print Screen wrote no capture/sc000.bmp"
+    assert pdtest.wait_for(lambda: os.path.exists(first), 5), "Print Screen wrote no capture/sc000.bmp"
     assert bmp_header(first) == (640, 480, 24), bmp_header(first)
     shutil.copy(first, os.path.join(OUT, "login_sc000.bmp"))
     s.press("Print")
@@ -135,19 +121,19 @@ def login_page(s):
     assert os.listdir(capture) == ["sc000.bmp"], os.listdir(capture)
     time.sleep(max(0.0, pressed + 4.5 - time.monotonic()))
     s.press("Print")
-    assert wait_for(lambda: os.path.exists(second), 5), "Print Screen after 4 s wrote no capture/sc001.bmp"
+    assert pdtest.wait_for(lambda: os.path.exists(second), 5), "Print Screen after 4 s wrote no capture/sc001.bmp"
     assert sorted(os.listdir(capture)) == ["sc000.bmp", "sc001.bmp"], os.listdir(capture)
 
     windowed = s.geometry()
     assert windowed[0] % 640 == 0 and windowed[0] * 480 == windowed[1] * 640, windowed
     s.press("F11")
-    assert wait_for(lambda: s.geometry() == DESKTOP, 5), "F11 gave %r, not full screen" % (s.geometry(),)
+    assert pdtest.wait_for(lambda: s.geometry() == DESKTOP, 5), "F11 gave %r, not full screen" % (s.geometry(),)
     s.press("F11")
-    assert wait_for(lambda: s.geometry() == windowed, 5), "F11 again gave %r, not %r" % (s.geometry(), windowed)
+    assert pdtest.wait_for(lambda: s.geometry() == windowed, 5), "F11 again gave %r, not %r" % (s.geometry(), windowed)
 
     # Elsewhere than the race, Alt+F4 is the normal close.
     s.press("alt+F4")
-    assert wait_for(lambda: not s.alive(), 10), "Alt+F4 on the login page left the client running"
+    assert pdtest.wait_for(lambda: not s.alive(), 10), "Alt+F4 on the login page left the client running"
     assert s.events("exit") == [["exit", "0"]], s.events()
 
 
@@ -168,7 +154,7 @@ def race_page(s):
         f.write("import sys\nsys.path.insert(0, %r)\nimport lobby_play\n\n"
                 "def scenario(registry):\n    return lobby_play.play(registry, {}, %r)\n" % (HERE, steps))
     s.start(module, game_scenario="silent")
-    assert wait_for(lambda: 8 in s.pages()), s.events()
+    assert pdtest.wait_for(lambda: 8 in s.pages()), s.events()
     time.sleep(0.3)
     s.press("alt+F4")
     s.press("ctrl+alt+Escape")  # evilwm asks the window to close
@@ -178,9 +164,9 @@ def race_page(s):
 
     with open(trigger, "w"):
         pass
-    assert wait_for(lambda: s.pages()[-1] == 4), "no room after the race end: %r" % s.events()
+    assert pdtest.wait_for(lambda: s.pages()[-1] == 4), "no room after the race end: %r" % s.events()
     s.press("ctrl+alt+Escape")
-    assert wait_for(lambda: not s.alive(), 10), "the window manager's close left the client running in the room"
+    assert pdtest.wait_for(lambda: not s.alive(), 10), "the window manager's close left the client running in the room"
     assert s.events("exit") == [["exit", "0"]], s.events()
 
 

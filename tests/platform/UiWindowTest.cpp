@@ -379,9 +379,10 @@ TEST_F(UiTest, EscCancelsAndEnterConfirmsInADialogAndInItsEdit) {
     frame.DestroyWindow();
 }
 
-// A tip never becomes the active window: it leaves the focus in the popup
-// under it, and keys still reach that popup (Esc cancels it), not the tip.
-TEST_F(UiTest, ShownTooltipDoesNotTakeTheKeysOfTheActivePopup) {
+// Neither a tip nor a drop list becomes the active window: each leaves the
+// focus where it was, and keys still reach the popup under them (Esc
+// cancels it).
+TEST_F(UiTest, ShownTooltipsAndDropListsDoNotTakeTheKeysOfTheActivePopup) {
     Window frame;
     frame.CreateWindowed(nullptr, {0, 0, 640, 480}, 0, 0, true);
     TheDesktop().SetMainWindow(&frame);
@@ -393,6 +394,18 @@ TEST_F(UiTest, ShownTooltipDoesNotTakeTheKeysOfTheActivePopup) {
     tip.ShowWindow(true);
     ASSERT_EQ(TheDesktop().GetFocus(), dlg.GetDlgItem(IDOK));
     EXPECT_EQ(TheDesktop().GetActiveWindow(), &dlg);
+
+    ComboBox combo;
+    ASSERT_TRUE(combo.CreateWindowed(&dlg, Rect::FromSize(10, 60, 100, 120), StyleChild | StyleTabStop, 9, true));
+    combo.AddString("one");
+    combo.SetFocus();
+    combo.ShowDropDown(true);
+    ASSERT_TRUE(combo.GetDroppedState());
+    EXPECT_TRUE(combo.HasFocus());
+    EXPECT_EQ(TheDesktop().GetActiveWindow(), &dlg);
+    combo.ShowDropDown(false);
+    combo.DestroyWindow();
+    dlg.GetDlgItem(IDOK)->SetFocus();
     TheDesktop().PressKey(Key::Escape);
     EXPECT_EQ(dlg.log, (std::vector<std::string>{"cancel"}));
     EXPECT_TRUE(tip.IsWindow());
@@ -471,29 +484,6 @@ TEST_F(UiTest, KeysReachTheFocusElseTheActiveDialogOrPageThroughTheWalk) {
     EXPECT_EQ(log, (Walk{"lobby", "frame"}));
     MainLoop().DispatchPending();
     EXPECT_FALSE(frame.IsWindow());
-}
-
-// A drop list is shown as a top-level window without taking the focus or
-// becoming the active window.
-TEST_F(UiTest, ADroppedListLeavesTheFocusOnItsComboBox) {
-    Window frame;
-    frame.CreateWindowed(nullptr, {0, 0, 640, 480}, 0, 0, true);
-    TheDesktop().SetMainWindow(&frame);
-    TestDialog dlg;
-    ASSERT_TRUE(dlg.Create(&frame));
-    dlg.ShowWindow(true);
-    ComboBox combo;
-    ASSERT_TRUE(combo.CreateWindowed(&dlg, Rect::FromSize(10, 60, 100, 120), StyleChild | StyleTabStop, 9, true));
-    combo.AddString("one");
-    combo.SetFocus();
-    combo.ShowDropDown(true);
-    ASSERT_TRUE(combo.GetDroppedState());
-    EXPECT_TRUE(combo.HasFocus());
-    EXPECT_EQ(TheDesktop().GetActiveWindow(), &dlg);
-    combo.ShowDropDown(false);
-    combo.DestroyWindow();
-    dlg.DestroyWindow();
-    frame.DestroyWindow();
 }
 
 TEST_F(UiTest, ModalBoxKeepsTheUiTimerRunningAndNeverRunsTheIdleHandler) {
