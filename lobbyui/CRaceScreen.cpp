@@ -60,8 +60,8 @@ void CRaceScreen::PostExitRefusal() {
     const FrameHooks& h = frame->Hooks();
     // The display exists only while the race runs; while it loads the key
     // is refused all the same, without a line.
-    if (!h.inGame || !h.inGame() || !h.raceScene) return;
-    PostRaceLine(h.raceScene(), frame->GetString("SYSTEM_CANNOT_GAME_EXIT"), RaceLineColour::System);
+    if (!h.inGame || !h.inGame() || !h.clientParts) return;
+    PostRaceLine(h.clientParts().scene, frame->GetString("SYSTEM_CANNOT_GAME_EXIT"), RaceLineColour::System);
 }
 
 bool CRaceScreen::PreTranslateMessage(plat::ui::Message& msg) {
@@ -70,7 +70,7 @@ bool CRaceScreen::PreTranslateMessage(plat::ui::Message& msg) {
         return true;
     }
     CMainFrame* frame = Frame();
-    const bool chatOpen = frame && frame->Hooks().raceChatOpen && frame->Hooks().raceChatOpen();
+    const bool chatOpen = frame && frame->Hooks().clientParts && frame->Hooks().clientParts().raceChatOpen;
     if (!chatOpen) {
         // The race reads the keyboard itself. Typed text arrives apart from
         // its key here, so what a swallowed key would have typed goes too.

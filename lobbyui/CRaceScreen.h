@@ -7,7 +7,7 @@
 // which arrives as Alt+F4) never closes the client here but puts the refusal
 // on the race display as a system line.
 #include "lobbyui/CBitmapDialog.h"
-#include "lobbyui/CChatEdit.h"
+#include "lobbyui/controls/CChatEdit.h"
 
 class CRaceScreen : public CBitmapDialog {
 public:

@@ -81,8 +81,7 @@ protected:
             return lobbyUp;
         };
         h.sendLoginRequest = [this] { events.push_back("login"); };
-        h.raceChatOpen = [this] { return raceChatOpen; };
-        h.raceScene = [this] { return scene; };
+        h.clientParts = [this] { return parts; };
         return h;
     }
 
@@ -113,11 +112,10 @@ protected:
                                                {"PANEL_FOUND_NOT_LOBBY_SERVER", "no lobby server"},
                                                {"PD_OK", "OK"},
                                                {"PD_CANCEL", "Cancel"}};
+    FrameClientParts parts;  // what the controls get of the client
     bool inGame = false;
     bool loading = false;
     bool lobbyUp = true;
-    bool raceChatOpen = false;
-    IGameScene* scene = nullptr;
     int animation = 0;
 };
 

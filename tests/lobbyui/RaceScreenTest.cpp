@@ -31,14 +31,14 @@ protected:
     void SetUp() override {
         LobbyTest::SetUp();
         strings["SYSTEM_CANNOT_GAME_EXIT"] = "You cannot leave during a race.";
-        LobbyTest::scene = &raceScene;
+        parts.scene = &raceScene;
         MakeFrame();
         frame->SetPage(CMainFrame::kRace);
     }
     CRaceScreen& Race() { return *static_cast<CRaceScreen*>(frame->GetPage(CMainFrame::kRace)); }
     // The chat opened as the race opens it: shown, focused, flag set.
     CChatEdit& OpenChat() {
-        raceChatOpen = true;
+        parts.raceChatOpen = true;
         Race().ChatEdit().ShowWindow(true);
         Race().ChatEdit().SetFocus();
         return Race().ChatEdit();

@@ -1,7 +1,6 @@
-#include "lobbyui/CChatEdit.h"
+#include "lobbyui/controls/CChatEdit.h"
 
 #include <cstring>
-#include <string>
 
 int CChatEdit::GetText(char* buffer, int max) const {
     if (!buffer || max <= 0) return 0;
