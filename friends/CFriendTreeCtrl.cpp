@@ -295,6 +295,7 @@ void CFriendTreeCtrl::OnMouseMove(unsigned, Point pt) {
         const Item item = pressItem_;
         pressItem_ = 0;
         OnBeginDrag(item);
+        OnDragMove(pt);
     }
 }
 

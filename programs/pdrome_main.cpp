@@ -4,9 +4,15 @@
 #include "client/app/CClientApp.h"
 #include "friends/FriendList.h"
 #include "lobbyui/LobbyDialogs.h"
+#if PD_HAVE_RACE
+#include "race/RaceFactory.h"
+#endif
 
 int main(int argc, char** argv) {
     InstallLobbyDialogs();
     InstallFriendList();
+#if PD_HAVE_RACE
+    SetRaceFactory(MakeRaceFactory());
+#endif
     return ClientMain(argc, argv);
 }

@@ -144,7 +144,7 @@ bool CClientManager::CreateDevices() {
             EmoticonLoader{[res](const char* name) { return res->LoadEmoticonSprite(name, 0); },
                            [](KSprite* image) { delete image; }});
     }
-    scene = race.makeScene();
+    scene = race.makeScene(*this);
 
     sound = std::make_unique<KSoundManager>();
     if (!sound->Init(engine->GetSoundDevice(), resources.get())) {
@@ -160,9 +160,9 @@ bool CClientManager::CreateDevices() {
         return false;
     }
 
-    physics = race.makePhysics();
+    physics = race.makePhysics(*this);
 
-    input = race.makeInput();
+    input = race.makeInput(*this);
     if (!input || !input->Init(engine->GetInputDevice())) {
         ShowDeviceFailure("Input device create failed!!");
         return false;
@@ -178,7 +178,7 @@ bool CClientManager::CreateDevices() {
         return false;
     }
 
-    history = race.makeHistory();
+    history = race.makeHistory(*this);
     if (!history || !history->SetListener(scene.get())) {
         ShowDeviceFailure("History buffer create failed!!");
         return false;
@@ -306,9 +306,8 @@ void CClientManager::RunGameStep(float dt) {
     if (carStateReportOn) {
         carStateClock += dt;
         if (carStateClock - kCarStateSeconds > 0.0f && ownCar) {
-            const HistoryFrame* f = history ? history->FindFrame(frameNumber) : nullptr;
-            if (f && ownCar->id < 8 && network) {
-                const HistoryCarEntry& c = f->cars[ownCar->id];
+            HistoryCarEntry c;
+            if (history && history->GetCarEntry(frameNumber, ownCar->id, c) && network) {
                 network->SendCarStateUpdate(frameNumber, plat::NowMs(), ownCar->id, c.x, c.z, c.angle, c.vx, c.vz,
                                             static_cast<u8>(c.flags & 0x0F));
             }

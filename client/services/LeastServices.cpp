@@ -26,7 +26,7 @@ public:
     bool SetListener(IGameScene*) override { return true; }
     void Reset() override {}
     void Advance(u32) override {}
-    const HistoryFrame* FindFrame(u32) const override { return nullptr; }
+    bool GetCarEntry(u32, u8, HistoryCarEntry&) const override { return false; }
 };
 
 class LeastInput final : public IInputController {
@@ -47,8 +47,10 @@ public:
 };
 
 RaceFactory DefaultRace() {
-    return {[] { return std::make_unique<LeastScene>(); }, [] { return std::make_unique<LeastHistory>(); },
-            [] { return std::make_unique<LeastInput>(); }, [] { return std::make_unique<LeastPhysics>(); }};
+    return {[](CClientManager&) { return std::make_unique<LeastScene>(); },
+            [](CClientManager&) { return std::make_unique<LeastHistory>(); },
+            [](CClientManager&) { return std::make_unique<LeastInput>(); },
+            [](CClientManager&) { return std::make_unique<LeastPhysics>(); }};
 }
 
 RaceFactory& Race() {

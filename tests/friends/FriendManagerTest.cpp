@@ -5,6 +5,7 @@
 #include "friends/CFriendTable.h"
 #include "friends/CFriendTreeView.h"
 #include "friends/CInviteThrottle.h"
+#include "friends/FriendList.h"
 #include "platform/MessageBox.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,18 @@ TEST_F(FriendManagerTest, InvitationsAreSpacedByMoreThanThreeSeconds) {
         manager.InviteChecked(s.now);
         EXPECT_EQ(NoticeTexts(Notices()), std::vector<std::string>{s.allowed ? none : refused}) << s.now;
     }
+}
+
+TEST(FriendList, TheClientsStartUpMakesTheFriendManager) {
+    InstallFriendList();
+    std::unique_ptr<IFriendManager> made = MakeFriendManager();
+    SetFriendFactory(nullptr);
+    auto* manager = dynamic_cast<CFriendManager*>(made.get());
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->Windows(), nullptr);
+    EXPECT_FALSE(manager->Messenger()->Socket(0)->IsOpen());
+    EXPECT_FALSE(manager->Messenger()->Socket(1)->IsOpen());
+    made->Shutdown();
 }
 
 TEST(InviteThrottle, TheClockMayWrapBetweenTwoInvitations) {

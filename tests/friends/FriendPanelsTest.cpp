@@ -149,6 +149,20 @@ TEST_F(PanelTest, DestroyingTheFriendPanelClosesTheRestAndFreesTheTree) {
     EXPECT_EQ(Tree().AddGroup("g"), -1);
 }
 
+TEST_F(PanelTest, APanelIsDraggedByItsBody) {
+    panels->ShowPopup(9);
+    Pump();
+    const plat::Rect before = panels->Info().GetWindowRect();
+    auto& d = plat::ui::TheDesktop();
+    const plat::Point grab{before.left + 40, before.top + 60};
+    d.MouseMove(grab);
+    d.MouseButton(true, true, grab);
+    d.MouseMove({grab.x + 30, grab.y + 20});
+    d.MouseButton(true, false, {grab.x + 30, grab.y + 20});
+    Pump();
+    EXPECT_EQ(panels->Info().GetWindowRect(), before.Offset(30, 20));
+}
+
 TEST_F(PanelTest, ThePanelsDrawTheirTexts) {
     panels->ShowPopup(7);
     panels->Friend().SetWhisperTarget("target", 0);

@@ -295,10 +295,18 @@ TEST_F(PanelTest, AFriendDroppedOnAnotherGroupWaitsThere) {
     EXPECT_FALSE(Ctrl().DragDone());
     EXPECT_EQ(Model().GetSelectedItem(), mover);
 
+    // While dragging, the item under the pointer is highlighted.
+    auto& d = plat::ui::TheDesktop();
+    d.MouseMove(RowPoint(mover, false));
+    d.MouseButton(true, true, RowPoint(mover, false));
+    d.MouseMove(RowPoint(b, false));
+    EXPECT_TRUE(Ctrl().Dragging());
+    EXPECT_EQ(Ctrl().DropHighlight(), b);
     // A friend of another group stands for its group.
-    Model().Expand(b, false);
-    Model().Expand(b, true);
-    Drag(RowPoint(mover, false), RowPoint(there, false));
+    d.MouseMove(RowPoint(there, false));
+    EXPECT_EQ(Ctrl().DropHighlight(), there);
+    d.MouseButton(true, false, RowPoint(there, false));
+    Pump();
     EXPECT_TRUE(Ctrl().DragDone());
     EXPECT_EQ(Ctrl().DragSource(), mover);
     EXPECT_EQ(Ctrl().DragTarget(), b);
