@@ -194,16 +194,7 @@ void CGameScene::AddChatLine(const ChatLine& line) {
     if (display_) display_->AddChatLine(line);
 }
 
-void CGameScene::PostChatLine(const char* text) {
-    if (!display_) return;
-    ChatLine line;
-    line.used = 1;
-    line.index = display_->ChatLineCount();
-    line.secondsToLive = 5;
-    line.colourKind = 2;
-    SetChatLineText(line, text ? text : "");
-    display_->AddChatLine(line);
-}
+void CGameScene::PostChatLine(const char* text) { ::PostRaceLine(this, text ? text : "", RaceLineColour::System); }
 
 void CGameScene::SetScoringTeam(s32 team) {
     scoringTeam = team;

@@ -6,10 +6,12 @@ On the login page, which has no control and no focus: Print Screen writes
 capture/sc000.bmp (the 640 x 480 frame), a second press within 4 s writes
 nothing, one after 4 s writes sc001.bmp; F11 switches to full screen and back
 (the window's geometry changes); Alt+F4 closes the client. On the race page
-(the race loading against a silent game server): Alt+F4 and the window
-manager's close request (evilwm's Ctrl+Alt+Esc) leave the client running;
-back in the room after the race, the window manager's close ends it.
-The first capture is kept in build/e2e-keys/."""
+(while the race loads against a silent game server, and while it runs):
+Alt+F4 and the window manager's close request (evilwm's Ctrl+Alt+Esc) leave
+the client running, and once the race runs each puts the refusal on the race
+display (its trace line); Print Screen captures the race there too; back in
+the room after the race, the window manager's close ends it. The captures are
+kept in build/e2e-keys/."""
 import os
 import shutil
 import struct
@@ -42,8 +44,9 @@ class Session:
     def start(self, scenario, game_scenario=None):
         ini = os.path.join(self.game, "server.ini")
         extra = []
+        self.game_log = os.path.join(self.tmp, "game.log")
         if game_scenario:
-            gs = ServerProcess("game_server.py", ["--ini", ini, "--scenario", game_scenario])
+            gs = ServerProcess("game_server.py", ["--ini", ini, "--scenario", game_scenario], log=self.game_log)
             self.servers.append(gs)
             extra = ["--game-port", str(gs.port)]
         lobby = ServerProcess("lobby_server.py", ["--ini", ini, "--scenario", scenario] + extra)
@@ -89,6 +92,20 @@ class Session:
     def alive(self):
         return self.proc.poll() is None
 
+    def game_requests(self, name):
+        import scripted
+        return [r for r in scripted.read_log(self.game_log) if r.get("dir") == "in" and r.get("name") == name]
+
+
+def written(path):
+    """The capture is there and whole (the size its header gives)."""
+    try:
+        with open(path, "rb") as f:
+            head = f.read(6)
+        return len(head) == 6 and struct.unpack_from("<I", head, 2)[0] == os.path.getsize(path)
+    except OSError:
+        return False
+
 
 def bmp_header(path):
     with open(path, "rb") as f:
@@ -112,7 +129,7 @@ def login_page(s):
 
     pressed = time.monotonic()
     s.press("Print")
-    assert pdtest.wait_for(lambda: os.path.exists(first), 5), "Print Screen wrote no capture/sc000.bmp"
+    assert pdtest.wait_for(lambda: written(first), 5), "Print Screen wrote no capture/sc000.bmp"
     assert bmp_header(first) == (640, 480, 24), bmp_header(first)
     shutil.copy(first, os.path.join(OUT, "login_sc000.bmp"))
     s.press("Print")
@@ -121,7 +138,7 @@ def login_page(s):
     assert os.listdir(capture) == ["sc000.bmp"], os.listdir(capture)
     time.sleep(max(0.0, pressed + 4.5 - time.monotonic()))
     s.press("Print")
-    assert pdtest.wait_for(lambda: os.path.exists(second), 5), "Print Screen after 4 s wrote no capture/sc001.bmp"
+    assert pdtest.wait_for(lambda: written(second), 5), "Print Screen after 4 s wrote no capture/sc001.bmp"
     assert sorted(os.listdir(capture)) == ["sc000.bmp", "sc001.bmp"], os.listdir(capture)
 
     windowed = s.geometry()
@@ -137,10 +154,11 @@ def login_page(s):
     assert s.events("exit") == [["exit", "0"]], s.events()
 
 
-def race_page(s):
-    """The race page while the race loads (the game server stays silent),
-    then the room after the race end, which the test asks for."""
-    trigger = os.path.join(s.tmp, "race_end")
+def race_page(s, game_scenario):
+    """The race page while the race loads (a silent game server) or runs (the
+    scripted race: its display shows the refusal as a race line), then the
+    room after the race end, which the test asks for."""
+    trigger = os.path.join(s.tmp, "race_end_" + game_scenario)
     steps = [
         {"after": "ChannelListRequest", "delay_ms": 100, "act": "JoinChannelRequest",
          "fields": {"channel": 0, "car": 1}},
@@ -153,12 +171,29 @@ def race_page(s):
     with open(module, "w") as f:
         f.write("import sys\nsys.path.insert(0, %r)\nimport lobby_play\n\n"
                 "def scenario(registry):\n    return lobby_play.play(registry, {}, %r)\n" % (HERE, steps))
-    s.start(module, game_scenario="silent")
+    s.start(module, game_scenario=game_scenario)
     assert pdtest.wait_for(lambda: 8 in s.pages()), s.events()
-    time.sleep(0.3)
-    s.press("alt+F4")
+    running = game_scenario != "silent"
+    if running:
+        # The race is set up once the client says it is ready.
+        assert pdtest.wait_for(lambda: s.game_requests("GameReady")), "the race never ran"
+    else:
+        time.sleep(0.3)
+    refusals = lambda: [e for e in s.events("line") if e[1] == "You cannot leave during a race."]  # noqa: E731
     s.press("ctrl+alt+Escape")  # evilwm asks the window to close
-    time.sleep(1.0)
+    if running:
+        assert pdtest.wait_for(lambda: len(refusals()) == 1, 5), "no refusal line: %r" % s.events()[-10:]
+    s.press("alt+F4")
+    if running:
+        assert pdtest.wait_for(lambda: len(refusals()) == 2, 5), "no second refusal line: %r" % s.events()[-10:]
+    else:
+        time.sleep(1.0)
+        assert not refusals(), "a race line while the race loads: %r" % s.events()
+    if running:
+        shot = os.path.join(s.game, "capture", "sc000.bmp")
+        s.press("Print")
+        assert pdtest.wait_for(lambda: written(shot), 5), "Print Screen in the race wrote nothing"
+        shutil.copy(shot, os.path.join(OUT, "race_sc000.bmp"))
     assert s.alive(), "the client closed on the race page"
     assert s.pages()[-1] == 8 and not s.events("exit"), s.events()
 
@@ -185,14 +220,16 @@ def main():
             wm = subprocess.Popen(["evilwm", "-fn", "fixed"], env=env, stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL)
             try:
-                for run in (login_page, race_page):
+                runs = [("login", login_page, ()), ("loading", race_page, ("silent",)),
+                        ("race", race_page, ("race",))]
+                for name, run, args in runs:
                     shutil.rmtree(os.path.join(game, "capture"), ignore_errors=True)
-                    s = Session(env, game, tmp, run.__name__)
+                    s = Session(env, game, tmp, name)
                     try:
-                        run(s)
+                        run(s, *args)
                     finally:
                         s.stop()
-                    print("ok:", run.__name__)
+                    print("ok:", name)
             finally:
                 wm.terminate()
                 wm.wait()
