@@ -26,6 +26,7 @@
 class CTitleManager;
 class CNetworkDevice;
 class KResourceManager;
+class IGameScene;
 
 // The client's parts the lobby controls read and call (null until the client
 // manager has made them), and the room modes it keeps.
@@ -37,6 +38,8 @@ struct FrameClientParts {
     bool teamMode = false;
     u32 gameMode = 0;       // 0 race, 1 soccer, 2 battle
     u32 animationFrame = 0; // the interface frame counter, 0 to 31
+    IGameScene* scene = nullptr;  // the race scene, whose display takes the race page's lines
+    bool raceChatOpen = false;    // the in-race chat input is open
 };
 
 struct FrameHooks {

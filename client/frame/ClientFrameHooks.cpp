@@ -67,6 +67,8 @@ FrameHooks ClientFrameHooks() {
         p.teamMode = m->teamMode != 0;
         p.gameMode = m->gameMode;
         if (g_clientApp) p.animationFrame = g_clientApp->AnimationFrame();
+        p.scene = m->scene.get();
+        p.raceChatOpen = m->raceChatOpen != 0;
         return p;
     };
     return h;

@@ -25,7 +25,11 @@ CGameScene::CGameScene(CClientManager& manager) : ctx_(manager) {
     Reset();
 }
 
-CGameScene::~CGameScene() { ClearLinks(); }
+CGameScene::~CGameScene() {
+    // The client manager deletes the input controller before the scene.
+    ctx_.input = nullptr;
+    ClearLinks();
+}
 
 int CGameScene::TopViewX(float x) {
     return 10 - static_cast<int>(static_cast<float>(static_cast<int>(x * (1.0f / 15.0f) + 1024.0f)) * -0.21484375f);
@@ -194,16 +198,7 @@ void CGameScene::AddChatLine(const ChatLine& line) {
     if (display_) display_->AddChatLine(line);
 }
 
-void CGameScene::PostChatLine(const char* text) {
-    if (!display_) return;
-    ChatLine line;
-    line.used = 1;
-    line.index = display_->ChatLineCount();
-    line.secondsToLive = 5;
-    line.colourKind = 2;
-    SetChatLineText(line, text ? text : "");
-    display_->AddChatLine(line);
-}
+void CGameScene::PostChatLine(const char* text) { ::PostRaceLine(this, text ? text : "", RaceLineColour::System); }
 
 void CGameScene::SetScoringTeam(s32 team) {
     scoringTeam = team;
