@@ -1,6 +1,9 @@
 #include "lobbyui/CBitmapDialog.h"
 
 #include "client/frame/CMainFrame.h"
+#include "client/services/ClientSession.h"
+#include "engine/resources/KResourceManager.h"
+#include "engine/text/KStringTable.h"
 #include "lobbyui/CHoverButton.h"
 #include "platform/Bitmap.h"
 #include "platform/Clock.h"
@@ -33,7 +36,8 @@ bool CBackgroundBitmap::Draw(plat::Canvas& dc, int, int, int, int) {
     return true;
 }
 
-CBitmapDialog::CBitmapDialog(const plat::ui::DialogTemplate* tmpl, unsigned idd) : CFrameDialog(tmpl), idd_(idd) {
+CBitmapDialog::CBitmapDialog(const LobbyContext& context, const plat::ui::DialogTemplate* tmpl, unsigned idd)
+    : CFrameDialog(tmpl), context_(context), idd_(idd) {
     std::strcpy(m_szBackgroundPath, "unknown");
 }
 
@@ -87,17 +91,16 @@ void CBitmapDialog::OnCancel() {
 bool CBitmapDialog::PreTranslateMessage(plat::ui::Message& msg) {
     using plat::ui::Key;
     using plat::ui::MsgKind;
-    CMainFrame* frame = Frame();
     if (msg.kind == MsgKind::KeyUp && msg.key == Key::Snapshot) {
         const std::uint32_t now = plat::NowMs();
         if (now - g_lastCapture > kCaptureSpacingMs) {
-            if (frame && frame->Hooks().saveScreenshot) frame->Hooks().saveScreenshot();
+            context_.session.SaveScreenshot();
             g_lastCapture = now;
         }
     } else if (msg.kind == MsgKind::KeyUp && msg.key == Key::F11) {
-        if (frame && !(frame->Hooks().inGame && frame->Hooks().inGame())) {
-            if (frame->Hooks().toggleScreenMode) frame->Hooks().toggleScreenMode();
-            frame->RecenterPopups();
+        if (context_.session.State() != ClientState::Game) {
+            context_.session.ToggleScreenMode();
+            context_.frame.RecenterPopups();
         }
     } else if (msg.kind == MsgKind::KeyDown && msg.key == Key::Return) {
         if (plat::ui::Window* focus = plat::ui::TheDesktop().GetFocus()) focus->SendKeyDown(msg.key, msg.mods);
@@ -117,20 +120,12 @@ void CBitmapDialog::SetupHoverButton(CHoverButton* button, const plat::Rect* rec
     }
 }
 
-CMainFrame* CBitmapDialog::Frame() { return CMainFrame::Get(); }
-
-std::string CBitmapDialog::TitlePath(const char* name) {
-    CMainFrame* f = Frame();
-    return f ? f->TitlePath(name) : std::string(name);
+std::string CBitmapDialog::TitlePath(const char* name) const {
+    return std::string(context_.resources.GetTitleDir()) + "\\" + name;
 }
 
-std::string CBitmapDialog::Text(const char* key) {
-    CMainFrame* f = Frame();
-    return f ? f->GetString(key) : std::string();
-}
+std::string CBitmapDialog::Text(const char* key) const { return context_.strings.GetString(key); }
 
-void CBitmapDialog::PlayEffect(const char* name) {
-    if (CMainFrame* f = Frame()) f->PlayEffect(name);
-}
+void CBitmapDialog::PlayEffect(const char* name) const { context_.frame.PlayEffect(name); }
 
 void CBitmapDialog::ResetCaptureTime(std::uint32_t t) { g_lastCapture = t; }

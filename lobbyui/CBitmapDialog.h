@@ -7,14 +7,19 @@
 // outside the race: Print Screen (a screenshot, at most one per 4 s), F11
 // (window <-> full screen) and Enter (sent to the focused control, so no
 // default button ever fires).
+//
+// Every dialog is built with the LobbyContext of the running client
+// (client/services/LobbyContext.h: the frame, the title manager, the request
+// senders, sound, texts, resources, info, settings, the client's session) and
+// keeps it; Context() gives it to the dialog's own code and its controls.
 #include "client/frame/CFrameDialog.h"
+#include "client/services/LobbyContext.h"
 #include "platform/Canvas.h"
 #include "platform/Surface.h"
 
 #include <string>
 
 class CHoverButton;
-class CMainFrame;
 
 // The loaded background and its size.
 class CBackgroundBitmap {
@@ -41,7 +46,9 @@ class CBitmapDialog : public CFrameDialog, public CBackgroundBitmap {
 public:
     static constexpr std::uint32_t kCaptureSpacingMs = 4000;
 
-    CBitmapDialog(const plat::ui::DialogTemplate* tmpl, unsigned idd);
+    CBitmapDialog(const LobbyContext& context, const plat::ui::DialogTemplate* tmpl, unsigned idd);
+
+    const LobbyContext& Context() const { return context_; }
 
     // Every dialog's override sets its background path, then calls this.
     bool Create(unsigned idd, plat::ui::Window* parent, int cx, int cy, int nCmdShow) override;
@@ -68,17 +75,17 @@ public:
     void OnOK() override;
     void OnCancel() override;
 
-    // The frame's hooks, when a frame exists.
-    static CMainFrame* Frame();
-    // The title directory path + "\\" + name ("" directory without a frame).
-    static std::string TitlePath(const char* name);
-    static std::string Text(const char* key);
-    static void PlayEffect(const char* name);
+    // The title directory path + "\\" + name.
+    std::string TitlePath(const char* name) const;
+    std::string Text(const char* key) const;
+    // A lobby effect ("lobby_ok" ...), from the file of that name + ".wav".
+    void PlayEffect(const char* name) const;
 
     // The program-wide time of the last Print Screen capture (tests).
     static void ResetCaptureTime(std::uint32_t t = 0);
 
 private:
+    LobbyContext context_;
     unsigned idd_;
     char m_szBackgroundPath[128];
 };
