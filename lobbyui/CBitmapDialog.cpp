@@ -2,9 +2,13 @@
 
 #include "client/frame/CMainFrame.h"
 #include "client/services/ClientSession.h"
+#include "client/title/CTitleManager.h"
 #include "engine/resources/KResourceManager.h"
 #include "engine/text/KStringTable.h"
-#include "lobbyui/CHoverButton.h"
+#include "lobbyui/CMessageBox.h"
+#include "lobbyui/controls/CCarButton.h"
+#include "lobbyui/controls/CHoverButton.h"
+#include "lobbyui/controls/CRadioButton.h"
 #include "platform/Bitmap.h"
 #include "platform/Clock.h"
 #include "platform/ui/Paint.h"
@@ -109,15 +113,80 @@ bool CBitmapDialog::PreTranslateMessage(plat::ui::Message& msg) {
     return plat::ui::Dialog::PreTranslateMessage(msg);
 }
 
-void CBitmapDialog::SetupHoverButton(CHoverButton* button, const plat::Rect* rect, const char* bitmapPath,
-                                     const char* tooltip) {
+namespace {
+template <class Button>
+void PlaceStripButton(Button* button, const plat::Rect* rect, const char* bitmapPath, const char* tooltip) {
     if (!button || !rect) return;
     button->MoveWindow(*rect, true);
+    // Sizes the button to one frame: only the rectangle's corner counts.
     button->LoadBitmaps(bitmapPath);
     if (tooltip) {
         const std::string text = tooltip;
         button->SetTooltipText(&text, true);
     }
+}
+}  // namespace
+
+void CBitmapDialog::SetupHoverButton(CHoverButton* button, const plat::Rect* rect, const char* bitmapPath,
+                                     const char* tooltip) {
+    PlaceStripButton(button, rect, bitmapPath, tooltip);
+}
+
+void CBitmapDialog::SetupRadioButton(CRadioButton* button, const plat::Rect* rect, const char* bitmapPath,
+                                     const char* tooltip) {
+    PlaceStripButton(button, rect, bitmapPath, tooltip);
+}
+
+void CBitmapDialog::SetupCarButton(CCarButton* button, const plat::Rect* rect, const char* bitmapPath,
+                                   const char* tooltip) {
+    PlaceStripButton(button, rect, bitmapPath, tooltip);
+}
+
+void CBitmapDialog::HostPlayEffect(const char* name, const char* fileName) {
+    context_.frame.PlayEffect(name, fileName);
+}
+
+KSprite* CBitmapDialog::InterfaceSprites() { return context_.title.lobbySprite; }
+
+const plat::ui::ImageList* CBitmapDialog::LevelIcons() { return &context_.frame.LevelIcons(); }
+
+const plat::ui::ImageList* CBitmapDialog::RoomIcons() { return &context_.frame.RoomIcons(); }
+
+Page CBitmapDialog::CurrentPage() { return context_.frame.CurrentPage(); }
+
+u32 CBitmapDialog::AnimationFrame() { return context_.frame.AnimationFrame(); }
+
+IShopItemActions* CBitmapDialog::ShopActions(Page page) {
+    return dynamic_cast<IShopItemActions*>(context_.frame.GetPage(page));
+}
+
+IProfilePopupView* CBitmapDialog::ProfilePopup() {
+    return dynamic_cast<IProfilePopupView*>(context_.frame.GetPopup(Popup::Profile));
+}
+
+bool CBitmapDialog::Confirm(const char* text) {
+    CMessageBox box(context_);
+    box.SetBackgroundPath(TitlePath("bg_msgbox.bmp"));
+    box.SetText(text, MessageBoxKind::OkCancel, 1);
+    return box.DoModal() == plat::ui::IDOK;
+}
+
+CTitleManager* CBitmapDialog::Title() { return &context_.title; }
+
+CNetworkDevice* CBitmapDialog::Network() { return &context_.network; }
+
+KResourceManager* CBitmapDialog::Resources() { return &context_.resources; }
+
+RoomModes CBitmapDialog::Modes() {
+    IClientSession& session = context_.session;
+    const RoomSettings& room = session.Room();
+    return {session.Observer() || session.ObserverPresent() != 0, room.teamMode != 0, room.gameMode};
+}
+
+IControlHost* ControlHostOf(const plat::ui::Window* window) {
+    for (const plat::ui::Window* w = window; w; w = w->GetParentOrOwner())
+        if (auto* host = dynamic_cast<IControlHost*>(const_cast<plat::ui::Window*>(w))) return host;
+    return nullptr;
 }
 
 std::string CBitmapDialog::TitlePath(const char* name) const {

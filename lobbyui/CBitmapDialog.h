@@ -11,15 +11,19 @@
 // Every dialog is built with the LobbyContext of the running client
 // (client/services/LobbyContext.h: the frame, the title manager, the request
 // senders, sound, texts, resources, info, settings, the client's session) and
-// keeps it; Context() gives it to the dialog's own code and its controls.
+// keeps it; Context() gives it to the dialog's own code, and the dialog is
+// the host of the controls it holds (IControlHost), answering from it.
 #include "client/frame/CFrameDialog.h"
 #include "client/services/LobbyContext.h"
+#include "lobbyui/controls/IControlHost.h"
 #include "platform/Canvas.h"
 #include "platform/Surface.h"
 
 #include <string>
 
+class CCarButton;
 class CHoverButton;
+class CRadioButton;
 
 // The loaded background and its size.
 class CBackgroundBitmap {
@@ -42,7 +46,7 @@ protected:
     int m_nHeight = 0;
 };
 
-class CBitmapDialog : public CFrameDialog, public CBackgroundBitmap {
+class CBitmapDialog : public CFrameDialog, public CBackgroundBitmap, public IControlHost {
 public:
     static constexpr std::uint32_t kCaptureSpacingMs = 4000;
 
@@ -64,6 +68,29 @@ public:
     // of its strip, with a tooltip unless the text is null.
     static void SetupHoverButton(CHoverButton* button, const plat::Rect* rect, const char* bitmapPath,
                                  const char* tooltip);
+    // The same for item buttons (four-frame strips; an emoticon button loads
+    // its own way) and car buttons.
+    static void SetupRadioButton(CRadioButton* button, const plat::Rect* rect, const char* bitmapPath,
+                                 const char* tooltip);
+    static void SetupCarButton(CCarButton* button, const plat::Rect* rect, const char* bitmapPath,
+                               const char* tooltip);
+
+    // IControlHost.
+    std::string HostText(const char* key) override { return Text(key); }
+    std::string HostTitlePath(const char* name) override { return TitlePath(name); }
+    void HostPlayEffect(const char* name, const char* fileName) override;
+    KSprite* InterfaceSprites() override;
+    const plat::ui::ImageList* LevelIcons() override;
+    const plat::ui::ImageList* RoomIcons() override;
+    Page CurrentPage() override;
+    u32 AnimationFrame() override;
+    IShopItemActions* ShopActions(Page page) override;
+    IProfilePopupView* ProfilePopup() override;
+    bool Confirm(const char* text) override;
+    CTitleManager* Title() override;
+    CNetworkDevice* Network() override;
+    KResourceManager* Resources() override;
+    RoomModes Modes() override;
 
     bool OnInitDialog() override;
     bool PreTranslateMessage(plat::ui::Message& msg) override;

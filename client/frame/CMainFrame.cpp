@@ -1,5 +1,7 @@
 #include "client/frame/CMainFrame.h"
 
+#include "engine/resources/KResourceManager.h"
+
 #include "platform/Clock.h"
 #include "platform/Cp949.h"
 #include "platform/Display.h"
@@ -8,6 +10,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Trace.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/Paint.h"
 #include "platform/ui/Screen.h"
 
 #include <string>
@@ -84,6 +87,7 @@ bool CMainFrame::CreateFrame(const LobbyDialogFactory& make, const LobbyContext*
     plat::ui::TheDesktop().SetMainWindow(this);
     plat::ui::CreateFrameFonts(GetString("PD_FONT"));
     SetFont(plat::ui::GetFrameFonts().normal, false);
+    if (context) LoadIconLists(context->resources.GetTitleDir());
 
     if (context && make.page) {
         for (int i = 0; i < kPageCount; ++i) {
@@ -99,6 +103,17 @@ bool CMainFrame::CreateFrame(const LobbyDialogFactory& make, const LobbyContext*
     }
     SetPage(Page::Login);
     return true;
+}
+
+void CMainFrame::LoadIconLists(const std::string& titleDir) {
+    // Files of the title directory stand in for the program's own bitmap
+    // resources; a missing file leaves its list empty and its icons undrawn.
+    constexpr u32 kMagenta = 0xFF00FF;
+    const plat::PixelFormat format = plat::ui::TheCompositor().Format();
+    levelIcons_.Create(16, 16);
+    levelIcons_.AddFromFile(titleDir + "\\" + kLevelIconsFile, format, kMagenta);
+    roomIcons_.Create(12, 12);
+    roomIcons_.AddFromFile(titleDir + "\\" + kRoomIconsFile, format, kMagenta);
 }
 
 void CMainFrame::SetPage(Page page) {

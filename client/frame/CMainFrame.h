@@ -17,6 +17,7 @@
 #include "client/services/FrameServices.h"
 #include "client/services/LobbyContext.h"
 #include "platform/Types.h"
+#include "platform/ui/ImageList.h"
 #include "platform/ui/Window.h"
 
 #include <array>
@@ -31,6 +32,10 @@ public:
     static constexpr u32 kUITimerId = 100;
     static constexpr u32 kUITimerMs = 100;
     static constexpr u32 kLoginTimeoutMs = 30000;
+    // The icon lists' files in the title directory: 22 level icons of
+    // 16 x 16 and 6 room icons of 12 x 12, magenta transparent.
+    static constexpr const char* kLevelIconsFile = "icons_level.bmp";
+    static constexpr const char* kRoomIconsFile = "icons_room.bmp";
     // The screens' control background (their edit fields and lists).
     static constexpr u32 kControlBackground = 0x00657A;  // RGB(0, 101, 122)
 
@@ -58,8 +63,13 @@ public:
     std::string GetString(const char* key) const { return host_.GetString(key); }
     // A lobby effect: the sound of that name from the file name + ".wav".
     void PlayEffect(const char* name);
+    // A lobby effect with its file name given.
+    void PlayEffect(const char* name, const char* fileName) { host_.PlayEffect(name, fileName); }
     // The interface animation frame (0 to 31), advanced by every interface tick.
     u32 AnimationFrame() const { return animationFrame_; }
+    // The level icons (16 x 16, image = level) and the room icons (12 x 12).
+    const plat::ui::ImageList& LevelIcons() const { return levelIcons_; }
+    const plat::ui::ImageList& RoomIcons() const { return roomIcons_; }
 
     void SetPage(Page page) override;
     Page CurrentPage() const override { return m_nCurrentPage; }
@@ -109,7 +119,11 @@ private:
     bool CreateFrame(const LobbyDialogFactory& dialogs, const LobbyContext* context);
     void OnLoginTimeout(std::uint64_t generation);
 
+    void LoadIconLists(const std::string& titleDir);
+
     IFrameHost& host_;
+    plat::ui::ImageList levelIcons_;
+    plat::ui::ImageList roomIcons_;
     std::array<std::unique_ptr<CFrameDialog>, kPageCount> pages_;
     std::array<std::unique_ptr<CFrameDialog>, kPopupCount> popups_;
     CFrameDialog* m_pOverlayDialog = nullptr;

@@ -195,6 +195,7 @@ public:
     // ---- IClientSession ----
     RoomSettings& Room() override { return room; }
     void SetRaceSeed(u32 seed) override { raceSeed = seed; }
+    u8 ObserverPresent() const override { return observerPresent; }
     void SetObserverPresent(u8 present) override { observerPresent = present; }
     void ToggleDebugBits(u8 bits) override { debugFlags = static_cast<u8>(debugFlags ^ bits); }
     // ---- ILobbyClient ----

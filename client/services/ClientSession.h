@@ -35,6 +35,7 @@ public:
     // This client is the race's observer (nothing in this client sets it).
     virtual bool Observer() const = 0;
     // The room has an observer, who takes slot 7.
+    virtual u8 ObserverPresent() const = 0;
     virtual void SetObserverPresent(u8 present) = 0;
     virtual void ToggleDebugBits(u8 bits) = 0;
     // The race scene (its display's chat and the players leaving a race).

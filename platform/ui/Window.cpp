@@ -48,6 +48,7 @@ bool Window::CreateWindowed(Window* parentOrOwner, const Rect& rect, u32 style, 
         owner_ = parentOrOwner;
         TheDesktop().AddTopLevel(this);
     }
+    PreSubclassWindow();
     if (visible) ShowWindow(true);
     return true;
 }

@@ -353,6 +353,10 @@ public:
 
     // ---- Message handlers (the framework's names) ----
     virtual bool PreTranslateMessage(Message& msg);
+    // The window was just made, in the tree and still hidden (the
+    // framework's PreSubclassWindow, which every created or subclassed
+    // control ran): a control adjusts its style and parts here.
+    virtual void PreSubclassWindow() {}
     virtual void OnShowWindow(bool show);
     virtual void OnPaint(PaintDC& dc);
     virtual bool OnEraseBkgnd(PaintDC& dc);

@@ -2,7 +2,7 @@
 // pages that ignore the dialog manager's cancel, strips and their frames.
 #include "LobbyTestEnv.h"
 
-#include "lobbyui/CHoverButton.h"
+#include "lobbyui/controls/CHoverButton.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Paint.h"
 #include "tests/fixtures/BmpWrite.h"

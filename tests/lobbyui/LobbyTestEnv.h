@@ -62,9 +62,7 @@ protected:
         titleDir = base + "/local/austr/title";
         ASSERT_TRUE(fixtures::WriteLobbyBitmaps(titleDir));
         manager.resources->SetBaseDir(base.c_str());
-        std::vector<std::pair<std::string, std::string>> texts(strings.begin(), strings.end());
-        ASSERT_TRUE(fixtures::WriteFile(base + "/texts.dat", fixtures::StringTableText(texts)));
-        manager.strings->Load(base + "/texts.dat");
+        LoadTexts();
         CBitmapDialog::ResetCaptureTime(0);
     }
     void TearDown() override {
@@ -108,7 +106,8 @@ protected:
         }
         RoomSettings& Room() override { return room_; }
         void SetRaceSeed(u32) override {}
-        bool Observer() const override { return false; }
+        bool Observer() const override { return observer; }
+        u8 ObserverPresent() const override { return 0; }
         void SetObserverPresent(u8) override {}
         void ToggleDebugBits(u8) override {}
         IGameScene* Scene() override { return nullptr; }
@@ -117,6 +116,8 @@ protected:
             return true;
         }
         void ToggleScreenMode() override { t_.events.push_back("toggle"); }
+
+        bool observer = false;
 
     private:
         LobbyTest& t_;
@@ -141,6 +142,14 @@ protected:
     private:
         LobbyTest& t_;
     };
+
+    // The texts of `strings` into the client's text table (again after a
+    // test changed them).
+    void LoadTexts() {
+        std::vector<std::pair<std::string, std::string>> texts(strings.begin(), strings.end());
+        ASSERT_TRUE(fixtures::WriteFile(base + "/texts.dat", fixtures::StringTableText(texts)));
+        manager.strings->Load(base + "/texts.dat");
+    }
 
     // A frame with the lobby interface's dialogs (or another factory).
     CMainFrame& MakeFrame(LobbyDialogFactory factory = LobbyDialogs()) {
