@@ -162,9 +162,11 @@ public:
     float stepAdjustment = 0.0f;
     u32 raceSeed = 0;
     s8 raceMusic = -1;
+    u8 carPresent[8] = {};  // set by the race set-up for every car it creates
     RoomSettings room;
     u32 loadingPicture = 0;
     u32 initialLatency = 0;
+    s32 frameDifference = 0;  // the time sync's frame difference in ms
     float loadingClock = 0.0f;
     float lobbyLostClock = 0.0f;
     u32 raceMapMode = 0;

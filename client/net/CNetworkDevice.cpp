@@ -144,7 +144,7 @@ void CNetworkDevice::SendRequest(LobbyRequest type, KeepAliveRule rule, std::ini
         }
     }
     if (w.Overrun()) return;
-    SendToLobby(Wire(type), payload.data(), payload.size(), 0);
+    SendToLobby(ToByte(type), payload.data(), payload.size(), 0);
     ApplyKeepAlive(rule);
 }
 
@@ -320,5 +320,5 @@ void CNetworkDevice::SendCarStateUpdate(u32 frame, u32 time, u8 car, float x, fl
     w = PutF32(w, vx);
     w = PutF32(w, vz);
     w = PutU8(w, static_cast<u8>(flags & 0x0F));
-    SendToGame(Wire(GameRequest::CarStateUpdate), carState_, sizeof carState_, 0);
+    SendToGame(ToByte(GameRequest::CarStateUpdate), carState_, sizeof carState_, 0);
 }

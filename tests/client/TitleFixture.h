@@ -77,7 +77,7 @@ public:
         log_.push_back("EmoticonListRequest " + std::to_string(first));
     }
     void SendToLobby(LobbyRequest type, const void*, std::size_t length) override {
-        log_.push_back("send " + std::to_string(Wire(type)) + " length " + std::to_string(length));
+        log_.push_back("send " + std::to_string(ToByte(type)) + " length " + std::to_string(length));
     }
 
     bool lobbyUp = true;

@@ -63,6 +63,20 @@ def wait_for(predicate, seconds=10):
     return False
 
 
+def open_sockets(pid):
+    """The sockets a process holds open (the lobby connection, and the
+    friend list's messenger only if something connected it)."""
+    fd_dir = "/proc/%d/fd" % pid
+    count = 0
+    for fd in os.listdir(fd_dir):
+        try:
+            if os.readlink(os.path.join(fd_dir, fd)).startswith("socket:"):
+                count += 1
+        except OSError:
+            pass
+    return count
+
+
 def requests(log, name):
     return [r for r in scripted.read_log(log) if r.get("dir") == "in" and r.get("name") == name]
 
@@ -124,6 +138,9 @@ class ClientStartup(unittest.TestCase):
         self.assertIsNone(c.proc.poll(), "the client ended after logging in")
         self.assertIn(["page", "0"], c.events())
         self.assertEqual(c.boxes(), [])
+        # The friend list is in place but its messenger connects nowhere:
+        # the lobby connection is the client's only socket.
+        self.assertEqual(open_sockets(c.proc.pid), 1)
 
     def test_a_dead_port_shows_the_lobby_not_found_box_and_the_program_ends(self):
         c = self.client(["TK,127.0.0.1,%d" % pdtest.free_port()])
