@@ -25,7 +25,11 @@ CGameScene::CGameScene(CClientManager& manager) : ctx_(manager) {
     Reset();
 }
 
-CGameScene::~CGameScene() { ClearLinks(); }
+CGameScene::~CGameScene() {
+    // The client manager deletes the input controller before the scene, so
+    // only the manager's link into the world is cleared here.
+    ctx_.manager.ownCar = nullptr;
+}
 
 int CGameScene::TopViewX(float x) {
     return 10 - static_cast<int>(static_cast<float>(static_cast<int>(x * (1.0f / 15.0f) + 1024.0f)) * -0.21484375f);
