@@ -2,12 +2,14 @@
 
 #include "lobbyui/CLoginScreen.h"
 #include "lobbyui/CMessageBox.h"
+#include "lobbyui/CRaceScreen.h"
 
 namespace {
 
 std::unique_ptr<CFrameDialog> MakePage(Page page, const LobbyContext& context) {
     switch (page) {
         case Page::Login: return std::make_unique<CLoginScreen>(context);
+        case Page::Race: return std::make_unique<CRaceScreen>(context);
         // The other screens come with their own work; their slots stay empty.
         default: return nullptr;
     }

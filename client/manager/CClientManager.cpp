@@ -293,16 +293,8 @@ int CClientManager::UpdateLoading(float dt) {
 }
 
 bool CClientManager::HandleLostLobbyInGame(float dt) {
-    if (scene && scene->HasDisplay()) {
-        ChatLine line;
-        line.used = 1;
-        line.index = scene->DisplayLineCount();
-        line.secondsToLive = 5;
-        line.colourKind = 2;
-        const char* text = strings ? strings->GetString("PANEL_DISCONNECT_LOBBY_SERVER_INGAME") : "";
-        SetChatLineText(line, text);
-        scene->AddChatLine(line);
-    }
+    PostRaceLine(scene.get(), strings ? strings->GetString("PANEL_DISCONNECT_LOBBY_SERVER_INGAME") : "",
+                 RaceLineColour::System);
     lobbyLostClock += dt;
     if (lobbyLostClock > kLobbyLostSeconds) {
         if (frame) frame->Close();

@@ -200,6 +200,7 @@ public:
     u8 ObserverPresent() const override { return observerPresent; }
     void SetObserverPresent(u8 present) override { observerPresent = present; }
     void ToggleDebugBits(u8 bits) override { debugFlags = static_cast<u8>(debugFlags ^ bits); }
+    bool RaceChatOpen() const override { return raceChatOpen != 0; }
     // ---- ILobbyClient ----
     void SetGameServer(const char* host, u32 port) override;
     void RestoreFullScreen() override;

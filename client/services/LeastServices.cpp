@@ -5,13 +5,6 @@
 #include "client/services/RaceServices.h"
 
 #include "engine/network/KPacketListener.h"
-#include "platform/Cp949.h"
-
-void SetChatLineText(ChatLine& line, std::string_view cp949) {
-    std::memset(line.text, 0, sizeof line.text);
-    const std::size_t n = plat::Cp949FitLength(cp949, sizeof line.text - 1);
-    std::memcpy(line.text, cp949.data(), n);
-}
 
 namespace {
 

@@ -31,6 +31,9 @@ struct ChatLine {
 // Fills a line's text, cut to 79 bytes at a CP949 character boundary.
 void SetChatLineText(ChatLine& line, std::string_view cp949);
 
+// The colour kinds of the lines the lobby side posts.
+enum class RaceLineColour : s32 { Notice = 1, System = 2, OthersChat = 3, OwnChat = 4, Whisper = 5, TeamChat = 6 };
+
 class IGameScene {
 public:
     virtual ~IGameScene() = default;
@@ -46,6 +49,12 @@ public:
     virtual int DisplayLineCount() const = 0;
     virtual void AddChatLine(const ChatLine& line) = 0;
 };
+
+// Posts a line of the lobby side on the in-race display: used, the display's
+// line count as its index, 5 seconds to live, the colour and the text.
+// Nothing happens without a scene or a display; true when it was added. The
+// callers post only in the GAME state.
+bool PostRaceLine(IGameScene* scene, std::string_view cp949, RaceLineColour colour);
 
 // One car's entry of a history frame, as CarStateUpdate copies it.
 struct HistoryCarEntry {

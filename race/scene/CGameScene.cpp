@@ -26,9 +26,9 @@ CGameScene::CGameScene(CClientManager& manager) : ctx_(manager) {
 }
 
 CGameScene::~CGameScene() {
-    // The client manager deletes the input controller before the scene, so
-    // only the manager's link into the world is cleared here.
-    ctx_.manager.ownCar = nullptr;
+    // The client manager deletes the input controller before the scene.
+    ctx_.input = nullptr;
+    ClearLinks();
 }
 
 int CGameScene::TopViewX(float x) {
@@ -198,16 +198,7 @@ void CGameScene::AddChatLine(const ChatLine& line) {
     if (display_) display_->AddChatLine(line);
 }
 
-void CGameScene::PostChatLine(const char* text) {
-    if (!display_) return;
-    ChatLine line;
-    line.used = 1;
-    line.index = display_->ChatLineCount();
-    line.secondsToLive = 5;
-    line.colourKind = 2;
-    SetChatLineText(line, text ? text : "");
-    display_->AddChatLine(line);
-}
+void CGameScene::PostChatLine(const char* text) { ::PostRaceLine(this, text ? text : "", RaceLineColour::System); }
 
 void CGameScene::SetScoringTeam(s32 team) {
     scoringTeam = team;
