@@ -117,10 +117,10 @@ void CGameScene::TraceCars(u32 frame) const {
 }
 
 void CGameScene::Render(KViewport* viewport) {
-    switch (ctx_.manager.gameMode) {
-    case 0: RenderRace(viewport); break;
-    case 1:
-    case 2: RenderArena(viewport); break;
+    switch (ctx_.manager.room.gameMode) {
+    case GameMode::Race: RenderRace(viewport); break;
+    case GameMode::Soccer:
+    case GameMode::Battle: RenderArena(viewport); break;
     default: break;
     }
 }
@@ -151,13 +151,13 @@ void CGameScene::RenderTopView(KViewport* viewport) {
     KSprite* lobby = title ? title->lobbySprite : nullptr;
     if (ob) ob->DrawScaled(viewport, "topview", 0, 0, 0, 1.0f, 0, 0);
     if (lobby) {
-        if (m.teamMode == 0 || m.teamMode == 1) lobby->DrawScaled(viewport, "gamemode", m.teamMode ? 1 : 0, 505, 134, 1.0f, 0, 0);
+        if (m.room.teamMode == 0 || m.room.teamMode == 1) lobby->DrawScaled(viewport, "gamemode", m.room.teamMode ? 1 : 0, 505, 134, 1.0f, 0, 0);
         int frame = -1;
-        if (m.itemKind == 1) {
+        if (m.room.itemKind == 1) {
             frame = 1;
-        } else if (m.itemKind == 0) {
+        } else if (m.room.itemKind == 0) {
             bool off = false, some = false;
-            for (const auto& pair : m.itemSet) {
+            for (const auto& pair : m.room.itemSet) {
                 const u8 on = pair[0], type = pair[1];
                 if (((type == 1 || type == 128) && !on) || (type == 2 && on) ||
                     ((type == 5 || type == 131 || type == 132) && on))
@@ -178,7 +178,7 @@ void CGameScene::RenderTopView(KViewport* viewport) {
             const int pz = static_cast<int>(static_cast<float>(static_cast<int>(1024.0f - car->position[2] / 15.0f)) *
                                             0.21484375f);
             if (ob) {
-                ob->DrawScaled(viewport, "top_player", m.teamMode ? car->Player().team : car->Id(), px + 10, pz + 20,
+                ob->DrawScaled(viewport, "top_player", m.room.teamMode ? car->Player().team : car->Id(), px + 10, pz + 20,
                                1.0f, 0, 0);
                 ob->DrawScaled(viewport, "font_S", GetRankOfCar(car->Id()) - 1, px + 10, pz + 20, 1.0f, 0, 0);
             }
@@ -210,7 +210,7 @@ void CGameScene::SetScoringTeam(s32 team) {
 bool CGameScene::InRoomWithObserver() const { return ctx_.manager.observer || ctx_.manager.observerPresent; }
 
 void CGameScene::OnPlayerLeft(u8 car, const char* format) {
-    const u32 mode = ctx_.manager.gameMode;
+    const u32 mode = ToInt(ctx_.manager.room.gameMode);
     if (mode > 2) return;
     OnPlayerLeftCommon(car, format, static_cast<u8>(mode));
 }
