@@ -5,6 +5,7 @@
 #include "client/settings/CLaunchParams.h"
 #include "client/title/CTitleManager.h"
 #include "engine/network/PacketKeyTable.h"
+#include "engine/text/KStringTable.h"
 #include "platform/Display.h"
 #include "platform/EventLoop.h"
 #include "platform/MessageBox.h"
