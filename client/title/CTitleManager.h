@@ -121,6 +121,9 @@ public:
     // The track table from the bytes of "maplist.dat" (replacing the old one).
     void ParseMapList(const std::vector<unsigned char>& bytes);
     MapInfo* FindMap(u32 id);
+    // The random map's request value: minus the id of one of the race maps
+    // (id not 0), each as likely; false when there is none.
+    bool PickRandomRaceMap(u16& wireId) const;
 
     // ---- the tables, read directly by the screens ----
     u8 channelCount = 0;
