@@ -589,7 +589,7 @@ int CGameRoomScreen::FindPlayerEntry(const char* name) const {
 
 void CGameRoomScreen::RemoveDepartedName(const char* name) {
     for (auto it = m_departed.begin(); it != m_departed.end(); ++it) {
-        if (*it == name) {
+        if (plat::Cp949CaseEqual(*it, name)) {
             m_departed.erase(it);
             return;
         }
