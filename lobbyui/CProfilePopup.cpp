@@ -214,25 +214,34 @@ bool CProfilePopup::OnCommand(int id, plat::ui::Cmd code) {
     if (code != plat::ui::Cmd::Clicked) return CPopupDialog::OnCommand(id, code);
     const LobbyContext& c = Context();
     PlayEffect("lobby_ok");
+    CWhisperPopup* whisper = nullptr;
+    CExpulsionRequestPopup* expel = nullptr;
     switch (id) {
     case kOk: break;
     case kWhisper:
-        if (auto* whisper = dynamic_cast<CWhisperPopup*>(c.frame.GetPopup(Popup::Whisper)); whisper && !whisper->HasTarget()) {
-            whisper->SetTarget(m_player.nickname);
-            whisper->ShowCentred();
-        }
+        whisper = dynamic_cast<CWhisperPopup*>(c.frame.GetPopup(Popup::Whisper));
+        if (whisper && whisper->HasTarget()) whisper = nullptr;
         break;
     case kExpel:
-        if (auto* expel = dynamic_cast<CExpulsionRequestPopup*>(c.frame.GetPopup(Popup::ExpulsionRequest));
-            expel && !expel->m_bShown) {
-            expel->SetTarget(m_player.nickname, static_cast<u8>(m_player.number));
-            expel->ShowCentred();
-        }
+        expel = dynamic_cast<CExpulsionRequestPopup*>(c.frame.GetPopup(Popup::ExpulsionRequest));
+        if (expel && expel->m_bShown) expel = nullptr;
         break;
     case kReport: Report(); return true;
     case kAddFriend: break;  // never shown: the friend list has no window here
     default: return CPopupDialog::OnCommand(id, code);
     }
+    // The player goes to the next popup: this one closes first, so the one
+    // shown keeps the keyboard.
+    const std::string name = m_player.nickname;
+    const u8 number = static_cast<u8>(m_player.number);
     Close();
+    if (whisper) {
+        whisper->SetTarget(name.c_str());
+        whisper->ShowCentred();
+    }
+    if (expel) {
+        expel->SetTarget(name.c_str(), number);
+        expel->ShowCentred();
+    }
     return true;
 }

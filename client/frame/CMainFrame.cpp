@@ -267,7 +267,10 @@ void CMainFrame::OnLoginTimeout(std::uint64_t generation) {
 }
 
 bool CMainFrame::PreTranslateMessage(plat::ui::Message& msg) {
-    if (msg.kind == plat::ui::MsgKind::KeyDown) {
+    // A key typed in a popup is the popup's: the framework's dialog manager
+    // took every key of a modeless dialog before the frame saw it.
+    const bool inPopup = msg.target && msg.target->GetTopLevel() != this;
+    if (msg.kind == plat::ui::MsgKind::KeyDown && !inPopup) {
         CFrameDialog* d = GetPage(m_nCurrentPage);
         plat::ui::Window* chat = d ? d->ChatInput() : nullptr;
         switch (m_nCurrentPage) {

@@ -84,11 +84,15 @@ def isolate():
 
 
 @contextlib.contextmanager
-def xvfb(width=1280, height=1024):
-    """Starts Xvfb on a display it picks itself and yields the environment to use."""
+def xvfb(width=1280, height=1024, fbdir=None):
+    """Starts Xvfb on a display it picks itself and yields the environment to
+    use. With fbdir, the screen is also kept there as a file (capture_window
+    reads it)."""
     r, w = os.pipe()
+    extra = ["-fbdir", fbdir] if fbdir else []
     proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % (width, height),
-                             "-nolisten", "tcp"], pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                             "-nolisten", "tcp"] + extra, pass_fds=(w,), stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
     os.close(w)
     try:
         with os.fdopen(r) as f:
@@ -107,6 +111,34 @@ def xvfb(width=1280, height=1024):
     finally:
         proc.terminate()
         proc.wait()
+
+
+def capture_window(fbdir, x, y, width, height, path):
+    """What the X screen shows in the window at (x, y), width x height, as
+    the 640 x 480 frame (a window scaled by a whole factor is sampled back)
+    in a 24-bit BMP: a screenshot from outside the program, read from the
+    screen file of Xvfb -fbdir (XWD, 32 bits a pixel, B G R X)."""
+    import struct
+    with open(os.path.join(fbdir, "Xvfb_screen0"), "rb") as f:
+        data = f.read()
+    fields = struct.unpack_from(">25I", data, 0)
+    header, bpp, stride, ncolors = fields[0], fields[11], fields[12], fields[19]
+    assert bpp == 32, bpp
+    pixels = header + 12 * ncolors
+    sx, sy = width // 640, height // 480
+    rows = []
+    for row in range(479, -1, -1):
+        base = pixels + (y + row * sy) * stride
+        line = bytearray()
+        for col in range(640):
+            at = base + (x + col * sx) * 4
+            line += data[at:at + 3]
+        rows.append(bytes(line))
+    body = b"".join(rows)
+    with open(path, "wb") as f:
+        f.write(b"BM" + struct.pack("<IHHI", 54 + len(body), 0, 0, 54))
+        f.write(struct.pack("<IiiHHIIiiII", 40, 640, 480, 1, 24, 0, len(body), 2835, 2835, 0, 0))
+        f.write(body)
 
 
 def run_picture_test(program, gtest_filter, out_name, env_var, images):

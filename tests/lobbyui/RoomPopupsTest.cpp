@@ -306,11 +306,19 @@ TEST_F(RoomPopupsTest, TheProfileHandsThePlayerToTheWhisperAndTheExpulsion) {
     auto& whisper = PopupOf<CWhisperPopup>(Popup::Whisper);
     auto& expel = PopupOf<CExpulsionRequestPopup>(Popup::ExpulsionRequest);
     PlayerInfo bob = Seat(4, "bob", 1);
+    // Over the room page, whose keys go to its chat input: the popup's keys stay its own.
+    OpenRoom(1, 8);
     profile.SetRequested(bob);
     profile.Show(bob, false, true);
     profile.SendCommand(CProfilePopup::kWhisper);
     EXPECT_TRUE(whisper.IsWindowVisible());
     EXPECT_EQ(whisper.Target(), std::string("bob"));
+    // The player types on at once.
+    for (char ch : std::string("hi")) plat::ui::TheDesktop().Char(static_cast<unsigned char>(ch));
+    Press(Key::Return);
+    Pump();
+    EXPECT_EQ(sent, (std::vector<Frame>{{LobbyRequest::WhisperRequest, Cat({Str8("bob"), Str8("hi")})}}));
+    EXPECT_EQ(Room().ChatEdit().GetWindowText(), "");
     // The whisper popup keeps its target while in use.
     PlayerInfo al = Seat(5, "al", 1);
     profile.SetRequested(al);
