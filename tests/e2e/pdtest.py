@@ -36,12 +36,14 @@ def read_trace(path):
 
 
 @contextlib.contextmanager
-def xvfb(width=1280, height=1024):
-    """Starts Xvfb on a free display and yields the environment to use."""
+def xvfb(width=1280, height=1024, extra=()):
+    """Starts Xvfb on a free display and yields the environment to use
+    (extra: more Xvfb arguments)."""
     for n in range(90, 140):
         if not os.path.exists("/tmp/.X%d-lock" % n):
             break
-    proc = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp"],
+    proc = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp"]
+                            + list(extra),
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         deadline = time.time() + 10
@@ -96,3 +98,45 @@ def run_picture_test(program, gtest_filter, out_name, env_var, images):
             assert bw % 640 == 0 and bh * 640 == bw * 480, (bw, bh)
     print("picture saved in", out)
     return 0
+
+
+def x_screenshot(display, path):
+    """The root window of an X display as a 24-bit BMP (through libX11, so
+    no screenshot tool is needed); returns (width, height)."""
+    import ctypes
+    import ctypes.util
+    import struct
+    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XDisplayWidth.argtypes = x11.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XGetImage.restype = ctypes.c_void_p
+    x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                              ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    x11.XGetPixel.restype = ctypes.c_ulong
+    x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+    x11.XDestroyImage = None
+    dpy = x11.XOpenDisplay(display.encode())
+    if not dpy:
+        raise OSError("cannot open display %s" % display)
+    try:
+        w, h = x11.XDisplayWidth(dpy, 0), x11.XDisplayHeight(dpy, 0)
+        image = x11.XGetImage(dpy, x11.XDefaultRootWindow(dpy), 0, 0, w, h, 0xFFFFFFFF, 2)  # ZPixmap
+        row_bytes = (w * 3 + 3) & ~3
+        rows = []
+        for y in range(h - 1, -1, -1):
+            row = bytearray(row_bytes)
+            for x in range(w):
+                p = x11.XGetPixel(image, x, y)
+                row[3 * x:3 * x + 3] = bytes((p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF))
+            rows.append(bytes(row))
+        data = b"".join(rows)
+        with open(path, "wb") as f:
+            f.write(b"BM" + struct.pack("<IHHI", 54 + len(data), 0, 0, 54))
+            f.write(struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(data), 2835, 2835, 0, 0))
+            f.write(data)
+        return w, h
+    finally:
+        x11.XCloseDisplay(ctypes.c_void_p(dpy))
