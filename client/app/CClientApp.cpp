@@ -1,13 +1,10 @@
 #include "client/app/CClientApp.h"
 
 #include "client/frame/CMainFrame.h"
-#include "client/frame/ClientFrameHooks.h"
 #include "client/manager/CClientManager.h"
-#include "client/net/CNetworkDevice.h"
 #include "client/settings/CLaunchParams.h"
 #include "client/title/CTitleManager.h"
 #include "engine/network/PacketKeyTable.h"
-#include "engine/text/KStringTable.h"
 #include "platform/Display.h"
 #include "platform/EventLoop.h"
 #include "platform/MessageBox.h"
@@ -18,29 +15,11 @@
 
 #include <string>
 
-CClientApp* g_clientApp = nullptr;
+CClientApp::CClientApp(ClientFactories factories) : factories_(std::move(factories)) {}
 
-CClientApp::CClientApp() { g_clientApp = this; }
-
-CClientApp::~CClientApp() {
-    ExitInstance();
-    if (g_clientApp == this) g_clientApp = nullptr;
-}
+CClientApp::~CClientApp() { ExitInstance(); }
 
 bool CheckSingleInstance() { return plat::IsOtherProcessRunning("pdrome.exe"); }
-
-bool ConnectAndLogin() {
-    CClientManager* m = g_clientManager;
-    if (!m || !m->network || !m->title) return false;
-    if (!m->network->ConnectLobby(m->title->LobbyHost(), m->title->LobbyPort()) && m->frame &&
-        !m->frame->IsMessageBoxShown()) {
-        m->frame->ShowMessageBox(m->strings ? m->strings->GetString("PANEL_FOUND_NOT_LOBBY_SERVER") : "",
-                                 IMainFrame::kBoxCloses);
-    }
-    // Sent whatever the connection did: on a closed one it is lost quietly.
-    m->network->SendLoginRequest(m->title->LoginTicket(), m->settings.whisperRefusal, m->settings.inviteRefusal, 0);
-    return m->frame ? m->frame->StartLoginTimeout() : false;
-}
 
 bool CClientApp::InitInstance(const char* commandLine) {
     if (CheckSingleInstance()) {
@@ -66,38 +45,39 @@ bool CClientApp::InitInstance(const char* commandLine) {
         return false;
     }
 
-    g_clientManager = new CClientManager();
-    g_clientManager->InitSettings();
+    manager_ = std::make_unique<CClientManager>(factories_.race, factories_.friends);
+    CClientManager& m = *manager_;
+    frame_ = std::make_unique<CMainFrame>(m);
+    m.AttachFrame(frame_.get(), frame_.get());
+    m.InitSettings();
 
-    CClientManager* m = g_clientManager;
     // The window "Plinkerdrome" with its pages and popups; the renderer
     // later draws the race into the same display; a display that cannot
     // open fails the renderer's creation with its own box.
-    CMainFrame::OpenDisplay(m->settings.windowed != 0);
-    frame_ = std::make_unique<CMainFrame>(ClientFrameHooks());
-    frame_->CreateFrame();
-    m->frame = frame_.get();
-    m->window = frame_.get();
+    CMainFrame::OpenDisplay(m.settings.windowed != 0);
+    standIns_.Fill(m.title->Views());
+    lobby_.emplace(LobbyContext{*frame_, *m.title, *m.network, *m.sound, *m.strings, *m.resources, *m.info,
+                                m.settings, m});
+    frame_->CreateFrame(factories_.dialogs, *lobby_);
     // A 640 x 480 client area centred on the desktop; the window has no
     // sizing frame here, so the window and client rectangles coincide.
     const plat::Size desk = plat::GetDisplay().DesktopSize();
     const int left = (desk.cx - 640) / 2, top = (desk.cy - 480) / 2;
-    m->windowRect = plat::Rect::FromSize(left, top, 640, 480);
-    m->clientRect = plat::Rect::FromSize(0, 0, 640, 480);
-    m->clientScreenRect = m->windowRect;
+    m.windowRect = plat::Rect::FromSize(left, top, 640, 480);
+    m.clientRect = plat::Rect::FromSize(0, 0, 640, 480);
+    m.clientScreenRect = m.windowRect;
 
-    if (!m->CreateDevices()) return false;
+    if (!m.CreateDevices()) return false;
 
-    m->title->SetLaunchValues(params.GetLobbyHost(), params.GetLobbyPort(), params.GetTicket());
-    m->SetActive(1);
-    // The login page's operation; without one, the same steps from here.
-    if (!frame_->GetPage(CMainFrame::kLogin)) ConnectAndLogin();
-    else frame_->ConnectAndLogin();
+    m.title->SetLaunchValues(params.GetLobbyHost(), params.GetLobbyPort(), params.GetTicket());
+    m.SetActive(1);
+    // The login page's operation: connect, send the login, start the time-out.
+    m.title->ConnectAndLogin();
     return true;
 }
 
 bool CClientApp::OnIdle(long) {
-    if (g_clientManager) g_clientManager->Tick();
+    if (manager_) manager_->Tick();
     return true;
 }
 
@@ -109,16 +89,14 @@ int CClientApp::Run() {
 }
 
 int CClientApp::ExitInstance() {
-    if (g_clientManager) {
-        delete g_clientManager;
-        g_clientManager = nullptr;
-    }
+    manager_.reset();
     frame_.reset();
+    lobby_.reset();
     plat::ui::TheScreen().Detach();
     return 0;
 }
 
-int ClientMain(int argc, char** argv) {
+int ClientMain(int argc, char** argv, ClientFactories factories) {
     std::string line;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) line += ' ';
@@ -127,7 +105,7 @@ int ClientMain(int argc, char** argv) {
     plat::MainLoop().BindToCurrentThread();
     int code = 0;
     {
-        CClientApp app;
+        CClientApp app(std::move(factories));
         if (app.InitInstance(line.c_str())) code = app.Run();
         app.ExitInstance();
     }

@@ -29,7 +29,11 @@ CGameScene::CGameScene(CClientManager& manager) : ctx_(manager) {
     Reset();
 }
 
-CGameScene::~CGameScene() { ClearLinks(); }
+CGameScene::~CGameScene() {
+    // The client manager deletes the input controller before the scene.
+    ctx_.input = nullptr;
+    ClearLinks();
+}
 
 int CGameScene::TopViewX(float x) {
     return 10 - static_cast<int>(static_cast<float>(static_cast<int>(x * (1.0f / 15.0f) + 1024.0f)) * -0.21484375f);
@@ -140,10 +144,10 @@ void CGameScene::TraceCars(u32 frame) const {
 }
 
 void CGameScene::Render(KViewport* viewport) {
-    switch (ctx_.manager.gameMode) {
-    case 0: RenderRace(viewport); break;
-    case 1:
-    case 2: RenderArena(viewport); break;
+    switch (ctx_.manager.room.gameMode) {
+    case GameMode::Race: RenderRace(viewport); break;
+    case GameMode::Soccer:
+    case GameMode::Battle: RenderArena(viewport); break;
     default: break;
     }
 }
@@ -174,13 +178,13 @@ void CGameScene::RenderTopView(KViewport* viewport) {
     KSprite* lobby = title ? title->lobbySprite : nullptr;
     if (ob) ob->DrawScaled(viewport, "topview", 0, 0, 0, 1.0f, 0, 0);
     if (lobby) {
-        if (m.teamMode == 0 || m.teamMode == 1) lobby->DrawScaled(viewport, "gamemode", m.teamMode ? 1 : 0, 505, 134, 1.0f, 0, 0);
+        if (m.room.teamMode == 0 || m.room.teamMode == 1) lobby->DrawScaled(viewport, "gamemode", m.room.teamMode ? 1 : 0, 505, 134, 1.0f, 0, 0);
         int frame = -1;
-        if (m.itemKind == 1) {
+        if (m.room.itemKind == 1) {
             frame = 1;
-        } else if (m.itemKind == 0) {
+        } else if (m.room.itemKind == 0) {
             bool off = false, some = false;
-            for (const auto& pair : m.itemSet) {
+            for (const auto& pair : m.room.itemSet) {
                 const u8 on = pair[0], type = pair[1];
                 if (((type == 1 || type == 128) && !on) || (type == 2 && on) ||
                     ((type == 5 || type == 131 || type == 132) && on))
@@ -201,7 +205,7 @@ void CGameScene::RenderTopView(KViewport* viewport) {
             const int pz = static_cast<int>(static_cast<float>(static_cast<int>(1024.0f - car->position[2] / 15.0f)) *
                                             0.21484375f);
             if (ob) {
-                ob->DrawScaled(viewport, "top_player", m.teamMode ? car->Player().team : car->Id(), px + 10, pz + 20,
+                ob->DrawScaled(viewport, "top_player", m.room.teamMode ? car->Player().team : car->Id(), px + 10, pz + 20,
                                1.0f, 0, 0);
                 ob->DrawScaled(viewport, "font_S", GetRankOfCar(car->Id()) - 1, px + 10, pz + 20, 1.0f, 0, 0);
             }
@@ -221,16 +225,7 @@ void CGameScene::AddChatLine(const ChatLine& line) {
     if (display_) display_->AddChatLine(line);
 }
 
-void CGameScene::PostChatLine(const char* text) {
-    if (!display_) return;
-    ChatLine line;
-    line.used = 1;
-    line.index = display_->ChatLineCount();
-    line.secondsToLive = 5;
-    line.colourKind = 2;
-    SetChatLineText(line, text ? text : "");
-    display_->AddChatLine(line);
-}
+void CGameScene::PostChatLine(const char* text) { ::PostRaceLine(this, text ? text : "", RaceLineColour::System); }
 
 void CGameScene::SetScoringTeam(s32 team) {
     scoringTeam = team;
@@ -242,7 +237,7 @@ void CGameScene::SetScoringTeam(s32 team) {
 bool CGameScene::InRoomWithObserver() const { return ctx_.manager.observer || ctx_.manager.observerPresent; }
 
 void CGameScene::OnPlayerLeft(u8 car, const char* format) {
-    const u32 mode = ctx_.manager.gameMode;
+    const u32 mode = ToInt(ctx_.manager.room.gameMode);
     if (mode > 2) return;
     OnPlayerLeftCommon(car, format, static_cast<u8>(mode));
 }

@@ -148,7 +148,7 @@ float CGameScene::SweepObjects(KCar* car, const float p[3], const float d[3], fl
             KItem* item = static_cast<KItem*>(o);
             // Only the owner's client detects contacts with its items.
             if (item->OwnerSlot() != ownId || !item->armed) continue;
-            if (m.teamMode == 0) {
+            if (m.room.teamMode == 0) {
                 if (car->Id() == item->OwnerSlot() && IsBombOrDung(item->ItemType())) continue;
             } else {
                 KCar* owner = FindCar(item->OwnerSlot());

@@ -20,10 +20,10 @@ void CGameScene::OnInputEvent(u32 frame, u32 id) {
         LoseGameLink(1);
         return;
     }
-    switch (ctx_.manager.gameMode) {
-    case 0: ReplayInputRace(frame, id); break;
-    case 1: ReplayInputSoccer(frame, id); break;
-    case 2: ReplayInputBattle(frame, id); break;
+    switch (ctx_.manager.room.gameMode) {
+    case GameMode::Race: ReplayInputRace(frame, id); break;
+    case GameMode::Soccer: ReplayInputSoccer(frame, id); break;
+    case GameMode::Battle: ReplayInputBattle(frame, id); break;
     default: break;
     }
 }
@@ -33,10 +33,10 @@ void CGameScene::OnCarStateEvent(u32 frame, u32 id) {
         LoseGameLink(1);
         return;
     }
-    switch (ctx_.manager.gameMode) {
-    case 0: ReplayStateRace(frame, id); break;
-    case 1: ReplayStateSoccer(frame, id); break;
-    case 2: ReplayStateBattle(frame, id); break;
+    switch (ctx_.manager.room.gameMode) {
+    case GameMode::Race: ReplayStateRace(frame, id); break;
+    case GameMode::Soccer: ReplayStateSoccer(frame, id); break;
+    case GameMode::Battle: ReplayStateBattle(frame, id); break;
     default: break;
     }
 }
@@ -46,10 +46,10 @@ void CGameScene::OnItemEvent(u32 frame, u32 id) {
         LoseGameLink(1);
         return;
     }
-    switch (ctx_.manager.gameMode) {
-    case 0: ReplayItemRace(frame, id); break;
-    case 1:
-    case 2: ReplayItemArena(frame, id); break;
+    switch (ctx_.manager.room.gameMode) {
+    case GameMode::Race: ReplayItemRace(frame, id); break;
+    case GameMode::Soccer:
+    case GameMode::Battle: ReplayItemArena(frame, id); break;
     default: break;
     }
 }

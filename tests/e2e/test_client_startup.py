@@ -38,13 +38,7 @@ class Client:
         return self.proc.wait(seconds)
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        pdtest.stop(self.proc, 5)
         self.proc.stderr.close()
 
     def events(self):
@@ -52,15 +46,6 @@ class Client:
 
     def boxes(self):
         return [e[1:] for e in self.events() if e and e[0] == "box"]
-
-
-def wait_for(predicate, seconds=10):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if predicate():
-            return True
-        time.sleep(0.02)
-    return False
 
 
 def open_sockets(pid):
@@ -129,7 +114,7 @@ class ClientStartup(unittest.TestCase):
             f.write(b"WHISPER_FLAG = 1\r\nINVITE_FLAG  = 0\r\n")
         server, log = self.lobby()
         c = self.client(["TK,127.0.0.1,%d" % server.port])
-        self.assertTrue(wait_for(lambda: requests(log, "LoginRequest")), "no login request reached the server")
+        self.assertTrue(pdtest.wait_for(lambda: requests(log, "LoginRequest")), "no login request reached the server")
         login = requests(log, "LoginRequest")
         self.assertEqual(len(login), 1)
         payload = bytes.fromhex(login[0]["payload"])
@@ -151,7 +136,7 @@ class ClientStartup(unittest.TestCase):
     def test_a_second_instance_shows_the_already_running_box(self):
         server, log = self.lobby()
         first = self.client(["TK,127.0.0.1,%d" % server.port])
-        self.assertTrue(wait_for(lambda: requests(log, "LoginRequest")))
+        self.assertTrue(pdtest.wait_for(lambda: requests(log, "LoginRequest")))
         second = self.client(["TK2,127.0.0.1,%d" % server.port])
         self.assertEqual(second.wait(), 0)
         self.assertEqual(second.boxes(),

@@ -56,7 +56,7 @@ struct Client {
 
     // Players in the given slots; own < 0: this client has no car.
     explicit Client(std::vector<int> slots, int own = -1, u32 seed = 7, const char* map = "track01") {
-        auto owned = std::make_unique<RecordingNetwork>();
+        auto owned = std::make_unique<RecordingNetwork>(m);
         net = owned.get();
         m.network = std::move(owned);
         m.resources = std::make_unique<KResourceManager>();
