@@ -84,14 +84,13 @@ def isolate():
 
 
 @contextlib.contextmanager
-def xvfb(width=1280, height=1024, fbdir=None):
+def xvfb(width=1280, height=1024, extra=()):
     """Starts Xvfb on a display it picks itself and yields the environment to
-    use. With fbdir, the screen is also kept there as a file (capture_window
-    reads it)."""
+    use (extra: more Xvfb arguments; "-fbdir DIR" keeps the screen in a
+    file there, which capture_window reads)."""
     r, w = os.pipe()
-    extra = ["-fbdir", fbdir] if fbdir else []
     proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % (width, height),
-                             "-nolisten", "tcp"] + extra, pass_fds=(w,), stdout=subprocess.DEVNULL,
+                             "-nolisten", "tcp"] + list(extra), pass_fds=(w,), stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
     os.close(w)
     try:

@@ -209,7 +209,7 @@ def main():
     os.makedirs(fbdir)
     p = None
     try:
-        with pdtest.xvfb(1024, 768, fbdir=fbdir) as env:
+        with pdtest.xvfb(1024, 768, extra=["-fbdir", fbdir]) as env:
             p = Player(env, game, tmp, fbdir)
             try:
                 play(p)
