@@ -33,9 +33,7 @@ CExpulsionRequestPopup::CExpulsionRequestPopup(const LobbyContext& context)
     : CPopupDialog(context, &kTemplate, kIdd, "bg_expulsionrequest.bmp") {}
 
 void CExpulsionRequestPopup::SetTarget(const char* name, u8 playerNumber) {
-    const std::string cut = plat::Cp949Cut(name ? name : "", sizeof m_szTarget - 1);
-    std::memset(m_szTarget, 0, sizeof m_szTarget);
-    std::memcpy(m_szTarget, cut.data(), cut.size());
+    CopyField(m_szTarget, name);
     m_nTarget = playerNumber;
     Invalidate(true);
 }

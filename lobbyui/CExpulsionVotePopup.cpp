@@ -23,13 +23,6 @@ const HoverButtonRow kButtons[] = {
     {plat::ui::IDCANCEL, Rect{183, 141, 251, 187}, "btn_against.bmp", "PD_REVERSE"},
 };
 
-template <std::size_t N>
-void CopyCut(char (&to)[N], const char* from) {
-    const std::string cut = plat::Cp949Cut(from ? from : "", N - 1);
-    std::memset(to, 0, N);
-    std::memcpy(to, cut.data(), cut.size());
-}
-
 }  // namespace
 
 CExpulsionVotePopup::CExpulsionVotePopup(const LobbyContext& context)
@@ -39,8 +32,8 @@ CExpulsionVotePopup::CExpulsionVotePopup(const LobbyContext& context)
 }
 
 void CExpulsionVotePopup::SetVote(const char* name, const char* reason) {
-    CopyCut(m_szTarget, name);
-    if (reason) CopyCut(m_szReason, reason);
+    CopyField(m_szTarget, name);
+    if (reason) CopyField(m_szReason, reason);
     Invalidate(true);
 }
 

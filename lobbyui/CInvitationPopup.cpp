@@ -41,9 +41,7 @@ CInvitationPopup::CInvitationPopup(const LobbyContext& context)
 
 void CInvitationPopup::SetInvitation(int roomNumber, const char* inviter, const char* text) {
     m_strRoom = std::to_string(roomNumber + 1);
-    const std::string cut = plat::Cp949Cut(inviter ? inviter : "", sizeof m_szInviter - 1);
-    std::memset(m_szInviter, 0, sizeof m_szInviter);
-    std::memcpy(m_szInviter, cut.data(), cut.size());
+    CopyField(m_szInviter, inviter);
     m_strText = text ? text : "";
     Invalidate(true);
 }

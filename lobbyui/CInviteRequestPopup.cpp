@@ -32,9 +32,7 @@ CInviteRequestPopup::CInviteRequestPopup(const LobbyContext& context)
     : CPopupDialog(context, &kTemplate, kIdd, "bg_inviterequest.bmp") {}
 
 void CInviteRequestPopup::SetTarget(const char* name) {
-    const std::string cut = plat::Cp949Cut(name ? name : "", sizeof m_szTarget - 1);
-    std::memset(m_szTarget, 0, sizeof m_szTarget);
-    std::memcpy(m_szTarget, cut.data(), cut.size());
+    CopyField(m_szTarget, name);
     Invalidate(true);
 }
 

@@ -1,7 +1,10 @@
 #include "lobbyui/CPopupDialog.h"
 
 #include "client/title/CTitleManager.h"
+#include "platform/Cp949.h"
 #include "platform/ui/Edit.h"
+
+#include <cstring>
 
 bool CPopupDialog::Create(unsigned idd, plat::ui::Window* parent, int cx, int cy, int nCmdShow) {
     SetBackgroundPath(TitlePath(background_));
@@ -15,6 +18,12 @@ void CPopupDialog::ShowCentred() {
 
 std::string CPopupDialog::EditText(const plat::ui::Edit& edit, std::size_t maxBytes) {
     return edit.GetWindowText(maxBytes + 1);
+}
+
+void CPopupDialog::CopyField(char* to, std::size_t size, const char* from) {
+    const std::string cut = plat::Cp949Cut(from ? from : "", size - 1);
+    std::memset(to, 0, size);
+    std::memcpy(to, cut.data(), cut.size());
 }
 
 bool CPopupDialog::OnCtlColor(plat::ui::PaintDC& dc, plat::ui::Window& control, plat::ui::CtlType type,

@@ -30,6 +30,11 @@ public:
 
     // At most maxBytes of the edit's text.
     static std::string EditText(const plat::ui::Edit& edit, std::size_t maxBytes);
+    // A name or text field: zero-filled, then the text cut to size - 1 bytes
+    // on a character boundary (null empties it).
+    template <std::size_t N>
+    static void CopyField(char (&to)[N], const char* from) { CopyField(to, N, from); }
+    static void CopyField(char* to, std::size_t size, const char* from);
 
     bool OnCtlColor(plat::ui::PaintDC& dc, plat::ui::Window& control, plat::ui::CtlType type,
                     plat::ui::CtlColors& colors) override;

@@ -50,9 +50,7 @@ CWhisperPopup::CWhisperPopup(const LobbyContext& context)
 }
 
 void CWhisperPopup::SetTarget(const char* name) {
-    const std::string cut = plat::Cp949Cut(name ? name : "", sizeof m_szTarget - 1);
-    std::memset(m_szTarget, 0, sizeof m_szTarget);
-    std::memcpy(m_szTarget, cut.data(), cut.size());
+    CopyField(m_szTarget, name);
 }
 
 void CWhisperPopup::DoDataExchange(plat::ui::DataExchange& dx) {
