@@ -66,6 +66,7 @@ bool Surface::Create(int width, int height, PixelFormat format) {
     pitch_ = width * BytesPerPixel(format);
     hasKey_ = false;
     key_ = 0;
+    keyRuns_.valid = false;
     data_.assign(static_cast<std::size_t>(pitch_) * height, 0);
     return true;
 }
@@ -73,6 +74,55 @@ bool Surface::Create(int width, int height, PixelFormat format) {
 void Surface::SetColorKey(std::optional<u32> rgb) {
     hasKey_ = rgb.has_value();
     key_ = rgb ? ColorToPixel(format_, *rgb) : 0;
+    keyRuns_.valid = false;
+}
+
+namespace {
+
+// Opaque runs closer than this are drawn as one keyed span: testing the few
+// key pixels between them costs less than starting another span.
+constexpr int kMergeGap = 32;
+
+template <typename T>
+void FindRowSpans(const T* row, int width, T key, std::vector<Surface::KeySpan>& out) {
+    int x = 0;
+    bool open = false;
+    Surface::KeySpan span{};
+    while (x < width) {
+        while (x < width && row[x] == key) ++x;
+        if (x == width) break;
+        const int begin = x;
+        while (x < width && row[x] != key) ++x;
+        if (open && begin - span.end < kMergeGap) {
+            span.end = static_cast<u16>(x);
+            span.mixed = true;
+            continue;
+        }
+        if (open) out.push_back(span);
+        span = {static_cast<u16>(begin), static_cast<u16>(x), false};
+        open = true;
+    }
+    if (open) out.push_back(span);
+}
+
+}  // namespace
+
+void Surface::FindKeyRuns() {
+    keyRuns_.valid = false;
+    keyRuns_.rowStart.assign(static_cast<std::size_t>(height_) + 1, 0);
+    keyRuns_.spans.clear();
+    if (!Valid() || !hasKey_) return;
+    for (int y = 0; y < height_; ++y) {
+        const u8* row = data_.data() + static_cast<std::size_t>(y) * pitch_;
+        // Whole pixel values compare with the key, as the keyed row copy does.
+        if (format_ == PixelFormat::Xrgb8888) {
+            FindRowSpans<u32>(reinterpret_cast<const u32*>(row), width_, key_, keyRuns_.spans);
+        } else {
+            FindRowSpans<u16>(reinterpret_cast<const u16*>(row), width_, static_cast<u16>(key_), keyRuns_.spans);
+        }
+        keyRuns_.rowStart[static_cast<std::size_t>(y) + 1] = static_cast<u32>(keyRuns_.spans.size());
+    }
+    keyRuns_.valid = true;
 }
 
 u32 Surface::GetRaw(int x, int y) const {
@@ -128,16 +178,37 @@ void KeyedRow(T* __restrict d, const T* __restrict s, int n, T key) {
         if (s[i] != key) d[i] = s[i];
 }
 
+// A keyed row through the source's key runs: columns [sx, sx + n) of source
+// row sy to d.
+template <typename T>
+void SpanRow(T* __restrict d, const Surface& src, int sx, int sy, int n, T key) {
+    const T* s = reinterpret_cast<const T*>(src.Row(sy));
+    const int end = sx + n;
+    for (const Surface::KeySpan* k = src.KeySpansBegin(sy), *last = src.KeySpansEnd(sy); k != last; ++k) {
+        if (k->end <= sx) continue;
+        if (k->begin >= end) break;
+        const int b = k->begin > sx ? k->begin : sx;
+        const int e = k->end < end ? k->end : end;
+        if (k->mixed)
+            KeyedRow<T>(d + (b - sx), s + b, e - b, key);
+        else
+            std::memcpy(d + (b - sx), s + b, static_cast<std::size_t>(e - b) * sizeof(T));
+    }
+}
+
 template <typename T>
 void CopyRows(Surface& dst, int dx, int dy, const Surface& src, int sx, int sy, int w, int h, bool keyed) {
     const T key = static_cast<T>(src.ColorKeyPixel());
     bool sameSurface = &dst == &src;
     bool upward = sameSurface && dy > sy;
+    const bool spans = keyed && !sameSurface && src.HasKeyRuns();
     for (int k = 0; k < h; ++k) {
         int j = upward ? h - 1 - k : k;
         T* d = reinterpret_cast<T*>(dst.Row(dy + j)) + dx;
         const T* s = reinterpret_cast<const T*>(src.Row(sy + j)) + sx;
-        if (keyed && !sameSurface)
+        if (spans)
+            SpanRow<T>(d, src, sx, sy + j, w, key);
+        else if (keyed && !sameSurface)
             KeyedRow<T>(d, s, w, key);
         else if (keyed) {
             // Overlapping keyed copy: go through a row buffer.

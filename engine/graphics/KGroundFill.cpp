@@ -2,6 +2,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define PD_GROUND_AVX2 1
+#endif
 
 namespace {
 
@@ -12,6 +18,7 @@ constexpr float kTexMax = static_cast<float>(kGroundTextureSize - 1);
 // beyond it is off the image anyway.
 constexpr float kMaxX = 8192.0f;
 constexpr float kBias = 1.0f / 64.0f;
+constexpr u32 kLastTexel = static_cast<u32>(kGroundTextureSize) * kGroundTextureSize - 1;
 
 float Clamp(float v, float lo, float hi) { return v > lo ? (v < hi ? v : hi) : lo; }  // NaN -> lo
 
@@ -43,7 +50,7 @@ struct Prepared {
 
 // Sets up the next edge of a side that has rows; false when the side has no
 // edge left (edgesLeft counts what both sides may still take).
-bool NextEdge(Edge& e, const Prepared* p, int n, int& edgesLeft) {
+inline __attribute__((always_inline)) bool NextEdge(Edge& e, const Prepared* p, int n, int& edgesLeft) {
     while (edgesLeft > 0) {
         --edgesLeft;
         int from = e.at;
@@ -69,37 +76,41 @@ bool NextEdge(Edge& e, const Prepared* p, int n, int& edgesLeft) {
     return false;
 }
 
-// Four lanes of the span arithmetic. Every lane does exactly what the scalar
-// form would (IEEE single precision, no contraction), so batching the run
-// ends changes no result; it only lets the divisions overlap.
-typedef float F4 __attribute__((vector_size(16)));
-typedef int32_t I4 __attribute__((vector_size(16)));
-typedef u32 U4 __attribute__((vector_size(16)));
+// Eight lanes of the span arithmetic. Every lane does exactly what the
+// scalar form would (IEEE single precision, no contraction), so batching the
+// run ends changes no result; it only lets the divisions overlap.
+// (The helpers below are inlined and local, so the note that 32-byte vectors
+// pass differently with and without AVX does not concern them.)
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef float F8 __attribute__((vector_size(32)));
+typedef int32_t I8 __attribute__((vector_size(32)));
+typedef u32 U8 __attribute__((vector_size(32)));
 
-F4 Splat(float v) { return F4{v, v, v, v}; }
-I4 Splat(int32_t v) { return I4{v, v, v, v}; }
-F4 Select(I4 mask, F4 a, F4 b) {
-    return reinterpret_cast<F4>((reinterpret_cast<I4>(a) & mask) | (reinterpret_cast<I4>(b) & ~mask));
-}
-I4 Min(I4 a, I4 b) {
-    I4 m = a < b;
-    return (a & m) | (b & ~m);
-}
-I4 Max(I4 a, I4 b) {
-    I4 m = a > b;
-    return (a & m) | (b & ~m);
-}
-// Clamp() lane by lane, NaN to lo included.
-F4 Clamp4(F4 v, float lo, float hi) {
-    F4 upper = Select(v < Splat(hi), v, Splat(hi));
-    return Select(v > Splat(lo), upper, Splat(lo));
+inline __attribute__((always_inline)) F8 Splat(float v) { return F8{v, v, v, v, v, v, v, v}; }
+inline __attribute__((always_inline)) I8 Splat(int32_t v) { return I8{v, v, v, v, v, v, v, v}; }
+inline __attribute__((always_inline)) I8 Min(I8 a, I8 b) { return a < b ? a : b; }
+inline __attribute__((always_inline)) I8 Max(I8 a, I8 b) { return a > b ? a : b; }
+// Clamp() lane by lane: the upper bound first, so that NaN ends on lo.
+inline __attribute__((always_inline)) F8 Clamp8(F8 v, float lo, float hi) {
+    F8 upper = Splat(hi) < v ? Splat(hi) : v;
+    return upper > Splat(lo) ? upper : Splat(lo);
 }
 
-constexpr int kMaxRuns = kGroundWidth / kRun;
-// Run ends of one span, and their lanes rounded up to whole vectors.
-constexpr int kMaxEnds = (kMaxRuns + 4) / 4 * 4 + 4;
+constexpr int kMaxRuns = (kGroundWidth + kRun - 1) / kRun;
+// Run ends of a span: whole vectors past the last run, and one more, since
+// a run's vector also reads the ends one place on.
+constexpr int kMaxEnds = (kMaxRuns + 7) / 8 * 8 + 8;
 
-void Span(u8* out, const u8* tex, const Edge* l, const Edge* r) {
+// One row of a polygon, ready to draw: the columns start .. start + count - 1
+// in runs of 16 pixels (the last one shorter), each with its texel position
+// and step in 16.16 fixed point.
+struct SpanRuns {
+    int start = 0, count = 0, runs = 0;
+    alignas(32) u32 uf[kMaxEnds], vf[kMaxEnds], duf[kMaxEnds], dvf[kMaxEnds];
+};
+
+// Sets up one row between two edges; false when no pixel of the image is in it.
+inline __attribute__((always_inline)) bool PrepareSpan(const Edge* l, const Edge* r, SpanRuns& s) {
     int xl = static_cast<int>(l->x >> 16);
     int xr = static_cast<int>(r->x >> 16);
     if (xl > xr) {
@@ -119,82 +130,157 @@ void Span(u8* out, const u8* tex, const Edge* l, const Edge* r) {
         dv = (r->V() - lv) * inv;
         dw = (r->W() - lw) * inv;
     }
-    int start = xl < 0 ? 0 : xl;
-    int end = xr > kGroundWidth - 1 ? kGroundWidth - 1 : xr;
-    if (start > end) return;
+    const int start = xl < 0 ? 0 : xl;
+    const int end = xr > kGroundWidth - 1 ? kGroundWidth - 1 : xr;
+    if (start > end) return false;
     const int count = end - start + 1;
     const int runs = (count + kRun - 1) / kRun;
+    s.start = start;
+    s.count = count;
+    s.runs = runs;
 
     // Texel coordinates at every run end: x = start + 16 i, the last one at
     // end + 1. They are evaluated from the span's left end, not accumulated,
     // so a long span keeps its precision to its right end. Lanes past the
     // last end repeat it, so every lane read below holds a real value.
-    alignas(16) float eu[kMaxEnds], ev[kMaxEnds];
-    const int ends = (runs + 3) / 4 * 4 + 1;
-    const I4 lane = {0, 1, 2, 3};
-    for (int i = 0; i < ends; i += 4) {
-        I4 x = Min(Splat(start) + (Splat(i) + lane) * kRun, Splat(end + 1));
-        F4 k = __builtin_convertvector(x - Splat(xl), F4);
-        F4 ww = Splat(lw) + Splat(dw) * k;
-        F4 inv = Select(ww > Splat(1e-6f), Splat(1.0f) / ww, Splat(1e6f));
+    alignas(32) float eu[kMaxEnds], ev[kMaxEnds];
+    const int ends = (runs + 7) / 8 * 8 + 8;
+    const I8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
+    const I8 laneX = Splat(start) + lane * kRun, lastX = Splat(end + 1), leftX = Splat(xl);
+    const F8 vlu = Splat(lu), vlv = Splat(lv), vlw = Splat(lw), vdu = Splat(du), vdv = Splat(dv), vdw = Splat(dw);
+    const F8 minW = Splat(1e-6f), one = Splat(1.0f), bigInv = Splat(1e6f), bias = Splat(kBias);
+    for (int i = 0; i < ends; i += 8) {
+        I8 x = Min(laneX + Splat(i * kRun), lastX);
+        F8 k = __builtin_convertvector(x - leftX, F8);
+        F8 ww = vlw + vdw * k;
+        F8 inv = ww > minW ? one / ww : bigInv;
         // The bias keeps an edge coordinate of exactly 0 or 1 on its texel
         // when u' / w comes out a rounding step short.
-        F4 tu = Clamp4((Splat(lu) + Splat(du) * k) * inv + Splat(kBias), 0.0f, kTexMax);
-        F4 tv = Clamp4((Splat(lv) + Splat(dv) * k) * inv + Splat(kBias), 0.0f, kTexMax);
+        F8 tu = Clamp8((vlu + vdu * k) * inv + bias, 0.0f, kTexMax);
+        F8 tv = Clamp8((vlv + vdv * k) * inv + bias, 0.0f, kTexMax);
         __builtin_memcpy(eu + i, &tu, sizeof tu);
         __builtin_memcpy(ev + i, &tv, sizeof tv);
     }
     // Each run in 16.16 fixed point: its start and its step. Both coordinates
     // stay within 0 .. 2047, so the values convert as signed and unsigned
     // alike, the steps wrap nowhere and the texel address fits 22 bits.
-    alignas(16) u32 uf[kMaxEnds], vf[kMaxEnds], duf[kMaxEnds], dvf[kMaxEnds];
-    for (int i = 0; i < runs; i += 4) {
-        F4 u0, u1, v0, v1;
+    const I8 laneLeft = Splat(count) - lane * kRun, fullRun = Splat(kRun), oneRun = Splat(1);
+    const F8 fixed = Splat(65536.0f);
+    for (int i = 0; i < runs; i += 8) {
+        F8 u0, u1, v0, v1;
         __builtin_memcpy(&u0, eu + i, sizeof u0);
         __builtin_memcpy(&u1, eu + i + 1, sizeof u1);
         __builtin_memcpy(&v0, ev + i, sizeof v0);
         __builtin_memcpy(&v1, ev + i + 1, sizeof v1);
-        // Lanes past the last run get length 1 and values that are never used.
-        I4 len = Max(Min(Splat(count) - (Splat(i) + lane) * kRun, Splat(kRun)), Splat(1));
-        F4 fl = __builtin_convertvector(len, F4);
-        U4 a = reinterpret_cast<U4>(__builtin_convertvector(u0 * Splat(65536.0f), I4));
-        U4 b = reinterpret_cast<U4>(__builtin_convertvector(v0 * Splat(65536.0f), I4));
-        U4 da = reinterpret_cast<U4>(__builtin_convertvector((u1 - u0) * Splat(65536.0f) / fl, I4));
-        U4 db = reinterpret_cast<U4>(__builtin_convertvector((v1 - v0) * Splat(65536.0f) / fl, I4));
-        __builtin_memcpy(uf + i, &a, sizeof a);
-        __builtin_memcpy(vf + i, &b, sizeof b);
-        __builtin_memcpy(duf + i, &da, sizeof da);
-        __builtin_memcpy(dvf + i, &db, sizeof db);
+        // Lanes past the last run get length 1 and step 0 from the last end.
+        I8 len = Max(Min(laneLeft - Splat(i * kRun), fullRun), oneRun);
+        F8 fl = __builtin_convertvector(len, F8);
+        U8 a = reinterpret_cast<U8>(__builtin_convertvector(u0 * fixed, I8));
+        U8 b = reinterpret_cast<U8>(__builtin_convertvector(v0 * fixed, I8));
+        U8 da = reinterpret_cast<U8>(__builtin_convertvector((u1 - u0) * fixed / fl, I8));
+        U8 db = reinterpret_cast<U8>(__builtin_convertvector((v1 - v0) * fixed / fl, I8));
+        __builtin_memcpy(s.uf + i, &a, sizeof a);
+        __builtin_memcpy(s.vf + i, &b, sizeof b);
+        __builtin_memcpy(s.duf + i, &da, sizeof da);
+        __builtin_memcpy(s.dvf + i, &db, sizeof db);
     }
+    return true;
+}
 
-    u8* o = out + start;
-    for (int i = 0; i < runs; ++i, o += kRun) {
-        // Texel addresses of the run, four at a time: u + j du wraps the same
-        // way as u accumulated j times.
-        const u32 su = duf[i], sv = dvf[i];
-        U4 uu = U4{uf[i], uf[i] + su, uf[i] + 2 * su, uf[i] + 3 * su};
-        U4 vv = U4{vf[i], vf[i] + sv, vf[i] + 2 * sv, vf[i] + 3 * sv};
-        const U4 su4 = U4{4 * su, 4 * su, 4 * su, 4 * su}, sv4 = U4{4 * sv, 4 * sv, 4 * sv, 4 * sv};
-        alignas(16) u32 at[kRun];
+// The texel of 16.16 coordinates: row trunc(v), column trunc(u).
+inline u32 TexelAddress(u32 u, u32 v) { return ((v >> 16) << 11) + (u >> 16); }
+
+// Portable pixels: the texel address of every pixel of the span, four at a
+// time (u + j du wraps the same way as u accumulated j times), then one plain
+// copy.
+typedef u32 U4 __attribute__((vector_size(16)));
+
+void PixelsPortable(u8* out, const u8* tex, const SpanRuns& s) {
+    alignas(16) u32 at[kMaxRuns * kRun];
+    const U4 step = {0, 1, 2, 3};
+    for (int i = 0; i < s.runs; ++i) {
+        const u32 su = s.duf[i], sv = s.dvf[i];
+        U4 uu = U4{s.uf[i], s.uf[i], s.uf[i], s.uf[i]} + step * su;
+        U4 vv = U4{s.vf[i], s.vf[i], s.vf[i], s.vf[i]} + step * sv;
+        const U4 su4 = U4{su, su, su, su} * 4u, sv4 = U4{sv, sv, sv, sv} * 4u;
         for (int q = 0; q < kRun; q += 4) {
             U4 a = ((vv >> 16) << 11) + (uu >> 16);
-            __builtin_memcpy(at + q, &a, sizeof a);
+            __builtin_memcpy(at + i * kRun + q, &a, sizeof a);
             uu += su4;
             vv += sv4;
         }
-        if (i + 1 < runs) {
-            for (int j = 0; j < kRun; ++j) o[j] = tex[at[j]];
+    }
+    u8* o = out + s.start;
+    const int count = s.count;
+    int j = 0;
+    for (; j + 8 <= count; j += 8) {
+        o[j] = tex[at[j]];
+        o[j + 1] = tex[at[j + 1]];
+        o[j + 2] = tex[at[j + 2]];
+        o[j + 3] = tex[at[j + 3]];
+        o[j + 4] = tex[at[j + 4]];
+        o[j + 5] = tex[at[j + 5]];
+        o[j + 6] = tex[at[j + 6]];
+        o[j + 7] = tex[at[j + 7]];
+    }
+    for (; j < count; ++j) o[j] = tex[at[j]];
+}
+
+#if PD_GROUND_AVX2
+// AVX2 pixels: each run's sixteen texels in two gathers of eight.
+alignas(32) const u8 kLowBytes[2][32] = {
+    // Byte 0 of each word (its texel) to bytes 0..3 of its half (pixels
+    // 0..7), or to bytes 4..7 (pixels 8..15).
+    {0, 4, 8, 12, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128,
+     0, 4, 8, 12, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128},
+    {128, 128, 128, 128, 0, 4, 8, 12, 128, 128, 128, 128, 128, 128, 128, 128,
+     128, 128, 128, 128, 0, 4, 8, 12, 128, 128, 128, 128, 128, 128, 128, 128},
+};
+
+// The texels of eight pixels at 16.16 coordinates uu, vv.
+__attribute__((target("avx2"), always_inline)) inline __m256i Texels8(const u8* tex, __m256i uu, __m256i vv) {
+    __m256i a = _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(vv, 16), 11), _mm256_srli_epi32(uu, 16));
+    // Lanes of a last run past its end step on beyond the span; their
+    // addresses are kept inside the texture and their texels never stored.
+    a = _mm256_min_epu32(a, _mm256_set1_epi32(static_cast<int>(kLastTexel)));
+    // Aligned words only, so that no read passes either end of the texture;
+    // the texel is then shifted down from its byte of the word.
+    const __m256i w = _mm256_i32gather_epi32(reinterpret_cast<const int*>(tex), _mm256_srli_epi32(a, 2), 4);
+    return _mm256_srlv_epi32(w, _mm256_slli_epi32(_mm256_and_si256(a, _mm256_set1_epi32(3)), 3));
+}
+
+__attribute__((target("avx2"))) void PixelsAvx2(u8* out, const u8* tex, const SpanRuns& s) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i*>(kLowBytes[0]));
+    const __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i*>(kLowBytes[1]));
+    // The halves' words in pixel order: 0..3, 4..7, 8..11, 12..15.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 3, 6, 7);
+    u8* o = out + s.start;
+    for (int i = 0; i < s.runs; ++i, o += kRun) {
+        const __m256i su = _mm256_set1_epi32(static_cast<int>(s.duf[i]));
+        const __m256i sv = _mm256_set1_epi32(static_cast<int>(s.dvf[i]));
+        const __m256i uu = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(s.uf[i])), _mm256_mullo_epi32(lane, su));
+        const __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(s.vf[i])), _mm256_mullo_epi32(lane, sv));
+        const __m256i t0 = Texels8(tex, uu, vv);
+        const __m256i t1 = Texels8(tex, _mm256_add_epi32(uu, _mm256_slli_epi32(su, 3)),
+                                   _mm256_add_epi32(vv, _mm256_slli_epi32(sv, 3)));
+        const __m128i p = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+            _mm256_or_si256(_mm256_shuffle_epi8(t0, low), _mm256_shuffle_epi8(t1, high)), order));
+        const int left = s.count - i * kRun;
+        if (left >= kRun) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), p);
         } else {
-            const int len = count - i * kRun;
-            for (int j = 0; j < len; ++j) o[j] = tex[at[j]];
+            alignas(16) u8 run[kRun];
+            _mm_store_si128(reinterpret_cast<__m128i*>(run), p);
+            std::memcpy(o, run, static_cast<std::size_t>(left));
         }
     }
 }
+#endif
 
-}  // namespace
-
-void FillGroundPolygon(const KGroundTarget& target, KProjectedVertex* const* polygon) {
-    if (!target.image || !target.texture || !polygon) return;
+// The polygon walk, shared by every form of the pixels.
+template <void (*Pixels)(u8*, const u8*, const SpanRuns&)>
+inline __attribute__((always_inline)) void Fill(const KGroundTarget& target, KProjectedVertex* const* polygon) {
     int n = 0;
     while (n < kMaxPolygon && polygon[n]) ++n;
     if (n < 3) return;
@@ -242,11 +328,57 @@ void FillGroundPolygon(const KGroundTarget& target, KProjectedVertex* const* pol
             row += skip;
             continue;
         }
-        Span(target.image + static_cast<std::size_t>(row) * kGroundWidth, target.texture, &left, &right);
+        SpanRuns span;
+        if (PrepareSpan(&left, &right, span))
+            Pixels(target.image + static_cast<std::size_t>(row) * kGroundWidth, target.texture, span);
         left.Advance(1);
         right.Advance(1);
         ++row;
     }
+}
+
+
+void FillPortable(const KGroundTarget& target, KProjectedVertex* const* polygon) { Fill<PixelsPortable>(target, polygon); }
+
+#if PD_GROUND_AVX2
+__attribute__((target("avx2"))) void FillAvx2(const KGroundTarget& target, KProjectedVertex* const* polygon) {
+    Fill<PixelsAvx2>(target, polygon);
+}
+#endif
+
+bool HasAvx2() {
+#if PD_GROUND_AVX2
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
+bool GroundFillPathAvailable(GroundFillPath path) {
+    static const bool avx2 = HasAvx2();
+    return path == GroundFillPath::Portable || (path == GroundFillPath::Avx2 && avx2);
+}
+
+bool FillGroundPolygonOn(GroundFillPath path, const KGroundTarget& target, KProjectedVertex* const* polygon) {
+    if (!GroundFillPathAvailable(path)) return false;
+    if (!target.image || !target.texture || !polygon) return true;
+#if PD_GROUND_AVX2
+    if (path == GroundFillPath::Avx2) {
+        FillAvx2(target, polygon);
+        return true;
+    }
+#endif
+    FillPortable(target, polygon);
+    return true;
+}
+
+void FillGroundPolygon(const KGroundTarget& target, KProjectedVertex* const* polygon) {
+    static const GroundFillPath best =
+        GroundFillPathAvailable(GroundFillPath::Avx2) ? GroundFillPath::Avx2 : GroundFillPath::Portable;
+    FillGroundPolygonOn(best, target, polygon);
 }
 
 void DrawGroundLine(const KGroundTarget& target, float x1, float y1, float x2, float y2) {

@@ -119,6 +119,9 @@ bool KRenderer::UploadImage(plat::Surface* surface, const u8* pixels, const u8* 
     if (!surface || !pixels || !palette768 || width < 1 || height < 1) return true;
     plat::Transfer8(*surface, 0, 0, pixels, width, height, plat::Stride8(width), false,
                     plat::Palette256::FromRgb(palette768));
+    // Uploaded images are sprite frames, sky layers and the minimap, drawn
+    // keyed every frame and never changed but by another upload.
+    if (surface->HasColorKey()) surface->FindKeyRuns();
     return true;
 }
 
