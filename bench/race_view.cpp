@@ -31,7 +31,6 @@
 #include <string>
 #include <vector>
 
-extern long g_hist[8];
 namespace {
 
 constexpr float kPi = 3.14159265f;
@@ -185,7 +184,6 @@ void Measure(benchmark::State& state, void (*part)(RaceView&, float)) {
     }
     state.counters["memset_us"] = memsetNs / 1000.0 / static_cast<double>(state.iterations());
     state.counters["ratio"] = memsetNs > 0 ? partNs / memsetNs : 0;
-    for (int k = 0; k < 6; ++k) { state.counters["h" + std::to_string(k)] = g_hist[k] / double(state.iterations()); g_hist[k] = 0; }
 }
 
 double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }

@@ -487,4 +487,55 @@ void Transfer8(Surface& dst, int x, int y, const u8* pixels, int width, int heig
         Transfer8Rows<u16>(dst, vis, x, y, pixels, height, stride, bottomUp, table, skipTable);
 }
 
+namespace {
+
+template <typename T>
+void PairRows(Surface& dst, const Rect& vis, int x, int y, const u8* pixels, int height, int stride, bool bottomUp,
+              const u64* pairs, const u32* table) {
+    const int n = vis.Width();
+    for (int j = vis.top; j < vis.bottom; ++j) {
+        int row = j - y;
+        const u8* s = pixels + static_cast<std::size_t>(bottomUp ? height - 1 - row : row) * stride + (vis.left - x);
+        u8* d = dst.Row(j) + static_cast<std::size_t>(vis.left) * sizeof(T);
+        int i = 0;
+        for (; i + 2 <= n; i += 2) {
+            u16 two;
+            std::memcpy(&two, s + i, 2);
+            std::memcpy(d + i * sizeof(T), &pairs[two], 2 * sizeof(T));
+        }
+        if (i < n) {
+            const T last = static_cast<T>(table[s[i]]);
+            std::memcpy(d + i * sizeof(T), &last, sizeof(T));
+        }
+    }
+}
+
+}  // namespace
+
+void Transfer8Cache::Draw(Surface& dst, int x, int y, const u8* pixels, int width, int height, int stride,
+                          bool bottomUp, const Palette256& palette, const std::optional<Rect>& clip) {
+    if (!dst.Valid() || !pixels || width < 1 || height < 1 || stride < width) return;
+    Rect vis = Rect::FromSize(x, y, width, height).Intersect(ClipOf(dst, clip));
+    if (vis.IsEmpty()) return;
+    const PixelFormat f = dst.Format();
+    if (!valid_ || f != format_ || std::memcmp(palette.colour, palette_.colour, sizeof palette_.colour) != 0) {
+        palette_ = palette;
+        format_ = f;
+        u32 table[256];
+        for (int i = 0; i < 256; ++i) table[i] = ColorToPixel(f, palette.colour[i]);
+        pairs_.resize(65536);
+        // Little-endian: the first index is the low byte and the first pixel the low half.
+        const int shift = f == PixelFormat::Xrgb8888 ? 32 : 16;
+        for (u32 b = 0; b < 256; ++b)
+            for (u32 a = 0; a < 256; ++a) pairs_[a | b << 8] = table[a] | static_cast<u64>(table[b]) << shift;
+        valid_ = true;
+    }
+    u32 table[256];
+    for (int i = 0; i < 256; ++i) table[i] = static_cast<u32>(pairs_[static_cast<std::size_t>(i)] & (f == PixelFormat::Xrgb8888 ? 0xFFFFFFFFu : 0xFFFFu));
+    if (f == PixelFormat::Xrgb8888)
+        PairRows<u32>(dst, vis, x, y, pixels, height, stride, bottomUp, pairs_.data(), table);
+    else
+        PairRows<u16>(dst, vis, x, y, pixels, height, stride, bottomUp, pairs_.data(), table);
+}
+
 }  // namespace plat

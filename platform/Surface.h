@@ -189,4 +189,21 @@ void Transfer8(Surface& dst, int x, int y, const u8* pixels, int width, int heig
                const Palette256& palette, Transfer8Mode mode = Transfer8Mode::Copy,
                const std::optional<Rect>& clip = std::nullopt);
 
+// Transfer8 (mode Copy) for an image drawn every frame through a palette that
+// seldom changes (the race ground): the palette is turned into display
+// pixels for every pair of indices once, and again only when the palette or
+// the destination's format changes, so that each pair of source pixels costs
+// one lookup. Draws exactly what Transfer8 draws.
+class Transfer8Cache {
+public:
+    void Draw(Surface& dst, int x, int y, const u8* pixels, int width, int height, int stride, bool bottomUp,
+              const Palette256& palette, const std::optional<Rect>& clip = std::nullopt);
+
+private:
+    bool valid_ = false;
+    PixelFormat format_ = PixelFormat::Xrgb8888;
+    Palette256 palette_;
+    std::vector<u64> pairs_;  // index a | b << 8: pixel a, then pixel b, as the destination holds them
+};
+
 }  // namespace plat

@@ -76,30 +76,61 @@ inline __attribute__((always_inline)) bool NextEdge(Edge& e, const Prepared* p, 
     return false;
 }
 
-// Eight lanes of the span arithmetic. Every lane does exactly what the
-// scalar form would (IEEE single precision, no contraction), so batching the
-// run ends changes no result; it only lets the divisions overlap.
-// (The helpers below are inlined and local, so the note that 32-byte vectors
-// pass differently with and without AVX does not concern them.)
+// Lanes of the span arithmetic: four in the portable form, eight in the AVX2
+// one. Every lane does exactly what the scalar form would (IEEE single
+// precision, no contraction), so batching the run ends changes no result; it
+// only lets the divisions overlap.
+// (The helpers are inlined and local, so the note that 32-byte vectors pass
+// differently with and without AVX does not concern them.)
 #pragma GCC diagnostic ignored "-Wpsabi"
-typedef float F8 __attribute__((vector_size(32)));
-typedef int32_t I8 __attribute__((vector_size(32)));
-typedef u32 U8 __attribute__((vector_size(32)));
+template <int N>
+struct VectorTypes;
+template <>
+struct VectorTypes<4> {
+    typedef float F __attribute__((vector_size(16)));
+    typedef int32_t I __attribute__((vector_size(16)));
+    typedef u32 U __attribute__((vector_size(16)));
+};
+template <>
+struct VectorTypes<8> {
+    typedef float F __attribute__((vector_size(32)));
+    typedef int32_t I __attribute__((vector_size(32)));
+    typedef u32 U __attribute__((vector_size(32)));
+};
 
-inline __attribute__((always_inline)) F8 Splat(float v) { return F8{v, v, v, v, v, v, v, v}; }
-inline __attribute__((always_inline)) I8 Splat(int32_t v) { return I8{v, v, v, v, v, v, v, v}; }
-inline __attribute__((always_inline)) I8 Min(I8 a, I8 b) { return a < b ? a : b; }
-inline __attribute__((always_inline)) I8 Max(I8 a, I8 b) { return a > b ? a : b; }
-// Clamp() lane by lane: the upper bound first, so that NaN ends on lo.
-inline __attribute__((always_inline)) F8 Clamp8(F8 v, float lo, float hi) {
-    F8 upper = Splat(hi) < v ? Splat(hi) : v;
-    return upper > Splat(lo) ? upper : Splat(lo);
-}
+template <int N>
+struct Lanes {
+    using F = typename VectorTypes<N>::F;
+    using I = typename VectorTypes<N>::I;
+    using U = typename VectorTypes<N>::U;
+
+    static inline __attribute__((always_inline)) F Splat(float v) {
+        F r;
+        for (int i = 0; i < N; ++i) r[i] = v;
+        return r;
+    }
+    static inline __attribute__((always_inline)) I Splat(int32_t v) {
+        I r;
+        for (int i = 0; i < N; ++i) r[i] = v;
+        return r;
+    }
+    static inline __attribute__((always_inline)) I Index() {
+        I r;
+        for (int i = 0; i < N; ++i) r[i] = i;
+        return r;
+    }
+    static inline __attribute__((always_inline)) I Min(I a, I b) { return a < b ? a : b; }
+    // Clamp() lane by lane: the upper bound first, so that NaN ends on lo.
+    static inline __attribute__((always_inline)) F Clamp(F v, F lo, F hi) {
+        F upper = hi < v ? hi : v;
+        return upper > lo ? upper : lo;
+    }
+};
 
 constexpr int kMaxRuns = (kGroundWidth + kRun - 1) / kRun;
-// Run ends of a span: whole vectors past the last run, and one more, since
-// a run's vector also reads the ends one place on.
-constexpr int kMaxEnds = (kMaxRuns + 7) / 8 * 8 + 8;
+// Run ends of a span (one more than its runs) in whole vectors, and one
+// vector more, since a run's vector also reads the ends one place on.
+constexpr int kMaxEnds = (kMaxRuns + 8) / 8 * 8 + 8;
 
 // One row of a polygon, ready to draw: the columns start .. start + count - 1
 // in runs of 16 pixels (the last one shorter), each with its texel position
@@ -110,7 +141,12 @@ struct SpanRuns {
 };
 
 // Sets up one row between two edges; false when no pixel of the image is in it.
+template <int N>
 inline __attribute__((always_inline)) bool PrepareSpan(const Edge* l, const Edge* r, SpanRuns& s) {
+    using L = Lanes<N>;
+    using FV = typename L::F;
+    using IV = typename L::I;
+    using UV = typename L::U;
     int xl = static_cast<int>(l->x >> 16);
     int xr = static_cast<int>(r->x >> 16);
     if (xl > xr) {
@@ -144,45 +180,56 @@ inline __attribute__((always_inline)) bool PrepareSpan(const Edge* l, const Edge
     // so a long span keeps its precision to its right end. Lanes past the
     // last end repeat it, so every lane read below holds a real value.
     alignas(32) float eu[kMaxEnds], ev[kMaxEnds];
-    const int ends = (runs + 7) / 8 * 8 + 8;
-    const I8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
-    const I8 laneX = Splat(start) + lane * kRun, lastX = Splat(end + 1), leftX = Splat(xl);
-    const F8 vlu = Splat(lu), vlv = Splat(lv), vlw = Splat(lw), vdu = Splat(du), vdv = Splat(dv), vdw = Splat(dw);
-    const F8 minW = Splat(1e-6f), one = Splat(1.0f), bigInv = Splat(1e6f), bias = Splat(kBias);
-    for (int i = 0; i < ends; i += 8) {
-        I8 x = Min(laneX + Splat(i * kRun), lastX);
-        F8 k = __builtin_convertvector(x - leftX, F8);
-        F8 ww = vlw + vdw * k;
-        F8 inv = ww > minW ? one / ww : bigInv;
+    const int ends = (runs + N) / N * N;
+    const IV lane = L::Index();
+    const IV laneX = L::Splat(start) + lane * kRun, lastX = L::Splat(end + 1), leftX = L::Splat(xl);
+    const FV vlu = L::Splat(lu), vlv = L::Splat(lv), vlw = L::Splat(lw), vdu = L::Splat(du), vdv = L::Splat(dv), vdw = L::Splat(dw);
+    const FV minW = L::Splat(1e-6f), one = L::Splat(1.0f), bigInv = L::Splat(1e6f), bias = L::Splat(kBias);
+    const FV lo = L::Splat(0.0f), hi = L::Splat(kTexMax);
+    FV tu, tv;
+    for (int i = 0; i < ends; i += N) {
+        IV x = L::Min(laneX + L::Splat(i * kRun), lastX);
+        FV k = __builtin_convertvector(x - leftX, FV);
+        FV ww = vlw + vdw * k;
+        FV inv = ww > minW ? one / ww : bigInv;
         // The bias keeps an edge coordinate of exactly 0 or 1 on its texel
         // when u' / w comes out a rounding step short.
-        F8 tu = Clamp8((vlu + vdu * k) * inv + bias, 0.0f, kTexMax);
-        F8 tv = Clamp8((vlv + vdv * k) * inv + bias, 0.0f, kTexMax);
+        tu = L::Clamp((vlu + vdu * k) * inv + bias, lo, hi);
+        tv = L::Clamp((vlv + vdv * k) * inv + bias, lo, hi);
         __builtin_memcpy(eu + i, &tu, sizeof tu);
         __builtin_memcpy(ev + i, &tv, sizeof tv);
     }
+    // The runs' vectors below read one end further: the last end again.
+    __builtin_memcpy(eu + ends, &tu, sizeof tu);
+    __builtin_memcpy(ev + ends, &tv, sizeof tv);
+
     // Each run in 16.16 fixed point: its start and its step. Both coordinates
     // stay within 0 .. 2047, so the values convert as signed and unsigned
     // alike, the steps wrap nowhere and the texel address fits 22 bits.
-    const I8 laneLeft = Splat(count) - lane * kRun, fullRun = Splat(kRun), oneRun = Splat(1);
-    const F8 fixed = Splat(65536.0f);
-    for (int i = 0; i < runs; i += 8) {
-        F8 u0, u1, v0, v1;
+    // Every run but the last is 16 pixels long, and a division by 16 is the
+    // multiplication by 1 / 16 exactly.
+    const FV fixed = L::Splat(65536.0f), sixteenth = L::Splat(1.0f / kRun);
+    for (int i = 0; i < runs; i += N) {
+        FV u0, u1, v0, v1;
         __builtin_memcpy(&u0, eu + i, sizeof u0);
         __builtin_memcpy(&u1, eu + i + 1, sizeof u1);
         __builtin_memcpy(&v0, ev + i, sizeof v0);
         __builtin_memcpy(&v1, ev + i + 1, sizeof v1);
-        // Lanes past the last run get length 1 and step 0 from the last end.
-        I8 len = Max(Min(laneLeft - Splat(i * kRun), fullRun), oneRun);
-        F8 fl = __builtin_convertvector(len, F8);
-        U8 a = reinterpret_cast<U8>(__builtin_convertvector(u0 * fixed, I8));
-        U8 b = reinterpret_cast<U8>(__builtin_convertvector(v0 * fixed, I8));
-        U8 da = reinterpret_cast<U8>(__builtin_convertvector((u1 - u0) * fixed / fl, I8));
-        U8 db = reinterpret_cast<U8>(__builtin_convertvector((v1 - v0) * fixed / fl, I8));
+        UV a = reinterpret_cast<UV>(__builtin_convertvector(u0 * fixed, IV));
+        UV b = reinterpret_cast<UV>(__builtin_convertvector(v0 * fixed, IV));
+        UV da = reinterpret_cast<UV>(__builtin_convertvector((u1 - u0) * fixed * sixteenth, IV));
+        UV db = reinterpret_cast<UV>(__builtin_convertvector((v1 - v0) * fixed * sixteenth, IV));
         __builtin_memcpy(s.uf + i, &a, sizeof a);
         __builtin_memcpy(s.vf + i, &b, sizeof b);
         __builtin_memcpy(s.duf + i, &da, sizeof da);
         __builtin_memcpy(s.dvf + i, &db, sizeof db);
+    }
+    const int lastLength = count - (runs - 1) * kRun;
+    if (lastLength < kRun) {
+        const int r = runs - 1;
+        const float fl = static_cast<float>(lastLength);
+        s.duf[r] = static_cast<u32>(static_cast<int32_t>((eu[r + 1] - eu[r]) * 65536.0f / fl));
+        s.dvf[r] = static_cast<u32>(static_cast<int32_t>((ev[r + 1] - ev[r]) * 65536.0f / fl));
     }
     return true;
 }
@@ -249,23 +296,26 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Texels8(const u8* 
     return _mm256_srlv_epi32(w, _mm256_slli_epi32(_mm256_and_si256(a, _mm256_set1_epi32(3)), 3));
 }
 
-__attribute__((target("avx2"))) void PixelsAvx2(u8* out, const u8* tex, const SpanRuns& s) {
-    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+// The low bytes of sixteen words (two vectors of eight) as sixteen bytes.
+__attribute__((target("avx2"), always_inline)) inline __m128i LowBytes16(__m256i first, __m256i second) {
     const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i*>(kLowBytes[0]));
     const __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i*>(kLowBytes[1]));
     // The halves' words in pixel order: 0..3, 4..7, 8..11, 12..15.
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 3, 6, 7);
+    return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+        _mm256_or_si256(_mm256_shuffle_epi8(first, low), _mm256_shuffle_epi8(second, high)), order));
+}
+
+__attribute__((target("avx2"))) void PixelsAvx2(u8* out, const u8* tex, const SpanRuns& s) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     u8* o = out + s.start;
     for (int i = 0; i < s.runs; ++i, o += kRun) {
         const __m256i su = _mm256_set1_epi32(static_cast<int>(s.duf[i]));
         const __m256i sv = _mm256_set1_epi32(static_cast<int>(s.dvf[i]));
         const __m256i uu = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(s.uf[i])), _mm256_mullo_epi32(lane, su));
         const __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(s.vf[i])), _mm256_mullo_epi32(lane, sv));
-        const __m256i t0 = Texels8(tex, uu, vv);
-        const __m256i t1 = Texels8(tex, _mm256_add_epi32(uu, _mm256_slli_epi32(su, 3)),
-                                   _mm256_add_epi32(vv, _mm256_slli_epi32(sv, 3)));
-        const __m128i p = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
-            _mm256_or_si256(_mm256_shuffle_epi8(t0, low), _mm256_shuffle_epi8(t1, high)), order));
+        const __m128i p = LowBytes16(Texels8(tex, uu, vv), Texels8(tex, _mm256_add_epi32(uu, _mm256_slli_epi32(su, 3)),
+                                                                   _mm256_add_epi32(vv, _mm256_slli_epi32(sv, 3))));
         const int left = s.count - i * kRun;
         if (left >= kRun) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(o), p);
@@ -279,7 +329,7 @@ __attribute__((target("avx2"))) void PixelsAvx2(u8* out, const u8* tex, const Sp
 #endif
 
 // The polygon walk, shared by every form of the pixels.
-template <void (*Pixels)(u8*, const u8*, const SpanRuns&)>
+template <int N, void (*Pixels)(u8*, const u8*, const SpanRuns&)>
 inline __attribute__((always_inline)) void Fill(const KGroundTarget& target, KProjectedVertex* const* polygon) {
     int n = 0;
     while (n < kMaxPolygon && polygon[n]) ++n;
@@ -329,7 +379,7 @@ inline __attribute__((always_inline)) void Fill(const KGroundTarget& target, KPr
             continue;
         }
         SpanRuns span;
-        if (PrepareSpan(&left, &right, span))
+        if (PrepareSpan<N>(&left, &right, span))
             Pixels(target.image + static_cast<std::size_t>(row) * kGroundWidth, target.texture, span);
         left.Advance(1);
         right.Advance(1);
@@ -338,11 +388,11 @@ inline __attribute__((always_inline)) void Fill(const KGroundTarget& target, KPr
 }
 
 
-void FillPortable(const KGroundTarget& target, KProjectedVertex* const* polygon) { Fill<PixelsPortable>(target, polygon); }
+void FillPortable(const KGroundTarget& target, KProjectedVertex* const* polygon) { Fill<4, PixelsPortable>(target, polygon); }
 
 #if PD_GROUND_AVX2
 __attribute__((target("avx2"))) void FillAvx2(const KGroundTarget& target, KProjectedVertex* const* polygon) {
-    Fill<PixelsAvx2>(target, polygon);
+    Fill<8, PixelsAvx2>(target, polygon);
 }
 #endif
 

@@ -213,8 +213,8 @@ void KRenderer::DrawLine(int x1, int y1, int x2, int y2, u32 colour) {
 
 void KRenderer::BlitGround() {
     if (!ready_) return;
-    plat::Transfer8(renderTarget_, 0, kHorizon, ground_.data(), kGroundWidth, kGroundHeight, kGroundWidth, true,
-                    plat::Palette256::FromBgrx(groundColors_));
+    groundTransfer_.Draw(renderTarget_, 0, kHorizon, ground_.data(), kGroundWidth, kGroundHeight, kGroundWidth, true,
+                         plat::Palette256::FromBgrx(groundColors_));
 }
 
 void KRenderer::ClearGround() {
