@@ -120,6 +120,11 @@ struct Lanes {
         return r;
     }
     static inline __attribute__((always_inline)) I Min(I a, I b) { return a < b ? a : b; }
+    // Lanes 1 .. N - 1 of a, then lane 0 of b.
+    static inline __attribute__((always_inline)) F NextLanes(F a, F b) {
+        if constexpr (N == 4) return __builtin_shufflevector(a, b, 1, 2, 3, 4);
+        else return __builtin_shufflevector(a, b, 1, 2, 3, 4, 5, 6, 7, 8);
+    }
     // Clamp() lane by lane: the upper bound first, so that NaN ends on lo.
     static inline __attribute__((always_inline)) F Clamp(F v, F lo, F hi) {
         F upper = hi < v ? hi : v;
@@ -186,8 +191,8 @@ inline __attribute__((always_inline)) bool PrepareSpan(const Edge* l, const Edge
     const FV vlu = L::Splat(lu), vlv = L::Splat(lv), vlw = L::Splat(lw), vdu = L::Splat(du), vdv = L::Splat(dv), vdw = L::Splat(dw);
     const FV minW = L::Splat(1e-6f), one = L::Splat(1.0f), bigInv = L::Splat(1e6f), bias = L::Splat(kBias);
     const FV lo = L::Splat(0.0f), hi = L::Splat(kTexMax);
-    FV tu, tv;
-    for (int i = 0; i < ends; i += N) {
+    // The ends i .. i + N - 1, kept in eu and ev for the last run too.
+    auto endsAt = [&](int i, FV& tu, FV& tv) {
         IV x = L::Min(laneX + L::Splat(i * kRun), lastX);
         FV k = __builtin_convertvector(x - leftX, FV);
         FV ww = vlw + vdw * k;
@@ -198,23 +203,21 @@ inline __attribute__((always_inline)) bool PrepareSpan(const Edge* l, const Edge
         tv = L::Clamp((vlv + vdv * k) * inv + bias, lo, hi);
         __builtin_memcpy(eu + i, &tu, sizeof tu);
         __builtin_memcpy(ev + i, &tv, sizeof tv);
-    }
-    // The runs' vectors below read one end further: the last end again.
-    __builtin_memcpy(eu + ends, &tu, sizeof tu);
-    __builtin_memcpy(ev + ends, &tv, sizeof tv);
+    };
 
     // Each run in 16.16 fixed point: its start and its step. Both coordinates
     // stay within 0 .. 2047, so the values convert as signed and unsigned
     // alike, the steps wrap nowhere and the texel address fits 22 bits.
     // Every run but the last is 16 pixels long, and a division by 16 is the
-    // multiplication by 1 / 16 exactly.
+    // multiplication by 1 / 16 exactly. A run's far end is the next lane's
+    // end, taken from the registers rather than read back from memory.
     const FV fixed = L::Splat(65536.0f), sixteenth = L::Splat(1.0f / kRun);
+    FV u0, v0;
+    endsAt(0, u0, v0);
     for (int i = 0; i < runs; i += N) {
-        FV u0, u1, v0, v1;
-        __builtin_memcpy(&u0, eu + i, sizeof u0);
-        __builtin_memcpy(&u1, eu + i + 1, sizeof u1);
-        __builtin_memcpy(&v0, ev + i, sizeof v0);
-        __builtin_memcpy(&v1, ev + i + 1, sizeof v1);
+        FV nu = u0, nv = v0;
+        if (i + N < ends) endsAt(i + N, nu, nv);
+        const FV u1 = L::NextLanes(u0, nu), v1 = L::NextLanes(v0, nv);
         UV a = reinterpret_cast<UV>(__builtin_convertvector(u0 * fixed, IV));
         UV b = reinterpret_cast<UV>(__builtin_convertvector(v0 * fixed, IV));
         UV da = reinterpret_cast<UV>(__builtin_convertvector((u1 - u0) * fixed * sixteenth, IV));
@@ -223,6 +226,8 @@ inline __attribute__((always_inline)) bool PrepareSpan(const Edge* l, const Edge
         __builtin_memcpy(s.vf + i, &b, sizeof b);
         __builtin_memcpy(s.duf + i, &da, sizeof da);
         __builtin_memcpy(s.dvf + i, &db, sizeof db);
+        u0 = nu;
+        v0 = nv;
     }
     const int lastLength = count - (runs - 1) * kRun;
     if (lastLength < kRun) {

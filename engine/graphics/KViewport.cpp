@@ -310,11 +310,16 @@ void KViewport::DrawGeometry(const float vertices[][3], int vertexCount, const u
             scratch_[i][2] = Div(v[2], v[3]);
         }
         for (int i = 0; i < count; ++i) {
+            // Field by field: a whole default record copied in stalls on the
+            // store of its colour.
             KProjectedVertex& p = projected_[base + i];
-            p = KProjectedVertex{};
+            p.x = p.y = p.depth = p.invZ = 0.0f;
+            p.colour = 0xFFFFFFFFu;
+            p.u = p.v = p.s = p.t = 0.0f;
             p.X = scratch_[i][0];
             p.Y = scratch_[i][1];
             p.Z = scratch_[i][2];
+            p.clip = 0;
             ClassifyVertex(p);
         }
     }
