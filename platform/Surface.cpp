@@ -258,19 +258,41 @@ template <typename T>
 void StretchRows(Surface& dst, const Rect& d, const Rect& vis, const Surface& src, const Rect& s, bool mirror,
                  bool keyed) {
     const T key = static_cast<T>(src.ColorKeyPixel());
-    std::vector<int> cols(static_cast<std::size_t>(vis.Width()));
+    const int n = vis.Width();
+    int local[1024];
+    std::vector<int> wide;
+    int* cols = local;
+    if (n > 1024) {
+        wide.resize(static_cast<std::size_t>(n));
+        cols = wide.data();
+    }
     const s64 sw = s.Width(), sh = s.Height(), dw = d.Width(), dh = d.Height();
     for (int i = vis.left; i < vis.right; ++i) {
         s64 off = (static_cast<s64>(i - d.left) * sw) / dw;
         cols[i - vis.left] = mirror ? static_cast<int>(s.right - 1 - off) : static_cast<int>(s.left + off);
     }
+    // With key runs, only the columns that map into a row's opaque bounds
+    // are looked at (the columns run monotonically through the source).
+    const bool runs = keyed && src.HasKeyRuns();
     for (int j = vis.top; j < vis.bottom; ++j) {
         int sy = static_cast<int>(s.top + (static_cast<s64>(j - d.top) * sh) / dh);
         const T* srow = reinterpret_cast<const T*>(src.Row(sy));
         T* drow = reinterpret_cast<T*>(dst.Row(j)) + vis.left;
-        const int n = vis.Width();
+        int from = 0, to = n;
+        if (runs) {
+            const Surface::KeySpan *first = src.KeySpansBegin(sy), *last = src.KeySpansEnd(sy);
+            if (first == last) continue;
+            const int b = first->begin, e = (last - 1)->end;
+            if (mirror) {
+                from = static_cast<int>(std::partition_point(cols, cols + n, [e](int c) { return c >= e; }) - cols);
+                to = static_cast<int>(std::partition_point(cols, cols + n, [b](int c) { return c >= b; }) - cols);
+            } else {
+                from = static_cast<int>(std::partition_point(cols, cols + n, [b](int c) { return c < b; }) - cols);
+                to = static_cast<int>(std::partition_point(cols, cols + n, [e](int c) { return c < e; }) - cols);
+            }
+        }
         if (keyed) {
-            for (int i = 0; i < n; ++i) {
+            for (int i = from; i < to; ++i) {
                 T v = srow[cols[i]];
                 if (v != key) drow[i] = v;
             }

@@ -93,8 +93,8 @@ TEST(SurfaceColour, KeyedRowsLongerThanOneVector) {
     }
 }
 
-// Keyed blits from a surface with key runs draw exactly what the plain keyed
-// row draws: rows all key, all opaque, opaque runs with gaps shorter and
+// Keyed blits and stretches from a surface with key runs draw exactly what
+// they draw without them: rows all key, all opaque, opaque runs with gaps shorter and
 // longer than the merge distance, single pixels at both ends; whole and
 // partial source rectangles, clipped at every side.
 TEST(SurfaceKeyRuns, BlitsDrawWhatThePlainKeyedBlitDraws) {
@@ -142,6 +142,18 @@ TEST(SurfaceKeyRuns, BlitsDrawWhatThePlainKeyedBlitDraws) {
         BltFast(a, 0, 0, plain, w, h, true);
         BltFast(b, 0, 0, runs, w, h, true);
         EXPECT_EQ(std::memcmp(a.Data(), b.Data(), a.ByteSize()), 0);
+        // Stretched larger and smaller, mirrored or not, clipped.
+        const Rect stretches[] = {{0, 0, 300, 30}, {-40, 2, 70, 9}, {10, -5, 600, 40}, {3, 1, 4, 2}};
+        for (const Rect& to : stretches)
+            for (unsigned mirror : {0u, unsigned{kBlitMirror}}) {
+                Surface sa(200, 24, f), sb(200, 24, f);
+                Fill(sa, sa.Bounds(), 0x123456);
+                Fill(sb, sb.Bounds(), 0x123456);
+                StretchBlit(sa, to, plain, {5, 0, w - 3, h}, kBlitKeyed | mirror, Rect{0, 0, 190, 20});
+                StretchBlit(sb, to, runs, {5, 0, w - 3, h}, kBlitKeyed | mirror, Rect{0, 0, 190, 20});
+                EXPECT_EQ(std::memcmp(sa.Data(), sb.Data(), sa.ByteSize()), 0)
+                    << "format " << int(f) << " stretch to " << to.left << "," << to.right << " mirror " << mirror;
+            }
     }
 }
 
