@@ -1,7 +1,10 @@
 #include "lobbyui/CBitmapDialog.h"
 
 #include "client/frame/CMainFrame.h"
-#include "lobbyui/CHoverButton.h"
+#include "client/title/CTitleManager.h"
+#include "lobbyui/controls/CCarButton.h"
+#include "lobbyui/controls/CHoverButton.h"
+#include "lobbyui/controls/CRadioButton.h"
 #include "platform/Bitmap.h"
 #include "platform/Clock.h"
 #include "platform/ui/Paint.h"
@@ -106,15 +109,101 @@ bool CBitmapDialog::PreTranslateMessage(plat::ui::Message& msg) {
     return plat::ui::Dialog::PreTranslateMessage(msg);
 }
 
-void CBitmapDialog::SetupHoverButton(CHoverButton* button, const plat::Rect* rect, const char* bitmapPath,
-                                     const char* tooltip) {
+namespace {
+template <class Button>
+void PlaceStripButton(Button* button, const plat::Rect* rect, const char* bitmapPath, const char* tooltip) {
     if (!button || !rect) return;
     button->MoveWindow(*rect, true);
+    // Sizes the button to one frame: only the rectangle's corner counts.
     button->LoadBitmaps(bitmapPath);
     if (tooltip) {
         const std::string text = tooltip;
         button->SetTooltipText(&text, true);
     }
+}
+}  // namespace
+
+void CBitmapDialog::SetupHoverButton(CHoverButton* button, const plat::Rect* rect, const char* bitmapPath,
+                                     const char* tooltip) {
+    PlaceStripButton(button, rect, bitmapPath, tooltip);
+}
+
+void CBitmapDialog::SetupRadioButton(CRadioButton* button, const plat::Rect* rect, const char* bitmapPath,
+                                     const char* tooltip) {
+    PlaceStripButton(button, rect, bitmapPath, tooltip);
+}
+
+void CBitmapDialog::SetupCarButton(CCarButton* button, const plat::Rect* rect, const char* bitmapPath,
+                                   const char* tooltip) {
+    PlaceStripButton(button, rect, bitmapPath, tooltip);
+}
+
+void CBitmapDialog::HostPlayEffect(const char* name, const char* fileName) {
+    CMainFrame* f = Frame();
+    if (f && f->Hooks().playEffect) f->Hooks().playEffect(name, fileName);
+}
+
+KSprite* CBitmapDialog::InterfaceSprites() {
+    CTitleManager* t = Title();
+    return t ? t->lobbySprite : nullptr;
+}
+
+const plat::ui::ImageList* CBitmapDialog::LevelIcons() {
+    CMainFrame* f = Frame();
+    return f ? &f->LevelIcons() : nullptr;
+}
+
+const plat::ui::ImageList* CBitmapDialog::RoomIcons() {
+    CMainFrame* f = Frame();
+    return f ? &f->RoomIcons() : nullptr;
+}
+
+u32 CBitmapDialog::CurrentPage() {
+    CMainFrame* f = Frame();
+    return f ? f->CurrentPage() : 0;
+}
+
+u32 CBitmapDialog::AnimationFrame() {
+    CMainFrame* f = Frame();
+    return f ? f->ClientParts().animationFrame : 0;
+}
+
+IShopItemActions* CBitmapDialog::ShopActions(u32 page) {
+    CMainFrame* f = Frame();
+    return f ? dynamic_cast<IShopItemActions*>(f->GetPage(page)) : nullptr;
+}
+
+IProfilePopupView* CBitmapDialog::ProfilePopup() {
+    CMainFrame* f = Frame();
+    return f ? dynamic_cast<IProfilePopupView*>(f->GetPopup(CMainFrame::kProfile)) : nullptr;
+}
+
+CTitleManager* CBitmapDialog::Title() {
+    CMainFrame* f = Frame();
+    return f ? f->ClientParts().title : nullptr;
+}
+
+CNetworkDevice* CBitmapDialog::Network() {
+    CMainFrame* f = Frame();
+    return f ? f->ClientParts().network : nullptr;
+}
+
+KResourceManager* CBitmapDialog::Resources() {
+    CMainFrame* f = Frame();
+    return f ? f->ClientParts().resources : nullptr;
+}
+
+RoomModes CBitmapDialog::Modes() {
+    CMainFrame* f = Frame();
+    if (!f) return {};
+    const FrameClientParts p = f->ClientParts();
+    return {p.observer, p.teamMode, p.gameMode};
+}
+
+IControlHost* ControlHostOf(const plat::ui::Window* window) {
+    for (const plat::ui::Window* w = window; w; w = w->GetParentOrOwner())
+        if (auto* host = dynamic_cast<IControlHost*>(const_cast<plat::ui::Window*>(w))) return host;
+    return nullptr;
 }
 
 CMainFrame* CBitmapDialog::Frame() { return CMainFrame::Get(); }

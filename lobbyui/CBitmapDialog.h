@@ -8,13 +8,16 @@
 // (window <-> full screen) and Enter (sent to the focused control, so no
 // default button ever fires).
 #include "client/frame/CFrameDialog.h"
+#include "lobbyui/controls/IControlHost.h"
 #include "platform/Canvas.h"
 #include "platform/Surface.h"
 
 #include <string>
 
+class CCarButton;
 class CHoverButton;
 class CMainFrame;
+class CRadioButton;
 
 // The loaded background and its size.
 class CBackgroundBitmap {
@@ -37,7 +40,9 @@ protected:
     int m_nHeight = 0;
 };
 
-class CBitmapDialog : public CFrameDialog, public CBackgroundBitmap {
+// Every dialog is the control host of the controls it holds (IControlHost),
+// answering from the main frame and the client's parts.
+class CBitmapDialog : public CFrameDialog, public CBackgroundBitmap, public IControlHost {
 public:
     static constexpr std::uint32_t kCaptureSpacingMs = 4000;
 
@@ -57,6 +62,28 @@ public:
     // of its strip, with a tooltip unless the text is null.
     static void SetupHoverButton(CHoverButton* button, const plat::Rect* rect, const char* bitmapPath,
                                  const char* tooltip);
+    // The same for item buttons (four-frame strips; an emoticon button loads
+    // its own way) and car buttons.
+    static void SetupRadioButton(CRadioButton* button, const plat::Rect* rect, const char* bitmapPath,
+                                 const char* tooltip);
+    static void SetupCarButton(CCarButton* button, const plat::Rect* rect, const char* bitmapPath,
+                               const char* tooltip);
+
+    // IControlHost.
+    std::string HostText(const char* key) override { return Text(key); }
+    std::string HostTitlePath(const char* name) override { return TitlePath(name); }
+    void HostPlayEffect(const char* name, const char* fileName) override;
+    KSprite* InterfaceSprites() override;
+    const plat::ui::ImageList* LevelIcons() override;
+    const plat::ui::ImageList* RoomIcons() override;
+    u32 CurrentPage() override;
+    u32 AnimationFrame() override;
+    IShopItemActions* ShopActions(u32 page) override;
+    IProfilePopupView* ProfilePopup() override;
+    CTitleManager* Title() override;
+    CNetworkDevice* Network() override;
+    KResourceManager* Resources() override;
+    RoomModes Modes() override;
 
     bool OnInitDialog() override;
     bool PreTranslateMessage(plat::ui::Message& msg) override;

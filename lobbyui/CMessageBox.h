@@ -8,7 +8,7 @@
 //     go on, so it has no way out but the close).
 #include "client/frame/CFrameDialog.h"
 #include "lobbyui/CBitmapDialog.h"
-#include "lobbyui/CHoverButton.h"
+#include "lobbyui/controls/CHoverButton.h"
 
 class CMessageBox : public CBitmapDialog, public CFrameMessageBox {
 public:

@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Trace.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/Paint.h"
 #include "platform/ui/Screen.h"
 
 #include <string>
@@ -103,6 +104,7 @@ bool CMainFrame::CreateFrame() {
     plat::ui::TheDesktop().SetMainWindow(this);
     plat::ui::CreateFrameFonts(GetString("PD_FONT"));
     SetFont(plat::ui::GetFrameFonts().normal, false);
+    LoadIconLists();
 
     const FrameDialogFactory& make = Factory();
     if (make) {
@@ -117,6 +119,17 @@ bool CMainFrame::CreateFrame() {
     }
     SetPage(kLogin);
     return true;
+}
+
+void CMainFrame::LoadIconLists() {
+    // Files of the title directory stand in for the program's own bitmap
+    // resources; a missing file leaves its list empty and its icons undrawn.
+    constexpr u32 kMagenta = 0xFF00FF;
+    const plat::PixelFormat format = plat::ui::TheCompositor().Format();
+    levelIcons_.Create(16, 16);
+    levelIcons_.AddFromFile(TitlePath(kLevelIconsFile), format, kMagenta);
+    roomIcons_.Create(12, 12);
+    roomIcons_.AddFromFile(TitlePath(kRoomIconsFile), format, kMagenta);
 }
 
 void CMainFrame::SetPage(u32 page) {

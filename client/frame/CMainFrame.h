@@ -14,6 +14,7 @@
 #include "client/frame/CFrameDialog.h"
 #include "client/services/FrameServices.h"
 #include "platform/Types.h"
+#include "platform/ui/ImageList.h"
 #include "platform/ui/Window.h"
 
 #include <array>
@@ -21,6 +22,25 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+class CTitleManager;
+class CNetworkDevice;
+class KResourceManager;
+class IGameScene;
+
+// The client's parts the lobby controls read and call (null until the client
+// manager has made them), and the room modes it keeps.
+struct FrameClientParts {
+    CTitleManager* title = nullptr;
+    CNetworkDevice* network = nullptr;
+    KResourceManager* resources = nullptr;
+    bool observer = false;  // either of the two observer flags
+    bool teamMode = false;
+    u32 gameMode = 0;       // 0 race, 1 soccer, 2 battle
+    u32 animationFrame = 0; // the interface frame counter, 0 to 31
+    IGameScene* scene = nullptr;  // the race scene, whose display takes the race page's lines
+    bool raceChatOpen = false;    // the in-race chat input is open
+};
 
 struct FrameHooks {
     std::function<void()> closeGame;
@@ -42,6 +62,7 @@ struct FrameHooks {
     std::function<void()> sendLoginRequest;
     // Commands offered to the friend manager first; true when it took one.
     std::function<bool(int id)> friendCommand;
+    std::function<FrameClientParts()> clientParts;
 };
 
 enum class FrameSlot { Page, Popup };
@@ -59,6 +80,10 @@ public:
     static constexpr u32 kUITimerId = 100;
     static constexpr u32 kUITimerMs = 100;
     static constexpr u32 kLoginTimeoutMs = 30000;
+    // The icon lists' files in the title directory: 22 level icons of
+    // 16 x 16 and 6 room icons of 12 x 12, magenta transparent.
+    static constexpr const char* kLevelIconsFile = "icons_level.bmp";
+    static constexpr const char* kRoomIconsFile = "icons_room.bmp";
     // The screens' control background (their edit fields and lists).
     static constexpr u32 kControlBackground = 0x00657A;  // RGB(0, 101, 122)
 
@@ -91,6 +116,10 @@ public:
     // The title directory path + "\\" + name.
     std::string TitlePath(const char* name) const;
     void PlayEffect(const char* name);
+    FrameClientParts ClientParts() const { return hooks_.clientParts ? hooks_.clientParts() : FrameClientParts{}; }
+    // The level icons (16 x 16, image = level) and the room icons (12 x 12).
+    const plat::ui::ImageList& LevelIcons() const { return levelIcons_; }
+    const plat::ui::ImageList& RoomIcons() const { return roomIcons_; }
 
     void SetPage(u32 page) override;
     u32 CurrentPage() const override { return m_nCurrentPage; }
@@ -134,7 +163,11 @@ public:
 private:
     void OnLoginTimeout(std::uint64_t generation);
 
+    void LoadIconLists();
+
     FrameHooks hooks_;
+    plat::ui::ImageList levelIcons_;
+    plat::ui::ImageList roomIcons_;
     std::array<std::unique_ptr<CFrameDialog>, kPageCount> pages_;
     std::array<std::unique_ptr<CFrameDialog>, kPopupCount> popups_;
     CFrameDialog* m_pOverlayDialog = nullptr;

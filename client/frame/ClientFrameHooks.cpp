@@ -59,5 +59,20 @@ FrameHooks ClientFrameHooks() {
         return m && m->friends &&
                m->friends->ProcessCommand(kCommandMessage, static_cast<std::uintptr_t>(static_cast<u32>(id)), 0) != 0;
     };
+    h.clientParts = [] {
+        FrameClientParts p;
+        CClientManager* m = g_clientManager;
+        if (!m) return p;
+        p.title = m->title.get();
+        p.network = m->network.get();
+        p.resources = m->resources.get();
+        p.observer = m->observer != 0 || m->observerPresent != 0;
+        p.teamMode = m->teamMode != 0;
+        p.gameMode = m->gameMode;
+        if (g_clientApp) p.animationFrame = g_clientApp->AnimationFrame();
+        p.scene = m->scene.get();
+        p.raceChatOpen = m->raceChatOpen != 0;
+        return p;
+    };
     return h;
 }

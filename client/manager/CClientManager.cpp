@@ -144,7 +144,7 @@ bool CClientManager::CreateDevices() {
             EmoticonLoader{[res](const char* name) { return res->LoadEmoticonSprite(name, 0); },
                            [](KSprite* image) { delete image; }});
     }
-    scene = race.makeScene();
+    scene = race.makeScene(*this);
 
     sound = std::make_unique<KSoundManager>();
     if (!sound->Init(engine->GetSoundDevice(), resources.get())) {
@@ -160,9 +160,9 @@ bool CClientManager::CreateDevices() {
         return false;
     }
 
-    physics = race.makePhysics();
+    physics = race.makePhysics(*this);
 
-    input = race.makeInput();
+    input = race.makeInput(*this);
     if (!input || !input->Init(engine->GetInputDevice())) {
         ShowDeviceFailure("Input device create failed!!");
         return false;
@@ -178,7 +178,7 @@ bool CClientManager::CreateDevices() {
         return false;
     }
 
-    history = race.makeHistory();
+    history = race.makeHistory(*this);
     if (!history || !history->SetListener(scene.get())) {
         ShowDeviceFailure("History buffer create failed!!");
         return false;
@@ -286,16 +286,8 @@ int CClientManager::UpdateLoading(float dt) {
 }
 
 bool CClientManager::HandleLostLobbyInGame(float dt) {
-    if (scene && scene->HasDisplay()) {
-        ChatLine line;
-        line.used = 1;
-        line.index = scene->DisplayLineCount();
-        line.secondsToLive = 5;
-        line.colourKind = 2;
-        const char* text = strings ? strings->GetString("PANEL_DISCONNECT_LOBBY_SERVER_INGAME") : "";
-        SetChatLineText(line, text);
-        scene->AddChatLine(line);
-    }
+    PostRaceLine(scene.get(), strings ? strings->GetString("PANEL_DISCONNECT_LOBBY_SERVER_INGAME") : "",
+                 RaceLineColour::System);
     lobbyLostClock += dt;
     if (lobbyLostClock > kLobbyLostSeconds) {
         if (frame) frame->Close();
@@ -314,9 +306,8 @@ void CClientManager::RunGameStep(float dt) {
     if (carStateReportOn) {
         carStateClock += dt;
         if (carStateClock - kCarStateSeconds > 0.0f && ownCar) {
-            const HistoryFrame* f = history ? history->FindFrame(frameNumber) : nullptr;
-            if (f && ownCar->id < 8 && network) {
-                const HistoryCarEntry& c = f->cars[ownCar->id];
+            HistoryCarEntry c;
+            if (history && history->GetCarEntry(frameNumber, ownCar->id, c) && network) {
                 network->SendCarStateUpdate(frameNumber, plat::NowMs(), ownCar->id, c.x, c.z, c.angle, c.vx, c.vz,
                                             static_cast<u8>(c.flags & 0x0F));
             }

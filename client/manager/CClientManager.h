@@ -134,10 +134,12 @@ public:
     float stepAdjustment = 0.0f;
     u32 raceSeed = 0;
     s8 raceMusic = -1;
+    u8 carPresent[8] = {};  // set by the race set-up for every car it creates
     u32 itemKind = 0, teamMode = 0, gameMode = 0;
     u8 itemSet[7][2] = {{1, 1}, {1, 2}, {1, 5}, {1, 128}, {1, 131}, {1, 132}, {0, 0}};
     u32 loadingPicture = 0;
     u32 initialLatency = 0;
+    s32 frameDifference = 0;  // the time sync's frame difference in ms
     float loadingClock = 0.0f;
     float lobbyLostClock = 0.0f;
     u32 raceMapMode = 0;

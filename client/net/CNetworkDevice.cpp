@@ -214,23 +214,15 @@ void CNetworkDevice::SendWhisperRequest(const char* target, const char* text) {
         const bool caught = filterCatches && text && filterCatches(text);
         const char* insult = m->strings ? m->strings->GetString("SYSTEM_INSULT_FILTER") : "";
         if (m->state == CClientManager::kGame) {
-            if (m->scene && m->scene->HasDisplay()) {
-                ChatLine line;
-                line.used = 1;
-                line.index = m->scene->DisplayLineCount();
-                line.secondsToLive = 5;
-                line.colourKind = caught ? 2 : 5;
-                if (caught) {
-                    SetChatLineText(line, insult);
-                } else {
-                    // "[%s님에게 귓속말]" with the target, then the whispered text.
-                    const std::string& head = plat::KR("[%s님에게 귓속말]");
-                    const std::size_t at = head.find("%s");
-                    std::string echoText = head.substr(0, at) + (target ? target : "") + head.substr(at + 2);
-                    echoText += text ? text : "";
-                    SetChatLineText(line, echoText);
-                }
-                m->scene->AddChatLine(line);
+            if (caught) {
+                PostRaceLine(m->scene.get(), insult, RaceLineColour::System);
+            } else {
+                // "[%s님에게 귓속말]" with the target, then the whispered text.
+                const std::string& head = plat::KR("[%s님에게 귓속말]");
+                const std::size_t at = head.find("%s");
+                std::string echoText = head.substr(0, at) + (target ? target : "") + head.substr(at + 2);
+                echoText += text ? text : "";
+                PostRaceLine(m->scene.get(), echoText, RaceLineColour::Whisper);
             }
         } else if (whisperEcho) {
             // A caught text is echoed as the system line instead (no target).

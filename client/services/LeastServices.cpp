@@ -5,13 +5,6 @@
 #include "client/services/RaceServices.h"
 
 #include "engine/network/KPacketListener.h"
-#include "platform/Cp949.h"
-
-void SetChatLineText(ChatLine& line, std::string_view cp949) {
-    std::memset(line.text, 0, sizeof line.text);
-    const std::size_t n = plat::Cp949FitLength(cp949, sizeof line.text - 1);
-    std::memcpy(line.text, cp949.data(), n);
-}
 
 namespace {
 
@@ -33,7 +26,7 @@ public:
     bool SetListener(IGameScene*) override { return true; }
     void Reset() override {}
     void Advance(u32) override {}
-    const HistoryFrame* FindFrame(u32) const override { return nullptr; }
+    bool GetCarEntry(u32, u8, HistoryCarEntry&) const override { return false; }
 };
 
 class LeastInput final : public IInputController {
@@ -54,8 +47,10 @@ public:
 };
 
 RaceFactory DefaultRace() {
-    return {[] { return std::make_unique<LeastScene>(); }, [] { return std::make_unique<LeastHistory>(); },
-            [] { return std::make_unique<LeastInput>(); }, [] { return std::make_unique<LeastPhysics>(); }};
+    return {[](CClientManager&) { return std::make_unique<LeastScene>(); },
+            [](CClientManager&) { return std::make_unique<LeastHistory>(); },
+            [](CClientManager&) { return std::make_unique<LeastInput>(); },
+            [](CClientManager&) { return std::make_unique<LeastPhysics>(); }};
 }
 
 RaceFactory& Race() {

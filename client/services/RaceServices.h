@@ -28,6 +28,9 @@ struct ChatLine {
 // Fills a line's text, cut to 79 bytes at a CP949 character boundary.
 void SetChatLineText(ChatLine& line, std::string_view cp949);
 
+// The colour kinds of the lines the lobby side posts.
+enum class RaceLineColour : s32 { Notice = 1, System = 2, OthersChat = 3, OwnChat = 4, Whisper = 5, TeamChat = 6 };
+
 class IGameScene {
 public:
     virtual ~IGameScene() = default;
@@ -44,13 +47,16 @@ public:
     virtual void AddChatLine(const ChatLine& line) = 0;
 };
 
+// Posts a line of the lobby side on the in-race display: used, the display's
+// line count as its index, 5 seconds to live, the colour and the text.
+// Nothing happens without a scene or a display; true when it was added. The
+// callers post only in the GAME state.
+bool PostRaceLine(IGameScene* scene, std::string_view cp949, RaceLineColour colour);
+
 // One car's entry of a history frame, as CarStateUpdate copies it.
 struct HistoryCarEntry {
     float x = 0.0f, z = 0.0f, angle = 0.0f, vx = 0.0f, vz = 0.0f;
     u8 flags = 0;
-};
-struct HistoryFrame {
-    HistoryCarEntry cars[8];
 };
 
 class IHistoryBuffer {
@@ -59,7 +65,8 @@ public:
     virtual bool SetListener(IGameScene* scene) = 0;
     virtual void Reset() = 0;
     virtual void Advance(u32 frame) = 0;
-    virtual const HistoryFrame* FindFrame(u32 frame) const = 0;
+    // The car's entry of a held frame; false when the frame is not held.
+    virtual bool GetCarEntry(u32 frame, u8 car, HistoryCarEntry& out) const = 0;
 };
 
 class IInputController {
@@ -81,12 +88,15 @@ struct OwnCarRef {
 };
 
 // How the client manager makes the race's objects. The race library installs
-// its own factory before start-up; the default makes the least forms.
+// its own factory before start-up; the default makes the least forms. Each
+// maker gets the client manager that will own the object (the race reads the
+// race-wide values and the other devices through it).
+class CClientManager;
 struct RaceFactory {
-    std::function<std::unique_ptr<IGameScene>()> makeScene;
-    std::function<std::unique_ptr<IHistoryBuffer>()> makeHistory;
-    std::function<std::unique_ptr<IInputController>()> makeInput;
-    std::function<std::unique_ptr<ICarPhysics>()> makePhysics;
+    std::function<std::unique_ptr<IGameScene>(CClientManager&)> makeScene;
+    std::function<std::unique_ptr<IHistoryBuffer>(CClientManager&)> makeHistory;
+    std::function<std::unique_ptr<IInputController>(CClientManager&)> makeInput;
+    std::function<std::unique_ptr<ICarPhysics>(CClientManager&)> makePhysics;
 };
 void SetRaceFactory(RaceFactory factory);
 const RaceFactory& GetRaceFactory();

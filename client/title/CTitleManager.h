@@ -24,6 +24,7 @@
 #include "platform/Types.h"
 
 #include <cstddef>
+#include <vector>
 
 class ByteReader;
 
@@ -105,6 +106,8 @@ public:
 
     // ---- maps ----
     bool LoadMapList();
+    // The track table from the bytes of "maplist.dat" (replacing the old one).
+    void ParseMapList(const std::vector<unsigned char>& bytes);
     MapInfo* FindMap(u32 id);
 
     // ---- the tables, read directly by the screens ----

@@ -32,14 +32,8 @@ bool IsChatPage(u32 page) { return page == P::kLobby || page == P::kGameRoom || 
 
 void CTitleManager::PostRaceLine(const char* text, int colourKind) {
     CClientManager* m = services_.manager;
-    if (!m || m->state != CClientManager::kGame || !m->scene || !m->scene->HasDisplay()) return;
-    ChatLine line;
-    line.used = 1;
-    line.index = m->scene->DisplayLineCount();
-    line.secondsToLive = 5;
-    line.colourKind = colourKind;
-    SetChatLineText(line, text ? text : "");
-    m->scene->AddChatLine(line);
+    if (!m || m->state != CClientManager::kGame) return;
+    ::PostRaceLine(m->scene.get(), text ? text : "", static_cast<RaceLineColour>(colourKind));
 }
 
 void CTitleManager::PostSystemLine(const char* text, u32 pages) {

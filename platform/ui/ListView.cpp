@@ -141,8 +141,8 @@ bool ListView::Create(Window* parent, const Rect& rect, int id, u32 style, bool 
 
 void ListView::Layout() {
     if (!IsWindow()) return;
-    if (!header_.IsWindow()) header_.Create(this, 0);
-    header_.MoveWindow(Rect::FromSize(0, 0, GetClientRect().Width(), HeaderHeight()));
+    if (!header_->IsWindow()) header_->Create(this, 0);
+    header_->MoveWindow(Rect::FromSize(0, 0, GetClientRect().Width(), HeaderHeight()));
     scroll_.count = GetItemCount();
     scroll_.page = std::max(1, GetCountPerPage());
     scroll_.Clamp();
@@ -155,9 +155,21 @@ void ListView::OnSetFont() {
     Layout();
 }
 
+void ListView::SubclassHeader(Header& header) {
+    if (&header == header_) return;
+    // The columns move to the new header; the old one goes.
+    for (int i = 0; i < header_->GetItemCount(); ++i) {
+        const HeaderItem* h = header_->GetItem(i);
+        header.InsertItem(i, h->text, h->width, h->format);
+    }
+    if (header_->IsWindow()) header_->DestroyWindow();
+    header_ = &header;
+    Layout();
+}
+
 int ListView::InsertColumn(int index, std::string_view text, ColumnFormat format, int width) {
-    if (!header_.IsWindow()) Layout();
-    int at = header_.InsertItem(index, text, width, format);
+    if (!header_->IsWindow()) Layout();
+    int at = header_->InsertItem(index, text, width, format);
     for (auto& r : rows_)
         if (static_cast<int>(r.texts.size()) > at) r.texts.insert(r.texts.begin() + at, std::string());
     Invalidate(true);
@@ -165,7 +177,7 @@ int ListView::InsertColumn(int index, std::string_view text, ColumnFormat format
 }
 
 bool ListView::DeleteColumn(int index) {
-    if (!header_.DeleteItem(index)) return false;
+    if (!header_->DeleteItem(index)) return false;
     for (auto& r : rows_)
         if (static_cast<int>(r.texts.size()) > index) r.texts.erase(r.texts.begin() + index);
     Invalidate(true);
@@ -173,7 +185,7 @@ bool ListView::DeleteColumn(int index) {
 }
 
 int ListView::GetColumnWidth(int index) const {
-    const HeaderItem* h = header_.GetItem(index);
+    const HeaderItem* h = header_->GetItem(index);
     return h ? h->width : 0;
 }
 
@@ -450,7 +462,7 @@ void ListView::OnKeyDown(Key key, unsigned) {
 }
 
 intptr_t ListView::OnNotify(NotifyInfo& info) {
-    if (info.from != &header_) return 0;
+    if (info.from != header_) return 0;
     if (info.code == Notify::HeaderItemClick) {
         NotifyInfo n;
         n.code = Notify::ColumnClick;

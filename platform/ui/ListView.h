@@ -122,10 +122,15 @@ public:
     // Columns.
     int InsertColumn(int index, std::string_view text, ColumnFormat format, int width);
     bool DeleteColumn(int index);
-    int GetColumnCount() const { return header_.GetItemCount(); }
-    const HeaderItem* GetColumn(int index) const { return header_.GetItem(index); }
+    int GetColumnCount() const { return header_->GetItemCount(); }
+    const HeaderItem* GetColumn(int index) const { return header_->GetItem(index); }
     int GetColumnWidth(int index) const;
-    Header& GetHeaderCtrl() { return header_; }
+    Header& GetHeaderCtrl() { return *header_; }
+    // The header is replaced by a subclass of it (the framework's
+    // subclassing of the list's header): the columns move to it, and it
+    // paints and notifies from then on. The header object must outlive the
+    // list's use of it.
+    void SubclassHeader(Header& header);
 
     // Rows.
     int InsertItem(int index, std::string_view text, int image = -1);
@@ -197,7 +202,8 @@ protected:
     void SelectOnly(int row);
     void NotifyCode(Notify code, int row, Point pt);
 
-    Header header_;
+    Header ownHeader_;
+    Header* header_ = &ownHeader_;
     std::vector<ListRow> rows_;
     ScrollBar scroll_;
     const ImageList* small_ = nullptr;

@@ -2,7 +2,7 @@
 // pages that ignore the dialog manager's cancel, strips and their frames.
 #include "LobbyTestEnv.h"
 
-#include "lobbyui/CHoverButton.h"
+#include "lobbyui/controls/CHoverButton.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Paint.h"
 #include "tests/fixtures/BmpWrite.h"
@@ -96,6 +96,20 @@ TEST_F(BitmapDialogTest, PrintScreenCapturesAtMostOnceInFourSeconds) {
     clock.Advance(1);
     Press(Key::Snapshot);
     EXPECT_EQ(Count("screenshot"), 2u);
+}
+
+// As a player presses them, through the input device: the login page has
+// no control, and nothing has the focus.
+TEST_F(BitmapDialogTest, TheGlobalKeysReachAPageWithoutAFocus) {
+    MakeFrame();
+    ASSERT_EQ(plat::ui::TheDesktop().GetFocus(), nullptr);
+    clock.Advance(5000);
+    for (u8 dik : {plat::dik::SysRq, plat::dik::F11}) {
+        plat::GetInput().FeedKey(dik, true);
+        plat::GetInput().FeedKey(dik, false);
+    }
+    Pump();
+    EXPECT_EQ(events, (std::vector<std::string>{"screenshot", "toggle"}));
 }
 
 TEST_F(BitmapDialogTest, F11TogglesTheScreenModeOutsideTheRace) {

@@ -81,6 +81,7 @@ protected:
             return lobbyUp;
         };
         h.sendLoginRequest = [this] { events.push_back("login"); };
+        h.clientParts = [this] { return parts; };
         return h;
     }
 
@@ -111,6 +112,7 @@ protected:
                                                {"PANEL_FOUND_NOT_LOBBY_SERVER", "no lobby server"},
                                                {"PD_OK", "OK"},
                                                {"PD_CANCEL", "Cancel"}};
+    FrameClientParts parts;  // what the controls get of the client
     bool inGame = false;
     bool loading = false;
     bool lobbyUp = true;

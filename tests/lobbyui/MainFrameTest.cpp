@@ -36,8 +36,11 @@ struct TestDialog : CBitmapDialog {
     std::vector<std::array<int, 2>> enters;
 };
 
+// The real login page and message box; stand-ins for the rest, the race
+// page too, so the frame's own rules for it show.
 std::unique_ptr<CFrameDialog> EveryDialog(FrameSlot kind, int index) {
-    if (auto real = MakeLobbyDialog(kind, index)) return real;
+    const bool real = kind == FrameSlot::Page ? index == CMainFrame::kLogin : index == CMainFrame::kMessageBox;
+    if (real) return MakeLobbyDialog(kind, index);
     if (kind == FrameSlot::Page) return std::make_unique<TestDialog>(true, plat::Size{640, 480});
     const auto& s = CMainFrame::kPopupSlots[index];
     return std::make_unique<TestDialog>(false, plat::Size{s.cx, s.cy});
@@ -54,7 +57,8 @@ TEST_F(MainFrameTest, CreatesTheBuiltDialogsHiddenAndShowsTheLoginPage) {
     EXPECT_EQ(plat::ui::TheDesktop().GetMainWindow(), &f);
     EXPECT_EQ(f.GetWindowRect(), Rect::FromSize(0, 0, 640, 480));
     EXPECT_EQ(f.GetWindowText(), "Plinkerdrome");
-    for (u32 p = 0; p < CMainFrame::kPageCount; ++p) EXPECT_EQ(f.GetPage(p) != nullptr, p == 0) << p;
+    for (u32 p = 0; p < CMainFrame::kPageCount; ++p)
+        EXPECT_EQ(f.GetPage(p) != nullptr, p == CMainFrame::kLogin || p == CMainFrame::kRace) << p;
     for (int p = 0; p < CMainFrame::kPopupCount; ++p)
         EXPECT_EQ(f.GetPopup(p) != nullptr, p == CMainFrame::kMessageBox) << p;
 
