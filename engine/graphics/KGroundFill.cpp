@@ -239,9 +239,6 @@ inline __attribute__((always_inline)) bool PrepareSpan(const Edge* l, const Edge
     return true;
 }
 
-// The texel of 16.16 coordinates: row trunc(v), column trunc(u).
-inline u32 TexelAddress(u32 u, u32 v) { return ((v >> 16) << 11) + (u >> 16); }
-
 // Portable pixels: the texel address of every pixel of the span, four at a
 // time (u + j du wraps the same way as u accumulated j times), then one plain
 // copy.
