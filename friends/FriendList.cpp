@@ -2,6 +2,6 @@
 
 #include "friends/CFriendManager.h"
 
-void InstallFriendList() {
-    SetFriendFactory([] { return std::unique_ptr<IFriendManager>(std::make_unique<CFriendManager>()); });
+FriendFactory FriendListFactory() {
+    return [](CClientManager&) { return std::unique_ptr<IFriendManager>(std::make_unique<CFriendManager>()); };
 }

@@ -1,7 +1,11 @@
 #include "lobbyui/CBitmapDialog.h"
 
 #include "client/frame/CMainFrame.h"
+#include "client/services/ClientSession.h"
 #include "client/title/CTitleManager.h"
+#include "engine/resources/KResourceManager.h"
+#include "engine/text/KStringTable.h"
+#include "lobbyui/CMessageBox.h"
 #include "lobbyui/controls/CCarButton.h"
 #include "lobbyui/controls/CHoverButton.h"
 #include "lobbyui/controls/CRadioButton.h"
@@ -36,7 +40,8 @@ bool CBackgroundBitmap::Draw(plat::Canvas& dc, int, int, int, int) {
     return true;
 }
 
-CBitmapDialog::CBitmapDialog(const plat::ui::DialogTemplate* tmpl, unsigned idd) : CFrameDialog(tmpl), idd_(idd) {
+CBitmapDialog::CBitmapDialog(const LobbyContext& context, const plat::ui::DialogTemplate* tmpl, unsigned idd)
+    : CFrameDialog(tmpl), context_(context), idd_(idd) {
     std::strcpy(m_szBackgroundPath, "unknown");
 }
 
@@ -90,17 +95,16 @@ void CBitmapDialog::OnCancel() {
 bool CBitmapDialog::PreTranslateMessage(plat::ui::Message& msg) {
     using plat::ui::Key;
     using plat::ui::MsgKind;
-    CMainFrame* frame = Frame();
     if (msg.kind == MsgKind::KeyUp && msg.key == Key::Snapshot) {
         const std::uint32_t now = plat::NowMs();
         if (now - g_lastCapture > kCaptureSpacingMs) {
-            if (frame && frame->Hooks().saveScreenshot) frame->Hooks().saveScreenshot();
+            context_.session.SaveScreenshot();
             g_lastCapture = now;
         }
     } else if (msg.kind == MsgKind::KeyUp && msg.key == Key::F11) {
-        if (frame && !(frame->Hooks().inGame && frame->Hooks().inGame())) {
-            if (frame->Hooks().toggleScreenMode) frame->Hooks().toggleScreenMode();
-            frame->RecenterPopups();
+        if (context_.session.State() != ClientState::Game) {
+            context_.session.ToggleScreenMode();
+            context_.frame.RecenterPopups();
         }
     } else if (msg.kind == MsgKind::KeyDown && msg.key == Key::Return) {
         if (plat::ui::Window* focus = plat::ui::TheDesktop().GetFocus()) focus->SendKeyDown(msg.key, msg.mods);
@@ -139,65 +143,44 @@ void CBitmapDialog::SetupCarButton(CCarButton* button, const plat::Rect* rect, c
 }
 
 void CBitmapDialog::HostPlayEffect(const char* name, const char* fileName) {
-    CMainFrame* f = Frame();
-    if (f && f->Hooks().playEffect) f->Hooks().playEffect(name, fileName);
+    context_.frame.PlayEffect(name, fileName);
 }
 
-KSprite* CBitmapDialog::InterfaceSprites() {
-    CTitleManager* t = Title();
-    return t ? t->lobbySprite : nullptr;
-}
+KSprite* CBitmapDialog::InterfaceSprites() { return context_.title.lobbySprite; }
 
-const plat::ui::ImageList* CBitmapDialog::LevelIcons() {
-    CMainFrame* f = Frame();
-    return f ? &f->LevelIcons() : nullptr;
-}
+const plat::ui::ImageList* CBitmapDialog::LevelIcons() { return &context_.frame.LevelIcons(); }
 
-const plat::ui::ImageList* CBitmapDialog::RoomIcons() {
-    CMainFrame* f = Frame();
-    return f ? &f->RoomIcons() : nullptr;
-}
+const plat::ui::ImageList* CBitmapDialog::RoomIcons() { return &context_.frame.RoomIcons(); }
 
-u32 CBitmapDialog::CurrentPage() {
-    CMainFrame* f = Frame();
-    return f ? f->CurrentPage() : 0;
-}
+Page CBitmapDialog::CurrentPage() { return context_.frame.CurrentPage(); }
 
-u32 CBitmapDialog::AnimationFrame() {
-    CMainFrame* f = Frame();
-    return f ? f->ClientParts().animationFrame : 0;
-}
+u32 CBitmapDialog::AnimationFrame() { return context_.frame.AnimationFrame(); }
 
-IShopItemActions* CBitmapDialog::ShopActions(u32 page) {
-    CMainFrame* f = Frame();
-    return f ? dynamic_cast<IShopItemActions*>(f->GetPage(page)) : nullptr;
+IShopItemActions* CBitmapDialog::ShopActions(Page page) {
+    return dynamic_cast<IShopItemActions*>(context_.frame.GetPage(page));
 }
 
 IProfilePopupView* CBitmapDialog::ProfilePopup() {
-    CMainFrame* f = Frame();
-    return f ? dynamic_cast<IProfilePopupView*>(f->GetPopup(CMainFrame::kProfile)) : nullptr;
+    return dynamic_cast<IProfilePopupView*>(context_.frame.GetPopup(Popup::Profile));
 }
 
-CTitleManager* CBitmapDialog::Title() {
-    CMainFrame* f = Frame();
-    return f ? f->ClientParts().title : nullptr;
+bool CBitmapDialog::Confirm(const char* text) {
+    CMessageBox box(context_);
+    box.SetBackgroundPath(TitlePath("bg_msgbox.bmp"));
+    box.SetText(text, MessageBoxKind::OkCancel, 1);
+    return box.DoModal() == plat::ui::IDOK;
 }
 
-CNetworkDevice* CBitmapDialog::Network() {
-    CMainFrame* f = Frame();
-    return f ? f->ClientParts().network : nullptr;
-}
+CTitleManager* CBitmapDialog::Title() { return &context_.title; }
 
-KResourceManager* CBitmapDialog::Resources() {
-    CMainFrame* f = Frame();
-    return f ? f->ClientParts().resources : nullptr;
-}
+CNetworkDevice* CBitmapDialog::Network() { return &context_.network; }
+
+KResourceManager* CBitmapDialog::Resources() { return &context_.resources; }
 
 RoomModes CBitmapDialog::Modes() {
-    CMainFrame* f = Frame();
-    if (!f) return {};
-    const FrameClientParts p = f->ClientParts();
-    return {p.observer, p.teamMode, p.gameMode};
+    IClientSession& session = context_.session;
+    const RoomSettings& room = session.Room();
+    return {session.Observer() || session.ObserverPresent() != 0, room.teamMode != 0, room.gameMode};
 }
 
 IControlHost* ControlHostOf(const plat::ui::Window* window) {
@@ -206,20 +189,12 @@ IControlHost* ControlHostOf(const plat::ui::Window* window) {
     return nullptr;
 }
 
-CMainFrame* CBitmapDialog::Frame() { return CMainFrame::Get(); }
-
-std::string CBitmapDialog::TitlePath(const char* name) {
-    CMainFrame* f = Frame();
-    return f ? f->TitlePath(name) : std::string(name);
+std::string CBitmapDialog::TitlePath(const char* name) const {
+    return std::string(context_.resources.GetTitleDir()) + "\\" + name;
 }
 
-std::string CBitmapDialog::Text(const char* key) {
-    CMainFrame* f = Frame();
-    return f ? f->GetString(key) : std::string();
-}
+std::string CBitmapDialog::Text(const char* key) const { return context_.strings.GetString(key); }
 
-void CBitmapDialog::PlayEffect(const char* name) {
-    if (CMainFrame* f = Frame()) f->PlayEffect(name);
-}
+void CBitmapDialog::PlayEffect(const char* name) const { context_.frame.PlayEffect(name); }
 
 void CBitmapDialog::ResetCaptureTime(std::uint32_t t) { g_lastCapture = t; }

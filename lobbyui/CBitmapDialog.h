@@ -7,7 +7,14 @@
 // outside the race: Print Screen (a screenshot, at most one per 4 s), F11
 // (window <-> full screen) and Enter (sent to the focused control, so no
 // default button ever fires).
+//
+// Every dialog is built with the LobbyContext of the running client
+// (client/services/LobbyContext.h: the frame, the title manager, the request
+// senders, sound, texts, resources, info, settings, the client's session) and
+// keeps it; Context() gives it to the dialog's own code, and the dialog is
+// the host of the controls it holds (IControlHost), answering from it.
 #include "client/frame/CFrameDialog.h"
+#include "client/services/LobbyContext.h"
 #include "lobbyui/controls/IControlHost.h"
 #include "platform/Canvas.h"
 #include "platform/Surface.h"
@@ -16,7 +23,6 @@
 
 class CCarButton;
 class CHoverButton;
-class CMainFrame;
 class CRadioButton;
 
 // The loaded background and its size.
@@ -40,13 +46,13 @@ protected:
     int m_nHeight = 0;
 };
 
-// Every dialog is the control host of the controls it holds (IControlHost),
-// answering from the main frame and the client's parts.
 class CBitmapDialog : public CFrameDialog, public CBackgroundBitmap, public IControlHost {
 public:
     static constexpr std::uint32_t kCaptureSpacingMs = 4000;
 
-    CBitmapDialog(const plat::ui::DialogTemplate* tmpl, unsigned idd);
+    CBitmapDialog(const LobbyContext& context, const plat::ui::DialogTemplate* tmpl, unsigned idd);
+
+    const LobbyContext& Context() const { return context_; }
 
     // Every dialog's override sets its background path, then calls this.
     bool Create(unsigned idd, plat::ui::Window* parent, int cx, int cy, int nCmdShow) override;
@@ -76,10 +82,11 @@ public:
     KSprite* InterfaceSprites() override;
     const plat::ui::ImageList* LevelIcons() override;
     const plat::ui::ImageList* RoomIcons() override;
-    u32 CurrentPage() override;
+    Page CurrentPage() override;
     u32 AnimationFrame() override;
-    IShopItemActions* ShopActions(u32 page) override;
+    IShopItemActions* ShopActions(Page page) override;
     IProfilePopupView* ProfilePopup() override;
+    bool Confirm(const char* text) override;
     CTitleManager* Title() override;
     CNetworkDevice* Network() override;
     KResourceManager* Resources() override;
@@ -95,17 +102,17 @@ public:
     void OnOK() override;
     void OnCancel() override;
 
-    // The frame's hooks, when a frame exists.
-    static CMainFrame* Frame();
-    // The title directory path + "\\" + name ("" directory without a frame).
-    static std::string TitlePath(const char* name);
-    static std::string Text(const char* key);
-    static void PlayEffect(const char* name);
+    // The title directory path + "\\" + name.
+    std::string TitlePath(const char* name) const;
+    std::string Text(const char* key) const;
+    // A lobby effect ("lobby_ok" ...), from the file of that name + ".wav".
+    void PlayEffect(const char* name) const;
 
     // The program-wide time of the last Print Screen capture (tests).
     static void ResetCaptureTime(std::uint32_t t = 0);
 
 private:
+    LobbyContext context_;
     unsigned idd_;
     char m_szBackgroundPath[128];
 };

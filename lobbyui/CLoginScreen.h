@@ -7,13 +7,14 @@ class CLoginScreen : public CBitmapDialog {
 public:
     static constexpr unsigned kIdd = 142;
 
-    CLoginScreen();
+    explicit CLoginScreen(const LobbyContext& context);
     bool Create(unsigned idd, plat::ui::Window* parent, int cx, int cy, int nCmdShow) override;
     void OnTick() override {}
 
-    // Opens the lobby connection (a failure shows the closing box of
-    // "PANEL_FOUND_NOT_LOBBY_SERVER"), sends the login request whatever
-    // came of it (on a closed connection it is lost), and starts the login
+    // The login road's first step (CTitleManager::ConnectAndLogin): opens the
+    // lobby connection (a failure shows the closing box of
+    // "PANEL_FOUND_NOT_LOBBY_SERVER"), sends the login request whatever came
+    // of it (on a closed connection it is lost), and starts the login
     // time-out; the time-out's result.
-    bool ConnectAndLogin() override;
+    bool ConnectAndLogin();
 };

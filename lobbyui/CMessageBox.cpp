@@ -36,7 +36,7 @@ const Rect CMessageBox::kRightRect{207, 110, 274, 155};
 
 void CMessageBox::SetAutoAnswer(bool on) { g_autoAnswer = on; }
 
-CMessageBox::CMessageBox() : CBitmapDialog(&kTemplate, kIdd) {
+CMessageBox::CMessageBox(const LobbyContext& context) : CBitmapDialog(context, &kTemplate, kIdd) {
     m_szText[0] = '\0';
     Reset();
 }
@@ -47,7 +47,7 @@ bool CMessageBox::Create(unsigned idd, plat::ui::Window* parent, int cx, int cy,
 }
 
 void CMessageBox::Reset() {
-    m_nKind = kNone;
+    m_nKind = MessageBoxKind::None;
     m_nFormat = 1;
     m_bShown = 0;
     m_szText[0] = '\0';
@@ -59,10 +59,10 @@ void CMessageBox::StoreText(const char* text) {
     m_szText[cut.size()] = '\0';
 }
 
-void CMessageBox::SetMessage(const char* text, int kind, unsigned format) {
+void CMessageBox::SetMessage(const char* text, MessageBoxKind kind, unsigned format) {
     m_nKind = kind;
     m_nFormat = format;
-    if (kind != kOkCancel) {
+    if (kind != MessageBoxKind::OkCancel) {
         m_btnOk.ShowWindow(true);
         m_btnCancel.ShowWindow(false);
         m_btnOk.MoveWindow(m_rcMiddle, true);
@@ -71,7 +71,7 @@ void CMessageBox::SetMessage(const char* text, int kind, unsigned format) {
     Invalidate(true);
 }
 
-void CMessageBox::SetText(const char* text, int kind, unsigned format) {
+void CMessageBox::SetText(const char* text, MessageBoxKind kind, unsigned format) {
     m_nKind = kind;
     m_nFormat = format;
     if (text) StoreText(text);
@@ -94,7 +94,7 @@ bool CMessageBox::OnInitDialog() {
     SetupHoverButton(&m_btnOk, &m_rcMiddle, okPath.c_str(), ok.c_str());
     SetupHoverButton(&m_btnCancel, &m_rcRight, cancelPath.c_str(), cancel.c_str());
     switch (m_nKind) {
-    case kOkCancel:
+    case MessageBoxKind::OkCancel:
         m_btnOk.ShowWindow(true);
         m_btnCancel.ShowWindow(true);
         m_btnOk.SetWindowPosition(m_rcLeft.left, m_rcLeft.top);
@@ -103,13 +103,13 @@ bool CMessageBox::OnInitDialog() {
         CenterWindow();
         ShowWindow(true);
         break;
-    case kOk:
+    case MessageBoxKind::Ok:
         m_btnCancel.ShowWindow(false);
         SetWindowSize(kWidth, kHeight);
         CenterWindow();
         break;
     default:
-        // The frame's box (kind -1), notices and closing boxes: SetMessage
+        // The frame's box (no kind yet), notices and closing boxes: SetMessage
         // shows OK when a text comes.
         m_btnOk.ShowWindow(false);
         m_btnCancel.ShowWindow(false);
@@ -129,23 +129,23 @@ void CMessageBox::OnShowWindow(bool show) {
     CBitmapDialog::OnShowWindow(show);
     if (!show) return;
     m_bShown = 1;
-    if (m_nKind < 0) return;
-    plat::trace::Box("cmb" + std::to_string(m_nKind), "", m_szText);
+    if (m_nKind == MessageBoxKind::None) return;
+    plat::trace::Box("cmb" + std::to_string(ToInt(m_nKind)), "", m_szText);
     // A picture of the box for PDROME_SHOTS, once it is painted.
     if (!plat::env::ShotsDir().empty()) plat::MainLoop().Post([] { plat::ui::TheScreen().Shot("msgbox"); });
     if (!g_autoAnswer) return;
-    const int kind = m_nKind;
+    const MessageBoxKind kind = m_nKind;
     auto alive = Handle();
     plat::MainLoop().Post([this, alive, kind] {
         auto p = alive.lock();
         if (!p || !*p || !m_bShown) return;
-        const plat::BoxAnswer a = plat::ScriptedAnswer(kind == kOkCancel ? plat::BoxKind::OkCancel : plat::BoxKind::Ok);
+        const plat::BoxAnswer a = plat::ScriptedAnswer(kind == MessageBoxKind::OkCancel ? plat::BoxKind::OkCancel : plat::BoxKind::Ok);
         SendCommand(a == plat::BoxAnswer::Cancel ? plat::ui::IDCANCEL : plat::ui::IDOK);
     });
 }
 
 void CMessageBox::OnOK() {
-    if (m_nKind == kCloses) {
+    if (m_nKind == MessageBoxKind::Closes) {
         // The box stays up while the client closes.
         if (plat::ui::Window* main = plat::ui::GetMainWnd()) main->PostClose();
         return;
@@ -165,7 +165,7 @@ bool CMessageBox::PreTranslateMessage(plat::ui::Message& msg) {
         return true;
     }
     if (msg.kind == plat::ui::MsgKind::KeyDown && msg.key == plat::ui::Key::Escape) {
-        PostCommand(m_nKind == kCloses ? plat::ui::IDOK : plat::ui::IDCANCEL);
+        PostCommand(m_nKind == MessageBoxKind::Closes ? plat::ui::IDOK : plat::ui::IDCANCEL);
         return true;
     }
     return CBitmapDialog::PreTranslateMessage(msg);

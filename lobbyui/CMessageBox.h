@@ -2,9 +2,9 @@
 // The client's own message box in the lobby skin. The frame owns one
 // modeless instance for notices, refusals and connection losses;
 // confirmations run a copy on the stack modally and read IDOK or IDCANCEL.
-// Its kind decides the buttons and what OK does:
-//   0 OK; 1 OK and Cancel; 2 a notice a page switch does not hide;
-//   3 OK closes the client (Esc too: a box of kind 3 means the client cannot
+// Its kind (MessageBoxKind) decides the buttons and what OK does:
+//   Ok; OkCancel; Notice, a notice a page switch does not hide;
+//   Closes, OK closes the client (Esc too: such a box means the client cannot
 //     go on, so it has no way out but the close).
 #include "client/frame/CFrameDialog.h"
 #include "lobbyui/CBitmapDialog.h"
@@ -16,25 +16,23 @@ public:
     static constexpr int kWidth = 360;
     static constexpr int kHeight = 160;
     static constexpr std::size_t kTextBytes = 128;
-    enum Kind : int { kNone = -1, kOk = 0, kOkCancel = 1, kNotice = 2, kCloses = 3 };
-
     static const plat::Rect kLeftRect, kMiddleRect, kRightRect;
 
-    CMessageBox();
+    explicit CMessageBox(const LobbyContext& context);
 
     bool Create(unsigned idd, plat::ui::Window* parent, int cx, int cy, int nCmdShow) override;
     void OnTick() override {}
     CFrameMessageBox* AsMessageBox() override { return this; }
 
-    // For the shown (modeless) box: every kind but 1 shows OK alone, in the
-    // middle. The text is cut to 127 bytes on a character boundary.
-    void SetMessage(const char* text, int kind, unsigned format) override;
+    // For the shown (modeless) box: every kind but OkCancel shows OK alone,
+    // in the middle. The text is cut to 127 bytes on a character boundary.
+    void SetMessage(const char* text, MessageBoxKind kind, unsigned format) override;
     // For a box about to run modally: OnInitDialog lays the buttons out.
-    void SetText(const char* text, int kind, unsigned format);
+    void SetText(const char* text, MessageBoxKind kind, unsigned format);
     void Reset();
     int DoModal();
 
-    int GetKind() const override { return m_nKind; }
+    MessageBoxKind GetKind() const override { return m_nKind; }
     unsigned GetFormat() const { return m_nFormat; }
     const char* GetText() const { return m_szText; }
     CHoverButton& OkButton() { return m_btnOk; }
@@ -58,7 +56,7 @@ private:
     CHoverButton m_btnOk;
     CHoverButton m_btnCancel;
     char m_szText[kTextBytes];
-    int m_nKind = kNone;
+    MessageBoxKind m_nKind = MessageBoxKind::None;
     unsigned m_nFormat = 1;
     plat::Rect m_rcLeft, m_rcMiddle, m_rcRight;
 };

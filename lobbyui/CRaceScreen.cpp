@@ -1,6 +1,6 @@
 #include "lobbyui/CRaceScreen.h"
 
-#include "client/frame/CMainFrame.h"
+#include "client/services/ClientSession.h"
 #include "client/services/RaceServices.h"
 
 namespace {
@@ -24,7 +24,7 @@ bool Types(const plat::ui::Message& msg) {
 
 }  // namespace
 
-CRaceScreen::CRaceScreen() : CBitmapDialog(&kTemplate, kIdd) {}
+CRaceScreen::CRaceScreen(const LobbyContext& context) : CBitmapDialog(context, &kTemplate, kIdd) {}
 
 bool CRaceScreen::Create(unsigned idd, plat::ui::Window* parent, int cx, int cy, int nCmdShow) {
     // No background: the race is drawn where the page lies.
@@ -55,13 +55,11 @@ void CRaceScreen::OnShowWindow(bool show) {
 }
 
 void CRaceScreen::PostExitRefusal() {
-    CMainFrame* frame = Frame();
-    if (!frame) return;
-    const FrameHooks& h = frame->Hooks();
+    IClientSession& session = Context().session;
     // The display exists only while the race runs; while it loads the key
     // is refused all the same, without a line.
-    if (!h.inGame || !h.inGame() || !h.clientParts) return;
-    PostRaceLine(h.clientParts().scene, frame->GetString("SYSTEM_CANNOT_GAME_EXIT"), RaceLineColour::System);
+    if (session.State() != ClientState::Game) return;
+    PostRaceLine(session.Scene(), Text("SYSTEM_CANNOT_GAME_EXIT"), RaceLineColour::System);
 }
 
 bool CRaceScreen::PreTranslateMessage(plat::ui::Message& msg) {
@@ -69,9 +67,7 @@ bool CRaceScreen::PreTranslateMessage(plat::ui::Message& msg) {
         PostExitRefusal();
         return true;
     }
-    CMainFrame* frame = Frame();
-    const bool chatOpen = frame && frame->Hooks().clientParts && frame->Hooks().clientParts().raceChatOpen;
-    if (!chatOpen) {
+    if (!Context().session.RaceChatOpen()) {
         // The race reads the keyboard itself. Typed text arrives apart from
         // its key here, so what a swallowed key would have typed goes too.
         if (msg.kind == MsgKind::KeyDown && msg.key != plat::ui::Key::Return) return true;

@@ -18,7 +18,7 @@ public:
     static constexpr std::size_t kChatGuard = 44;
     static constexpr int kTextBytes = 52;
 
-    CRaceScreen();
+    explicit CRaceScreen(const LobbyContext& context);
 
     bool Create(unsigned idd, plat::ui::Window* parent, int cx, int cy, int nCmdShow) override;
     void OnTick() override {}

@@ -3,18 +3,25 @@
 #include "lobbyui/CLoginScreen.h"
 #include "lobbyui/CMessageBox.h"
 #include "lobbyui/CRaceScreen.h"
-#include "platform/Env.h"
 
-std::unique_ptr<CFrameDialog> MakeLobbyDialog(FrameSlot kind, int index) {
-    if (kind == FrameSlot::Page && index == CMainFrame::kLogin) return std::make_unique<CLoginScreen>();
-    if (kind == FrameSlot::Page && index == CMainFrame::kRace) return std::make_unique<CRaceScreen>();
-    if (kind == FrameSlot::Popup && index == CMainFrame::kMessageBox) return std::make_unique<CMessageBox>();
-    // The other screens and popups come with their own work; their slots stay empty.
-    return nullptr;
+namespace {
+
+std::unique_ptr<CFrameDialog> MakePage(Page page, const LobbyContext& context) {
+    switch (page) {
+        case Page::Login: return std::make_unique<CLoginScreen>(context);
+        case Page::Race: return std::make_unique<CRaceScreen>(context);
+        // The other screens come with their own work; their slots stay empty.
+        default: return nullptr;
+    }
 }
 
-void InstallLobbyDialogs() {
-    CMainFrame::SetDialogFactory(&MakeLobbyDialog);
-    // Nobody is there to press a button in a headless run.
-    CMessageBox::SetAutoAnswer(plat::env::Headless());
+std::unique_ptr<CFrameDialog> MakePopup(Popup popup, const LobbyContext& context) {
+    switch (popup) {
+        case Popup::MessageBox: return std::make_unique<CMessageBox>(context);
+        default: return nullptr;
+    }
 }
+
+}  // namespace
+
+LobbyDialogFactory LobbyDialogs() { return {&MakePage, &MakePopup}; }

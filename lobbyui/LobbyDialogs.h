@@ -1,9 +1,8 @@
 #pragma once
-// The lobby interface's dialogs as the main frame creates them: installs the
-// factory that gives the frame each page and popup that exists so far, and
-// lets message boxes answer themselves from the script in headless runs.
-#include "client/frame/CMainFrame.h"
+// The lobby interface's dialogs as the main frame creates them: the factory
+// that the program's main hands the client's composition root. It makes each
+// page and popup that exists so far, with the LobbyContext it is given; a
+// slot it leaves empty stays empty. A new screen or popup is one line here.
+#include "client/services/LobbyContext.h"
 
-void InstallLobbyDialogs();
-// The factory itself (tests create frames with it).
-std::unique_ptr<CFrameDialog> MakeLobbyDialog(FrameSlot kind, int index);
+LobbyDialogFactory LobbyDialogs();

@@ -1,18 +1,20 @@
-// The game client: everything happens in the client core's application; the
-// lobby interface gives the main frame its screens and popups, the friend
-// list its friend manager.
+// The game client. This is the one place that links every subsystem: it
+// hands the client's composition root the lobby interface's dialogs, the
+// race's objects and the friend list's manager.
 #include "client/app/CClientApp.h"
 #include "friends/FriendList.h"
+#include "lobbyui/CMessageBox.h"
 #include "lobbyui/LobbyDialogs.h"
-#if PD_HAVE_RACE
+#include "platform/Env.h"
 #include "race/RaceFactory.h"
-#endif
 
 int main(int argc, char** argv) {
-    InstallLobbyDialogs();
-    InstallFriendList();
-#if PD_HAVE_RACE
-    SetRaceFactory(MakeRaceFactory());
-#endif
-    return ClientMain(argc, argv);
+    // Nobody is there to press a button in a headless run: the message boxes
+    // answer from the script (PDROME_ANSWERS).
+    CMessageBox::SetAutoAnswer(plat::env::Headless());
+    ClientFactories factories;
+    factories.dialogs = LobbyDialogs();
+    factories.race = MakeRaceFactory();
+    factories.friends = FriendListFactory();
+    return ClientMain(argc, argv, std::move(factories));
 }

@@ -1,9 +1,5 @@
 #include "client/app/CStartupFrame.h"
 
-#include "client/app/CClientApp.h"
-#include "client/manager/CClientManager.h"
-#include "client/net/CNetworkDevice.h"
-#include "engine/text/KStringTable.h"
 #include "platform/Clock.h"
 #include "platform/Cp949.h"
 #include "platform/Env.h"
@@ -13,8 +9,8 @@
 
 #include <string>
 
-CStartupFrame::CStartupFrame() {
-    SetPage(0);
+CStartupFrame::CStartupFrame(IFrameHost& host) : host_(host) {
+    SetPage(Page::Login);
     plat::GetInput().SetHandler(this);
 }
 
@@ -27,8 +23,8 @@ CStartupFrame::~CStartupFrame() {
 void CStartupFrame::OnKeyUp(const plat::KeyEvent& key) {
     if (key.dik != plat::dik::SysRq) return;
     const std::uint32_t now = plat::NowMs();
-    if (now - lastCapture_ > kCaptureSpacingMs && g_clientManager) {
-        g_clientManager->SaveScreenshot();
+    if (now - lastCapture_ > kCaptureSpacingMs) {
+        host_.SaveScreenshot();
         lastCapture_ = now;
     }
 }
@@ -47,8 +43,7 @@ void CStartupFrame::StopUITimer() { plat::MainLoop().KillTimer(this, kUITimerId)
 bool CStartupFrame::UITimerRunning() const { return plat::MainLoop().HasTimer(this, kUITimerId); }
 
 void CStartupFrame::OnUITick() {
-    if (g_clientApp) g_clientApp->AdvanceAnimationFrame();
-    // The pages' ticks come with the window layer's pages.
+    animationFrame_ = (animationFrame_ + 1) % 32;
 }
 
 bool CStartupFrame::StartLoginTimeout() {
@@ -76,35 +71,30 @@ void CStartupFrame::OnLoginTimeout(std::uint64_t generation) {
     // A time-out stopped after it fired but before this ran does nothing.
     if (generation != loginGeneration_ || loginTimeout_ == 0 || closed_) return;
     loginTimeout_ = 0;
-    CClientManager* m = g_clientManager;
-    if (m && m->network) {
-        m->network->CloseGame();
-        m->network->CloseLobby();
-    }
-    const char* text = m && m->strings ? m->strings->GetString("PANEL_LOGIN_TIMEOUT_LOBBY_SERVER") : "";
-    plat::ShowMessageBox(plat::BoxKind::Ok, "Plinkerdrome", text);
+    host_.CloseGame();
+    host_.CloseLobby();
+    plat::ShowMessageBox(plat::BoxKind::Ok, "Plinkerdrome", host_.GetString("PANEL_LOGIN_TIMEOUT_LOBBY_SERVER"));
     Close();
 }
 
-void CStartupFrame::SetPage(u32 page) {
+void CStartupFrame::SetPage(Page page) {
     page_ = page;
-    plat::trace::Page(static_cast<int>(page));
+    plat::trace::Page(static_cast<int>(ToInt(page)));
 }
 
-void CStartupFrame::ShowMessageBox(const char* text, int kind) {
+void CStartupFrame::ShowMessageBox(const char* text, MessageBoxKind kind) {
     boxShown_ = true;
-    boxKind_ = kind;
     const std::string body = text ? text : "";
-    plat::trace::Box("cmb" + std::to_string(kind), "", body);
+    plat::trace::Box("cmb" + std::to_string(ToInt(kind)), "", body);
     // The box is modeless: the answer comes from the main loop, after the
     // handler that showed it.
     plat::MainLoop().Post([this, body, kind] {
         if (!plat::env::Headless()) {
-            plat::ShowMessageBox(kind == kBoxOkCancel ? plat::BoxKind::OkCancel : plat::BoxKind::Ok, "Plinkerdrome",
+            plat::ShowMessageBox(kind == MessageBoxKind::OkCancel ? plat::BoxKind::OkCancel : plat::BoxKind::Ok, "Plinkerdrome",
                                  body, true);
         }
         boxShown_ = false;
-        if (kind == kBoxCloses) Close();
+        if (kind == MessageBoxKind::Closes) Close();
     });
 }
 
@@ -113,9 +103,7 @@ void CStartupFrame::Close() {
     closed_ = true;
     StopUITimer();
     StopLoginTimeout();
-    if (CClientManager* m = g_clientManager; m && m->network) {
-        m->network->CloseGame();
-        m->network->CloseLobby();
-    }
+    host_.CloseGame();
+    host_.CloseLobby();
     plat::MainLoop().Quit(0);
 }

@@ -1,10 +1,12 @@
 #pragma once
-// The main frame's part that start-up and the client manager need, until the
-// window layer's CMainFrame takes its place: the page number, the 100 ms
-// interface timer (it advances the application's animation frame), the
-// 30-second login time-out, the one modeless message box and the close of
-// the main window. No window is drawn; the box is shown through the
-// platform's boxes and written to the trace as its CMessageBox kind.
+// The least main frame: the part of CMainFrame that start-up and the client
+// manager need, for the client core's own tests without the lobby's window
+// layer: the page number, the 100 ms interface timer (it advances the
+// interface animation frame), the 30-second login time-out, the one modeless
+// message box and the close of the main window. No window is drawn; the box
+// is shown through the platform's boxes and written to the trace as its
+// CMessageBox kind. What it needs of the client comes through IFrameHost.
+#include "client/frame/IFrameHost.h"
 #include "client/services/FrameServices.h"
 #include "platform/Input.h"
 
@@ -18,20 +20,21 @@ public:
     static constexpr std::uint32_t kUITimerId = 100;
     static constexpr std::uint32_t kLoginTimeoutMs = 30000;
 
-    CStartupFrame();
+    explicit CStartupFrame(IFrameHost& host);
     ~CStartupFrame() override;
 
     bool StartUITimer() override;
     void StopUITimer() override;
     bool StartLoginTimeout() override;
     void StopLoginTimeout() override;
-    u32 CurrentPage() const override { return page_; }
-    void SetPage(u32 page) override;
+    Page CurrentPage() const override { return page_; }
+    void SetPage(Page page) override;
     bool IsMessageBoxShown() const override { return boxShown_; }
-    void ShowMessageBox(const char* text, int kind) override;
+    void ShowMessageBox(const char* text, MessageBoxKind kind) override;
     void Close() override;
 
     bool UITimerRunning() const;
+    u32 AnimationFrame() const { return animationFrame_; }
 
     // The keys every screen has (Print Screen), and the window's close button.
     void OnKeyUp(const plat::KeyEvent& key) override;
@@ -43,9 +46,10 @@ private:
     // The time-out's work, on the main thread (the timer's thread only posts).
     void OnLoginTimeout(std::uint64_t generation);
 
-    u32 page_ = 0;
+    IFrameHost& host_;
+    Page page_ = Page::Login;
+    u32 animationFrame_ = 0;
     bool boxShown_ = false;
-    int boxKind_ = 0;
     std::uint64_t loginTimeout_ = 0;
     std::uint64_t loginGeneration_ = 0;  // main thread only
     bool closed_ = false;

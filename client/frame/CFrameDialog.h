@@ -4,6 +4,7 @@
 // client core and never sees the screens' own classes, so the page entries,
 // the chat inputs the frame focuses and the message box are reached through
 // these virtuals.
+#include "client/services/ClientIds.h"
 #include "platform/Types.h"
 #include "platform/ui/Dialog.h"
 
@@ -18,17 +19,19 @@ public:
     virtual bool Create(unsigned idd, plat::ui::Window* parent, int cx, int cy, int nCmdShow) = 0;
     // The 100 ms interface step of the page shown or the overlay.
     virtual void OnTick() = 0;
-    // A page's enter operation, with the arguments the frame gives that page.
-    virtual void EnterPage(int a, int b) {}
+    // A page switch's enter operation, before the page is shown, with the
+    // page shown before. Each page calls its own Enter with the frame's
+    // arguments: first car Enter(); channel list Enter(); lobby
+    // Enter(previous); game room Enter(FALSE, previous); garage Enter(TRUE);
+    // item shop Enter(previous); car shop Enter(TRUE); emoticon shop
+    // Enter(TRUE, 2). The login and race pages are not entered.
+    virtual void EnterPage(Page previous) {}
     // The page's chat input that a key moves the focus to (lobby, game room,
     // item shop); null for the others.
     virtual plat::ui::Window* ChatInput() { return nullptr; }
     // The make-room popup's mode byte (0 change settings, 1 new room).
     virtual void SetPopupMode(u8 mode) {}
     virtual CFrameMessageBox* AsMessageBox() { return nullptr; }
-    // The login page's one operation: connect, send the login, start the
-    // time-out.
-    virtual bool ConnectAndLogin() { return false; }
 
     // 1 while the window is shown; other code tests it before showing or
     // refilling a popup.
@@ -39,7 +42,7 @@ public:
 class CFrameMessageBox {
 public:
     virtual ~CFrameMessageBox() = default;
-    virtual int GetKind() const = 0;
-    // Text (CP949), kind 0..3, DrawText alignment (1 centred).
-    virtual void SetMessage(const char* text, int kind, unsigned format) = 0;
+    virtual MessageBoxKind GetKind() const = 0;
+    // Text (CP949), kind, DrawText alignment (1 centred).
+    virtual void SetMessage(const char* text, MessageBoxKind kind, unsigned format) = 0;
 };

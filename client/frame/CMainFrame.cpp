@@ -1,5 +1,7 @@
 #include "client/frame/CMainFrame.h"
 
+#include "engine/resources/KResourceManager.h"
+
 #include "platform/Clock.h"
 #include "platform/Cp949.h"
 #include "platform/Display.h"
@@ -14,13 +16,6 @@
 #include <string>
 
 namespace {
-
-FrameDialogFactory& Factory() {
-    static FrameDialogFactory f;
-    return f;
-}
-
-CMainFrame* g_frame = nullptr;
 
 constexpr const char* kCaption = "Plinkerdrome";
 
@@ -52,11 +47,7 @@ const CMainFrame::SlotInfo CMainFrame::kPopupSlots[kPopupCount] = {
     {219, 340, 339},  // car list
 };
 
-void CMainFrame::SetDialogFactory(FrameDialogFactory factory) { Factory() = std::move(factory); }
-
-CMainFrame* CMainFrame::Get() { return g_frame; }
-
-CMainFrame::CMainFrame(FrameHooks hooks) : hooks_(std::move(hooks)) { g_frame = this; }
+CMainFrame::CMainFrame(IFrameHost& host) : host_(host) {}
 
 CMainFrame::~CMainFrame() {
     StopLoginTimeout();
@@ -67,20 +58,11 @@ CMainFrame::~CMainFrame() {
     m_pOverlayDialog = nullptr;
     for (auto& p : popups_) p.reset();
     for (auto& p : pages_) p.reset();
-    if (g_frame == this) g_frame = nullptr;
-}
-
-std::string CMainFrame::GetString(const char* key) const { return hooks_.getString ? hooks_.getString(key) : ""; }
-
-std::string CMainFrame::TitlePath(const char* name) const {
-    std::string dir = hooks_.titleDir ? hooks_.titleDir() : std::string();
-    return dir + "\\" + name;
 }
 
 void CMainFrame::PlayEffect(const char* name) {
-    if (!hooks_.playEffect) return;
-    std::string file = std::string(name) + ".wav";
-    hooks_.playEffect(name, file.c_str());
+    const std::string file = std::string(name) + ".wav";
+    host_.PlayEffect(name, file.c_str());
 }
 
 bool CMainFrame::OpenDisplay(bool windowed) {
@@ -90,12 +72,13 @@ bool CMainFrame::OpenDisplay(bool windowed) {
     return plat::ui::TheScreen().Attached() || plat::ui::TheScreen().Attach(display);
 }
 
-bool CMainFrame::ConnectAndLogin() {
-    CFrameDialog* login = GetPage(kLogin);
-    return login && login->ConnectAndLogin();
+bool CMainFrame::CreateFrame() { return CreateFrame(LobbyDialogFactory{}, nullptr); }
+
+bool CMainFrame::CreateFrame(const LobbyDialogFactory& dialogs, const LobbyContext& context) {
+    return CreateFrame(dialogs, &context);
 }
 
-bool CMainFrame::CreateFrame() {
+bool CMainFrame::CreateFrame(const LobbyDialogFactory& make, const LobbyContext* context) {
     if (IsWindow()) return false;
     // The client area is the whole 640 x 480 desktop of the window layer;
     // the display centres its window on the real desktop.
@@ -104,116 +87,108 @@ bool CMainFrame::CreateFrame() {
     plat::ui::TheDesktop().SetMainWindow(this);
     plat::ui::CreateFrameFonts(GetString("PD_FONT"));
     SetFont(plat::ui::GetFrameFonts().normal, false);
-    LoadIconLists();
+    if (context) LoadIconLists(context->resources.GetTitleDir());
 
-    const FrameDialogFactory& make = Factory();
-    if (make) {
+    if (context && make.page) {
         for (int i = 0; i < kPageCount; ++i) {
-            pages_[i] = make(FrameSlot::Page, i);
+            pages_[i] = make.page(static_cast<Page>(i), *context);
             if (pages_[i]) pages_[i]->Create(kPageSlots[i].idd, this, kPageSlots[i].cx, kPageSlots[i].cy, 0);
         }
+    }
+    if (context && make.popup) {
         for (int i = 0; i < kPopupCount; ++i) {
-            popups_[i] = make(FrameSlot::Popup, i);
+            popups_[i] = make.popup(static_cast<Popup>(i), *context);
             if (popups_[i]) popups_[i]->Create(kPopupSlots[i].idd, this, kPopupSlots[i].cx, kPopupSlots[i].cy, 0);
         }
     }
-    SetPage(kLogin);
+    SetPage(Page::Login);
     return true;
 }
 
-void CMainFrame::LoadIconLists() {
+void CMainFrame::LoadIconLists(const std::string& titleDir) {
     // Files of the title directory stand in for the program's own bitmap
     // resources; a missing file leaves its list empty and its icons undrawn.
     constexpr u32 kMagenta = 0xFF00FF;
     const plat::PixelFormat format = plat::ui::TheCompositor().Format();
     levelIcons_.Create(16, 16);
-    levelIcons_.AddFromFile(TitlePath(kLevelIconsFile), format, kMagenta);
+    levelIcons_.AddFromFile(titleDir + "\\" + kLevelIconsFile, format, kMagenta);
     roomIcons_.Create(12, 12);
-    roomIcons_.AddFromFile(TitlePath(kRoomIconsFile), format, kMagenta);
+    roomIcons_.AddFromFile(titleDir + "\\" + kRoomIconsFile, format, kMagenta);
 }
 
-void CMainFrame::SetPage(u32 page) {
+void CMainFrame::SetPage(Page page) {
     previousPage_ = m_nCurrentPage;
     m_nCurrentPage = page;
-    plat::trace::Page(static_cast<int>(page));
+    plat::trace::Page(static_cast<int>(ToInt(page)));
 
     for (auto& p : pages_)
         if (p) p->ShowWindow(false);
     for (int i = 0; i < kPopupCount; ++i) {
         CFrameDialog* d = popups_[i].get();
-        if (!d || i == kOptions) continue;
-        if (i == kMessageBox) {
+        if (!d || i == ToInt(Popup::Options)) continue;
+        if (i == ToInt(Popup::MessageBox)) {
             // Notices and program-closing messages stay across a switch.
             CFrameMessageBox* box = d->AsMessageBox();
-            const int kind = box ? box->GetKind() : 0;
-            if (kind != 0 && kind != 1) continue;
+            const MessageBoxKind kind = box ? box->GetKind() : MessageBoxKind::Ok;
+            if (kind != MessageBoxKind::Ok && kind != MessageBoxKind::OkCancel) continue;
         }
         d->ShowWindow(false);
     }
 
     CFrameDialog* d = GetPage(page);
     switch (page) {
-    case kLogin:
+    case Page::Login:
         if (d) d->ShowWindow(true);
         break;
-    case kFirstCar:
+    case Page::FirstCar:
         if (d) {
-            d->EnterPage(0, 0);
+            d->EnterPage(previousPage_);
             d->ShowWindow(true);
         }
         break;
-    case kRace:
+    case Page::Race:
         if (d) {
             d->ShowWindow(true);
             d->SetFocus();
         }
         break;
-    case kChannelList: case kLobby: case kGameRoom: case kGarage: case kItemShop: case kCarShop: case kEmoticonShop: {
+    case Page::ChannelList: case Page::Lobby: case Page::GameRoom: case Page::Garage: case Page::ItemShop:
+    case Page::CarShop: case Page::EmoticonShop:
         PlayEffect("lobby_page");
         if (!d) break;
-        const int prev = static_cast<int>(previousPage_);
-        switch (page) {
-        case kLobby: d->EnterPage(prev, 0); break;
-        case kGameRoom: d->EnterPage(0, prev); break;
-        case kGarage: d->EnterPage(1, 0); break;
-        case kItemShop: d->EnterPage(prev, 0); break;
-        case kCarShop: d->EnterPage(1, 0); break;
-        case kEmoticonShop: d->EnterPage(1, 2); break;
-        default: d->EnterPage(0, 0); break;
-        }
+        d->EnterPage(previousPage_);
         d->ShowWindow(true);
         break;
-    }
     default: break;  // other numbers only hide
     }
     // Pictures for PDROME_SHOTS only: presenting here during a race would
     // show the window layer's frame over the engine's.
-    if (!plat::env::ShotsDir().empty()) plat::ui::TheScreen().Shot("page" + std::to_string(page));
+    if (!plat::env::ShotsDir().empty()) plat::ui::TheScreen().Shot("page" + std::to_string(ToInt(page)));
 }
 
-void CMainFrame::ShowPopup(u32 number) {
+void CMainFrame::ShowPopup(PopupNumber number) {
     CFrameDialog* d = nullptr;
     switch (number) {
-    case 1: d = GetPopup(kHelp); break;
-    case 2: d = GetPopup(kMapList); break;
-    case 3: d = GetPopup(kCarList); break;
-    case 4: d = GetPopup(kOptions); break;
-    case 5: case 6:
-        d = GetPopup(kMakeRoom);
-        if (d && !d->m_bShown) d->SetPopupMode(number == 5 ? 0 : 1);
+    case PopupNumber::Help: d = GetPopup(Popup::Help); break;
+    case PopupNumber::MapList: d = GetPopup(Popup::MapList); break;
+    case PopupNumber::CarList: d = GetPopup(Popup::CarList); break;
+    case PopupNumber::Options: d = GetPopup(Popup::Options); break;
+    case PopupNumber::MakeRoomChange: case PopupNumber::MakeRoomNew:
+        d = GetPopup(Popup::MakeRoom);
+        if (d && !d->m_bShown) d->SetPopupMode(number == PopupNumber::MakeRoomChange ? 0 : 1);
         break;
-    default: break;  // 7 to 10: the friend-list windows, never created in this client
+    default: break;  // the friend-list windows, never created in this client
     }
     if (!d || d->m_bShown) return;
     d->CenterWindow();
     d->ShowWindow(true);
-    plat::trace::Popup(static_cast<int>(number));
+    plat::trace::Popup(static_cast<int>(ToInt(number)));
     PlayEffect("lobby_ok");
 }
 
 void CMainFrame::RecenterPopups() {
     for (int i = 0; i < kPopupCount; ++i)
-        if (i != kMessageBox && popups_[i] && popups_[i]->m_bShown) popups_[i]->CenterWindow();
+        if (i != ToInt(Popup::MessageBox) && popups_[i] && popups_[i]->m_bShown) popups_[i]->CenterWindow();
 }
 
 bool CMainFrame::IsMessageBoxShown() const {
@@ -221,7 +196,7 @@ bool CMainFrame::IsMessageBoxShown() const {
     return d && d->m_bShown;
 }
 
-void CMainFrame::ShowMessageBox(const char* text, int kind) {
+void CMainFrame::ShowMessageBox(const char* text, MessageBoxKind kind) {
     CFrameDialog* d = GetMessageBoxDialog();
     CFrameMessageBox* box = d ? d->AsMessageBox() : nullptr;
     if (!box) return;
@@ -248,12 +223,12 @@ void CMainFrame::StopUITimer() {
 }
 
 void CMainFrame::OnUITick() {
-    if (hooks_.advanceAnimation) hooks_.advanceAnimation();
+    animationFrame_ = (animationFrame_ + 1) % 32;
     if (m_pOverlayDialog) {
         m_pOverlayDialog->OnTick();
         return;
     }
-    if (m_nCurrentPage == kRace) return;
+    if (m_nCurrentPage == Page::Race) return;
     if (CFrameDialog* d = GetPage(m_nCurrentPage)) d->OnTick();
 }
 
@@ -285,8 +260,8 @@ void CMainFrame::OnLoginTimeout(std::uint64_t generation) {
     // Stopped or restarted after the timer's thread posted: nothing to do.
     if (generation != loginGeneration_ || m_nLoginTimeoutId == 0 || closing_) return;
     m_nLoginTimeoutId = 0;
-    if (hooks_.closeGame) hooks_.closeGame();
-    if (hooks_.closeLobby) hooks_.closeLobby();
+    host_.CloseGame();
+    host_.CloseLobby();
     plat::ShowMessageBox(plat::BoxKind::Ok, kCaption, GetString("PANEL_LOGIN_TIMEOUT_LOBBY_SERVER"), false);
     PostClose();
 }
@@ -296,13 +271,13 @@ bool CMainFrame::PreTranslateMessage(plat::ui::Message& msg) {
         CFrameDialog* d = GetPage(m_nCurrentPage);
         plat::ui::Window* chat = d ? d->ChatInput() : nullptr;
         switch (m_nCurrentPage) {
-        case kLobby:
-        case kItemShop:
+        case Page::Lobby:
+        case Page::ItemShop:
             if (chat) chat->SetFocus();
             break;
-        case kGameRoom:
+        case Page::GameRoom:
             // While the race loads, keys never reach the room's chat.
-            if (hooks_.inTitle && !hooks_.inTitle()) return true;
+            if (!host_.InTitle()) return true;
             if (chat) chat->SetFocus();
             break;
         default: break;
@@ -312,7 +287,7 @@ bool CMainFrame::PreTranslateMessage(plat::ui::Message& msg) {
 }
 
 bool CMainFrame::OnCommand(int id, plat::ui::Cmd code) {
-    if (hooks_.friendCommand && hooks_.friendCommand(id)) return true;
+    if (host_.FriendCommand(id)) return true;
     return Window::OnCommand(id, code);
 }
 
@@ -333,8 +308,8 @@ void CMainFrame::OnClose() {
     closing_ = true;
     StopUITimer();
     StopLoginTimeout();
-    if (hooks_.closeGame) hooks_.closeGame();
-    if (hooks_.closeLobby) hooks_.closeLobby();
+    host_.CloseGame();
+    host_.CloseLobby();
     DestroyWindow();
 }
 

@@ -1,6 +1,6 @@
 #include "client/manager/CClientManager.h"
 
-#include "client/net/CNetworkDevice.h"
+#include "client/net/GameProtocol.h"
 #include "client/registries/CEmoticonCache.h"
 #include "client/registries/CExpelledRoomList.h"
 #include "client/title/CTitleManager.h"
@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/Debug.h"
 #include "platform/Display.h"
+#include "platform/EventLoop.h"
 #include "platform/ui/Screen.h"
 #include "platform/Files.h"
 #include "platform/Canvas.h"
@@ -26,9 +27,7 @@
 #include <cmath>
 #include <cstdio>
 
-CClientManager* g_clientManager = nullptr;
-
-void ShowDeviceFailure(const char* text) { plat::ShowMessageBox(plat::BoxKind::Ok, "Plinkerdrome", text); }
+void ShowDeviceFailure(const char* text) { plat::ShowFailureBox("Plinkerdrome", text); }
 
 namespace {
 
@@ -39,9 +38,28 @@ void ReportSettingsNotWritten() {
 
 }  // namespace
 
-CClientManager::CClientManager() { Reset(); }
+CClientManager::CClientManager(RaceFactory race, FriendFactory friendFactory)
+    : resources(std::make_unique<KResourceManager>()),
+      sound(std::make_unique<KSoundManager>()),
+      title(std::make_unique<CTitleManager>()),
+      network(std::make_unique<CNetworkDevice>(*this)),
+      info(std::make_unique<KInfoDatabase>()),
+      strings(std::make_unique<KStringTable>()),
+      race_(WithLeastRace(std::move(race))),
+      friends_(WithLeastFriends(std::move(friendFactory))) {
+    Reset();
+}
 
-CClientManager::~CClientManager() { Shutdown(); }
+void CClientManager::AttachFrame(IMainFrame* mainFrame, void* mainWindow) {
+    frame = mainFrame;
+    window = mainWindow;
+}
+
+CClientManager::~CClientManager() {
+    Shutdown();
+    // The chat block's timer calls back into this object.
+    plat::MainLoop().KillTimers(this);
+}
 
 void CClientManager::Reset() {
     currentLatency = 0;
@@ -50,7 +68,7 @@ void CClientManager::Reset() {
     settings = ClientSettings{};
     extraEffectsOn = 1;
     raceChatOpen = 0;
-    state = kTitle;
+    state = ClientState::Title;
     carStateClock = 0.0f;
     keepAliveClock = 0.0f;
     waiting = 0;
@@ -59,9 +77,7 @@ void CClientManager::Reset() {
     carStateReportOn = 0;
     stepAdjustment = 0.0f;
     raceMusic = -1;
-    itemKind = teamMode = gameMode = 0;
-    const u8 defaults[7][2] = {{1, 1}, {1, 2}, {1, 5}, {1, 128}, {1, 131}, {1, 132}, {0, 0}};
-    std::copy(&defaults[0][0], &defaults[0][0] + 14, &itemSet[0][0]);
+    room = RoomSettings{};
     loadingPicture = 0;
     initialLatency = 0;
     loadingClock = 0.0f;
@@ -74,15 +90,15 @@ void CClientManager::Reset() {
 }
 
 const char* CClientManager::SettingsPath() {
-    if (!resources) return "";
+    if (!resources || !settingsRead_) return "";
     std::snprintf(settingsPath_, sizeof settingsPath_, "%s\\drome.ini", resources->GetInfoDir());
     return settingsPath_;
 }
 
 void CClientManager::InitSettings() {
     const std::string dataDir = plat::GameDirectory() + "\\data";
-    resources = std::make_unique<KResourceManager>();
     resources->SetBaseDir(dataDir.c_str());
+    settingsRead_ = true;
 
     CSettingsFile file;
     const std::string path = SettingsPath();
@@ -92,18 +108,15 @@ void CClientManager::InitSettings() {
         ReportSettingsNotWritten();
     }
 
-    strings = std::make_unique<KStringTable>();
     char tablePath[1024];
     std::snprintf(tablePath, sizeof tablePath, "%s\\stringtable.dat", resources->GetInfoDir());
     strings->Load(tablePath);
 
-    friends = MakeFriendManager();
+    friends = friends_(*this);
     file.Close();
 }
 
 bool CClientManager::CreateDevices() {
-    const RaceFactory& race = GetRaceFactory();
-
     engine = std::make_unique<KEngine>();
     devicesCreated_ = true;
     if (!engine->InitRenderer(window, settings.windowed, 640, 480, strings ? strings->GetString("PD_FONT") : ""))
@@ -124,7 +137,6 @@ bool CClientManager::CreateDevices() {
     objectArchive = resources->LoadSprite("ob.nri", 1);
     battleArchive = resources->LoadSprite("battle.nri", 1);
 
-    info = std::make_unique<KInfoDatabase>();
     if (!info->LoadCarInfo("CarInfo.cri", resources.get())) {
         ShowDeviceFailure("Car infomation file load failed!!");
         return false;
@@ -144,9 +156,8 @@ bool CClientManager::CreateDevices() {
             EmoticonLoader{[res](const char* name) { return res->LoadEmoticonSprite(name, 0); },
                            [](KSprite* image) { delete image; }});
     }
-    scene = race.makeScene(*this);
+    scene = race_.makeScene(*this);
 
-    sound = std::make_unique<KSoundManager>();
     if (!sound->Init(engine->GetSoundDevice(), resources.get())) {
         ShowDeviceFailure("Sound device create failed!!");
         return false;
@@ -154,15 +165,15 @@ bool CClientManager::CreateDevices() {
     sound->SetEffectsOn(settings.effectsOn);
     sound->SetBgmOn(settings.musicOn);
 
-    title = std::make_unique<CTitleManager>();
+    title->SetServices(TitleServicesOf());
     if (!title->Init(window, instance)) {
         ShowDeviceFailure("Title manager create failed!!");
         return false;
     }
 
-    physics = race.makePhysics(*this);
+    physics = race_.makePhysics(*this);
 
-    input = race.makeInput(*this);
+    input = race_.makeInput(*this);
     if (!input || !input->Init(engine->GetInputDevice())) {
         ShowDeviceFailure("Input device create failed!!");
         return false;
@@ -171,21 +182,19 @@ bool CClientManager::CreateDevices() {
     engine->GetLobbyConnection()->SetListener(title.get());
     engine->GetGameConnection()->SetListener(scene ? scene->Listener() : nullptr);
 
-    network = std::make_unique<CNetworkDevice>();
-    network->SetOwner(this);
     if (!network->Attach(engine->GetLobbyConnection(), engine->GetGameConnection())) {
         ShowDeviceFailure("Network device create failed!!");
         return false;
     }
 
-    history = race.makeHistory(*this);
+    history = race_.makeHistory(*this);
     if (!history || !history->SetListener(scene.get())) {
         ShowDeviceFailure("History buffer create failed!!");
         return false;
     }
 
     expelled = std::make_unique<CExpelledRoomList>();
-    SetState(kTitle);
+    SetState(ClientState::Title);
     return true;
 }
 
@@ -208,10 +217,10 @@ void CClientManager::Tick() {
     if (active && render_) (this->*render_)(viewport);
 }
 
-void CClientManager::SetState(u32 s) {
+void CClientManager::SetState(ClientState s) {
     state = s;
     switch (s) {
-    case kTitle:
+    case ClientState::Title:
         if (frame) frame->StartUITimer();
         update_ = &CClientManager::UpdateTitle;
         render_ = nullptr;
@@ -219,7 +228,7 @@ void CClientManager::SetState(u32 s) {
         PlayLobbyBgm();
         if (friends) friends->SetInGame(false);
         break;
-    case kLoading: {
+    case ClientState::Loading: {
         randomState = raceSeed * 214013u + 2531011u;
         const u32 frames = LoadingFrameCount();
         // An archive without "load" frames shows nothing (picture 0, never drawn).
@@ -228,15 +237,13 @@ void CClientManager::SetState(u32 s) {
         render_ = &CClientManager::RenderLoading;
         break;
     }
-    case kGame:
+    case ClientState::Game:
         if (frame) frame->StopUITimer();
         update_ = &CClientManager::UpdateGame;
         render_ = &CClientManager::RenderGame;
         ResetRaceObjects();
         ResetRaceClock();
         if (friends) friends->SetInGame(true);
-        break;
-    default:
         break;
     }
     // While the engine presents its own frames, the window layer's composed
@@ -255,9 +262,9 @@ void CClientManager::AgeSoundCache(float dt) {
 
 int CClientManager::PollLobby() {
     const int r = network ? network->Poll() : -1;
-    if (r == -1 && frame && frame->CurrentPage() != 0 && !frame->IsMessageBoxShown()) {
+    if (r == -1 && frame && frame->CurrentPage() != Page::Login && !frame->IsMessageBoxShown()) {
         frame->ShowMessageBox(strings ? strings->GetString("PANEL_DISCONNECT_LOBBY_SERVER") : "",
-                              IMainFrame::kBoxCloses);
+                              MessageBoxKind::Closes);
     }
     return r;
 }
@@ -385,7 +392,7 @@ void CClientManager::DrawDebugOverlay() {
     char line[128];
     DrawText(r, 80, 0, network ? network->GameServerHost() : "", 0xFFFFFF, 12, 0);
     static const char* const names[] = {"TITLE", "LOADING", "GAME"};
-    std::snprintf(line, sizeof line, "Process:%s", state < 3 ? names[state] : "");
+    std::snprintf(line, sizeof line, "Process:%s", ToInt(state) < 3 ? names[ToInt(state)] : "");
     DrawText(r, 180, 0, line, 0xFFFFFF, 12, 0);
     std::snprintf(line, sizeof line, "Init Ping:%d", static_cast<int>(initialLatency));
     DrawText(r, 480, 244, line, 0xFFFFFF, 12, 0);
@@ -407,7 +414,7 @@ void CClientManager::ResetRaceObjects() {
     carStateReportOn = 0;
     raceChatOpen = 0;
     lobbyLostClock = 0.0f;
-    if (state == kGame && sound) sound->PlayEffect("lobby_car", "lobby_car.wav", 0, 0, 1.0f);
+    if (state == ClientState::Game && sound) sound->PlayEffect("lobby_car", "lobby_car.wav", 0, 0, 1.0f);
 }
 
 void CClientManager::ResetRaceClock() {
@@ -434,14 +441,13 @@ bool CClientManager::ConnectGameServer() {
     u8 time[4];
     const u32 now = plat::NowMs();
     for (int i = 0; i < 4; ++i) time[i] = static_cast<u8>(now >> (8 * i));
-    network->SendToGame(11, time, sizeof time, 0);
-    // GameJoinRequest: the own record's channel, room and slot, which the
-    // title manager's tables give once they are built.
+    network->SendToGame(ToByte(GameRequest::TimeRequest), time, sizeof time, 0);
+    // GameJoinRequest: the own record's channel, room and slot.
     u8 channel = 0, ownSlot = 0;
-    u16 room = 0xFFFF;
-    if (network->ownLocation) network->ownLocation(channel, room, ownSlot);
-    const u8 join[4] = {channel, static_cast<u8>(room), static_cast<u8>(room >> 8), ownSlot};
-    network->SendToGame(1, join, sizeof join, 0);
+    u16 ownRoom = 0xFFFF;
+    OwnLocation(channel, ownRoom, ownSlot);
+    const u8 join[4] = {channel, static_cast<u8>(ownRoom), static_cast<u8>(ownRoom >> 8), ownSlot};
+    network->SendToGame(ToByte(GameRequest::GameJoinRequest), join, sizeof join, 0);
     return true;
 }
 
@@ -467,7 +473,7 @@ bool CClientManager::SaveScreenshot() {
 }
 
 void CClientManager::Shutdown() {
-    if (resources) {
+    if (resources && settingsRead_) {
         const std::string path = SettingsPath();
         if (!CSettingsFile::Save(path.c_str(), settings)) ReportSettingsNotWritten();
     }

@@ -5,18 +5,36 @@
 //   TITLE    the lobby screens; connections polled; KeepAlive every 120 s
 //   LOADING  waiting for the game server (at most 30 s)
 //   GAME     the race; the own car's state reported every 0.8 s
-// One instance, reached through g_clientManager, from start-up until the
-// application's exit deletes it (which writes drome.ini).
+// One instance, owned by the application object from start-up until its exit
+// deletes it (which writes drome.ini). The parts it drives reach it through
+// the narrow interfaces it implements, handed to them at construction:
+//   IFrameHost     the main frame (connections, state, texts, sounds, the
+//                  friend manager's commands, screenshots)
+//   INetworkOwner  the network device (state, keep-alive clock, observer
+//                  flag, own location, word filter, the race scene)
+//   IClientSession the lobby side (state, room settings, race seed, observer
+//                  flags, debug bits, race scene, screenshot, screen mode)
+//   ILobbyClient   the title manager's handlers (the game connection, the
+//                  state change, chat block, modal box, sounds, emoticon
+//                  cache, expelled rooms)
+// The device objects exist from construction, so the references handed out
+// stay valid; CreateDevices initialises them in the fixed order.
 //
 // The step is 40 ms, 38 or 42 ms while the race's time synchronisation
 // adjusts it by -0.002 or +0.002 s. Tick runs every step that is due since
 // the last one (unsigned millisecond differences, so the clock may wrap),
 // then draws once; an update that returns non-zero has reset the frame timer
 // itself and ends the catch-up.
+#include "client/frame/IFrameHost.h"
+#include "client/manager/CLobbyRequests.h"
+#include "client/net/CNetworkDevice.h"
+#include "client/services/ClientIds.h"
+#include "client/services/ClientSession.h"
 #include "client/services/FrameServices.h"
 #include "client/services/FriendServices.h"
 #include "client/services/RaceServices.h"
 #include "client/settings/CSettingsFile.h"
+#include "client/title/TitleServices.h"
 #include "engine/root/KFrameTimer.h"
 #include "platform/Geometry.h"
 #include "platform/Types.h"
@@ -32,23 +50,29 @@ class KStringTable;
 class KViewport;
 class KSprite;
 class CTitleManager;
-class CNetworkDevice;
 class CEmoticonCache;
 class CExpelledRoomList;
 
-class CClientManager : public KFrameTimer {
+class CClientManager : public KFrameTimer,
+                       public IFrameHost,
+                       public INetworkOwner,
+                       public IClientSession,
+                       public ILobbyClient {
 public:
-    enum State : u32 { kTitle = 0, kLoading = 1, kGame = 2 };
     static constexpr float kKeepAliveSeconds = 120.0f;
     static constexpr float kCarStateSeconds = 0.8f;
     static constexpr float kLoadingSeconds = 30.0f;
     static constexpr float kLobbyLostSeconds = 5.0f;
 
-    CClientManager();
+    // The race objects and the friend manager come from these factories; a
+    // factory left empty makes the least form (client/services).
+    explicit CClientManager(RaceFactory race = {}, FriendFactory friends = {});
     ~CClientManager() override;
     CClientManager(const CClientManager&) = delete;
     CClientManager& operator=(const CClientManager&) = delete;
 
+    // The main frame (not owned) and its window, before InitSettings.
+    void AttachFrame(IMainFrame* mainFrame, void* mainWindow);
     // Data directory (the executable's "\data"), drome.ini, the text table,
     // the friend manager.
     void InitSettings();
@@ -56,11 +80,11 @@ public:
     bool CreateDevices();
     // One pass of the main loop.
     void Tick();
-    void SetState(u32 state);
-    bool ConnectGameServer();
+    void SetState(ClientState state) override;
+    bool ConnectGameServer() override;
     void SetActive(u8 active);
-    void ToggleScreenMode();
-    bool SaveScreenshot();
+    void ToggleScreenMode() override;
+    bool SaveScreenshot() override;
     // Text on the renderer's frame (the renderer's fonts and styles: 0 plain,
     // 1 outlined in black, 2 shadowed one pixel right and down).
     void DrawText(KRenderer* renderer, int x, int y, const char* text, u32 colour, int fontSize, int style);
@@ -71,6 +95,10 @@ public:
     void PlayLobbyBgm();
     // Deletes the devices in their fixed order (the destructor calls it).
     void Shutdown();
+    // The title manager's services in the running client: this manager's
+    // frame, requests, operations and data devices (CreateDevices gives them
+    // to the title manager before its Init).
+    TitleServices TitleServicesOf();
 
     // The step in milliseconds: 40 + adjustment x 1000, rounded.
     u32 StepMs() const;
@@ -110,7 +138,7 @@ public:
     KSprite* objectArchive = nullptr;
     KSprite* battleArchive = nullptr;
 
-    // The main frame (not owned) and the window values of start-up.
+    // The main frame (not owned, AttachFrame) and the window values of start-up.
     IMainFrame* frame = nullptr;
     void* window = nullptr;
     void* instance = nullptr;
@@ -123,7 +151,7 @@ public:
     ClientSettings settings;  // windowed, music, effects, auto ready, the two refusals
     u8 extraEffectsOn = 1;
     u8 raceChatOpen = 0;
-    u32 state = kTitle;
+    ClientState state = ClientState::Title;
     float carStateClock = 0.0f;
     float keepAliveClock = 0.0f;
     u8 waiting = 0;
@@ -135,8 +163,7 @@ public:
     u32 raceSeed = 0;
     s8 raceMusic = -1;
     u8 carPresent[8] = {};  // set by the race set-up for every car it creates
-    u32 itemKind = 0, teamMode = 0, gameMode = 0;
-    u8 itemSet[7][2] = {{1, 1}, {1, 2}, {1, 5}, {1, 128}, {1, 131}, {1, 132}, {0, 0}};
+    RoomSettings room;
     u32 loadingPicture = 0;
     u32 initialLatency = 0;
     s32 frameDifference = 0;  // the time sync's frame difference in ms
@@ -152,6 +179,40 @@ public:
     // The number of frames of the loading archive's "load" animation.
     u32 LoadingFrameCount() const;
 
+    // ---- IFrameHost ----
+    void CloseGame() override;
+    void CloseLobby() override;
+    bool InTitle() const override { return state == ClientState::Title; }
+    std::string GetString(const char* key) const override;
+    void PlayEffect(const char* name, const char* fileName) override;
+    bool FriendCommand(int id) override;
+    // ---- INetworkOwner ----
+    ClientState State() const override { return state; }
+    void ResetKeepAliveClock() override { keepAliveClock = 0.0f; }
+    bool Observer() const override { return observer != 0; }
+    void OwnLocation(u8& channel, u16& room, u8& slot) const override;
+    bool FilterCatches(const char* text) override;
+    const char* Text(const char* key) const override;
+    IGameScene* Scene() override { return scene.get(); }
+    // ---- IClientSession ----
+    RoomSettings& Room() override { return room; }
+    void SetRaceSeed(u32 seed) override { raceSeed = seed; }
+    u8 ObserverPresent() const override { return observerPresent; }
+    void SetObserverPresent(u8 present) override { observerPresent = present; }
+    void ToggleDebugBits(u8 bits) override { debugFlags = static_cast<u8>(debugFlags ^ bits); }
+    bool RaceChatOpen() const override { return raceChatOpen != 0; }
+    // ---- ILobbyClient ----
+    void SetGameServer(const char* host, u32 port) override;
+    void RestoreFullScreen() override;
+    void ShowMainWindow() override {}
+    bool ChatBlocked() override { return chatBlocked_; }
+    void StartChatBlock(u32 ms) override;
+    bool RunModalBox(const char* text) override;
+    void PlayEffect(const char* name) override;
+    void ReleaseEmoticon(s32 id) override;
+    void PurgeEmoticons() override;
+    void AddExpelledRoom(u8 channel, u16 room, u32 serial) override;
+
 private:
     using Update = int (CClientManager::*)(float);
     using Render = void (CClientManager::*)(KViewport*);
@@ -161,6 +222,9 @@ private:
     void AgeSoundCache(float dt);
     void RunGameStep(float dt);
 
+    RaceFactory race_;
+    FriendFactory friends_;
+    CLobbyRequests lobbyRequests_{*this};
     Update update_ = &CClientManager::UpdateTitle;
     Render render_ = nullptr;
     u32 screenshotCounter_ = 0;
@@ -169,9 +233,9 @@ private:
     u32 fpsSince_ = 0;
     float fps_ = 0.0f;
     char settingsPath_[1024] = {};
+    bool settingsRead_ = false;
+    bool chatBlocked_ = false;
 };
-
-extern CClientManager* g_clientManager;
 
 // The box every device failure of start-up shows: caption "Plinkerdrome", OK.
 void ShowDeviceFailure(const char* text);

@@ -1,9 +1,9 @@
 #include "client/net/CNetworkDevice.h"
 
-#include "client/manager/CClientManager.h"
+#include "client/net/GameProtocol.h"
+#include "client/services/RaceServices.h"
 #include "engine/network/FrameHeader.h"
 #include "engine/network/KConnection.h"
-#include "engine/text/KStringTable.h"
 #include "engine/util/ByteBuffer.h"
 #include "platform/Cp949.h"
 
@@ -39,8 +39,6 @@ bool CNetworkDevice::Attach(KConnection* lobby, KConnection* game) {
     game_ = game;
     return true;
 }
-
-CClientManager* CNetworkDevice::Owner() const { return owner_ ? owner_ : g_clientManager; }
 
 bool CNetworkDevice::ConnectLobby(const char* host, int port) {
     if (!lobby_ || !host || port < 1 || port > 65535) return false;
@@ -87,19 +85,17 @@ void CNetworkDevice::SetGameServerAddress(const char* host) {
 }
 
 void CNetworkDevice::ApplyKeepAlive(KeepAliveRule rule) {
-    CClientManager* m = Owner();
-    if (!m) return;
-    if (rule == K::Always || (rule == K::InTitle && m->state == CClientManager::kTitle)) m->keepAliveClock = 0.0f;
+    if (rule == K::Always || (rule == K::InTitle && owner_.State() == ClientState::Title)) owner_.ResetKeepAliveClock();
 }
 
 void CNetworkDevice::OwnLocation(u8& channel, u16& room) const {
     channel = 0;
     room = 0xFFFF;
     u8 slot = 0;
-    if (ownLocation) ownLocation(channel, room, slot);
+    owner_.OwnLocation(channel, room, slot);
 }
 
-void CNetworkDevice::SendRequest(u8 type, KeepAliveRule rule, std::initializer_list<Field> fields,
+void CNetworkDevice::SendRequest(LobbyRequest type, KeepAliveRule rule, std::initializer_list<Field> fields,
                                  std::initializer_list<Arg> args) {
     // Size first, in size_t, with every text cut to its field.
     std::size_t size = 0;
@@ -148,81 +144,80 @@ void CNetworkDevice::SendRequest(u8 type, KeepAliveRule rule, std::initializer_l
         }
     }
     if (w.Overrun()) return;
-    SendToLobby(type, payload.data(), payload.size(), 0);
+    SendToLobby(ToByte(type), payload.data(), payload.size(), 0);
     ApplyKeepAlive(rule);
 }
 
-void CNetworkDevice::SendKeepAlive() { SendRequest(1, K::No, {}, {}); }
+void CNetworkDevice::SendKeepAlive() { SendRequest(LobbyRequest::KeepAlive, K::No, {}, {}); }
 
 void CNetworkDevice::SendLoginRequest(const char* ticket, u32 whisperRefusal, u32 inviteRefusal, u8 force) {
-    SendRequest(2, K::No, {F::U16, F::Ticket2048, F::U8, F::U8, F::U8},
+    SendRequest(LobbyRequest::LoginRequest, K::No, {F::U16, F::Ticket2048, F::U8, F::U8, F::U8},
                 {kLoginVersion, ticket, whisperRefusal, inviteRefusal, force});
 }
 
 void CNetworkDevice::SendJoinChannelRequest(u8 channel, u16 car) {
-    SendRequest(5, K::No, {F::U8, F::U16}, {channel, car});
+    SendRequest(LobbyRequest::JoinChannelRequest, K::No, {F::U8, F::U16}, {channel, car});
 }
 
 void CNetworkDevice::SendJoinRoomRequest(u8 channel, u16 room, const char* password) {
-    CClientManager* m = Owner();
-    if (m && m->observer) {
+    if (owner_.Observer()) {
         u8 ownChannel;
         u16 ownRoom;
         OwnLocation(ownChannel, ownRoom);
-        SendRequest(221, K::No, {F::U8, F::U16}, {ownChannel, room});
+        SendRequest(LobbyRequest::ObserverJoinRoomRequest, K::No, {F::U8, F::U16}, {ownChannel, room});
         return;
     }
-    SendRequest(6, K::Always, {F::U8, F::U16, F::Str8}, {channel, room, password});
+    SendRequest(LobbyRequest::JoinRoomRequest, K::Always, {F::U8, F::U16, F::Str8}, {channel, room, password});
 }
 
 void CNetworkDevice::SendChannelListRequest(u8 zero, u8 value) {
-    SendRequest(10, K::Always, {F::U8, F::U8}, {zero, value});
+    SendRequest(LobbyRequest::ChannelListRequest, K::Always, {F::U8, F::U8}, {zero, value});
 }
 
 void CNetworkDevice::SendRoomListRequest(u8 channel, u16 first, u16 count) {
-    SendRequest(11, K::No, {F::U8, F::U16, F::U16}, {channel, first, count});
+    SendRequest(LobbyRequest::RoomListRequest, K::No, {F::U8, F::U16, F::U16}, {channel, first, count});
 }
 
 void CNetworkDevice::SendUserListRequest(u8 channel, u16 room, u16 first, u16 count) {
-    SendRequest(12, K::Always, {F::U8, F::U16, F::U16, F::U16}, {channel, room, first, count});
+    SendRequest(LobbyRequest::UserListRequest, K::Always, {F::U8, F::U16, F::U16, F::U16}, {channel, room, first, count});
 }
 
 void CNetworkDevice::SendCreateRoomRequest(u8 channel, const char* name, const char* password, u8 maxPlayers,
                                            const RoomSettingsArg& s, const u8 itemSet[14], u16 map) {
-    SendRequest(13, K::Always, {F::U8, F::Str8, F::Str8, F::U8, F::U8, F::U8, F::U8, F::Bytes, F::U16, F::Zero3},
+    SendRequest(LobbyRequest::CreateRoomRequest, K::Always, {F::U8, F::Str8, F::Str8, F::U8, F::U8, F::U8, F::U8, F::Bytes, F::U16, F::Zero3},
                 {channel, name, password, maxPlayers, s.itemKind, s.gameMode, s.teamMode, Arg(itemSet, 14), map});
 }
 
-void CNetworkDevice::SendFindUserRequest(const char* name) { SendRequest(14, K::Always, {F::Str8}, {name}); }
+void CNetworkDevice::SendFindUserRequest(const char* name) { SendRequest(LobbyRequest::FindUserRequest, K::Always, {F::Str8}, {name}); }
 
 void CNetworkDevice::SendChangeRoomRequest(const char* name, const char* password, u8 maxPlayers,
                                            const RoomSettingsArg& s, const u8 itemSet[14], u16 map) {
     u8 channel;
     u16 room;
     OwnLocation(channel, room);
-    SendRequest(15, K::Always, {F::U8, F::U16, F::Str8, F::Str8, F::U8, F::U8, F::U8, F::U8, F::Bytes, F::U16},
+    SendRequest(LobbyRequest::ChangeRoomRequest, K::Always, {F::U8, F::U16, F::Str8, F::Str8, F::U8, F::U8, F::U8, F::U8, F::Bytes, F::U16},
                 {channel, room, name, password, maxPlayers, s.itemKind, s.gameMode, s.teamMode, Arg(itemSet, 14), map});
 }
 
 void CNetworkDevice::SendWhisperRequest(const char* target, const char* text) {
-    CClientManager* m = Owner();
     u8 channel;
     u16 room;
     OwnLocation(channel, room);
-    const bool echo = room != 0xFFFF && m && m->state != CClientManager::kLoading;
+    const ClientState state = owner_.State();
+    const bool echo = room != 0xFFFF && state != ClientState::Loading;
     if (echo) {
-        const bool caught = filterCatches && text && filterCatches(text);
-        const char* insult = m->strings ? m->strings->GetString("SYSTEM_INSULT_FILTER") : "";
-        if (m->state == CClientManager::kGame) {
+        const bool caught = text && owner_.FilterCatches(text);
+        const char* insult = owner_.Text("SYSTEM_INSULT_FILTER");
+        if (state == ClientState::Game) {
             if (caught) {
-                PostRaceLine(m->scene.get(), insult, RaceLineColour::System);
+                PostRaceLine(owner_.Scene(), insult, RaceLineColour::System);
             } else {
                 // "[%s님에게 귓속말]" with the target, then the whispered text.
                 const std::string& head = plat::KR("[%s님에게 귓속말]");
                 const std::size_t at = head.find("%s");
                 std::string echoText = head.substr(0, at) + (target ? target : "") + head.substr(at + 2);
                 echoText += text ? text : "";
-                PostRaceLine(m->scene.get(), echoText, RaceLineColour::Whisper);
+                PostRaceLine(owner_.Scene(), echoText, RaceLineColour::Whisper);
             }
         } else if (whisperEcho) {
             // A caught text is echoed as the system line instead (no target).
@@ -231,78 +226,78 @@ void CNetworkDevice::SendWhisperRequest(const char* target, const char* text) {
         }
         if (caught) return;
     }
-    SendRequest(19, K::InTitle, {F::Str8, F::Str8}, {target, text});
+    SendRequest(LobbyRequest::WhisperRequest, K::InTitle, {F::Str8, F::Str8}, {target, text});
 }
 
 void CNetworkDevice::SendRoomDetailsRequest(u8 channel, u16 room) {
-    SendRequest(24, K::Always, {F::U8, F::U16}, {channel, room});
+    SendRequest(LobbyRequest::RoomDetailsRequest, K::Always, {F::U8, F::U16}, {channel, room});
 }
 
 void CNetworkDevice::SendProfileRequest(u8 channel, u16 room, u16 user) {
-    SendRequest(25, K::Always, {F::U8, F::U16, F::U16}, {channel, room, user});
+    SendRequest(LobbyRequest::ProfileRequest, K::Always, {F::U8, F::U16, F::U16}, {channel, room, user});
 }
 
 void CNetworkDevice::SendChatRequest(u8 kind, const char* text) {
-    SendRequest(27, K::InTitle, {F::U8, F::Chat52}, {kind, text});
+    SendRequest(LobbyRequest::ChatRequest, K::InTitle, {F::U8, F::Chat52}, {kind, text});
 }
 
-void CNetworkDevice::SendSetWhisperRefusal(u8 flag) { SendRequest(35, K::InTitle, {F::U8}, {flag}); }
-void CNetworkDevice::SendSetInviteRefusal(u8 flag) { SendRequest(36, K::Always, {F::U8}, {flag}); }
+void CNetworkDevice::SendSetWhisperRefusal(u8 flag) { SendRequest(LobbyRequest::SetWhisperRefusal, K::InTitle, {F::U8}, {flag}); }
+void CNetworkDevice::SendSetInviteRefusal(u8 flag) { SendRequest(LobbyRequest::SetInviteRefusal, K::Always, {F::U8}, {flag}); }
 
 void CNetworkDevice::SendInviteRequest(const char* target, const char* message) {
-    SendRequest(37, K::Always, {F::Str8, F::Str8}, {target, message});
+    SendRequest(LobbyRequest::InviteRequest, K::Always, {F::Str8, F::Str8}, {target, message});
 }
 
 void CNetworkDevice::SendRefuseInvitation(const char* inviter, const char* text) {
-    SendRequest(39, K::Always, {F::Str8, F::Str8}, {inviter, text});
+    SendRequest(LobbyRequest::RefuseInvitation, K::Always, {F::Str8, F::Str8}, {inviter, text});
 }
 
 void CNetworkDevice::SendKickVoteRequest(const char* target, const char* reason) {
-    SendRequest(40, K::Always, {F::Str8, F::Str8}, {target, reason});
+    SendRequest(LobbyRequest::KickVoteRequest, K::Always, {F::Str8, F::Str8}, {target, reason});
 }
 
-void CNetworkDevice::SendKickVoteAnswer(const char* name) { SendRequest(41, K::Always, {F::Str8}, {name}); }
+void CNetworkDevice::SendKickVoteAnswer(const char* name) { SendRequest(LobbyRequest::KickVoteAnswer, K::Always, {F::Str8}, {name}); }
 
 void CNetworkDevice::SendReportUserRequest(const char* first, const char* second, const char* text, u8 kind) {
-    SendRequest(43, K::Always, {F::Str8, F::Str8, F::Text16, F::U8}, {first, second, text, kind});
+    SendRequest(LobbyRequest::ReportUserRequest, K::Always, {F::Str8, F::Str8, F::Text16, F::U8}, {first, second, text, kind});
 }
 
 void CNetworkDevice::SendSelectMapRequest(u8 channel, u16 room, u16 map) {
-    SendRequest(46, K::Always, {F::U8, F::U16, F::U16}, {channel, room, map});
+    SendRequest(LobbyRequest::SelectMapRequest, K::Always, {F::U8, F::U16, F::U16}, {channel, room, map});
 }
 
-void CNetworkDevice::SendBuyItemRequest(u8 item) { SendRequest(47, K::Always, {F::U8}, {item}); }
-void CNetworkDevice::SendSellItemRequest(u8 slot) { SendRequest(48, K::Always, {F::U8}, {slot}); }
+void CNetworkDevice::SendBuyItemRequest(u8 item) { SendRequest(LobbyRequest::BuyItemRequest, K::Always, {F::U8}, {item}); }
+void CNetworkDevice::SendSellItemRequest(u8 slot) { SendRequest(LobbyRequest::SellItemRequest, K::Always, {F::U8}, {slot}); }
 
 void CNetworkDevice::SendChooseFirstCarRequest(u16 car, u8 colour) {
-    SendRequest(50, K::Always, {F::U16, F::U8}, {car, colour});
+    SendRequest(LobbyRequest::ChooseFirstCarRequest, K::Always, {F::U16, F::U8}, {car, colour});
 }
 
-void CNetworkDevice::SendBuyCarRequest(u16 car, u8 colour) { SendRequest(51, K::Always, {F::U16, F::U8}, {car, colour}); }
-void CNetworkDevice::SendPartsListRequest(u16 first) { SendRequest(53, K::Always, {F::U16}, {first}); }
+void CNetworkDevice::SendBuyCarRequest(u16 car, u8 colour) { SendRequest(LobbyRequest::BuyCarRequest, K::Always, {F::U16, F::U8}, {car, colour}); }
+void CNetworkDevice::SendPartsListRequest(u16 first) { SendRequest(LobbyRequest::PartsListRequest, K::Always, {F::U16}, {first}); }
 
 void CNetworkDevice::SendEquipPartsRequest(u16 car, u8 part, u8 count, const u8* bytes) {
-    SendRequest(54, K::Always, {F::U16, F::U8, F::U8, F::Bytes}, {car, part, count, Arg(bytes, count)});
+    SendRequest(LobbyRequest::EquipPartsRequest, K::Always, {F::U16, F::U8, F::U8, F::Bytes}, {car, part, count, Arg(bytes, count)});
 }
 
 void CNetworkDevice::SendChangeColorRequest(u16 car, u8 colour) {
-    SendRequest(55, K::Always, {F::U16, F::U8}, {car, colour});
+    SendRequest(LobbyRequest::ChangeColorRequest, K::Always, {F::U16, F::U8}, {car, colour});
 }
 
 void CNetworkDevice::SendSelectCarRequest(u16 car, u8 colour) {
-    SendRequest(56, K::Always, {F::U16, F::U8}, {car, colour});
+    SendRequest(LobbyRequest::SelectCarRequest, K::Always, {F::U16, F::U8}, {car, colour});
 }
 
-void CNetworkDevice::SendChangeTeamRequest(u8 team) { SendRequest(57, K::Always, {F::U8}, {team}); }
-void CNetworkDevice::SendBuyPartRequest(u16 car, u8 part) { SendRequest(60, K::Always, {F::U16, F::U8}, {car, part}); }
-void CNetworkDevice::SendBuyEmoticonRequest(u16 emoticon) { SendRequest(63, K::Always, {F::U16}, {emoticon}); }
-void CNetworkDevice::SendEmoticonListRequest(u16 first) { SendRequest(65, K::Always, {F::U16}, {first}); }
+void CNetworkDevice::SendChangeTeamRequest(u8 team) { SendRequest(LobbyRequest::ChangeTeamRequest, K::Always, {F::U8}, {team}); }
+void CNetworkDevice::SendBuyPartRequest(u16 car, u8 part) { SendRequest(LobbyRequest::BuyPartRequest, K::Always, {F::U16, F::U8}, {car, part}); }
+void CNetworkDevice::SendBuyEmoticonRequest(u16 emoticon) { SendRequest(LobbyRequest::BuyEmoticonRequest, K::Always, {F::U16}, {emoticon}); }
+void CNetworkDevice::SendEmoticonListRequest(u16 first) { SendRequest(LobbyRequest::EmoticonListRequest, K::Always, {F::U16}, {first}); }
 
 void CNetworkDevice::SendAttachEmoticonRequest(u8 slot, u16 emoticon) {
-    SendRequest(66, K::Always, {F::U8, F::U16}, {slot, emoticon});
+    SendRequest(LobbyRequest::AttachEmoticonRequest, K::Always, {F::U8, F::U16}, {slot, emoticon});
 }
 
-void CNetworkDevice::SendDetachEmoticonRequest(u8 slot) { SendRequest(67, K::Always, {F::U8}, {slot}); }
+void CNetworkDevice::SendDetachEmoticonRequest(u8 slot) { SendRequest(LobbyRequest::DetachEmoticonRequest, K::Always, {F::U8}, {slot}); }
 
 void CNetworkDevice::SendCarStateUpdate(u32 frame, u32 time, u8 car, float x, float z, float angle, float vx,
                                         float vz, u8 flags) {
@@ -316,5 +311,5 @@ void CNetworkDevice::SendCarStateUpdate(u32 frame, u32 time, u8 car, float x, fl
     w = PutF32(w, vx);
     w = PutF32(w, vz);
     w = PutU8(w, static_cast<u8>(flags & 0x0F));
-    SendToGame(4, carState_, sizeof carState_, 0);
+    SendToGame(ToByte(GameRequest::CarStateUpdate), carState_, sizeof carState_, 0);
 }

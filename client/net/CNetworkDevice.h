@@ -9,13 +9,35 @@
 // is a length byte and at most 255 bytes, cut at a CP949 character boundary;
 // no payload passes 4092 bytes, so no frame passes 4096. Sending reports
 // nothing: a request on a closed connection is lost, as the servers expect.
+// The type bytes are those of LobbyProtocol.h and GameProtocol.h.
+#include "client/net/LobbyProtocol.h"
+#include "client/services/ClientIds.h"
 #include "platform/Types.h"
 
 #include <cstddef>
 #include <functional>
 
 class KConnection;
-class CClientManager;
+class IGameScene;
+
+// What the senders use of the device's owner (the client manager): its state
+// and keep-alive clock, its observer flag, the own location from the title
+// manager's own record, the word filter, a text and the race scene for the
+// whisper's echo in a race.
+class INetworkOwner {
+public:
+    virtual ~INetworkOwner() = default;
+    virtual ClientState State() const = 0;
+    virtual void ResetKeepAliveClock() = 0;
+    virtual bool Observer() const = 0;
+    // The own channel, room (0xFFFE the channel lobby, 0xFFFF none) and room
+    // slot; 0, 0xFFFF and 0 before the own record exists.
+    virtual void OwnLocation(u8& channel, u16& room, u8& slot) const = 0;
+    // The word filter's verdict on a text.
+    virtual bool FilterCatches(const char* text) = 0;
+    virtual const char* Text(const char* key) const = 0;
+    virtual IGameScene* Scene() = 0;
+};
 
 struct RoomSettingsArg {
     u8 itemKind = 0;  // 0 items, 1 no items
@@ -33,15 +55,12 @@ public:
     // What a sent request does to the client manager's keep-alive clock.
     enum class KeepAliveRule : u8 { No, Always, InTitle };
 
-    CNetworkDevice() = default;
+    explicit CNetworkDevice(INetworkOwner& owner) : owner_(owner) {}
     virtual ~CNetworkDevice();
     CNetworkDevice(const CNetworkDevice&) = delete;
     CNetworkDevice& operator=(const CNetworkDevice&) = delete;
 
     bool Attach(KConnection* lobby, KConnection* game);
-    // The client manager whose keep-alive clock and state the senders use
-    // (g_clientManager when none is set).
-    void SetOwner(CClientManager* owner) { owner_ = owner; }
 
     bool ConnectLobby(const char* host, int port);
     bool ConnectGame(const char* host, int port);
@@ -111,11 +130,6 @@ public:
     // player is on): own nickname, target, text. Installed by the lobby screens;
     // the echo of a caught text is given as a system line (target null).
     std::function<void(const char* target, const char* text)> whisperEcho;
-    // The own channel, room (0xFFFE the channel lobby, 0xFFFF none) and room
-    // slot, from the title manager's own record; 0, 0xFFFF and 0 when unset.
-    std::function<void(u8& channel, u16& room, u8& slot)> ownLocation;
-    // The word filter's verdict on a whispered text (nothing is caught when unset).
-    std::function<bool(const char* text)> filterCatches;
 
     // One field of a request row.
     enum class Field : u8 { U8, U16, Str8, Chat52, Ticket2048, Bytes, Text16, Zero3 };
@@ -130,15 +144,15 @@ public:
     };
 
 private:
-    CClientManager* Owner() const;
     void ApplyKeepAlive(KeepAliveRule rule);
     // The shared payload writer: the fields of a row from the arguments.
-    void SendRequest(u8 type, KeepAliveRule rule, std::initializer_list<Field> fields, std::initializer_list<Arg> args);
+    void SendRequest(LobbyRequest type, KeepAliveRule rule, std::initializer_list<Field> fields,
+                     std::initializer_list<Arg> args);
     void OwnLocation(u8& channel, u16& room) const;
 
+    INetworkOwner& owner_;
     KConnection* lobby_ = nullptr;
     KConnection* game_ = nullptr;
-    CClientManager* owner_ = nullptr;
     u8 carState_[kCarStateBytes] = {};
     char gameHost_[32] = {};
     u32 gamePort_ = 0;

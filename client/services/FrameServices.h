@@ -1,26 +1,29 @@
 #pragma once
-// The main frame's operations that the client core calls. CMainFrame
-// (client/frame) implements them in the program; the least frame of
-// client/app (CStartupFrame) serves the client core's own tests.
+// The main frame as the client core calls it: its pages, its two interface
+// timers, its one modeless message box and the close of the main window.
+// CMainFrame (client/frame) implements it in the program; the least frame of
+// client/app (CStartupFrame) serves the client core's own tests. The client
+// manager drives the timers by state; the title manager switches pages and
+// shows notices.
+#include "client/services/ClientIds.h"
 #include "platform/Types.h"
 
 class IMainFrame {
 public:
-    // CMessageBox kinds.
-    enum BoxKind : int { kBoxOk = 0, kBoxOkCancel = 1, kBoxNotice = 2, kBoxCloses = 3 };
-
     virtual ~IMainFrame() = default;
     virtual bool StartUITimer() = 0;
     virtual void StopUITimer() = 0;
     virtual bool StartLoginTimeout() = 0;
     virtual void StopLoginTimeout() = 0;
-    virtual u32 CurrentPage() const = 0;
-    virtual void SetPage(u32 page) = 0;
+    virtual Page CurrentPage() const = 0;
+    // Hides the pages and popups a switch hides, enters and shows the page;
+    // the frame writes the "page n" trace.
+    virtual void SetPage(Page page) = 0;
     // The frame's one modeless message box.
     virtual bool IsMessageBoxShown() const = 0;
-    // Centres the box, gives it the text (CP949), kind and centred alignment,
-    // and shows it.
-    virtual void ShowMessageBox(const char* text, int kind) = 0;
+    // Centres the box, gives it the text (CP949), the kind and centred
+    // alignment, and shows it.
+    virtual void ShowMessageBox(const char* text, MessageBoxKind kind) = 0;
     // The close of the main window (WM_CLOSE): the frame stops its timers,
     // closes the game and lobby connections and ends the main loop. Takes
     // effect after the handler that asks for it returns.

@@ -1,7 +1,8 @@
 #pragma once
 // What the client core uses of the friend list. The friend library implements
-// it; until then the client holds the least form (nothing is consumed, no
-// prompt is queued).
+// it and hands its FriendFactory to the client's composition root
+// (programs/pdrome_main.cpp); without one the client holds the least form
+// (nothing is consumed, no prompt is queued).
 #include "platform/Types.h"
 
 #include <functional>
@@ -17,5 +18,11 @@ public:
     virtual bool PromptAddFriend(const char* name) = 0;
 };
 
-void SetFriendFactory(std::function<std::unique_ptr<IFriendManager>()> factory);
-std::unique_ptr<IFriendManager> MakeFriendManager();
+class CClientManager;
+
+// How the client manager makes its friend manager, in InitSettings: the maker
+// gets the client manager that owns it until shutdown (its main frame is
+// manager.frame, attached before).
+using FriendFactory = std::function<std::unique_ptr<IFriendManager>(CClientManager&)>;
+// The factory, or the least form's when it is empty.
+FriendFactory WithLeastFriends(FriendFactory factory);

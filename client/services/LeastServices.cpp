@@ -1,5 +1,5 @@
-// The least forms of the race and friend-list objects, held until those
-// libraries install their own: they create nothing and report success where
+// The least forms of the race and friend-list objects, made where no factory
+// of those libraries is given: they create nothing and report success where
 // the client core asks for it.
 #include "client/services/FriendServices.h"
 #include "client/services/RaceServices.h"
@@ -46,41 +46,17 @@ public:
     bool PromptAddFriend(const char*) override { return false; }
 };
 
-RaceFactory DefaultRace() {
-    return {[](CClientManager&) { return std::make_unique<LeastScene>(); },
-            [](CClientManager&) { return std::make_unique<LeastHistory>(); },
-            [](CClientManager&) { return std::make_unique<LeastInput>(); },
-            [](CClientManager&) { return std::make_unique<LeastPhysics>(); }};
-}
-
-RaceFactory& Race() {
-    static RaceFactory f = DefaultRace();
-    return f;
-}
-
-std::function<std::unique_ptr<IFriendManager>()>& Friends() {
-    static std::function<std::unique_ptr<IFriendManager>()> f = [] {
-        return std::unique_ptr<IFriendManager>(std::make_unique<LeastFriends>());
-    };
-    return f;
-}
-
 }  // namespace
 
-void SetRaceFactory(RaceFactory factory) {
-    RaceFactory d = DefaultRace();
-    if (!factory.makeScene) factory.makeScene = d.makeScene;
-    if (!factory.makeHistory) factory.makeHistory = d.makeHistory;
-    if (!factory.makeInput) factory.makeInput = d.makeInput;
-    if (!factory.makePhysics) factory.makePhysics = d.makePhysics;
-    Race() = std::move(factory);
+RaceFactory WithLeastRace(RaceFactory f) {
+    if (!f.makeScene) f.makeScene = [](CClientManager&) { return std::make_unique<LeastScene>(); };
+    if (!f.makeHistory) f.makeHistory = [](CClientManager&) { return std::make_unique<LeastHistory>(); };
+    if (!f.makeInput) f.makeInput = [](CClientManager&) { return std::make_unique<LeastInput>(); };
+    if (!f.makePhysics) f.makePhysics = [](CClientManager&) { return std::make_unique<LeastPhysics>(); };
+    return f;
 }
 
-const RaceFactory& GetRaceFactory() { return Race(); }
-
-void SetFriendFactory(std::function<std::unique_ptr<IFriendManager>()> factory) {
-    if (!factory) factory = [] { return std::unique_ptr<IFriendManager>(std::make_unique<LeastFriends>()); };
-    Friends() = std::move(factory);
+FriendFactory WithLeastFriends(FriendFactory f) {
+    if (!f) f = [](CClientManager&) { return std::unique_ptr<IFriendManager>(std::make_unique<LeastFriends>()); };
+    return f;
 }
-
-std::unique_ptr<IFriendManager> MakeFriendManager() { return Friends()(); }

@@ -1,8 +1,10 @@
 #pragma once
 // What the client core drives of the race: the scene, the race timeline, the
 // local input controller and the car physics. The race library implements
-// these; until it is installed, the client holds the least forms of
-// LeastRace.h (no world, no timeline). The client manager owns every one.
+// these and hands its RaceFactory to the client's composition root
+// (programs/pdrome_main.cpp); a factory left empty makes the least forms of
+// LeastServices.cpp (no world, no timeline). The client manager owns every
+// one.
 #include "platform/Types.h"
 
 #include <cstring>
@@ -13,6 +15,7 @@
 class KPacketListener;
 class KViewport;
 class KDirectInput;
+class CClientManager;
 
 // An in-race chat line (96 bytes in the race's record): used, index, seconds
 // to live, colour kind (1 notices, 2 system texts, 3 chat of others, 4 own
@@ -87,16 +90,17 @@ struct OwnCarRef {
     u8 id = 0;
 };
 
-// How the client manager makes the race's objects. The race library installs
-// its own factory before start-up; the default makes the least forms. Each
-// maker gets the client manager that will own the object (the race reads the
-// race-wide values and the other devices through it).
-class CClientManager;
+// How the client manager makes the race's objects, in CreateDevices. Each
+// maker gets the client manager that creates and owns the object, whose
+// devices and race-wide values (the fields piece 2's client-core services
+// list) the race uses; its devices exist from its construction, so a
+// reference taken there stays valid, and its main frame is manager.frame.
+// Nothing of the race reaches the client through a global.
 struct RaceFactory {
     std::function<std::unique_ptr<IGameScene>(CClientManager&)> makeScene;
     std::function<std::unique_ptr<IHistoryBuffer>(CClientManager&)> makeHistory;
     std::function<std::unique_ptr<IInputController>(CClientManager&)> makeInput;
     std::function<std::unique_ptr<ICarPhysics>(CClientManager&)> makePhysics;
 };
-void SetRaceFactory(RaceFactory factory);
-const RaceFactory& GetRaceFactory();
+// The factory with every empty entry filled with its least form.
+RaceFactory WithLeastRace(RaceFactory factory);

@@ -1,5 +1,7 @@
 #include "client/title/CTitleManager.h"
 
+#include "client/services/FrameServices.h"
+
 #include "engine/resources/KResourceManager.h"
 #include "engine/text/KStringTable.h"
 #include "engine/util/ScanKey.h"
@@ -112,7 +114,6 @@ void CTitleManager::FreeSprite(KSprite*& sprite) {
 }
 
 bool CTitleManager::Init(void* window, void* instance) {
-    if (!servicesSet_) SetServices(ClientTitleServices());
     if (!LoadMapList()) return false;
     window_ = window;
     instance_ = instance;
@@ -176,10 +177,9 @@ void CTitleManager::SetLocation(u8 channel, u16 number, u32 money) {
     }
     ClearRooms();
     ClearUsers();
-    if (services_.screens) {
-        services_.screens->LobbyClearRooms();
-        services_.screens->LobbyClearUsers();
-    }
+    ILobbyView& lobby = ViewOr(views_.lobby);
+    lobby.ClearRooms();
+    lobby.ClearUsers();
     if (services_.requests) {
         services_.requests->SendRoomListRequest(channel, 0, 21);
         services_.requests->SendUserListRequest(channel, PlayerInfo::kRoomInLobby, 0, 70);
@@ -319,8 +319,8 @@ void CTitleManager::ClearOwnedEmoticons() {
     for (auto& e : ownedEmoticons) EmptyOwnedEmoticon(e);
 }
 
-void CTitleManager::ShowNotice(const char* text, int kind) {
-    ITitleFrame* frame = services_.frame;
+void CTitleManager::ShowNotice(const char* text, MessageBoxKind kind) {
+    IMainFrame* frame = services_.frame;
     if (!frame || frame->IsMessageBoxShown()) return;
     frame->ShowMessageBox(text ? text : "", kind);
 }

@@ -5,17 +5,20 @@
 // parts and emoticons the player owns, the track list of "maplist.dat", the
 // experience table) and the listener of the lobby connection.
 //
-// A lobby message arrives through OnPacket: the dispatch picks its handler by
-// type (every type is consumed, known or not), the handler reads the whole
-// payload field by field with a bounded reader into locals, drops the message
-// when it overran its frame, and only then acts: it changes the tables, sends
-// the next request, refreshes the screens and switches pages through the
-// services (TitleServices.h).
+// A lobby message arrives through OnPacket: the dispatch table picks its
+// handler by type (LobbyProtocol.h; every type is consumed, known or not), the
+// handler reads the whole payload field by field with a bounded reader into
+// locals, drops the message when it overran its frame, and only then acts: it
+// changes the tables, sends the next request and switches pages through the
+// services (TitleServices.h) and refreshes the screens and popups through
+// their views (LobbyViews.h).
 //
 // The tables are indexed by the numbers the server gives (channel, room, user
 // number); numbers outside a table are ignored. Screens read the tables
 // directly and never keep copies. One instance, about 5 MB, created with new
 // by the client manager and never copied.
+#include "client/services/ClientIds.h"
+#include "client/title/LobbyViews.h"
 #include "client/title/TitleRecords.h"
 #include "client/title/TitleServices.h"
 #include "engine/info/KCarInfo.h"
@@ -27,6 +30,9 @@
 #include <vector>
 
 class ByteReader;
+
+// A page's bit in a set of pages (PostSystemLine).
+constexpr u32 LineOn(Page page) { return 1u << ToInt(page); }
 
 class CTitleManager : public KPacketListener {
 public:
@@ -50,13 +56,12 @@ public:
     CTitleManager& operator=(const CTitleManager&) = delete;
 
     // ---- life cycle ----
-    // The services the handlers call; without it Init takes them from the
-    // client manager.
-    void SetServices(const TitleServices& services) {
-        services_ = services;
-        servicesSet_ = true;
-    }
+    // The services the handlers call (the running client's come from the
+    // client manager, tests give fakes).
+    void SetServices(const TitleServices& services) { services_ = services; }
     const TitleServices& Services() const { return services_; }
+    // The screens' and popups' views; a screen registers itself here.
+    LobbyViews& Views() { return views_; }
     // The map list, the own record, the lobby archives, empty tables. False
     // when "maplist.dat" is missing (after its box).
     bool Init(void* window, void* instance);
@@ -69,6 +74,13 @@ public:
     int LobbyPort() const { return static_cast<int>(lobbyPort_); }
     const char* LoginTicket() const { return loginTicket_; }
     const char* LoginId() const { return loginId; }
+    // The login page's operation: connects to the lobby of the launch values
+    // (a failure shows the closing box of "PANEL_FOUND_NOT_LOBBY_SERVER"),
+    // sends the login request whatever came of it (on a closed connection it
+    // is lost) and starts the login time-out; the time-out's result.
+    bool ConnectAndLogin();
+    // The last ConnectAndLogin found no lobby server.
+    bool LobbyUnreachable() const { return lobbyUnreachable_; }
 
     // ---- the lobby connection's listener ----
     bool OnPacket(u8 type, const u8* payload, u32 length) override;
@@ -102,7 +114,7 @@ public:
     void ClearOwnedParts();
     void ClearOwnedEmoticons();
     // A notice in the frame's one modeless message box; lost while it shows.
-    void ShowNotice(const char* text, int kind);
+    void ShowNotice(const char* text, MessageBoxKind kind);
 
     // ---- maps ----
     bool LoadMapList();
@@ -141,12 +153,10 @@ public:
 
     // ==== the lobby messages past the login road (Title*Messages.cpp) ====
     // Pages a system line may go to (PostSystemLine), as a set of bits.
-    enum LinePages : u32 {
-        kLineLobby = 1u << 3,
-        kLineGameRoom = 1u << 4,
-        kLineItemShop = 1u << 6,
-        kLineRace = 1u << 8,
-    };
+    static constexpr u32 kLineLobby = LineOn(Page::Lobby);
+    static constexpr u32 kLineGameRoom = LineOn(Page::GameRoom);
+    static constexpr u32 kLineItemShop = LineOn(Page::ItemShop);
+    static constexpr u32 kLineRace = LineOn(Page::Race);
     // Flood block: five lines within this window, then the block.
     static constexpr u32 kFloodLines = 5;
     static constexpr u32 kFloodWindowMs = 3500;
@@ -174,9 +184,6 @@ private:
     void OnChannelList(ByteReader r);
 
     // ---- the lobby messages past the login road ----
-    // The router of the types the login road does not handle; false for a
-    // type without a handler.
-    bool OnLobbyMessage(u8 type, ByteReader r);
     // TitleChannelMessages.cpp
     void OnLeaveChannelResult(ByteReader r);
     void OnJoinChannelResult(ByteReader r);
@@ -235,7 +242,7 @@ private:
     void OnObserverRoomDetails(ByteReader r);
     void OnObserverKickResult(ByteReader r);
     // Shared by them.
-    u32 ClientState() const;
+    ClientState State() const;
     bool InRoom() const;
     // A line on the race display (GAME state with a display only).
     void PostRaceLine(const char* text, int colourKind);
@@ -250,24 +257,27 @@ private:
     u32 floodStart_ = 0;
     u32 floodCount_ = 0;
 
-    u32 Page() const;
-    void SetPage(u32 page);
-    void SendEmpty(u8 type);
+    Page CurrentPage() const;
+    void SetPage(Page page);
+    void SendEmpty(LobbyRequest type);
     // The plain box captioned "Plinkerdrome" whose OK closes the client.
     void ShowFatalBox(const char* text);
     const char* Text(const char* key) const;
     void ChooseOwnCar();
+    // RefreshCarPreview of the channel, lobby, item-shop and game-room views.
+    void RefreshCarPreviews();
     void FreeSprite(KSprite*& sprite);
     int FindOwnedCar(u16 carId) const;
 
     TitleServices services_;
-    bool servicesSet_ = false;
+    LobbyViews views_;
     bool ownCarChosen_ = false;
     void* window_ = nullptr;
     void* instance_ = nullptr;
     char lobbyHost_[kHostBytes] = {};
     u32 lobbyPort_ = 0;
     char loginTicket_[kTicketBytes] = {};
+    bool lobbyUnreachable_ = false;
 };
 
 // Comparison functions of the C run-time quick sort's shape (two record

@@ -8,6 +8,9 @@
 // Bytes behind the last field are ignored.
 #include "client/title/CTitleManager.h"
 
+#include "client/services/ClientSession.h"
+#include "client/services/FrameServices.h"
+
 #include "engine/info/KInfoDatabase.h"
 #include "engine/text/KStringTable.h"
 #include "engine/util/ByteBuffer.h"
@@ -21,25 +24,6 @@
 #include <vector>
 
 namespace {
-
-enum LobbyMessage : u8 {
-    kKeepAliveReply = 1,
-    kLoginResult = 2,
-    kChannelList = 10,
-    kEnterChannelListResult = 21,
-    kCarList = 52,
-    kPartsList = 53,
-    kEmoticonList = 65,
-};
-
-enum LobbyRequest : u8 {
-    kCarListRequest = 52,
-    kEnterChannelListRequest = 21,
-    kObserverLoginRequest = 220,
-};
-
-enum Page : u32 { kPageLogin = 0, kPageFirstCar = 1, kPageChannels = 2, kPageLobby = 3, kPageGameRoom = 4,
-                  kPageGarage = 5, kPageEmoticonShop = 9 };
 
 // Login refusal texts are shown in a plain box that holds at most 127 bytes.
 constexpr std::size_t kRefusalTextBytes = 127;
@@ -64,19 +48,79 @@ struct EmoticonRecord {
 }  // namespace
 
 bool CTitleManager::OnPacket(u8 type, const u8* payload, u32 length) {
-    ByteReader r(payload, length);
-    switch (type) {
-        case kKeepAliveReply: break;
-        case kLoginResult: OnLoginResult(r); break;
-        case kChannelList: OnChannelList(r); break;
-        case kEnterChannelListResult: OnEnterChannelListResult(r); break;
-        case kCarList: OnCarList(r); break;
-        case kPartsList: OnPartsList(r); break;
-        case kEmoticonList: OnEmoticonList(r); break;
-        // The lobby messages past the login road (Title*Messages.cpp). Type
-        // 0, types above 223 and every type without a handler are consumed
-        // and ignored.
-        default: OnLobbyMessage(type, r); break;
+    using M = LobbyMessage;
+    using Handler = void (CTitleManager::*)(ByteReader);
+    struct Row {
+        LobbyMessage type;
+        Handler handler;
+    };
+    // Every lobby message with a handler. KeepAliveReply, type 0, types
+    // above 223 and every type without a row are consumed and ignored.
+    static constexpr Row kRows[] = {
+        {M::LoginResult, &CTitleManager::OnLoginResult},
+        {M::LeaveChannelResult, &CTitleManager::OnLeaveChannelResult},
+        {M::JoinChannelResult, &CTitleManager::OnJoinChannelResult},
+        {M::JoinRoomResult, &CTitleManager::OnJoinRoomResult},
+        {M::ObserverJoinRoomResult, &CTitleManager::OnJoinRoomResult},
+        {M::RaceEnded, &CTitleManager::OnRaceEnded},
+        {M::ChannelList, &CTitleManager::OnChannelList},
+        {M::RoomList, &CTitleManager::OnRoomList},
+        {M::UserList, &CTitleManager::OnUserList},
+        {M::CreateRoomResult, &CTitleManager::OnCreateRoomResult},
+        {M::FindUserResult, &CTitleManager::OnFindUserResult},
+        {M::RoomChanged, &CTitleManager::OnRoomChanged},
+        {M::RoomStateChanged, &CTitleManager::OnRoomStateChanged},
+        {M::PlayerStateChanged, &CTitleManager::OnPlayerStateChanged},
+        {M::WhisperResult, &CTitleManager::OnWhisperResult},
+        {M::WhisperReceived, &CTitleManager::OnWhisperReceived},
+        {M::EnterChannelListResult, &CTitleManager::OnEnterChannelListResult},
+        {M::RoomDetails, &CTitleManager::OnRoomDetails},
+        {M::ProfileResult, &CTitleManager::OnProfileResult},
+        {M::ServerNotice, &CTitleManager::OnServerNotice},
+        {M::ChatMessage, &CTitleManager::OnChatMessage},
+        {M::LobbyUserEntered, &CTitleManager::OnLobbyUserEntered},
+        {M::RoomPlayerEntered, &CTitleManager::OnRoomPlayerEntered},
+        {M::LobbyUserLeft, &CTitleManager::OnLobbyUserLeft},
+        {M::RoomPlayerLeft, &CTitleManager::OnRoomPlayerLeft},
+        {M::RacePlayerLeft, &CTitleManager::OnRacePlayerLeft},
+        {M::RoomUpdated, &CTitleManager::OnRoomUpdated},
+        {M::RoomRemoved, &CTitleManager::OnRoomRemoved},
+        {M::InvitationReceived, &CTitleManager::OnInvitationReceived},
+        {M::InviteResult, &CTitleManager::OnInviteResult},
+        {M::InvitationRefused, &CTitleManager::OnInvitationRefused},
+        {M::KickVoteResult, &CTitleManager::OnKickVoteResult},
+        {M::KickVoteAsk, &CTitleManager::OnKickVoteAsk},
+        {M::KickedFromRoom, &CTitleManager::OnKickedFromRoom},
+        {M::ReportUserResult, &CTitleManager::OnReportUserResult},
+        {M::StartGameRefused, &CTitleManager::OnStartGameRefused},
+        {M::RaceStart, &CTitleManager::OnRaceStart},
+        {M::MapChanged, &CTitleManager::OnMapChanged},
+        {M::BuyItemResult, &CTitleManager::OnBuyItemResult},
+        {M::SellItemResult, &CTitleManager::OnSellItemResult},
+        {M::ChooseFirstCarResult, &CTitleManager::OnChooseFirstCarResult},
+        {M::BuyCarResult, &CTitleManager::OnBuyCarResult},
+        {M::CarList, &CTitleManager::OnCarList},
+        {M::PartsList, &CTitleManager::OnPartsList},
+        {M::EquipPartsResult, &CTitleManager::OnEquipPartsResult},
+        {M::ChangeColorResult, &CTitleManager::OnChangeColorResult},
+        {M::CarSelected, &CTitleManager::OnCarSelected},
+        {M::TeamChanged, &CTitleManager::OnTeamChanged},
+        {M::BuyPartResult, &CTitleManager::OnBuyPartResult},
+        {M::PlayLimitNotice, &CTitleManager::OnPlayLimitNotice},
+        {M::BuyEmoticonResult, &CTitleManager::OnBuyEmoticonResult},
+        {M::EmoticonList, &CTitleManager::OnEmoticonList},
+        {M::AttachEmoticonResult, &CTitleManager::OnAttachEmoticonResult},
+        {M::DetachEmoticonResult, &CTitleManager::OnDetachEmoticonResult},
+        {M::BestTimeNotice, &CTitleManager::OnBestTimeNotice},
+        {M::ChannelLevelLimit, &CTitleManager::OnChannelLevelLimit},
+        {M::ObserverLoginResult, &CTitleManager::OnObserverLoginResult},
+        {M::ObserverRoomDetails, &CTitleManager::OnObserverRoomDetails},
+        {M::ObserverKickResult, &CTitleManager::OnObserverKickResult},
+    };
+    for (const Row& row : kRows) {
+        if (ToByte(row.type) != type) continue;
+        (this->*row.handler)(ByteReader(payload, length));
+        break;
     }
     // Always true: the connection goes on with the next message.
     return true;
@@ -84,14 +128,26 @@ bool CTitleManager::OnPacket(u8 type, const u8* payload, u32 length) {
 
 // ---- helpers ----
 
-u32 CTitleManager::Page() const { return services_.frame ? services_.frame->CurrentPage() : kPageLogin; }
+Page CTitleManager::CurrentPage() const { return services_.frame ? services_.frame->CurrentPage() : Page::Login; }
 
-void CTitleManager::SetPage(u32 page) {
+void CTitleManager::SetPage(Page page) {
     if (services_.frame) services_.frame->SetPage(page);
 }
 
-void CTitleManager::SendEmpty(u8 type) {
+void CTitleManager::SendEmpty(LobbyRequest type) {
     if (services_.requests) services_.requests->SendToLobby(type, nullptr, 0);
+}
+
+bool CTitleManager::ConnectAndLogin() {
+    ITitleRequests* requests = services_.requests;
+    IMainFrame* frame = services_.frame;
+    const bool connected = requests && requests->ConnectLobby(lobbyHost_, LobbyPort());
+    lobbyUnreachable_ = !connected;
+    if (!connected && frame && !frame->IsMessageBoxShown())
+        frame->ShowMessageBox(Text("PANEL_FOUND_NOT_LOBBY_SERVER"), MessageBoxKind::Closes);
+    // Sent whatever the connection did: on a closed one it is lost quietly.
+    if (requests) requests->SendLoginRequest(loginTicket_, 0);
+    return frame && frame->StartLoginTimeout();
 }
 
 void CTitleManager::ShowFatalBox(const char* text) {
@@ -144,7 +200,7 @@ void CTitleManager::OnLoginResult(ByteReader r) {
             ownInfo->money = money;
             ownInfo->currentCarId = carId;
         }
-        SendEmpty(kCarListRequest);
+        SendEmpty(LobbyRequest::CarListRequest);
     } else if (result == 2) {
         plat::BoxAnswer answer =
             plat::ShowMessageBox(plat::BoxKind::YesNo, kCaption, Text("PANEL_REPETITION_USER"), true);
@@ -168,7 +224,7 @@ void CTitleManager::OnLoginResult(ByteReader r) {
         ShowFatalBox(plat::Cp949Cut(text, kRefusalTextBytes).c_str());
     }
 
-    if (services_.observer && services_.observer()) SendEmpty(kObserverLoginRequest);
+    if (services_.session && services_.session->Observer()) SendEmpty(LobbyRequest::ObserverLoginRequest);
 }
 
 // ---- CarList (52) ----
@@ -205,8 +261,8 @@ void CTitleManager::OnCarList(ByteReader r) {
 
     if (n > 0) {
         if (services_.requests) services_.requests->SendPartsListRequest(0);
-    } else if (Page() == kPageLogin) {
-        SetPage(kPageFirstCar);
+    } else if (CurrentPage() == Page::Login) {
+        SetPage(Page::FirstCar);
     }
 }
 
@@ -275,11 +331,11 @@ void CTitleManager::OnPartsList(ByteReader r) {
         if (services_.requests) services_.requests->SendPartsListRequest(static_cast<u16>(ownedPartCount));
         return;
     }
-    u32 page = Page();
-    if (page == kPageLogin) {
+    const Page page = CurrentPage();
+    if (page == Page::Login) {
         if (services_.requests) services_.requests->SendEmoticonListRequest(0);
-    } else if (page == kPageGarage) {
-        if (services_.screens) services_.screens->GarageEnter(0);
+    } else if (page == Page::Garage) {
+        ViewOr(views_.garage).Enter(false);
     }
 }
 
@@ -334,19 +390,21 @@ void CTitleManager::OnEmoticonList(ByteReader r) {
     if (!ownCarChosen_) {
         ChooseOwnCar();
         LoadOwnCarSprite();
-        if (ILobbyScreens* s = services_.screens) {
-            s->ChannelRefreshCarPreview();
-            s->LobbyRefreshCarPreview();
-            s->ItemShopRefreshCarPreview();
-            s->GameRoomRefreshCarPreview();
-        }
+        RefreshCarPreviews();
     }
-    u32 page = Page();
-    if (page == kPageLogin) {
-        SendEmpty(kEnterChannelListRequest);
-    } else if (page == kPageEmoticonShop) {
-        if (services_.screens) services_.screens->EmoticonShopEnter(0, -1);
+    const Page page = CurrentPage();
+    if (page == Page::Login) {
+        SendEmpty(LobbyRequest::EnterChannelListRequest);
+    } else if (page == Page::EmoticonShop) {
+        ViewOr(views_.emoticonShop).Enter(false, -1);
     }
+}
+
+void CTitleManager::RefreshCarPreviews() {
+    ViewOr(views_.channel).RefreshCarPreview();
+    ViewOr(views_.lobby).RefreshCarPreview();
+    ViewOr(views_.itemShop).RefreshCarPreview();
+    ViewOr(views_.gameRoom).RefreshCarPreview();
 }
 
 void CTitleManager::ChooseOwnCar() {
@@ -396,15 +454,16 @@ void CTitleManager::OnChannelList(ByteReader r) {
     }
     if (r.Overrun()) return;
 
-    if (services_.screens) services_.screens->ChannelClearChannels();
+    IChannelView& view = ViewOr(views_.channel);
+    view.ClearChannels();
     channelCount = 0;
     for (const auto& c : records) {
         // A channel number outside the table has no entry and so no row.
         if (c.channel >= kChannels) continue;
         SetChannel(c.channel, &c);
-        if (services_.screens) services_.screens->ChannelAddChannel(c);
+        view.AddChannel(c);
     }
-    u32 page = Page();
-    if (page == kPageLogin || page == kPageFirstCar || page == kPageLobby || page == kPageGameRoom)
-        SetPage(kPageChannels);
+    const Page page = CurrentPage();
+    if (page == Page::Login || page == Page::FirstCar || page == Page::Lobby || page == Page::GameRoom)
+        SetPage(Page::ChannelList);
 }

@@ -1,14 +1,12 @@
-// The channel, room-list and user-list messages, and the router of every
-// lobby message past the login road. They keep the room and user tables of
-// the channel the player is in and the eight slots of the player's room in
-// step with the server, and move the client between the channel list, the
-// lobby and the game room.
+// The channel, room-list and user-list messages. They keep the room and user
+// tables of the channel the player is in and the eight slots of the player's
+// room in step with the server, and move the client between the channel list,
+// the lobby and the game room.
 //
 // As on the login road, every handler reads its whole payload into locals
 // with the bounded reader and drops a message that overran its frame before
 // it acts. Room, user and slot numbers from the server are checked against
 // their tables; a number outside is ignored.
-#include "client/manager/CClientManager.h"
 #include "client/title/CTitleManager.h"
 #include "client/title/TitleMessagesInternal.h"
 
@@ -22,57 +20,8 @@
 #include <vector>
 
 using namespace lobbymsg;
-namespace P = lobbypage;
 
 namespace {
-
-class NullScreens final : public IRoomScreens {
-public:
-    void ChatAddLine(u32, const char*, bool) override {}
-    void ChatAddTeamLine(u32, const char*, bool) override {}
-    void ChatAddWhisperLine(u32, const char*, const char*, const char*, const char*) override {}
-    void ChatAddSystemLine(u32, const char*) override {}
-    void LobbyAddRoomRow(const RoomInfo&) override {}
-    void LobbyUpdateRoom(const RoomInfo&) override {}
-    void LobbyRemoveRoomRow(u16) override {}
-    void LobbyAddUser(const LobbyUserInfo&) override {}
-    void LobbyRemoveUser(const char*) override {}
-    void LobbyJoinRoom(int) override {}
-    void LobbyPostMakeRoom() override {}
-    const char* ChannelFindText() override { return ""; }
-    const char* LobbyFindText() override { return ""; }
-    void RoomLoadMapPreview(int) override {}
-    void RoomEnter(int, int) override {}
-    void RoomRefreshPlayer(int) override {}
-    void RoomSetPlayer(const PlayerInfo&, int) override {}
-    void RoomRemovePlayer(int, int) override {}
-    void RoomUpdateRoleButtons() override {}
-    void RoomSetSlotState(int, int) override {}
-    void RoomApplyPlayerLimit() override {}
-    void RoomRefreshSlotColours() override {}
-    void RoomRefreshMasterSlots(int, int) override {}
-    void RoomRefreshOwnCar() override {}
-    void ItemShopRefreshMyItems(int, int) override {}
-    void CarShopEnable() override {}
-    void CarShopEnter(int) override {}
-    void GarageFilterCarsByClass() override {}
-    void GarageRefreshPartsList() override {}
-    void EmoticonShopEnable() override {}
-    int FirstCarSelectedCar() override { return -1; }
-    int FirstCarSelectedColour() override { return 0; }
-    // Without popups every popup counts as shown: nothing is filled.
-    bool InvitationShown() override { return true; }
-    void ShowInvitation(u16, const char*, const char*) override {}
-    bool InviteRefusedShown() override { return true; }
-    void ShowInviteRefused(const char*, const char*) override {}
-    bool KickVoteShown() override { return true; }
-    void ShowKickVote(const char*, const char*) override {}
-    bool InviteListShown() override { return true; }
-    void InviteListSetUser(u16, const LobbyUserInfo&) override {}
-    void ShowInviteList() override {}
-    void ShowProfile(const PlayerInfo&, bool, bool) override {}
-    void HideMapList() override {}
-};
 
 class NullRequests final : public IRoomRequests {
 public:
@@ -92,7 +41,7 @@ public:
     void SetGameServer(const char*, u32) override {}
     bool ConnectGameServer() override { return false; }
     void CloseGame() override {}
-    void SetState(u32) override {}
+    void SetState(ClientState) override {}
     void RestoreFullScreen() override {}
     void ShowMainWindow() override {}
     bool ChatBlocked() override { return false; }
@@ -103,63 +52,6 @@ public:
     void PurgeEmoticons() override {}
     void AddExpelledRoom(u8, u16, u32) override {}
     bool FilterCatches(const char*) override { return false; }
-};
-
-enum LobbyMessage : u8 {
-    kKeepAliveReply = 1,
-    kLeaveChannelResult = 4,
-    kJoinChannelResult = 5,
-    kJoinRoomResult = 6,
-    kRaceEnded = 9,
-    kRoomList = 11,
-    kUserList = 12,
-    kCreateRoomResult = 13,
-    kFindUserResult = 14,
-    kRoomChanged = 15,
-    kRoomStateChanged = 17,
-    kPlayerStateChanged = 18,
-    kWhisperResult = 19,
-    kWhisperReceived = 20,
-    kRoomDetails = 24,
-    kProfileResult = 25,
-    kServerNotice = 26,
-    kChatMessage = 27,
-    kLobbyUserEntered = 28,
-    kRoomPlayerEntered = 29,
-    kLobbyUserLeft = 30,
-    kRoomPlayerLeft = 31,
-    kRacePlayerLeft = 32,
-    kRoomUpdated = 33,
-    kRoomRemoved = 34,
-    kInvitationReceived = 37,
-    kInviteResult = 38,
-    kInvitationRefused = 39,
-    kKickVoteResult = 40,
-    kKickVoteAsk = 41,
-    kKickedFromRoom = 42,
-    kReportUserResult = 43,
-    kStartGameRefused = 44,
-    kRaceStart = 45,
-    kMapChanged = 46,
-    kBuyItemResult = 47,
-    kSellItemResult = 48,
-    kChooseFirstCarResult = 50,
-    kBuyCarResult = 51,
-    kEquipPartsResult = 54,
-    kChangeColorResult = 55,
-    kCarSelected = 56,
-    kTeamChanged = 57,
-    kBuyPartResult = 60,
-    kPlayLimitNotice = 62,
-    kBuyEmoticonResult = 63,
-    kAttachEmoticonResult = 66,
-    kDetachEmoticonResult = 67,
-    kBestTimeNotice = 69,
-    kChannelLevelLimit = 70,
-    kObserverLoginResult = 220,
-    kJoinRoomResultObserver = 221,
-    kObserverRoomDetails = 222,
-    kObserverKickResult = 223,
 };
 
 constexpr u16 kRoomPage = 21;
@@ -174,10 +66,6 @@ void SortParts(KPartInfo* first, KPartInfo* last) {
 }  // namespace
 
 namespace lobbymsg {
-IRoomScreens& ScreensOr(IRoomScreens* s) {
-    static NullScreens none;
-    return s ? *s : none;
-}
 IRoomRequests& RequestsOr(IRoomRequests* r) {
     static NullRequests none;
     return r ? *r : none;
@@ -188,69 +76,9 @@ ILobbyClient& ClientOr(ILobbyClient* c) {
 }
 }  // namespace lobbymsg
 
-bool CTitleManager::OnLobbyMessage(u8 type, ByteReader r) {
-    switch (type) {
-        case kKeepAliveReply: return true;
-        case kLeaveChannelResult: OnLeaveChannelResult(r); return true;
-        case kJoinChannelResult: OnJoinChannelResult(r); return true;
-        case kJoinRoomResult:
-        case kJoinRoomResultObserver: OnJoinRoomResult(r); return true;
-        case kRaceEnded: OnRaceEnded(r); return true;
-        case kRoomList: OnRoomList(r); return true;
-        case kUserList: OnUserList(r); return true;
-        case kCreateRoomResult: OnCreateRoomResult(r); return true;
-        case kFindUserResult: OnFindUserResult(r); return true;
-        case kRoomChanged: OnRoomChanged(r); return true;
-        case kRoomStateChanged: OnRoomStateChanged(r); return true;
-        case kPlayerStateChanged: OnPlayerStateChanged(r); return true;
-        case kWhisperResult: OnWhisperResult(r); return true;
-        case kWhisperReceived: OnWhisperReceived(r); return true;
-        case kRoomDetails: OnRoomDetails(r); return true;
-        case kProfileResult: OnProfileResult(r); return true;
-        case kServerNotice: OnServerNotice(r); return true;
-        case kChatMessage: OnChatMessage(r); return true;
-        case kLobbyUserEntered: OnLobbyUserEntered(r); return true;
-        case kRoomPlayerEntered: OnRoomPlayerEntered(r); return true;
-        case kLobbyUserLeft: OnLobbyUserLeft(r); return true;
-        case kRoomPlayerLeft: OnRoomPlayerLeft(r); return true;
-        case kRacePlayerLeft: OnRacePlayerLeft(r); return true;
-        case kRoomUpdated: OnRoomUpdated(r); return true;
-        case kRoomRemoved: OnRoomRemoved(r); return true;
-        case kInvitationReceived: OnInvitationReceived(r); return true;
-        case kInviteResult: OnInviteResult(r); return true;
-        case kInvitationRefused: OnInvitationRefused(r); return true;
-        case kKickVoteResult: OnKickVoteResult(r); return true;
-        case kKickVoteAsk: OnKickVoteAsk(r); return true;
-        case kKickedFromRoom: OnKickedFromRoom(r); return true;
-        case kReportUserResult: OnReportUserResult(r); return true;
-        case kStartGameRefused: OnStartGameRefused(r); return true;
-        case kRaceStart: OnRaceStart(r); return true;
-        case kMapChanged: OnMapChanged(r); return true;
-        case kBuyItemResult: OnBuyItemResult(r); return true;
-        case kSellItemResult: OnSellItemResult(r); return true;
-        case kChooseFirstCarResult: OnChooseFirstCarResult(r); return true;
-        case kBuyCarResult: OnBuyCarResult(r); return true;
-        case kEquipPartsResult: OnEquipPartsResult(r); return true;
-        case kChangeColorResult: OnChangeColorResult(r); return true;
-        case kCarSelected: OnCarSelected(r); return true;
-        case kTeamChanged: OnTeamChanged(r); return true;
-        case kBuyPartResult: OnBuyPartResult(r); return true;
-        case kPlayLimitNotice: OnPlayLimitNotice(r); return true;
-        case kBuyEmoticonResult: OnBuyEmoticonResult(r); return true;
-        case kAttachEmoticonResult: OnAttachEmoticonResult(r); return true;
-        case kDetachEmoticonResult: OnDetachEmoticonResult(r); return true;
-        case kBestTimeNotice: OnBestTimeNotice(r); return true;
-        case kChannelLevelLimit: OnChannelLevelLimit(r); return true;
-        case kObserverLoginResult: OnObserverLoginResult(r); return true;
-        case kObserverRoomDetails: OnObserverRoomDetails(r); return true;
-        case kObserverKickResult: OnObserverKickResult(r); return true;
-        default: return false;
-    }
-}
-
 // ---- shared ----
 
-u32 CTitleManager::ClientState() const { return services_.manager ? services_.manager->state : CClientManager::kTitle; }
+ClientState CTitleManager::State() const { return services_.session ? services_.session->State() : ClientState::Title; }
 
 bool CTitleManager::InRoom() const {
     return ownInfo && ownInfo->room != PlayerInfo::kRoomInLobby && ownInfo->room != PlayerInfo::kRoomNone;
@@ -312,7 +140,7 @@ void CTitleManager::OnLeaveChannelResult(ByteReader r) {
     u8 result = 0;
     r = GetU8(r, &result);
     if (r.Overrun()) return;
-    if (result != 0 || Page() == P::kChannels) return;
+    if (result != 0 || CurrentPage() == Page::ChannelList) return;
     RequestsOr(services_.roomRequests).SendEnterChannelListRequest();
     if (ownInfo) ownInfo->room = PlayerInfo::kRoomNone;
 }
@@ -334,15 +162,15 @@ void CTitleManager::OnJoinChannelResult(ByteReader r) {
         case 0:
             if (number >= kUsers) {
                 RequestsOr(services_.roomRequests).SendLeaveChannelRequest();
-                ShowNotice(Text("PANEL_ROOM_USER_FULL"), 0);
-            } else if (Page() != P::kLobby) {
+                ShowNotice(Text("PANEL_ROOM_USER_FULL"), MessageBoxKind::Ok);
+            } else if (CurrentPage() != Page::Lobby) {
                 SetLocation(channel, number, money);
-                SetPage(P::kLobby);
+                SetPage(Page::Lobby);
             }
             break;
-        case 3: ShowNotice(Text("PANEL_ROOM_USER_FULL"), 3); break;
-        case 4: ShowNotice(Text("PANEL_CANNOT_JOIN_CHANNEL"), 0); break;
-        case 7: ShowNotice(Text("PANEL_ROOM_USER_FULL"), 0); break;
+        case 3: ShowNotice(Text("PANEL_ROOM_USER_FULL"), MessageBoxKind::Closes); break;
+        case 4: ShowNotice(Text("PANEL_CANNOT_JOIN_CHANNEL"), MessageBoxKind::Ok); break;
+        case 7: ShowNotice(Text("PANEL_ROOM_USER_FULL"), MessageBoxKind::Ok); break;
         default: break;
     }
 }
@@ -378,12 +206,12 @@ void CTitleManager::OnJoinRoomResult(ByteReader r) {
             RequestsOr(services_.roomRequests).SendRoomDetailsRequest(channel, room);
             break;
         }
-        case 6: ScreensOr(services_.roomScreens).LobbyPostMakeRoom(); break;
-        case 3: ShowNotice(Text("PANEL_ALREADY_DESTROY_ROOM"), 0); break;
-        case 4: ShowNotice(Text("PANEL_ALREADY_PLAY_GAME"), 0); break;
-        case 5: ShowNotice(Text("PANEL_WRONG_PASSWORD"), 0); break;
-        case 7: ShowNotice(Text("PANEL_ROOM_USER_FULL"), 0); break;
-        default: ShowNotice("", 0); break;
+        case 6: ViewOr(views_.lobby).PostMakeRoom(); break;
+        case 3: ShowNotice(Text("PANEL_ALREADY_DESTROY_ROOM"), MessageBoxKind::Ok); break;
+        case 4: ShowNotice(Text("PANEL_ALREADY_PLAY_GAME"), MessageBoxKind::Ok); break;
+        case 5: ShowNotice(Text("PANEL_WRONG_PASSWORD"), MessageBoxKind::Ok); break;
+        case 7: ShowNotice(Text("PANEL_ROOM_USER_FULL"), MessageBoxKind::Ok); break;
+        default: ShowNotice("", MessageBoxKind::Ok); break;
     }
 }
 
@@ -425,8 +253,7 @@ void CTitleManager::OnRoomList(ByteReader r) {
         if (room.Used()) used.push_back(room);
     std::stable_sort(used.begin(), used.end(),
                      [](const RoomInfo& a, const RoomInfo& b) { return CompareRoomsBySerial(&a, &b) < 0; });
-    IRoomScreens& screens = ScreensOr(services_.roomScreens);
-    for (const auto& room : used) screens.LobbyAddRoomRow(room);
+    for (const auto& room : used) ViewOr(views_.lobby).AddRoomRow(room);
 }
 
 // ---- UserList (12) ----
@@ -451,16 +278,15 @@ void CTitleManager::OnUserList(ByteReader r) {
                                      ((wireFlags & 0x0F) << 2) | (wireFlags & 0xC0));
     }
     if (r.Overrun()) return;
-    const u32 page = Page();
-    IRoomScreens& screens = ScreensOr(services_.roomScreens);
+    const Page page = CurrentPage();
     for (const auto& user : records) {
-        if (page == P::kLobby) {
+        if (page == Page::Lobby) {
             if (!FindUserByName(user.name) && user.number < kUsers) {
                 SetUser(user.number, &user);
-                screens.LobbyAddUser(user);
+                ViewOr(views_.lobby).AddUser(user);
             }
-        } else if (page == P::kGameRoom) {
-            if ((user.flags & 0xC0) == 0) screens.InviteListSetUser(user.number, user);
+        } else if (page == Page::GameRoom) {
+            if ((user.flags & 0xC0) == 0) ViewOr(views_.inviteList).SetUser(user.number, user);
         }
     }
     if (n > 0) {
@@ -469,7 +295,7 @@ void CTitleManager::OnUserList(ByteReader r) {
                                                     static_cast<u16>(records.back().number + 1), kUserPage);
         return;
     }
-    if (page == P::kGameRoom && !screens.InviteListShown()) screens.ShowInviteList();
+    if (page == Page::GameRoom && !ViewOr(views_.inviteList).Shown()) ViewOr(views_.inviteList).Show();
 }
 
 // ---- CreateRoomResult (13) ----
@@ -484,18 +310,18 @@ void CTitleManager::OnCreateRoomResult(ByteReader r) {
     }
     if (r.Overrun() || !ownInfo) return;
     if (result == 7) {
-        ShowNotice(Text("PANEL_CAN_NOT_MAKE_ROOM"), 0);
+        ShowNotice(Text("PANEL_CAN_NOT_MAKE_ROOM"), MessageBoxKind::Ok);
         return;
     }
     if (result != 0) return;
     if (room >= kRooms) {
         RequestsOr(services_.roomRequests).SendJoinChannelRequest(ownInfo->channel, static_cast<u16>(ownInfo->currentCarId));
-        ShowNotice(Text("PANEL_CAN_NOT_MAKE_ROOM"), 2);
+        ShowNotice(Text("PANEL_CAN_NOT_MAKE_ROOM"), MessageBoxKind::Notice);
         return;
     }
     PlayerInfo& own = *ownInfo;
     own.room = room;
-    own.number = services_.observer && services_.observer() ? 7 : 0;
+    own.number = services_.session && services_.session->Observer() ? 7 : 0;
     own.team = 0;
     PlayerInfo slot;
     slot.occupied = 1;
@@ -512,11 +338,10 @@ void CTitleManager::OnCreateRoomResult(ByteReader r) {
     slot.room = room;
     roomSlots[own.number] = slot;
     currentRoom.room = room;
-    IRoomScreens& screens = ScreensOr(services_.roomScreens);
-    screens.RoomLoadMapPreview(selectedMapIndex);
-    screens.RoomEnter(1, -1);
-    screens.RoomRefreshPlayer(-1);
-    SetPage(P::kGameRoom);
+    ViewOr(views_.gameRoom).LoadMapPreview(selectedMapIndex);
+    ViewOr(views_.gameRoom).Enter(true, -1);
+    ViewOr(views_.gameRoom).RefreshPlayer(-1);
+    SetPage(Page::GameRoom);
 }
 
 // ---- RoomUpdated (33) ----
@@ -543,14 +368,13 @@ void CTitleManager::OnRoomUpdated(ByteReader r) {
     room.flags = static_cast<u8>(RoomInfo::kUsed | ((password & 1) ? RoomInfo::kPassword : 0) | ((state & 3) << 2) |
                                  ((noItem & 0x0F) << 4));
     room.mode = static_cast<u8>((gameMode & 0x0F) | ((teamMode & 0x0F) << 4));
-    IRoomScreens& screens = ScreensOr(services_.roomScreens);
     if (room.number < kRooms && !FindRoom(room.number)) {
         SetRoom(room.number, &room);
-        screens.LobbyAddRoomRow(room);
+        ViewOr(views_.lobby).AddRoomRow(room);
     }
     // The creator has left the lobby for the room.
     if (LobbyUserInfo* user = FindUser(creator)) {
-        screens.LobbyRemoveUser(user->name);
+        ViewOr(views_.lobby).RemoveUser(user->name);
         RemoveUser(creator);
     }
 }
@@ -562,7 +386,7 @@ void CTitleManager::OnRoomRemoved(ByteReader r) {
     r = GetU8(r, nullptr);
     r = GetU16(r, &room);
     if (r.Overrun() || !ownInfo || ownInfo->room != PlayerInfo::kRoomInLobby || room >= kRooms) return;
-    ScreensOr(services_.roomScreens).LobbyRemoveRoomRow(room);
+    ViewOr(views_.lobby).RemoveRoomRow(room);
     RemoveRoom(room);
 }
 
@@ -581,17 +405,16 @@ void CTitleManager::OnLobbyUserEntered(ByteReader r) {
     if (r.Overrun()) return;
     user.level = static_cast<u8>(GetLevel(experience));
     user.flags = static_cast<u8>(LobbyUserInfo::kUsed | (1 << 2) | (sexMark == 'M' ? LobbyUserInfo::kMale : 0));
-    IRoomScreens& screens = ScreensOr(services_.roomScreens);
     if (static_cast<s16>(roomLeft) >= 0 && roomLeft < kRooms) {
         RoomInfo& room = rooms[roomLeft];
         if (room.Used() && room.Players() > 0) {
             room.counts = static_cast<u8>((room.counts & 0xF0) | (room.Players() - 1));
-            screens.LobbyUpdateRoom(room);
+            ViewOr(views_.lobby).UpdateRoom(room);
         }
     }
     if (!FindUserByName(user.name) && user.number < kUsers) {
         SetUser(user.number, &user);
-        screens.LobbyAddUser(user);
+        ViewOr(views_.lobby).AddUser(user);
     }
 }
 
@@ -602,13 +425,12 @@ void CTitleManager::OnLobbyUserLeft(ByteReader r) {
     r = GetU16(r, &roomEntered);
     r = GetU16(r, &number);
     if (r.Overrun()) return;
-    IRoomScreens& screens = ScreensOr(services_.roomScreens);
-    if (LobbyUserInfo* user = FindUser(number)) screens.LobbyRemoveUser(user->name);
+    if (LobbyUserInfo* user = FindUser(number)) ViewOr(views_.lobby).RemoveUser(user->name);
     if (number < kUsers) RemoveUser(number);
     if (static_cast<s16>(roomEntered) >= 0 && roomEntered < kRooms) {
         RoomInfo& room = rooms[roomEntered];
         room.counts = static_cast<u8>((room.counts & 0xF0) | ((room.Players() + 1) & 0x0F));
-        if (room.Used()) screens.LobbyUpdateRoom(room);
+        if (room.Used()) ViewOr(views_.lobby).UpdateRoom(room);
     }
 }
 
@@ -638,9 +460,8 @@ void CTitleManager::OnRoomPlayerEntered(ByteReader r) {
     player.occupied = 1;
     player.state = 1;
     roomSlots[slot] = player;
-    IRoomScreens& screens = ScreensOr(services_.roomScreens);
-    screens.RoomSetPlayer(roomSlots[slot], 0);
-    screens.RoomRefreshPlayer(-1);
+    ViewOr(views_.gameRoom).SetPlayer(roomSlots[slot], 0);
+    ViewOr(views_.gameRoom).RefreshPlayer(-1);
     ++currentRoom.players;
 }
 
@@ -653,28 +474,27 @@ void CTitleManager::OnRoomPlayerLeft(ByteReader r) {
     const bool readMaster = wasMaster && currentRoom.players > 0;
     if (readMaster) r = GetU16(r, &newMaster);
     if (r.Overrun() || slot >= kRoomSlots) return;
-    if (slot == 7 && services_.manager) services_.manager->observerPresent = 0;
+    if (slot == 7 && services_.session) services_.session->SetObserverPresent(0);
     // Only a slot that held a player holds images of the cache.
     const bool held = roomSlots[slot].occupied != 0;
     roomSlots[slot].occupied = 0;
     if (currentRoom.players > 0) {
         --currentRoom.players;
         if (wasMaster) currentRoom.master = newMaster;
-        IRoomScreens& screens = ScreensOr(services_.roomScreens);
-        switch (ClientState()) {
-            case CClientManager::kTitle:
+        switch (State()) {
+            case ClientState::Title:
                 if (wasMaster) {
                     if (newMaster < kRoomSlots && roomSlots[newMaster].state != 2) roomSlots[newMaster].state = 1;
                     if (ownInfo && ownInfo->number == newMaster && ownInfo->state != 2) ownInfo->state = 1;
-                    screens.RoomRemovePlayer(slot, newMaster);
-                    screens.RoomUpdateRoleButtons();
+                    ViewOr(views_.gameRoom).RemovePlayer(slot, newMaster);
+                    ViewOr(views_.gameRoom).UpdateRoleButtons();
                 } else {
-                    screens.RoomRemovePlayer(slot, -1);
+                    ViewOr(views_.gameRoom).RemovePlayer(slot, -1);
                 }
                 break;
-            case CClientManager::kGame:
-                if (services_.manager && services_.manager->scene)
-                    services_.manager->scene->OnPlayerLeft(static_cast<u8>(slot), Text("SYSTEM_FAIL_SYNC_GAME_EXIT"));
+            case ClientState::Game:
+                if (IGameScene* scene = services_.session ? services_.session->Scene() : nullptr)
+                    scene->OnPlayerLeft(static_cast<u8>(slot), Text("SYSTEM_FAIL_SYNC_GAME_EXIT"));
                 break;
             default: break;
         }

@@ -3,9 +3,10 @@
 // whisper and find-user messages, which go to the chat output of the page
 // shown or to the race display. Also the two ways every lobby message reports
 // to the player in a chat: PostSystemLine and the race line.
-#include "client/manager/CClientManager.h"
 #include "client/title/CTitleManager.h"
 #include "client/title/TitleMessagesInternal.h"
+
+#include "client/settings/CSettingsFile.h"
 
 #include "platform/Clock.h"
 #include "platform/Cp949.h"
@@ -16,7 +17,6 @@
 #include <string_view>
 
 using namespace lobbymsg;
-namespace P = lobbypage;
 
 namespace {
 
@@ -24,25 +24,25 @@ constexpr std::size_t kWordBytes = 63;
 constexpr std::size_t kRestBytes = 51;
 constexpr std::size_t kFindTextBytes = 148;
 
-bool IsChatPage(u32 page) { return page == P::kLobby || page == P::kGameRoom || page == P::kItemShop; }
+bool IsChatPage(Page page) { return page == Page::Lobby || page == Page::GameRoom || page == Page::ItemShop; }
 
 }  // namespace
 
 // ---- posting ----
 
 void CTitleManager::PostRaceLine(const char* text, int colourKind) {
-    CClientManager* m = services_.manager;
-    if (!m || m->state != CClientManager::kGame) return;
-    ::PostRaceLine(m->scene.get(), text ? text : "", static_cast<RaceLineColour>(colourKind));
+    if (State() != ClientState::Game) return;
+    ::PostRaceLine(services_.session ? services_.session->Scene() : nullptr, text ? text : "",
+                   static_cast<RaceLineColour>(colourKind));
 }
 
 void CTitleManager::PostSystemLine(const char* text, u32 pages) {
-    const u32 page = Page();
-    if (page == P::kRace) {
+    const Page page = CurrentPage();
+    if (page == Page::Race) {
         if (pages & kLineRace) PostRaceLine(text, 1);
         return;
     }
-    if (IsChatPage(page) && (pages & (1u << page))) ScreensOr(services_.roomScreens).ChatAddSystemLine(page, text ? text : "");
+    if (IsChatPage(page) && (pages & LineOn(page))) ViewOr(views_.Chat(page)).AddSystemLine(text ? text : "");
 }
 
 // ---- ChatMessage (27) ----
@@ -57,23 +57,22 @@ void CTitleManager::OnChatMessage(ByteReader r) {
     r = GetStr8(r, text);
     if (r.Overrun() || !ownInfo) return;
     const PlayerInfo& own = *ownInfo;
-    const u32 page = Page();
-    const u32 state = ClientState();
-    IRoomScreens& screens = ScreensOr(services_.roomScreens);
+    const Page page = CurrentPage();
+    const ClientState state = State();
     const bool ownLine = sender == own.number;
 
     if (ClientOr(services_.client).FilterCatches(text)) {
         if (!ownLine) return;
         const char* insult = Text("SYSTEM_INSULT_FILTER");
-        if (state == CClientManager::kTitle && IsChatPage(page)) screens.ChatAddSystemLine(page, insult);
-        else if (state == CClientManager::kGame) PostRaceLine(insult, 2);
+        if (state == ClientState::Title && IsChatPage(page)) ViewOr(views_.Chat(page)).AddSystemLine(insult);
+        else if (state == ClientState::Game) PostRaceLine(insult, 2);
         return;
     }
     if (own.room == PlayerInfo::kRoomInLobby) {
         const LobbyUserInfo* user = FindUser(sender);
         if (!user) return;
         std::string line = std::string(user->name) + " : " + text;
-        if (page == P::kLobby || page == P::kItemShop) screens.ChatAddLine(page, line.c_str(), ownLine);
+        if (page == Page::Lobby || page == Page::ItemShop) ViewOr(views_.Chat(page)).AddLine(line.c_str(), ownLine);
         return;
     }
     if (own.room == PlayerInfo::kRoomNone) return;
@@ -82,18 +81,18 @@ void CTitleManager::OnChatMessage(ByteReader r) {
     std::string line = std::string(from.nickname) + " : " + text;
     const bool team = kind != 0;
     switch (state) {
-        case CClientManager::kGame:
+        case ClientState::Game:
             if (team && from.team != own.team) return;
             PostRaceLine(line.c_str(), team ? 6 : (ownLine ? 4 : 3));
-            if (team) screens.ChatAddTeamLine(P::kGameRoom, line.c_str(), false);
-            else screens.ChatAddLine(P::kGameRoom, line.c_str(), ownLine);
+            if (team) ViewOr(views_.gameRoomChat).AddTeamLine(line.c_str(), false);
+            else ViewOr(views_.gameRoomChat).AddLine(line.c_str(), ownLine);
             break;
-        case CClientManager::kTitle:
-            if (page != P::kGameRoom && page != P::kItemShop) return;
+        case ClientState::Title:
+            if (page != Page::GameRoom && page != Page::ItemShop) return;
             if (team) {
-                if (from.team == own.team) screens.ChatAddTeamLine(page, line.c_str(), false);
+                if (from.team == own.team) ViewOr(views_.Chat(page)).AddTeamLine(line.c_str(), false);
             } else {
-                screens.ChatAddLine(page, line.c_str(), ownLine);
+                ViewOr(views_.Chat(page)).AddLine(line.c_str(), ownLine);
             }
             break;
         default: break;
@@ -115,10 +114,9 @@ void CTitleManager::OnFindUserResult(ByteReader r) {
         }
     }
     if (r.Overrun() || !ownInfo) return;
-    IRoomScreens& screens = ScreensOr(services_.roomScreens);
     const u16 where = ownInfo->room;
-    std::string id = where == PlayerInfo::kRoomNone   ? screens.ChannelFindText()
-                     : where == PlayerInfo::kRoomInLobby ? screens.LobbyFindText()
+    std::string id = where == PlayerInfo::kRoomNone   ? ViewOr(views_.channel).FindText()
+                     : where == PlayerInfo::kRoomInLobby ? ViewOr(views_.lobby).FindText()
                                                          : "";
     std::string text;
     if (result == 0) {
@@ -131,7 +129,7 @@ void CTitleManager::OnFindUserResult(ByteReader r) {
         if (where == PlayerInfo::kRoomNone) text = Text("PANEL_SEARCH_C_FOUND_NOT_USER");
         else if (where == PlayerInfo::kRoomInLobby) text = Text("PANEL_SEARCH_L_FOUND_NOT_USER");
     }
-    ShowNotice(plat::Cp949Cut(text, kFindTextBytes).c_str(), 0);
+    ShowNotice(plat::Cp949Cut(text, kFindTextBytes).c_str(), MessageBoxKind::Ok);
 }
 
 // ---- WhisperResult (19) ----
@@ -146,15 +144,14 @@ void CTitleManager::OnWhisperResult(ByteReader r) {
     if (result == 3) text = Text("PANEL_FOUND_NOT_ID");
     else if (result == 8) text = FormatChecked(Text("SYSTEM_OTHER_USER_WHISPER_REFUSE"), {target});
     else return;
-    const u32 page = Page();
-    IRoomScreens& screens = ScreensOr(services_.roomScreens);
+    const Page page = CurrentPage();
     if (ownInfo->room == PlayerInfo::kRoomInLobby) {
-        if (page == P::kLobby || page == P::kItemShop) screens.ChatAddSystemLine(page, text.c_str());
+        if (page == Page::Lobby || page == Page::ItemShop) ViewOr(views_.Chat(page)).AddSystemLine(text.c_str());
     } else if (ownInfo->room != PlayerInfo::kRoomNone) {
-        const u32 state = ClientState();
-        if (state == CClientManager::kTitle && (page == P::kGameRoom || page == P::kItemShop))
-            screens.ChatAddSystemLine(page, text.c_str());
-        else if (state == CClientManager::kGame) PostRaceLine(text.c_str(), 2);
+        const ClientState state = State();
+        if (state == ClientState::Title && (page == Page::GameRoom || page == Page::ItemShop))
+            ViewOr(views_.Chat(page)).AddSystemLine(text.c_str());
+        else if (state == ClientState::Game) PostRaceLine(text.c_str(), 2);
     }
 }
 
@@ -166,16 +163,15 @@ void CTitleManager::OnWhisperReceived(ByteReader r) {
     r = GetStr8(r, sender);
     r = GetStr8(r, text);
     if (r.Overrun() || !ownInfo) return;
-    const u32 page = Page();
-    IRoomScreens& screens = ScreensOr(services_.roomScreens);
+    const Page page = CurrentPage();
     const char* own = ownInfo->nickname;
     if (ownInfo->room == PlayerInfo::kRoomInLobby) {
-        if (page == P::kLobby || page == P::kItemShop) screens.ChatAddWhisperLine(page, own, sender, own, text);
+        if (page == Page::Lobby || page == Page::ItemShop) ViewOr(views_.Chat(page)).AddWhisperLine(own, sender, own, text);
     } else if (ownInfo->room != PlayerInfo::kRoomNone) {
-        const u32 state = ClientState();
-        if (state == CClientManager::kTitle && (page == P::kGameRoom || page == P::kItemShop))
-            screens.ChatAddWhisperLine(page, own, sender, own, text);
-        else if (state == CClientManager::kGame)
+        const ClientState state = State();
+        if (state == ClientState::Title && (page == Page::GameRoom || page == Page::ItemShop))
+            ViewOr(views_.Chat(page)).AddWhisperLine(own, sender, own, text);
+        else if (state == ClientState::Game)
             PostRaceLine(FormatChecked(Text("PD_GAME_WHISPER"), {sender, text}).c_str(), 5);
     }
 }
@@ -190,14 +186,13 @@ void CTitleManager::ProcessChatInput(char* line) {
         floodStart_ = now;
     }
     ILobbyClient& client = ClientOr(services_.client);
-    IRoomScreens& screens = ScreensOr(services_.roomScreens);
     IRoomRequests& requests = RequestsOr(services_.roomRequests);
-    const u32 page = Page();
+    const Page page = CurrentPage();
     // A text for the player on the page shown: a system line on the chat
     // pages, a race line of colour 2 in the race.
     auto tell = [&](const char* text) {
-        if (IsChatPage(page)) screens.ChatAddSystemLine(page, text);
-        else if (page == P::kRace) PostRaceLine(text, 2);
+        if (IsChatPage(page)) ViewOr(views_.Chat(page)).AddSystemLine(text);
+        else if (page == Page::Race) PostRaceLine(text, 2);
     };
 
     if (client.ChatBlocked()) {
@@ -237,47 +232,47 @@ void CTitleManager::ProcessChatInput(char* line) {
     const std::string first = plat::Cp949AsciiLower(word(cursor, kWordBytes));
     const std::string second = word(cursor, kWordBytes);
     const std::string rest = plat::Cp949Cut(cursor, kRestBytes);
-    CClientManager* m = services_.manager;
+    ClientSettings* settings = services_.settings;
+    IClientSession* session = services_.session;
 
     if (first == "/w") {
         if (rest.empty() || second == ownInfo->nickname) return;
         requests.SendWhisperRequest(second.c_str(), rest.c_str());
     } else if (first == "/ar") {
-        if (!m) return;
-        m->settings.autoReady = m->settings.autoReady ? 0 : 1;
-        tell(Text(m->settings.autoReady ? "PD_AUTOREADY_ON" : "PD_AUTOREADY_OFF"));
-        if (page == P::kGameRoom && m->settings.autoReady && ownInfo->number != currentRoom.master &&
+        if (!settings) return;
+        settings->autoReady = settings->autoReady ? 0 : 1;
+        tell(Text(settings->autoReady ? "PD_AUTOREADY_ON" : "PD_AUTOREADY_OFF"));
+        if (page == Page::GameRoom && settings->autoReady && ownInfo->number != currentRoom.master &&
             ownInfo->state != 2 && ownInfo->state != 3)
             requests.SendPlayerStateRequest(3);
     } else if (first == "/di" || first == "/dl" || first == "/dc") {
-        if (!m) return;
-        const u8 bit = first == "/di" ? 1 : first == "/dl" ? 2 : 4;
-        m->debugFlags = static_cast<u8>(m->debugFlags ^ bit);
+        if (!session) return;
+        session->ToggleDebugBits(first == "/di" ? 1 : first == "/dl" ? 2 : 4);
     } else if (first == "/go") {
-        if (page != P::kLobby || second.empty()) return;
+        if (page != Page::Lobby || second.empty()) return;
         char* end = nullptr;
         long n = std::strtol(second.c_str(), &end, 10);
         if (!end || *end != '\0' || n < 1 || n > kRooms) return;
-        screens.LobbyJoinRoom(static_cast<int>(n - 1));
+        ViewOr(views_.lobby).JoinRoom(static_cast<int>(n - 1));
     } else if (first == "/help") {
         if (!IsChatPage(page)) return;
         for (const char* key : {"SYSTEM_START_HELP_1", "SYSTEM_START_HELP_2", "SYSTEM_START_HELP_3",
                                 "SYSTEM_START_HELP_4", "SYSTEM_START_HELP_5"})
-            screens.ChatAddSystemLine(page, Text(key));
+            ViewOr(views_.Chat(page)).AddSystemLine(Text(key));
     } else if (first == "/t") {
-        const bool teamMode = m && m->teamMode == 1;
-        if (page == P::kGameRoom) {
+        const bool teamMode = session && session->Room().teamMode == 1;
+        if (page == Page::GameRoom) {
             if (teamMode) requests.SendChatRequest(1, rest.c_str());
-            else screens.ChatAddSystemLine(P::kGameRoom, Text("SYSTEM_GAMEROOM_TEAMCHAT_WRONG"));
-        } else if (page == P::kRace) {
+            else ViewOr(views_.gameRoomChat).AddSystemLine(Text("SYSTEM_GAMEROOM_TEAMCHAT_WRONG"));
+        } else if (page == Page::Race) {
             if (teamMode) requests.SendChatRequest(1, (second + " " + rest).c_str());
             else PostRaceLine(Text("SYSTEM_GAMEROOM_TEAMCHAT_WRONG"), 2);
-        } else if (page == P::kLobby || page == P::kItemShop) {
-            screens.ChatAddSystemLine(page, Text("SYSTEM_LOBBY_TEAMCHAT_WRONG"));
+        } else if (page == Page::Lobby || page == Page::ItemShop) {
+            ViewOr(views_.Chat(page)).AddSystemLine(Text("SYSTEM_LOBBY_TEAMCHAT_WRONG"));
         }
     } else {
         // The item shop shows its own output, so its wrong command goes there.
-        if (page == P::kLobby || page == P::kItemShop) screens.ChatAddSystemLine(page, Text("SYSTEM_WRONG_COMMAND"));
-        else if (InRoom()) screens.ChatAddSystemLine(P::kGameRoom, Text("SYSTEM_WRONG_COMMAND"));
+        if (page == Page::Lobby || page == Page::ItemShop) ViewOr(views_.Chat(page)).AddSystemLine(Text("SYSTEM_WRONG_COMMAND"));
+        else if (InRoom()) ViewOr(views_.gameRoomChat).AddSystemLine(Text("SYSTEM_WRONG_COMMAND"));
     }
 }

@@ -1,9 +1,13 @@
 #pragma once
 // Shared by the lobby-message files of the title manager: the services in
-// force, or do-nothing stand-ins when a service is not there (a screen that
-// does not exist has nothing to refresh; a request without a connection is
-// lost), and the small wire helpers.
-#include "client/title/LobbyServices.h"
+// force, or do-nothing stand-ins when a service is not there (a request
+// without a connection is lost), and the small wire helpers. Views that are
+// not there do nothing through ViewOr (LobbyViews.h).
+#include "client/services/ClientSession.h"
+#include "client/services/FrameServices.h"
+#include "client/services/RaceServices.h"
+#include "client/title/LobbyViews.h"
+#include "client/title/TitleServices.h"
 #include "client/title/TitleText.h"
 #include "engine/util/ByteBuffer.h"
 
@@ -11,7 +15,6 @@
 
 namespace lobbymsg {
 
-IRoomScreens& ScreensOr(IRoomScreens* s);
 IRoomRequests& RequestsOr(IRoomRequests* r);
 ILobbyClient& ClientOr(ILobbyClient* c);
 

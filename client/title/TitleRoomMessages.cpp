@@ -4,9 +4,10 @@
 // the race road: it connects the game server (the client manager sends the
 // time probe and GameJoinRequest) and moves the client to LOADING and the
 // race page.
-#include "client/manager/CClientManager.h"
 #include "client/title/CTitleManager.h"
 #include "client/title/TitleMessagesInternal.h"
+
+#include "client/settings/CSettingsFile.h"
 
 #include "platform/Clock.h"
 
@@ -16,7 +17,6 @@
 #include <vector>
 
 using namespace lobbymsg;
-namespace P = lobbypage;
 
 // ---- InvitationReceived (37) ----
 
@@ -28,14 +28,13 @@ void CTitleManager::OnInvitationReceived(ByteReader r) {
     r = GetStr8(r, inviter);
     r = GetStr8(r, message);
     if (r.Overrun() || !ownInfo) return;
-    if (Page() != P::kLobby || room >= kRooms) return;
+    if (CurrentPage() != Page::Lobby || room >= kRooms) return;
     const RoomInfo* entry = FindRoom(room);
     if (!entry) return;
     // No invitation into a room the player was expelled from.
     if (services_.isExpelled && services_.isExpelled(ownInfo->channel, room, entry->serial)) return;
-    IRoomScreens& screens = ScreensOr(services_.roomScreens);
-    if (screens.InvitationShown()) return;
-    screens.ShowInvitation(room, inviter, message);
+    if (ViewOr(views_.invitation).Shown()) return;
+    ViewOr(views_.invitation).Show(room, inviter, message);
 }
 
 // ---- InviteResult (38) ----
@@ -47,7 +46,7 @@ void CTitleManager::OnInviteResult(ByteReader r) {
     if (result == 0) r = GetStr8(r, name);
     if (r.Overrun()) return;
     if (result == 0) return;
-    ShowNotice(result == 3 ? Text("PANEL_FOUND_NOT_ID") : result == 8 ? Text("SYSTEM_OTHER_USER_INVITE_REFUSE") : "", 0);
+    ShowNotice(result == 3 ? Text("PANEL_FOUND_NOT_ID") : result == 8 ? Text("SYSTEM_OTHER_USER_INVITE_REFUSE") : "", MessageBoxKind::Ok);
 }
 
 // ---- InvitationRefused (39) ----
@@ -58,10 +57,9 @@ void CTitleManager::OnInvitationRefused(ByteReader r) {
     r = GetStr8(r, name);
     r = GetStr8(r, message);
     if (r.Overrun() || !ownInfo) return;
-    if (Page() != P::kGameRoom || ownInfo->state != 1) return;
-    IRoomScreens& screens = ScreensOr(services_.roomScreens);
-    if (screens.InviteRefusedShown()) return;
-    screens.ShowInviteRefused(name, message);
+    if (CurrentPage() != Page::GameRoom || ownInfo->state != 1) return;
+    if (ViewOr(views_.inviteRefused).Shown()) return;
+    ViewOr(views_.inviteRefused).Show(name, message);
     ClientOr(services_.client).PlayEffect("lobby_ok");
 }
 
@@ -78,20 +76,19 @@ void CTitleManager::OnPlayerStateChanged(ByteReader r) {
     // Only the player's own room: a state of another room's slot is not this
     // room's slot of that number.
     if (channel != ownInfo->channel || room != ownInfo->room || slot >= kRoomSlots) return;
-    IRoomScreens& screens = ScreensOr(services_.roomScreens);
     roomSlots[slot].state = state;
     if (slot == ownInfo->number) {
         const u8 old = ownInfo->state;
         ownInfo->state = state;
-        screens.RoomUpdateRoleButtons();
+        ViewOr(views_.gameRoom).UpdateRoleButtons();
         if ((state == 1 || state == 3) && old == 2) {
-            screens.RoomEnter(0, -1);
-            SetPage(P::kGameRoom);
+            ViewOr(views_.gameRoom).Enter(false, -1);
+            SetPage(Page::GameRoom);
         } else if (state == 2) {
-            SetPage(P::kItemShop);
+            SetPage(Page::ItemShop);
         }
     }
-    screens.RoomSetSlotState(slot, state);
+    ViewOr(views_.gameRoom).SetSlotState(slot, state);
 }
 
 // ---- RoomStateChanged (17) ----
@@ -107,7 +104,7 @@ void CTitleManager::OnRoomStateChanged(ByteReader r) {
     RoomInfo* entry = FindRoom(room);
     if (!entry) return;
     entry->flags = static_cast<u8>((entry->flags & ~0x0C) | ((state & 3) << 2));
-    ScreensOr(services_.roomScreens).LobbyUpdateRoom(*entry);
+    ViewOr(views_.lobby).UpdateRoom(*entry);
 }
 
 // ---- RoomChanged (15) ----
@@ -143,7 +140,7 @@ void CTitleManager::OnRoomChanged(ByteReader r) {
         }
     }
     if (r.Overrun() || !ownInfo) return;
-    CClientManager* m = services_.manager;
+    RoomSettings* m = services_.session ? &services_.session->Room() : nullptr;
 
     RoomInfo record;
     record.number = room;
@@ -159,7 +156,6 @@ void CTitleManager::OnRoomChanged(ByteReader r) {
         if (t.slot == ownInfo->number) ownInfo->team = t.team;
     }
 
-    IRoomScreens& screens = ScreensOr(services_.roomScreens);
     if (channel != ownInfo->channel || room != ownInfo->room) {
         // Another room of the own channel, seen from the lobby.
         if (channel == ownInfo->channel && ownInfo->room == PlayerInfo::kRoomInLobby && room < kRooms) {
@@ -168,25 +164,27 @@ void CTitleManager::OnRoomChanged(ByteReader r) {
                 record.counts = static_cast<u8>((record.counts & 0xF0) | (entry->counts & 0x0F));
                 record.serial = entry->serial;
                 SetRoom(room, &record);
-                screens.LobbyUpdateRoom(rooms[room]);
+                ViewOr(views_.lobby).UpdateRoom(rooms[room]);
             }
         }
         return;
     }
 
-    const u32 oldMode = m ? m->gameMode : 0;
+    const GameMode mode = static_cast<GameMode>(gameMode);
+    const GameMode oldMode = m ? m->gameMode : GameMode::Race;
     const u32 oldTeamMode = m ? m->teamMode : 0;
-    const bool modeChanged = gameMode != oldMode;
-    if (modeChanged) screens.HideMapList();
+    const bool modeChanged = mode != oldMode;
+    if (modeChanged) ViewOr(views_.mapList).Hide();
     const u32 both = kLineItemShop | kLineGameRoom;
     auto announce = [&](const char* key) {
         PostSystemLine(FormatChecked(Text("SYSTEM_MODIFY_GAME"), {Text(key)}).c_str(), both);
     };
-    if (gameMode == 1 || gameMode == 2) {
-        PostSystemLine(FormatChecked(Text("SYSTEM_MODIFY_GAME_MODE"), {Text(gameMode == 1 ? "PD_FOOTBALL" : "PD_BATTLE")})
-                           .c_str(),
-                       both);
-    } else if (gameMode == 0) {
+    if (mode == GameMode::Soccer || mode == GameMode::Battle) {
+        PostSystemLine(
+            FormatChecked(Text("SYSTEM_MODIFY_GAME_MODE"), {Text(mode == GameMode::Soccer ? "PD_FOOTBALL" : "PD_BATTLE")})
+                .c_str(),
+            both);
+    } else if (mode == GameMode::Race) {
         if (teamMode != oldTeamMode) announce(teamMode == 0 ? "PD_SINGLE" : "PD_TEAM1");
         bool same = true;
         for (int i = 0; i < RoomInfo::kItemPairs; ++i)
@@ -215,13 +213,14 @@ void CTitleManager::OnRoomChanged(ByteReader r) {
     if (m) {
         m->teamMode = teamMode;
         m->itemKind = noItem;
-        m->gameMode = gameMode;
+        m->gameMode = mode;
     }
-    screens.RoomEnter(0, -1);
-    screens.RoomApplyPlayerLimit();
-    screens.RoomRefreshPlayer(-1);
-    screens.RoomLoadMapPreview(static_cast<s16>(map));
-    if (modeChanged) screens.RoomRefreshSlotColours();
+    IGameRoomView& view = ViewOr(views_.gameRoom);
+    view.Enter(false, -1);
+    view.ApplyPlayerLimit();
+    view.RefreshPlayer(-1);
+    view.LoadMapPreview(static_cast<s16>(map));
+    if (modeChanged) view.RefreshSlotColours();
     if (m) std::memcpy(m->itemSet, itemSet, sizeof itemSet);
 }
 
@@ -235,7 +234,7 @@ void CTitleManager::OnMapChanged(ByteReader r) {
     r = GetU16(r, &map);
     if (r.Overrun() || !ownInfo) return;
     if (channel == ownInfo->channel && room == ownInfo->room)
-        ScreensOr(services_.roomScreens).RoomLoadMapPreview(static_cast<s16>(map));
+        ViewOr(views_.gameRoom).LoadMapPreview(static_cast<s16>(map));
 }
 
 // ---- StartGameRefused (44) ----
@@ -250,11 +249,12 @@ void CTitleManager::OnStartGameRefused(ByteReader r) {
         case 7: text = Text("PANEL_FOUND_NOT_GAME_SERVER"); break;
         case 4: text = Text("PANEL_NOT_YET_USER_READY"); break;
         case 9:
-            text = Text(services_.manager && services_.manager->teamMode ? "PANEL_WRONG_TEAM" : "PANEL_WRONG_USER_COUNT");
+            text = Text(services_.session && services_.session->Room().teamMode ? "PANEL_WRONG_TEAM"
+                                                                              : "PANEL_WRONG_USER_COUNT");
             break;
         default: break;
     }
-    ShowNotice(text, 0);
+    ShowNotice(text, MessageBoxKind::Ok);
 }
 
 // ---- RaceStart (45) ----
@@ -278,8 +278,8 @@ void CTitleManager::OnRaceStart(ByteReader r) {
         r = GetBytes(r, e.items, PlayerInfo::kItemSlots);
     }
     if (r.Overrun()) return;
-    CClientManager* m = services_.manager;
-    const bool noItems = m && (m->gameMode == 1 || m->gameMode == 2);
+    IClientSession* session = services_.session;
+    const bool noItems = session && session->Room().Arena();
     currentRoom.players = count;
     for (const auto& e : entries) {
         if (e.slot >= kRoomSlots) continue;
@@ -288,13 +288,13 @@ void CTitleManager::OnRaceStart(ByteReader r) {
     }
     ILobbyClient& client = ClientOr(services_.client);
     client.SetGameServer(host, port);
-    if (m) m->raceSeed = seed;
+    if (session) session->SetRaceSeed(seed);
     if (client.ConnectGameServer()) {
-        client.SetState(CClientManager::kLoading);
-        ScreensOr(services_.roomScreens).RoomEnter(0, -1);
-        SetPage(P::kRace);
+        client.SetState(ClientState::Loading);
+        ViewOr(views_.gameRoom).Enter(false, -1);
+        SetPage(Page::Race);
     } else {
-        ShowNotice(Text("PANEL_FOUND_NOT_GAME_SERVER"), 0);
+        ShowNotice(Text("PANEL_FOUND_NOT_GAME_SERVER"), MessageBoxKind::Ok);
     }
 }
 
@@ -319,7 +319,7 @@ void CTitleManager::OnRaceEnded(ByteReader r) {
     own.level = static_cast<u8>(GetLevel(experience));
     ILobbyClient& client = ClientOr(services_.client);
     client.CloseGame();
-    client.SetState(CClientManager::kTitle);
+    client.SetState(ClientState::Title);
     own.state = 1;
     if (result != 0) {
         const char* text = "";
@@ -333,22 +333,22 @@ void CTitleManager::OnRaceEnded(ByteReader r) {
             default: break;
         }
         gameLinkLossReason = 0;
-        ShowNotice(text, 2);
+        ShowNotice(text, MessageBoxKind::Notice);
     }
-    CClientManager* m = services_.manager;
+    IClientSession* session = services_.session;
     if (room == PlayerInfo::kRoomInLobby) {
         SetLocation(channel, number, own.money);
-        SetPage(P::kLobby);
+        SetPage(Page::Lobby);
     } else {
         RequestsOr(services_.roomRequests).SendRoomDetailsRequest(own.channel, room);
         client.ShowMainWindow();
-        SetPage(P::kGameRoom);
-        if ((!m || m->gameMode == 0) && own.number == currentRoom.master && selectedMapIndex < 0) {
+        SetPage(Page::GameRoom);
+        if ((!session || session->Room().gameMode == GameMode::Race) && own.number == currentRoom.master && selectedMapIndex < 0) {
             // A random map: one of the race maps (id not 0), each as likely;
             // none at all sends nothing.
             std::vector<u32> ids;
             for (int i = 0; i < mapCount && mapTable; ++i)
-                if (mapTable[i].id != 0 && mapTable[i].gameMode == 0 && mapTable[i].id <= 0x7FFF)
+                if (mapTable[i].id != 0 && mapTable[i].gameMode == ToInt(GameMode::Race) && mapTable[i].id <= 0x7FFF)
                     ids.push_back(mapTable[i].id);
             if (!ids.empty()) {
                 std::mt19937 random(static_cast<u32>(plat::WallTime()) ^ plat::NowMs());
@@ -358,7 +358,7 @@ void CTitleManager::OnRaceEnded(ByteReader r) {
             }
         }
     }
-    if (m && m->settings.windowed == 0) client.RestoreFullScreen();
+    if (services_.settings && services_.settings->windowed == 0) client.RestoreFullScreen();
     client.PurgeEmoticons();
 }
 
@@ -372,12 +372,11 @@ void CTitleManager::OnRacePlayerLeft(ByteReader r) {
     const bool wasMaster = ownRoom && who == currentRoom.master;
     if (wasMaster && currentRoom.players > 0) r = GetU16(r, &newMaster);
     if (r.Overrun() || !ownInfo) return;
-    IRoomScreens& screens = ScreensOr(services_.roomScreens);
     const bool inLobby = ownInfo->room == PlayerInfo::kRoomInLobby;
     if (room == PlayerInfo::kRoomInLobby) {
         if (!inLobby) return;
         if (LobbyUserInfo* user = FindUser(who)) {
-            screens.LobbyRemoveUser(user->name);
+            ViewOr(views_.lobby).RemoveUser(user->name);
             RemoveUser(who);
         }
         return;
@@ -390,18 +389,18 @@ void CTitleManager::OnRacePlayerLeft(ByteReader r) {
         if (currentRoom.players > 0) {
             --currentRoom.players;
             if (wasMaster) currentRoom.master = newMaster;
-            switch (ClientState()) {
-                case CClientManager::kTitle:
+            switch (State()) {
+                case ClientState::Title:
                     if (wasMaster) {
-                        screens.RoomRemovePlayer(who, newMaster);
-                        screens.RoomUpdateRoleButtons();
+                        ViewOr(views_.gameRoom).RemovePlayer(who, newMaster);
+                        ViewOr(views_.gameRoom).UpdateRoleButtons();
                     } else {
-                        screens.RoomRemovePlayer(who, -1);
+                        ViewOr(views_.gameRoom).RemovePlayer(who, -1);
                     }
                     break;
-                case CClientManager::kGame:
-                    if (services_.manager && services_.manager->scene)
-                        services_.manager->scene->OnPlayerLeft(static_cast<u8>(who), Text("SYSTEM_USER_GAME_EXIT"));
+                case ClientState::Game:
+                    if (IGameScene* scene = services_.session ? services_.session->Scene() : nullptr)
+                        scene->OnPlayerLeft(static_cast<u8>(who), Text("SYSTEM_USER_GAME_EXIT"));
                     break;
                 default: break;
             }
@@ -413,7 +412,7 @@ void CTitleManager::OnRacePlayerLeft(ByteReader r) {
         RoomInfo& entry = rooms[room];
         if (entry.Used() && entry.Players() > 0) {
             entry.counts = static_cast<u8>((entry.counts & 0xF0) | (entry.Players() - 1));
-            screens.LobbyUpdateRoom(entry);
+            ViewOr(views_.lobby).UpdateRoom(entry);
         }
     }
 }

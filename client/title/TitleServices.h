@@ -1,46 +1,40 @@
 #pragma once
 // What the title manager calls outside itself, as interfaces of exactly the
-// operations it uses: the main frame's pages and message box, the lobby
-// requests, and the screens' refresh operations. The client manager's wiring
-// (TitleServicesOf) implements them over CMainFrame, CNetworkDevice and the
-// screens; the tests give recording fakes. A service left null is skipped:
-// a screen that does not exist yet has nothing to refresh.
+// operations its handlers use:
+//   IMainFrame      the main frame's pages, login time-out, modeless box and
+//                   close (client/services/FrameServices.h)
+//   ITitleRequests  the lobby connection and the login road's requests
+//   IRoomRequests   the requests of the other lobby messages
+//   ILobbyClient    the client manager's operations: the game connection,
+//                   the state change, the chat block, modal boxes, sounds,
+//                   the emoticon cache and the expelled rooms
+//   IClientSession  the client manager's values (state, room settings,
+//                   observer flags, race seed, debug bits, race scene)
+// and the data devices. The screens and popups it refreshes are its views
+// (LobbyViews.h). The client manager wires the running client's services
+// (CClientManager::TitleServicesOf); tests give recording fakes. A service
+// left null is skipped: a request without a connection is lost.
+#include "client/net/LobbyProtocol.h"
+#include "client/services/ClientIds.h"
 #include "platform/Types.h"
 
 #include <cstddef>
 #include <functional>
 
-struct ChannelInfo;
+class IMainFrame;
+class IClientSession;
 class KInfoDatabase;
 class KStringTable;
 class KResourceManager;
 class KSprite;
-class IRoomScreens;
-class IRoomRequests;
-class ILobbyClient;
-class CClientManager;
+struct ClientSettings;
 
-// The main frame's page interface and its one modeless message box. The frame
-// writes the trace of every page switch.
-class ITitleFrame {
-public:
-    virtual ~ITitleFrame() = default;
-    virtual u32 CurrentPage() const = 0;
-    virtual void SetPage(u32 page) = 0;
-    virtual bool StartLoginTimeout() = 0;
-    virtual void StopLoginTimeout() = 0;
-    virtual bool IsMessageBoxShown() const = 0;
-    // CMessageBox kinds: 0 OK, 1 OK and Cancel, 2 notice a page switch does
-    // not hide, 3 OK that closes the client.
-    virtual void ShowMessageBox(const char* text, int kind) = 0;
-    // The close of the main window; takes effect after the handler returns.
-    virtual void Close() = 0;
-};
-
-// The lobby requests the title manager sends (the network device's senders).
+// The lobby requests of the login road (the network device's senders).
 class ITitleRequests {
 public:
     virtual ~ITitleRequests() = default;
+    // The lobby connection to the launch parameters' server.
+    virtual bool ConnectLobby(const char* host, int port) = 0;
     // The whisper and invitation refusals come from the settings.
     virtual void SendLoginRequest(const char* ticket, u8 force) = 0;
     virtual void SendChannelListRequest(u8 zero, u8 value) = 0;
@@ -50,24 +44,49 @@ public:
     virtual void SendEmoticonListRequest(u16 first) = 0;
     // The requests the caller lays out itself (CarListRequest,
     // EnterChannelListRequest, ObserverLoginRequest ...).
-    virtual void SendToLobby(u8 type, const void* payload, std::size_t length) = 0;
+    virtual void SendToLobby(LobbyRequest type, const void* payload, std::size_t length) = 0;
 };
 
-// The screen operations the lobby messages call.
-class ILobbyScreens {
+// The lobby requests the other lobby messages send.
+class IRoomRequests {
 public:
-    virtual ~ILobbyScreens() = default;
-    virtual void ChannelClearChannels() = 0;  // CChannelScreen::ClearChannels
-    virtual void ChannelAddChannel(const ChannelInfo& channel) = 0;  // CChannelScreen::AddChannel
-    virtual void LobbyClearRooms() = 0;  // CLobbyScreen::ClearRooms
-    virtual void LobbyClearUsers() = 0;  // CLobbyScreen::ClearUsers
-    // RefreshCarPreview of the channel, lobby, item-shop and game-room screens.
-    virtual void ChannelRefreshCarPreview() = 0;
-    virtual void LobbyRefreshCarPreview() = 0;
-    virtual void ItemShopRefreshCarPreview() = 0;
-    virtual void GameRoomRefreshCarPreview() = 0;
-    virtual void GarageEnter(int reload) = 0;  // CGarageScreen::Enter
-    virtual void EmoticonShopEnter(int a, int b) = 0;  // CEmoticonShopScreen::Enter
+    virtual ~IRoomRequests() = default;
+    virtual void SendJoinChannelRequest(u8 channel, u16 car) = 0;
+    virtual void SendLeaveChannelRequest() = 0;
+    virtual void SendRoomDetailsRequest(u8 channel, u16 room) = 0;
+    virtual void SendSelectMapRequest(u8 channel, u16 room, u16 map) = 0;
+    virtual void SendChatRequest(u8 kind, const char* text) = 0;
+    virtual void SendWhisperRequest(const char* target, const char* text) = 0;
+    virtual void SendPlayerStateRequest(u8 state) = 0;
+    virtual void SendCarListRequest() = 0;
+    virtual void SendEnterChannelListRequest() = 0;
+};
+
+class ILobbyClient {
+public:
+    virtual ~ILobbyClient() = default;
+    // The game connection: the address RaceStart gives, the connection with
+    // its time probe and GameJoinRequest, its close.
+    virtual void SetGameServer(const char* host, u32 port) = 0;
+    virtual bool ConnectGameServer() = 0;
+    virtual void CloseGame() = 0;
+    virtual void SetState(ClientState state) = 0;
+    // KViewport::SetWindowed(0): the full screen set again after a race.
+    virtual void RestoreFullScreen() = 0;
+    virtual void ShowMainWindow() = 0;
+    // The chat block: a window timer of a fixed id on the main window; the
+    // flag is down again when it fires.
+    virtual bool ChatBlocked() = 0;
+    virtual void StartChatBlock(u32 ms) = 0;
+    // A modal message box (background "bg_msgbox.bmp"), kind 0, centred;
+    // true when it returned OK.
+    virtual bool RunModalBox(const char* text) = 0;
+    virtual void PlayEffect(const char* name) = 0;
+    virtual void ReleaseEmoticon(s32 id) = 0;
+    virtual void PurgeEmoticons() = 0;
+    virtual void AddExpelledRoom(u8 channel, u16 room, u32 serial) = 0;
+    // The client manager's chat word filter.
+    virtual bool FilterCatches(const char* text) = 0;
 };
 
 // Sprite archives of the own car and the lobby: loaded by the resource
@@ -79,9 +98,13 @@ struct TitleSpriteLoader {
 };
 
 struct TitleServices {
-    ITitleFrame* frame = nullptr;
+    IMainFrame* frame = nullptr;
     ITitleRequests* requests = nullptr;
-    ILobbyScreens* screens = nullptr;
+    IRoomRequests* roomRequests = nullptr;
+    ILobbyClient* client = nullptr;
+    IClientSession* session = nullptr;
+    // The player's switches (auto ready, the window mode).
+    ClientSettings* settings = nullptr;
     KInfoDatabase* info = nullptr;
     KStringTable* strings = nullptr;
     KResourceManager* resources = nullptr;
@@ -90,19 +113,4 @@ struct TitleServices {
     std::function<bool(const char* fileName, s32 id, u8 keep)> acquireEmoticon;
     // CExpelledRoomList::Find(channel, room, serial) found an entry.
     std::function<bool(u8 channel, u16 room, u32 serial)> isExpelled;
-    // The client manager's observer flag (never set in this client).
-    std::function<bool()> observer;
-
-    // ---- the lobby messages past the login road (LobbyServices.h) ----
-    IRoomScreens* roomScreens = nullptr;
-    IRoomRequests* roomRequests = nullptr;
-    ILobbyClient* client = nullptr;
-    // The client manager's room settings, state, flags and race scene.
-    CClientManager* manager = nullptr;
 };
-
-// The services of the running client: adapters over the client manager's
-// frame, network device, emoticon cache and expelled-room list (looked up at
-// each call, as some are created after the title manager), and its data
-// devices and sprite factory. The lobby screens are not wired yet.
-TitleServices ClientTitleServices();

@@ -3,7 +3,6 @@
 // that change one room member's car or team. Capacities are kept: the 101st
 // car is refused with PANEL_CAR_FULL, the 501st emoticon with
 // PANEL_EMOT_FULL; slot numbers outside their tables change nothing.
-#include "client/manager/CClientManager.h"
 #include "client/title/CTitleManager.h"
 #include "client/title/TitleMessagesInternal.h"
 
@@ -17,7 +16,6 @@
 #include <vector>
 
 using namespace lobbymsg;
-namespace P = lobbypage;
 
 namespace {
 
@@ -80,20 +78,20 @@ void CTitleManager::OnRoomDetails(ByteReader r) {
         for (auto& id : mb.emoticons) r = GetS16(r, &id);
     }
     if (r.Overrun() || !ownInfo) return;
-    CClientManager* m = services_.manager;
+    IClientSession* session = services_.session;
     if (password[0]) std::memcpy(currentRoom.password, password, sizeof password);
-    if (m) std::memcpy(m->itemSet, itemSet, sizeof itemSet);
+    if (session) std::memcpy(session->Room().itemSet, itemSet, sizeof itemSet);
     currentRoom.master = master;
     currentRoom.players = count;
-    if (m && m->observer && count > currentRoom.maximum) currentRoom.maximum = count;
-    if (m) {
-        m->itemKind = noItem;
-        m->teamMode = teamMode;
-        m->gameMode = gameMode;
+    if (session && session->Observer() && count > currentRoom.maximum) currentRoom.maximum = count;
+    if (session) {
+        RoomSettings& settings = session->Room();
+        settings.itemKind = noItem;
+        settings.teamMode = teamMode;
+        settings.gameMode = static_cast<GameMode>(gameMode);
     }
-    IRoomScreens& screens = ScreensOr(services_.roomScreens);
-    screens.RoomUpdateRoleButtons();
-    screens.RoomLoadMapPreview(static_cast<s16>(map));
+    ViewOr(views_.gameRoom).UpdateRoleButtons();
+    ViewOr(views_.gameRoom).LoadMapPreview(static_cast<s16>(map));
     for (const auto& mb : members) {
         const u8 slot = static_cast<u8>(mb.number);
         PlayerInfo player;
@@ -109,12 +107,12 @@ void CTitleManager::OnRoomDetails(ByteReader r) {
         if (!plat::Cp949CaseEqual(player.nickname, ownInfo->nickname)) AcquireMemberEmoticons(player);
         DressCar(player.car, mb.car.carId, mb.car.colour, mb.car.parts);
         player.occupied = 1;
-        if (mb.state == 4 && m) m->observerPresent = 1;
+        if (mb.state == 4 && session) session->SetObserverPresent(1);
         if (slot < kRoomSlots) roomSlots[slot] = player;
     }
-    screens.RoomEnter(1, -1);
-    screens.RoomRefreshPlayer(-1);
-    SetPage(P::kGameRoom);
+    ViewOr(views_.gameRoom).Enter(true, -1);
+    ViewOr(views_.gameRoom).RefreshPlayer(-1);
+    SetPage(Page::GameRoom);
 }
 
 // ---- ProfileResult (25) ----
@@ -133,11 +131,11 @@ void CTitleManager::OnProfileResult(ByteReader r) {
     }
     if (r.Overrun() || !ownInfo) return;
     if (result == 3) {
-        ShowNotice(Text("PANEL_FOUND_NOT_ID"), 0);
+        ShowNotice(Text("PANEL_FOUND_NOT_ID"), MessageBoxKind::Ok);
         return;
     }
     if (result != 0) {
-        ShowNotice("unknown error", 0);
+        ShowNotice("unknown error", MessageBoxKind::Ok);
         return;
     }
     PlayerInfo player;
@@ -152,11 +150,11 @@ void CTitleManager::OnProfileResult(ByteReader r) {
     std::memcpy(player.nickname, nickname, sizeof nickname);
     player.experience = experience;
     DressCar(player.car, car.carId, car.colour, car.parts);
-    const u32 page = Page();
-    if (page != P::kLobby && page != P::kGameRoom && page != P::kItemShop) return;
+    const Page page = CurrentPage();
+    if (page != Page::Lobby && page != Page::GameRoom && page != Page::ItemShop) return;
     const bool own = plat::Cp949CaseEqual(nickname, ownInfo->nickname);
     const bool canExpel = InRoom() && ownInfo->number == currentRoom.master;
-    ScreensOr(services_.roomScreens).ShowProfile(player, own, canExpel);
+    ViewOr(views_.profile).Show(player, own, canExpel);
 }
 
 // ---- BuyItemResult (47), SellItemResult (48) ----
@@ -172,14 +170,14 @@ void CTitleManager::OnBuyItemResult(ByteReader r) {
     }
     if (r.Overrun() || !ownInfo) return;
     if (result == 6 || result == 7) {
-        ShowNotice(Text(result == 6 ? "PANEL_HAVE_NOT_MONEY" : "PANEL_FULL_ITEMSLOT"), 0);
+        ShowNotice(Text(result == 6 ? "PANEL_HAVE_NOT_MONEY" : "PANEL_FULL_ITEMSLOT"), MessageBoxKind::Ok);
         return;
     }
     if (result != 0) return;
     ownInfo->money = money;
     if (slot >= PlayerInfo::kItemSlots) return;
     ownInfo->items[slot] = item;
-    ScreensOr(services_.roomScreens).ItemShopRefreshMyItems(slot, 0);
+    ViewOr(views_.itemShop).RefreshMyItems(slot, 0);
     ClientOr(services_.client).PlayEffect("lobby_ok");
 }
 
@@ -200,7 +198,7 @@ void CTitleManager::OnSellItemResult(ByteReader r) {
     ownInfo->money = money;
     if (slot >= PlayerInfo::kItemSlots) return;
     ownInfo->items[slot] = 255;
-    ScreensOr(services_.roomScreens).ItemShopRefreshMyItems(slot, 1);
+    ViewOr(views_.itemShop).RefreshMyItems(slot, 1);
     ClientOr(services_.client).PlayEffect("lobby_ok");
 }
 
@@ -212,13 +210,12 @@ void CTitleManager::OnChooseFirstCarResult(ByteReader r) {
     if (r.Overrun() || !ownInfo) return;
     if (result == 12) {
         // The database error is said, then the client ends.
-        ShowNotice(Text("PANEL_BUY_DBERR"), 3);
+        ShowNotice(Text("PANEL_BUY_DBERR"), MessageBoxKind::Closes);
         return;
     }
     if (result != 0) return;
-    IRoomScreens& screens = ScreensOr(services_.roomScreens);
-    const int id = screens.FirstCarSelectedCar();
-    const int colour = screens.FirstCarSelectedColour();
+    const int id = ViewOr(views_.firstCar).SelectedCar();
+    const int colour = ViewOr(views_.firstCar).SelectedColour();
     const KCarInfo* known = services_.info && id >= 0 ? services_.info->FindCar(static_cast<u16>(id)) : nullptr;
     if (!known) return;
     ownedCars[0] = *known;
@@ -228,12 +225,7 @@ void CTitleManager::OnChooseFirstCarResult(ByteReader r) {
     ownInfo->currentCarId = static_cast<u16>(id);
     if (!ownCarSprite) {
         LoadOwnCarSprite();
-        if (ILobbyScreens* s = services_.screens) {
-            s->ChannelRefreshCarPreview();
-            s->LobbyRefreshCarPreview();
-            s->ItemShopRefreshCarPreview();
-            s->GameRoomRefreshCarPreview();
-        }
+        RefreshCarPreviews();
     }
     IRoomRequests& requests = RequestsOr(services_.roomRequests);
     requests.SendCarListRequest();
@@ -253,14 +245,13 @@ void CTitleManager::OnBuyCarResult(ByteReader r) {
         r = GetU8(r, &colour);
     }
     if (r.Overrun() || !ownInfo) return;
-    IRoomScreens& screens = ScreensOr(services_.roomScreens);
-    screens.CarShopEnable();
+    ViewOr(views_.carShop).Enable();
     if (result == 0) {
         ownInfo->money = money;
         const KCarInfo* known = services_.info ? services_.info->FindCar(carId) : nullptr;
         if (ownedCarCount >= kOwnedCars) {
             // The table holds 100 cars; the 101st is not stored.
-            ShowNotice(Text("PANEL_CAR_FULL"), 0);
+            ShowNotice(Text("PANEL_CAR_FULL"), MessageBoxKind::Ok);
             return;
         }
         if (!known) return;
@@ -268,7 +259,7 @@ void CTitleManager::OnBuyCarResult(ByteReader r) {
         car = *known;
         car.classColour = static_cast<u8>((car.classColour & 0xF0) | (colour & 0x0F));
         ++ownedCarCount;
-        screens.CarShopEnter(0);
+        ViewOr(views_.carShop).Enter(false);
         return;
     }
     const char* key = nullptr;
@@ -281,7 +272,7 @@ void CTitleManager::OnBuyCarResult(ByteReader r) {
         case 17: key = "PANEL_EVENT_LIMIT_BUY"; break;
         default: break;
     }
-    ShowNotice(key ? Text(key) : "", result == 12 ? 3 : 0);
+    ShowNotice(key ? Text(key) : "", result == 12 ? MessageBoxKind::Closes : MessageBoxKind::Ok);
 }
 
 // ---- BuyPartResult (60) ----
@@ -301,13 +292,13 @@ void CTitleManager::OnBuyPartResult(ByteReader r) {
     if (r.Overrun() || !ownInfo) return;
     if (result != 0) {
         const char* key = result == 2 ? "PANEL_ALREADY_HAD_PARTS" : PurchaseKey(result, "PANEL_PARTS_IS_FULL_UP");
-        ShowNotice(key ? Text(key) : "", result == 12 ? 3 : 0);
+        ShowNotice(key ? Text(key) : "", result == 12 ? MessageBoxKind::Closes : MessageBoxKind::Ok);
         return;
     }
     ownInfo->money = money;
     const int index = FindOwnedCar(carId);
     if (index < 0) {
-        ShowNotice(Text("PANEL_HAVE_NOT_CAR_TO_ATTACH"), 0);
+        ShowNotice(Text("PANEL_HAVE_NOT_CAR_TO_ATTACH"), MessageBoxKind::Ok);
         return;
     }
     KCarInfo& car = ownedCars[index];
@@ -326,10 +317,10 @@ void CTitleManager::OnBuyPartResult(ByteReader r) {
         slot = *part;
         slot.flags = static_cast<u8>((slot.flags & ~0x40) | ((flags & 1) << 6));
         ++ownedPartCount;
-        if (ILobbyScreens* s = services_.screens) s->GarageEnter(0);
+        ViewOr(views_.garage).Enter(false);
         return;
     }
-    ShowNotice(Text("PANEL_PARTS_IS_FULL_UP"), 0);
+    ShowNotice(Text("PANEL_PARTS_IS_FULL_UP"), MessageBoxKind::Ok);
 }
 
 // ---- EquipPartsResult (54) ----
@@ -363,9 +354,8 @@ void CTitleManager::OnEquipPartsResult(ByteReader r) {
         std::copy(car.parts, car.parts + 10, ownInfo->car.parts);
         SortAllParts(ownInfo->car);
     }
-    IRoomScreens& screens = ScreensOr(services_.roomScreens);
-    screens.GarageFilterCarsByClass();
-    screens.GarageRefreshPartsList();
+    ViewOr(views_.garage).FilterCarsByClass();
+    ViewOr(views_.garage).RefreshPartsList();
 }
 
 // ---- ChangeColorResult (55) ----
@@ -386,7 +376,7 @@ void CTitleManager::OnChangeColorResult(ByteReader r) {
                           : result == 6  ? "PANEL_HAVE_NOT_MONEY"
                           : result == 17 ? "PANEL_EVENT_LIMIT_BUY"
                                          : nullptr;
-        ShowNotice(key ? Text(key) : "", 0);
+        ShowNotice(key ? Text(key) : "", MessageBoxKind::Ok);
         return;
     }
     ownInfo->money = money;
@@ -398,7 +388,7 @@ void CTitleManager::OnChangeColorResult(ByteReader r) {
         recolour(ownInfo->car);
         LoadOwnCarSprite();
     }
-    if (ILobbyScreens* s = services_.screens) s->GarageEnter(0);
+    ViewOr(views_.garage).Enter(false);
 }
 
 // ---- BuyEmoticonResult (63), AttachEmoticonResult (66), DetachEmoticonResult (67) ----
@@ -414,11 +404,11 @@ void CTitleManager::OnBuyEmoticonResult(ByteReader r) {
         r = GetU8(r, &slot);
     }
     if (r.Overrun() || !ownInfo) return;
-    ScreensOr(services_.roomScreens).EmoticonShopEnable();
+    ViewOr(views_.emoticonShop).Enable();
     if (result != 0) {
         const char* key = PurchaseKey(result, "PANEL_PARTS_IS_FULL_UP");
         if (result == 3) key = nullptr;
-        ShowNotice(key ? Text(key) : "", result == 12 ? 3 : 0);
+        ShowNotice(key ? Text(key) : "", result == 12 ? MessageBoxKind::Closes : MessageBoxKind::Ok);
         return;
     }
     ownInfo->money = money;
@@ -432,7 +422,7 @@ void CTitleManager::OnBuyEmoticonResult(ByteReader r) {
         }
     if (!free) {
         // The table holds 500 emoticons; the 501st is not stored.
-        ShowNotice(Text("PANEL_EMOT_FULL"), 0);
+        ShowNotice(Text("PANEL_EMOT_FULL"), MessageBoxKind::Ok);
         return;
     }
     *free = *known;
@@ -440,7 +430,7 @@ void CTitleManager::OnBuyEmoticonResult(ByteReader r) {
     free->wornSlot = worn ? slot : 255;
     ++ownedEmoticonCount;
     if (worn) ownInfo->emoticons[slot] = static_cast<s16>(id);
-    if (ILobbyScreens* s = services_.screens) s->EmoticonShopEnter(0, 0);
+    ViewOr(views_.emoticonShop).Enter(false, 0);
 }
 
 void CTitleManager::OnAttachEmoticonResult(ByteReader r) {
@@ -452,7 +442,7 @@ void CTitleManager::OnAttachEmoticonResult(ByteReader r) {
         r = GetU16(r, &id);
     }
     if (r.Overrun() || !ownInfo) return;
-    ScreensOr(services_.roomScreens).EmoticonShopEnable();
+    ViewOr(views_.emoticonShop).Enable();
     if (result != 0 || slot >= PlayerInfo::kEmoticonSlots || id == 65535) return;
     for (auto& e : ownedEmoticons)
         if (e.emoticonId == id) {
@@ -460,7 +450,7 @@ void CTitleManager::OnAttachEmoticonResult(ByteReader r) {
             break;
         }
     ownInfo->emoticons[slot] = static_cast<s16>(id);
-    if (ILobbyScreens* s = services_.screens) s->EmoticonShopEnter(0, -1);
+    ViewOr(views_.emoticonShop).Enter(false, -1);
 }
 
 void CTitleManager::OnDetachEmoticonResult(ByteReader r) {
@@ -472,7 +462,7 @@ void CTitleManager::OnDetachEmoticonResult(ByteReader r) {
         r = GetU16(r, &id);
     }
     if (r.Overrun() || !ownInfo) return;
-    ScreensOr(services_.roomScreens).EmoticonShopEnable();
+    ViewOr(views_.emoticonShop).Enable();
     if (result != 0 || id == 65535) return;
     for (auto& e : ownedEmoticons)
         if (e.emoticonId == id) {
@@ -480,7 +470,7 @@ void CTitleManager::OnDetachEmoticonResult(ByteReader r) {
             e.wornSlot = 255;
             break;
         }
-    if (ILobbyScreens* s = services_.screens) s->EmoticonShopEnter(0, 1);
+    ViewOr(views_.emoticonShop).Enter(false, 1);
 }
 
 // ---- CarSelected (56), TeamChanged (57) ----
@@ -491,7 +481,6 @@ void CTitleManager::OnCarSelected(ByteReader r) {
     r = GetU16(r, &slot);
     r = GetLoadout(r, &car);
     if (r.Overrun() || !ownInfo || slot >= kRoomSlots) return;
-    IRoomScreens& screens = ScreensOr(services_.roomScreens);
     if (slot == ownInfo->number) {
         const int index = FindOwnedCar(car.carId);
         if (index < 0) return;
@@ -499,13 +488,13 @@ void CTitleManager::OnCarSelected(ByteReader r) {
         SortAllParts(ownInfo->car);
         ownInfo->currentCarId = car.carId;
         roomSlots[slot].car = ownInfo->car;
-        screens.RoomRefreshOwnCar();
+        ViewOr(views_.gameRoom).RefreshOwnCar();
         return;
     }
     KCarInfo& dressed = roomSlots[slot].car;
     for (int i = 0; i < 20; ++i) dressed.parts[i].Reset();
     DressCar(dressed, car.carId, car.colour, car.parts);
-    screens.RoomSetPlayer(roomSlots[slot], 1);
+    ViewOr(views_.gameRoom).SetPlayer(roomSlots[slot], 1);
 }
 
 void CTitleManager::OnTeamChanged(ByteReader r) {
@@ -516,8 +505,6 @@ void CTitleManager::OnTeamChanged(ByteReader r) {
     if (r.Overrun() || !ownInfo || slot >= kRoomSlots) return;
     roomSlots[slot].team = team;
     if (slot == ownInfo->number) ownInfo->team = team;
-    IRoomScreens& screens = ScreensOr(services_.roomScreens);
-    screens.RoomRefreshPlayer(slot);
-    CClientManager* m = services_.manager;
-    if (m && (m->gameMode == 1 || m->gameMode == 2)) screens.RoomRefreshSlotColours();
+    ViewOr(views_.gameRoom).RefreshPlayer(slot);
+    if (services_.session && services_.session->Room().Arena()) ViewOr(views_.gameRoom).RefreshSlotColours();
 }

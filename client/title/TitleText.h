@@ -5,9 +5,7 @@
 // the arguments as a typed list and applies them one by one: %s takes a text,
 // %d, %i and %u a number (flags and a width are kept), %% is a percent sign;
 // a conversion that does not fit its argument, or that has none, is copied as
-// it stands. Also the page numbers the lobby messages test.
-#include "platform/Types.h"
-
+// it stands.
 #include <initializer_list>
 #include <string>
 
@@ -20,18 +18,3 @@ struct FormatArg {
 };
 
 std::string FormatChecked(const char* format, std::initializer_list<FormatArg> args);
-
-namespace lobbypage {
-enum : u32 {
-    kLogin = 0,
-    kFirstCar = 1,
-    kChannels = 2,
-    kLobby = 3,
-    kGameRoom = 4,
-    kGarage = 5,
-    kItemShop = 6,
-    kCarShop = 7,
-    kRace = 8,
-    kEmoticonShop = 9,
-};
-}  // namespace lobbypage

@@ -1,6 +1,5 @@
 // Expulsion votes and expulsions, reports of users, server notices, best
 // times, the play and channel limits, and the observer mode's answers.
-#include "client/manager/CClientManager.h"
 #include "client/title/CTitleManager.h"
 #include "client/title/TitleMessagesInternal.h"
 
@@ -11,7 +10,6 @@
 #include <string>
 
 using namespace lobbymsg;
-namespace P = lobbypage;
 
 namespace {
 constexpr std::size_t kNoticeTextBytes = 32;
@@ -29,7 +27,7 @@ void CTitleManager::OnKickVoteResult(ByteReader r) {
                       : result == 4 ? "PANEL_ONLY_LEADER_CAN_BAN"
                       : result == 9 ? "PANEL_SMALL_VOTE_USER"
                                     : nullptr;
-    ShowNotice(key ? Text(key) : "", 0);
+    ShowNotice(key ? Text(key) : "", MessageBoxKind::Ok);
 }
 
 void CTitleManager::OnKickVoteAsk(ByteReader r) {
@@ -37,10 +35,9 @@ void CTitleManager::OnKickVoteAsk(ByteReader r) {
     char reason[48] = {};
     r = GetStr8(r, target);
     r = GetStr8(r, reason);
-    if (r.Overrun() || Page() != P::kGameRoom) return;
-    IRoomScreens& screens = ScreensOr(services_.roomScreens);
-    if (screens.KickVoteShown()) return;
-    screens.ShowKickVote(target, reason);
+    if (r.Overrun() || CurrentPage() != Page::GameRoom) return;
+    if (ViewOr(views_.kickVote).Shown()) return;
+    ViewOr(views_.kickVote).Show(target, reason);
 }
 
 // ---- KickedFromRoom (42) ----
@@ -61,8 +58,8 @@ void CTitleManager::OnKickedFromRoom(ByteReader r) {
     }
     client.PurgeEmoticons();
     SetLocation(channel, number, money);
-    SetPage(P::kLobby);
-    ShowNotice(Text("PANEL_BAN_USER"), 0);
+    SetPage(Page::Lobby);
+    ShowNotice(Text("PANEL_BAN_USER"), MessageBoxKind::Ok);
 }
 
 // ---- ReportUserResult (43) ----
@@ -83,7 +80,7 @@ void CTitleManager::OnReportUserResult(ByteReader r) {
         PostSystemLine(line.c_str(), kLineLobby | kLineItemShop | kLineGameRoom);
         return;
     }
-    ShowNotice(result == 3 ? Text("PANEL_DBNOT_FOUND_ID") : result == 12 ? Text("PANEL_112_DBERR") : "", 0);
+    ShowNotice(result == 3 ? Text("PANEL_DBNOT_FOUND_ID") : result == 12 ? Text("PANEL_112_DBERR") : "", MessageBoxKind::Ok);
 }
 
 // ---- ServerNotice (26) ----
@@ -95,21 +92,21 @@ void CTitleManager::OnServerNotice(ByteReader r) {
     r = GetStr8(r, text);
     if (r.Overrun()) return;
     const std::string cut = plat::Cp949Cut(text, kNoticeTextBytes);
-    const u32 page = Page();
+    const Page page = CurrentPage();
     const std::string normal = FormatChecked(Text("PD_NORMAL_NOTICE"), {cut.c_str()});
     bool panel = false;
     if (kind == 1 || kind == 2) {
-        if (page == P::kChannels) panel = true;
-        else if (page == P::kLobby || page == P::kItemShop || page == P::kGameRoom)
+        if (page == Page::ChannelList) panel = true;
+        else if (page == Page::Lobby || page == Page::ItemShop || page == Page::GameRoom)
             PostSystemLine(normal.c_str(), kLineLobby | kLineItemShop | kLineGameRoom);
-        else if (page == P::kRace) PostRaceLine(normal.c_str(), 1);
-    } else if (page == P::kRace) {
+        else if (page == Page::Race) PostRaceLine(normal.c_str(), 1);
+    } else if (page == Page::Race) {
         PostRaceLine(normal.c_str(), 1);
     } else {
         panel = true;
     }
     if (panel && services_.frame && !services_.frame->IsMessageBoxShown())
-        services_.frame->ShowMessageBox(FormatChecked(Text("PD_PANEL_NOTICE"), {cut.c_str()}).c_str(), 2);
+        services_.frame->ShowMessageBox(FormatChecked(Text("PD_PANEL_NOTICE"), {cut.c_str()}).c_str(), MessageBoxKind::Notice);
 }
 
 // ---- BestTimeNotice (69) ----
@@ -186,7 +183,7 @@ void CTitleManager::OnObserverLoginResult(ByteReader r) {
     u8 result = 0;
     r = GetU8(r, &result);
     if (r.Overrun() || result == 0) return;
-    if (services_.frame) services_.frame->ShowMessageBox("Observer Mode log in failed", 0);
+    if (services_.frame) services_.frame->ShowMessageBox("Observer Mode log in failed", MessageBoxKind::Ok);
 }
 
 void CTitleManager::OnObserverKickResult(ByteReader r) {
@@ -196,7 +193,7 @@ void CTitleManager::OnObserverKickResult(ByteReader r) {
     const char* text = result == 4   ? "U does not have expulsion authority"
                        : result == 3 ? "Does not exist that user"
                                      : "expulsion failed";
-    if (services_.frame) services_.frame->ShowMessageBox(text, 0);
+    if (services_.frame) services_.frame->ShowMessageBox(text, MessageBoxKind::Ok);
 }
 
 void CTitleManager::OnObserverRoomDetails(ByteReader r) {
@@ -225,14 +222,13 @@ void CTitleManager::OnObserverRoomDetails(ByteReader r) {
     player.occupied = 1;
     player.state = 1;
     roomSlots[slot] = player;
-    IRoomScreens& screens = ScreensOr(services_.roomScreens);
-    screens.RoomSetPlayer(roomSlots[slot], 0);
-    screens.RoomRefreshPlayer(-1);
+    ViewOr(views_.gameRoom).SetPlayer(roomSlots[slot], 0);
+    ViewOr(views_.gameRoom).RefreshPlayer(-1);
     ++currentRoom.players;
-    if (services_.manager) services_.manager->observerPresent = 1;
+    if (services_.session) services_.session->SetObserverPresent(1);
     const u16 oldMaster = currentRoom.master;
     currentRoom.master = slot;
-    screens.RoomRefreshMasterSlots(oldMaster, slot);
-    screens.RoomApplyPlayerLimit();
-    screens.RoomUpdateRoleButtons();
+    ViewOr(views_.gameRoom).RefreshMasterSlots(oldMaster, slot);
+    ViewOr(views_.gameRoom).ApplyPlayerLimit();
+    ViewOr(views_.gameRoom).UpdateRoleButtons();
 }

@@ -1,7 +1,9 @@
 #include "friends/panels/CFriendDialog.h"
 
+#include "friends/panels/CFriendPanels.h"
+
 CFriendDialog::CFriendDialog(CFriendPanels& panels, const plat::ui::DialogTemplate* tmpl, unsigned idd, int editId)
-    : CBitmapDialog(tmpl, idd), panels_(panels), editId_(editId) {
+    : CBitmapDialog(panels.Context(), tmpl, idd), panels_(panels), editId_(editId) {
     // The panels' pictures are not part of this client: no background.
     SetBackgroundPath("");
 }

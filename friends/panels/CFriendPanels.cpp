@@ -3,9 +3,10 @@
 #include "friends/CFriendManagerBase.h"
 #include "platform/Trace.h"
 
-CFriendPanels::CFriendPanels(CFriendManagerBase& manager, IFriendPanelHost& host)
+CFriendPanels::CFriendPanels(CFriendManagerBase& manager, IFriendPanelHost& host, const LobbyContext& context)
     : manager_(manager),
       host_(host),
+      context_(context),
       friend_(*this, manager),
       chat_(*this, manager),
       info_(*this),

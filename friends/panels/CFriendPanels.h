@@ -28,7 +28,8 @@ public:
     // The main window's popup numbers of the panels.
     enum Popup : u32 { kFriendPopup = 7, kChatPopup = 8, kInfoPopup = 9, kNoticeBoxPopup = 10 };
 
-    CFriendPanels(CFriendManagerBase& manager, IFriendPanelHost& host);
+    // The panels are lobby dialogs, built with the client's LobbyContext.
+    CFriendPanels(CFriendManagerBase& manager, IFriendPanelHost& host, const LobbyContext& context);
     ~CFriendPanels() override;
     CFriendPanels(const CFriendPanels&) = delete;
     CFriendPanels& operator=(const CFriendPanels&) = delete;
@@ -53,9 +54,12 @@ public:
     void SetWhisperTarget(const char* name) override { friend_.SetWhisperTarget(name, 0); }
     void ShowInfoPanel() override;
 
+    const LobbyContext& Context() const { return context_; }
+
 private:
     CFriendManagerBase& manager_;
     IFriendPanelHost& host_;
+    LobbyContext context_;
     CFriendPanelDlg friend_;
     CFriendChatDlg chat_;
     CFriendNoticeDlg info_;

@@ -4,7 +4,7 @@
 #include "platform/ui/Paint.h"
 
 namespace {
-constexpr u32 kEmoticonShopPage = 9;
+constexpr Page kEmoticonShopPage = Page::EmoticonShop;
 }  // namespace
 
 CEmoticonButton::CEmoticonButton() = default;

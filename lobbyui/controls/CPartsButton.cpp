@@ -2,7 +2,6 @@
 
 #include "client/net/CNetworkDevice.h"
 #include "engine/info/KCarInfo.h"
-#include "lobbyui/CMessageBox.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Paint.h"
 
@@ -94,10 +93,7 @@ void CPartsButton::OnLButtonUp(unsigned mods, plat::Point pt) {
         const std::vector<u8> conflicts = Conflicts(&text);
         if (!conflicts.empty()) {
             text += host->HostText("PD_PARTS_RELEASE");
-            CMessageBox box;
-            box.SetBackgroundPath(host->HostTitlePath("bg_msgbox.bmp"));
-            box.SetText(text.c_str(), CMessageBox::kOkCancel, 1);
-            if (box.DoModal() == plat::ui::IDOK) Send(m_pPart->partId, conflicts);
+            if (host->Confirm(text.c_str())) Send(m_pPart->partId, conflicts);
         } else if (equip) {
             Send(m_pPart->partId, {});
         } else {

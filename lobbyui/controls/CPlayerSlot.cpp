@@ -120,7 +120,7 @@ void CPlayerSlot::ApplyPalette() {
     IControlHost* host = Host();
     if (!host) return;
     const RoomModes modes = host->Modes();
-    const int palette = modes.gameMode != 0 ? (m_pPlayer->team != 0 ? 6 : 5) : (m_pPlayer->car.classColour & 0x0F);
+    const int palette = modes.gameMode != GameMode::Race ? (m_pPlayer->team != 0 ? 6 : 5) : (m_pPlayer->car.classColour & 0x0F);
     m_pCarSprite->ChangePalette(static_cast<s8>(palette), host->Resources(), 0);
 }
 

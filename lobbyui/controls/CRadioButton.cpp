@@ -8,7 +8,7 @@
 #include <cstring>
 
 namespace {
-constexpr u32 kItemShopPage = 6;
+constexpr Page kItemShopPage = Page::ItemShop;
 
 }  // namespace
 
@@ -100,7 +100,7 @@ void CRadioButton::OnLButtonUp(unsigned mods, plat::Point pt) {
     CStripButton::OnLButtonUp(mods, pt);
 }
 
-void CRadioButton::DoShopAction(u32 page) {
+void CRadioButton::DoShopAction(Page page) {
     IControlHost* host = Host();
     IShopItemActions* shop = host ? host->ShopActions(page) : nullptr;
     if (!shop) return;

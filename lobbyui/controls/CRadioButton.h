@@ -64,7 +64,7 @@ protected:
     // The picture, the new mark and the label, as every item button draws them.
     void DrawItemPicture(plat::Canvas& dc, int height) const;
     // The shop action of a double click on the page shown, for this button's kind.
-    void DoShopAction(u32 page);
+    void DoShopAction(Page page);
 
     KSprite* m_pSprite = nullptr;
     int m_nSpriteX = -1, m_nSpriteY = -1;

@@ -1,14 +1,16 @@
 #pragma once
 // What the lobby controls use of the client: texts, sounds, the title
 // directory, the interface sprites and icon lists, the page shown, the shops'
-// double-click actions, the profile popup, and the title manager, network
-// device and resource manager with the room's modes.
+// double-click actions, the profile popup, a confirmation box, and the title
+// manager, network device and resource manager with the room's modes. Every
+// CBitmapDialog answers from its LobbyContext (client/services/LobbyContext.h).
 //
 // A control asks the dialog it sits in (ControlHostOf walks its parents and
 // owners to the first window that is a host: every CBitmapDialog is one), or
 // is handed a host with SetControlHost; controls never reach the client any
 // other way. Every answer may be null or empty while the client is still
 // being made: the controls then draw or send nothing of it.
+#include "client/services/ClientIds.h"
 #include "platform/Types.h"
 
 #include <string>
@@ -51,7 +53,7 @@ public:
 struct RoomModes {
     bool observer = false;  // either of the client manager's observer flags
     bool teamMode = false;
-    u32 gameMode = 0;       // 0 race, 1 soccer, 2 battle
+    GameMode gameMode = GameMode::Race;
 };
 
 class IControlHost {
@@ -67,12 +69,14 @@ public:
     virtual KSprite* InterfaceSprites() = 0;
     virtual const plat::ui::ImageList* LevelIcons() = 0;  // 16 x 16, image = level
     virtual const plat::ui::ImageList* RoomIcons() = 0;   // 12 x 12
-    virtual u32 CurrentPage() = 0;
+    virtual Page CurrentPage() = 0;
     // The interface frame counter (0 to 31, one step per 100 ms tick).
     virtual u32 AnimationFrame() = 0;
     // The actions of the page's shop; null when the page has none.
-    virtual IShopItemActions* ShopActions(u32 page) = 0;
+    virtual IShopItemActions* ShopActions(Page page) = 0;
     virtual IProfilePopupView* ProfilePopup() = 0;
+    // A modal box of the lobby's skin with OK and Cancel; true on OK.
+    virtual bool Confirm(const char* text) = 0;
     virtual CTitleManager* Title() = 0;
     virtual CNetworkDevice* Network() = 0;
     virtual KResourceManager* Resources() = 0;

@@ -176,7 +176,7 @@ void KCar::Render(KViewport* target) {
         const u8 viewedId = m.observer ? m.watchedCar : (m.ownCar ? m.ownCar->id : 255);
         const KCar* viewed = viewedId < 8 ? scene_->FindCar(viewedId) : nullptr;
         if (displaySprites_ && viewed) {
-            if (m.teamMode == 0) {
+            if (m.room.teamMode == 0) {
                 if (viewed == this) {
                     const s32 r = scene_->GetRankOfCar(id_);
                     for (s32 other : {r - 2, r - 1, r + 1}) {

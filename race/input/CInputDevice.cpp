@@ -1,6 +1,7 @@
 #include "race/input/CInputDevice.h"
 
 #include "client/manager/CClientManager.h"
+#include "client/net/LobbyProtocol.h"
 #include "engine/root/KDirectInput.h"
 #include "race/camera/KCamera.h"
 #include "race/car/KCar.h"
@@ -37,7 +38,7 @@ void CInputDevice::Observe() {
             break;
         }
     }
-    if (m.state != CClientManager::kTitle && !m.waiting && m.carStateReportOn && scene_) {
+    if (m.state != ClientState::Title && !m.waiting && m.carStateReportOn && scene_) {
         const u8 space = GetKeyState(kSpace);
         if (KCamera* cam = scene_->Camera()) {
             if (space == 1) cam->SetRearView(true);
@@ -61,9 +62,9 @@ void CInputDevice::Poll(u32 stepMs) {
     u8 up = GetKeyState(kUp), down = GetKeyState(kDown), left = GetKeyState(kLeft), right = GetKeyState(kRight);
     u8 z = GetKeyState(kZ), x = GetKeyState(kX), c = GetKeyState(kC);
     u8 a = GetKeyState(kA), s = GetKeyState(kS), d = GetKeyState(kD), f = GetKeyState(kF);
-    if (m.state == CClientManager::kTitle || m.waiting || !scene_) return;
+    if (m.state == ClientState::Title || m.waiting || !scene_) return;
 
-    if (m.state == CClientManager::kGame && m.gameMode == 2 && ownCar_ && ownCar_->State() == 11 &&
+    if (m.state == ClientState::Game && m.room.gameMode == GameMode::Battle && ownCar_ && ownCar_->State() == 11 &&
         !scene_->resultsReceived && GetKeyState(kLeftControl) == 1) {
         for (int tries = 0; tries < 8; ++tries) {
             watchIndex_ = watchIndex_ >= 8 ? 1 : watchIndex_ + 1;
@@ -121,7 +122,7 @@ void CInputDevice::Poll(u32 stepMs) {
         lastBits_ = bits;
     }
 
-    if (m.state == CClientManager::kGame && ownCar_ && emoticonClock_ > 3.0f) {
+    if (m.state == ClientState::Game && ownCar_ && emoticonClock_ > 3.0f) {
         for (int k = 0; k < 10; ++k) {
             const u8 key = k < 9 ? static_cast<u8>(k1 + k) : static_cast<u8>(k0);
             if (GetKeyState(key) != 1) continue;
@@ -137,21 +138,21 @@ void CInputDevice::Poll(u32 stepMs) {
 void CInputDevice::UseItem(u8, u8 a, u8 s, u8 d, u8 f) {
     CClientManager& m = manager_;
     if (!scene_) return;
-    if (m.gameMode == 0 && m.itemKind == 1) return;
-    if (m.gameMode == 1) {
+    if (m.room.gameMode == GameMode::Race && m.room.itemKind == 1) return;
+    if (m.room.gameMode == GameMode::Soccer) {
         KObject* b = scene_->FindObject(raceid::kBall);
         if (ownCar_ && b && b->GetRuntimeClass() == &KBall_Soccer::classRecord &&
             static_cast<KBall_Soccer*>(b)->Holder() == ownCar_)
             return;
     }
-    const float coolDown = m.gameMode == 2 ? 4.0f : 2.0f;
+    const float coolDown = m.room.gameMode == GameMode::Battle ? 4.0f : 2.0f;
     if (!ownCar_ || ownCar_->State() != 1 || !(itemClock_ > coolDown)) return;
     int slot = a == 1 ? 0 : s == 1 ? 1 : d == 1 ? 2 : f == 1 ? 3 : -1;
     if (slot < 0) return;
     const u8 type = ownCar_->Slots().item[slot];
     if (type == KItemSlots::kEmpty) return;
     bool allowed = false, found = false;
-    for (const auto& pair : m.itemSet) {
+    for (const auto& pair : m.room.itemSet) {
         if (pair[1] != type) continue;
         found = true;
         allowed = pair[0] != 0;
@@ -166,7 +167,7 @@ void CInputDevice::UseItem(u8, u8 a, u8 s, u8 d, u8 f) {
     e.frame = m.frameNumber;
     e.item = raceid::ItemId(ownCar_->Id(), slot);
     e.target = 255;
-    if (type == 5 && m.gameMode == 1) {
+    if (type == 5 && m.room.gameMode == GameMode::Soccer) {
         // Soccer: one launch at each car that holds the ball.
         KObject* b = scene_->FindObject(raceid::kBall);
         const KBall_Soccer* ball =
@@ -185,7 +186,7 @@ void CInputDevice::UseItem(u8, u8 a, u8 s, u8 d, u8 f) {
         return;
     }
     if (type == 5) {
-        if (m.gameMode != 0) {
+        if (m.room.gameMode != GameMode::Race) {
             PostRefusal("SYSTEM_CAN_NOT_TARGET_HOMING_MSL");
             return;
         }
@@ -199,8 +200,8 @@ void CInputDevice::UseItem(u8, u8 a, u8 s, u8 d, u8 f) {
     ownCar_->Slots().ComputeLaunchPose(slot, &e);
     scene_->SendItemEventReport(e);
     itemClock_ = 0.0f;
-    if (m.gameMode == 0) {
+    if (m.room.gameMode == GameMode::Race) {
         const u8 used = static_cast<u8>(slot);
-        scene_->Ctx().SendToLobby(49, &used, 1);
+        scene_->Ctx().SendToLobby(ToByte(LobbyRequest::ItemUsedReport), &used, 1);
     }
 }

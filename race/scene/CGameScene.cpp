@@ -13,6 +13,7 @@
 #include "race/items/KItem.h"
 #include "race/math/KMatrix4.h"
 #include "race/world/KGround.h"
+#include "race/protocol/GameProtocol.h"
 #include "engine/graphics/KMap.h"
 #include "platform/Trace.h"
 #include "client/title/TitleText.h"
@@ -22,6 +23,9 @@
 
 CGameScene::CGameScene(CClientManager& manager) : ctx_(manager) {
     ctx_.scene = this;
+    cars_.reserve(8);
+    items_.reserve(32);
+    sweep_.reserve(64);
     Reset();
 }
 
@@ -89,8 +93,31 @@ void CGameScene::Reset() {
     rankedCount = countedResults = resultCount = 0;
 }
 
+void CGameScene::RefreshKinds() const {
+    if (kindsOf_ == live_.data() && kindsSize_ == live_.size()) return;
+    cars_.clear();
+    items_.clear();
+    sweep_.clear();
+    ball_ = nullptr;
+    for (KObject* o : live_) {
+        const u8 id = o->Id();
+        if (o->IsKindOf(&KCar::classRecord)) {
+            cars_.push_back(static_cast<KCar*>(o));
+        } else if (o->IsKindOf(&KItem::classRecord)) {
+            items_.push_back(static_cast<KItem*>(o));
+        } else if (o->GetRuntimeClass() == &KBall_Soccer::classRecord) {
+            ball_ = static_cast<KBall_Soccer*>(o);
+        }
+        // What a car's sweep can touch: cars, items and boxes by id.
+        if (id <= raceid::kLastItem || (id >= raceid::kFirstBox && id <= raceid::kLastBox)) sweep_.push_back(o);
+    }
+    kindsOf_ = live_.data();
+    kindsSize_ = live_.size();
+}
+
 void CGameScene::Update(float dt) {
     Commit();
+    kindsSize_ = static_cast<std::size_t>(-1);  // the list may have changed in place
     if (ctx_.manager.waiting) return;
     for (std::size_t i = 0; i < live_.size(); ++i) live_[i]->Update(dt);
     TraceCars(ctx_.manager.frameNumber);
@@ -117,10 +144,10 @@ void CGameScene::TraceCars(u32 frame) const {
 }
 
 void CGameScene::Render(KViewport* viewport) {
-    switch (ctx_.manager.gameMode) {
-    case 0: RenderRace(viewport); break;
-    case 1:
-    case 2: RenderArena(viewport); break;
+    switch (ctx_.manager.room.gameMode) {
+    case GameMode::Race: RenderRace(viewport); break;
+    case GameMode::Soccer:
+    case GameMode::Battle: RenderArena(viewport); break;
     default: break;
     }
 }
@@ -151,13 +178,13 @@ void CGameScene::RenderTopView(KViewport* viewport) {
     KSprite* lobby = title ? title->lobbySprite : nullptr;
     if (ob) ob->DrawScaled(viewport, "topview", 0, 0, 0, 1.0f, 0, 0);
     if (lobby) {
-        if (m.teamMode == 0 || m.teamMode == 1) lobby->DrawScaled(viewport, "gamemode", m.teamMode ? 1 : 0, 505, 134, 1.0f, 0, 0);
+        if (m.room.teamMode == 0 || m.room.teamMode == 1) lobby->DrawScaled(viewport, "gamemode", m.room.teamMode ? 1 : 0, 505, 134, 1.0f, 0, 0);
         int frame = -1;
-        if (m.itemKind == 1) {
+        if (m.room.itemKind == 1) {
             frame = 1;
-        } else if (m.itemKind == 0) {
+        } else if (m.room.itemKind == 0) {
             bool off = false, some = false;
-            for (const auto& pair : m.itemSet) {
+            for (const auto& pair : m.room.itemSet) {
                 const u8 on = pair[0], type = pair[1];
                 if (((type == 1 || type == 128) && !on) || (type == 2 && on) ||
                     ((type == 5 || type == 131 || type == 132) && on))
@@ -178,7 +205,7 @@ void CGameScene::RenderTopView(KViewport* viewport) {
             const int pz = static_cast<int>(static_cast<float>(static_cast<int>(1024.0f - car->position[2] / 15.0f)) *
                                             0.21484375f);
             if (ob) {
-                ob->DrawScaled(viewport, "top_player", m.teamMode ? car->Player().team : car->Id(), px + 10, pz + 20,
+                ob->DrawScaled(viewport, "top_player", m.room.teamMode ? car->Player().team : car->Id(), px + 10, pz + 20,
                                1.0f, 0, 0);
                 ob->DrawScaled(viewport, "font_S", GetRankOfCar(car->Id()) - 1, px + 10, pz + 20, 1.0f, 0, 0);
             }
@@ -210,7 +237,7 @@ void CGameScene::SetScoringTeam(s32 team) {
 bool CGameScene::InRoomWithObserver() const { return ctx_.manager.observer || ctx_.manager.observerPresent; }
 
 void CGameScene::OnPlayerLeft(u8 car, const char* format) {
-    const u32 mode = ctx_.manager.gameMode;
+    const u32 mode = ToInt(ctx_.manager.room.gameMode);
     if (mode > 2) return;
     OnPlayerLeftCommon(car, format, static_cast<u8>(mode));
 }

@@ -61,7 +61,7 @@ void CGameScene::OnGameJoinResult(ByteReader r) {
         m.waiting = 1;
         return;
     }
-    m.SetState(CClientManager::kGame);
+    m.SetState(ClientState::Game);
     m.loadingClock = 0.0f;
     m.waiting = 1;
     if (!CRaceSetup(*this).Run()) {
@@ -140,7 +140,7 @@ void CGameScene::OnItemEventRelay(ByteReader r) {
     if (r.Overrun() || e.item < raceid::kFirstItem || e.item > raceid::kLastItem) return;
     if (e.state == 14) {
         const u8 owner = static_cast<u8>((e.item - 8) / 4);
-        if (KCar* car = FindCar(owner)) car->Slots().ClearItem(e.item - 8 - 4 * owner, ctx_.manager.gameMode == 0);
+        if (KCar* car = FindCar(owner)) car->Slots().ClearItem(e.item - 8 - 4 * owner, ctx_.manager.room.gameMode == GameMode::Race);
     }
     if (ctx_.history) ctx_.history->PushItem(e);
 }

@@ -13,7 +13,7 @@
 
 void CGameScene::ComputeRanks() {
     const CClientManager& m = ctx_.manager;
-    if (resultsReceived || m.state != CClientManager::kGame) return;
+    if (resultsReceived || m.state != ClientState::Game) return;
     const bool observerRoom = InRoomWithObserver();
     KMap* map = Map();
     RankEntry entries[8];

@@ -20,6 +20,7 @@
 #include "race/scene/CGameScene.h"
 #include "race/world/KGround.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -70,7 +71,7 @@ const MapInfo* CRaceSetup::SelectMap() const {
     const s32 sel = title->selectedMapIndex;
     s32 index = sel;
     if (sel < 0) {
-        if (scene_.Manager().gameMode != 0) return nullptr;
+        if (scene_.Manager().room.gameMode != GameMode::Race) return nullptr;
         const u16 id = static_cast<u16>(-sel);
         index = -sel;
         for (s32 i = 0; i < title->mapCount; ++i) {
@@ -237,7 +238,7 @@ void CRaceSetup::CreateArenaObjects(StartOrder&, bool soccer) {
             const float* p = map->secondStartPoints[i];
             box->Create(FormatTemp("*id %d *type %d *pos %f %f %f *gamemode %d", raceid::kFirstBox + i, 255,
                                    static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2]),
-                                   static_cast<int>(m.gameMode)));
+                                   static_cast<int>(ToInt(m.room.gameMode))));
             scene_.AddObject(box);
         }
     }

@@ -17,15 +17,14 @@ struct ManagerFixture : ::testing::Test {
     void SetUp() override {
         m.Reset();
         m.KFrameTimer::Reset();
-        auto n = std::make_unique<RecordingNetwork>();
-        n->SetOwner(&m);
+        auto n = std::make_unique<RecordingNetwork>(m);
         net = n.get();
         m.network = std::move(n);
         auto i = std::make_unique<CountingInput>();
         in = i.get();
         m.input = std::move(i);
         m.frame = &frame;
-        m.SetState(CClientManager::kTitle);
+        m.SetState(ClientState::Title);
     }
 };
 
@@ -67,7 +66,7 @@ TEST_F(ManagerFixture, TheStepWrapsWithTheClock) {
 }
 
 TEST_F(ManagerFixture, AnUpdateThatStartsTheRaceClockEndsTheCatchUpOnItsOwnTime) {
-    m.SetState(CClientManager::kGame);
+    m.SetState(ClientState::Game);
     m.waiting = 1;
     u32 resetAt = 0;
     net->onPoll = [&] {
@@ -117,14 +116,14 @@ TEST_F(ManagerFixture, TheLostLobbyBoxShowsOnceAndNeverOnTheLoginPage) {
         m.Tick();
     }
     ASSERT_EQ(frame.boxes.size(), 1u);
-    EXPECT_EQ(frame.boxes[0].second, IMainFrame::kBoxCloses);
+    EXPECT_EQ(frame.boxes[0].second, MessageBoxKind::Closes);
 }
 
 TEST_F(ManagerFixture, InGameALostLobbyPostsALineAndClosesAfterFiveSeconds) {
     auto scene = std::make_unique<FakeScene>();
     FakeScene* s = scene.get();
     m.scene = std::move(scene);
-    m.SetState(CClientManager::kGame);
+    m.SetState(ClientState::Game);
     net->pollResult = -1;
     for (int i = 0; i < 125; ++i) {  // exactly 5 s
         clock.Skip(40);
@@ -144,7 +143,7 @@ TEST_F(ManagerFixture, CarStateReportsStartAtFrame226AndCarryTheRemainder) {
     m.history = std::move(history);
     OwnCarRef car{3};
     m.ownCar = &car;
-    m.SetState(CClientManager::kGame);
+    m.SetState(ClientState::Game);
     auto reports = [&] {
         int n = 0;
         for (auto& f : net->sent) n += f.game && f.type == 4;
@@ -171,7 +170,7 @@ TEST_F(ManagerFixture, CarStateReportsStartAtFrame226AndCarryTheRemainder) {
 
 TEST_F(ManagerFixture, LoadingWithSeedZeroTakesTheFirstDrawOfTheGenerator) {
     m.raceSeed = 0;
-    m.SetState(CClientManager::kLoading);
+    m.SetState(ClientState::Loading);
     EXPECT_EQ(m.randomState, 2531011u);
     EXPECT_EQ(((m.randomState >> 16) & 0x7FFF), 38u);
     EXPECT_EQ(m.loadingPicture, 0u);  // no "load" frames: nothing to pick, nothing drawn
@@ -181,15 +180,15 @@ TEST_F(ManagerFixture, LoadingWithSeedZeroTakesTheFirstDrawOfTheGenerator) {
     m.UpdateLoading(0.04f);
     m.UpdateLoading(0.04f);
     EXPECT_LT(m.loadingClock, 1.0f);
-    EXPECT_EQ(m.state, CClientManager::kLoading);
+    EXPECT_EQ(m.state, ClientState::Loading);
 }
 
 TEST_F(ManagerFixture, StatesSwapTheInterfaceTimer) {
     EXPECT_TRUE(frame.uiTimer);
-    m.SetState(CClientManager::kGame);
+    m.SetState(ClientState::Game);
     EXPECT_FALSE(frame.uiTimer);
     EXPECT_EQ(net->Count(1), 1);  // the race clock reset sends a keep-alive
-    m.SetState(CClientManager::kTitle);
+    m.SetState(ClientState::Title);
     EXPECT_TRUE(frame.uiTimer);
 }
 

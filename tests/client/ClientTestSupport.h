@@ -14,8 +14,35 @@ struct SentFrame {
     bool game = false;
 };
 
+// The network device's owner: its state, keep-alive clock, observer flag,
+// own location, word filter, texts and race scene as fields.
+class FakeOwner : public INetworkOwner {
+public:
+    ClientState State() const override { return state; }
+    void ResetKeepAliveClock() override { keepAliveClock = 0.0f; }
+    bool Observer() const override { return observer; }
+    void OwnLocation(u8& c, u16& r, u8& s) const override {
+        c = channel;
+        r = room;
+        s = slot;
+    }
+    bool FilterCatches(const char*) override { return catches; }
+    const char* Text(const char*) const override { return text.c_str(); }
+    IGameScene* Scene() override { return scene; }
+
+    ClientState state = ClientState::Title;
+    float keepAliveClock = 0.0f;
+    bool observer = false;
+    u8 channel = 0, slot = 0;
+    u16 room = 0xFFFF;
+    bool catches = false;
+    std::string text;
+    IGameScene* scene = nullptr;
+};
+
 class RecordingNetwork : public CNetworkDevice {
 public:
+    using CNetworkDevice::CNetworkDevice;
     int SendToLobby(u8 type, const void* p, std::size_t n, int) override {
         sent.push_back({type, std::vector<u8>(static_cast<const u8*>(p), static_cast<const u8*>(p) + n), false});
         return static_cast<int>(n + 4);
@@ -46,20 +73,20 @@ public:
     void StopUITimer() override { uiTimer = false; }
     bool StartLoginTimeout() override { return true; }
     void StopLoginTimeout() override {}
-    u32 CurrentPage() const override { return page; }
-    void SetPage(u32 p) override { page = p; }
+    Page CurrentPage() const override { return static_cast<Page>(page); }
+    void SetPage(Page p) override { page = ToInt(p); }
     bool IsMessageBoxShown() const override { return boxShown; }
-    void ShowMessageBox(const char* text, int kind) override {
+    void ShowMessageBox(const char* text, MessageBoxKind kind) override {
         boxShown = true;
         boxes.push_back({text ? text : "", kind});
     }
     void Close() override { ++closes; }
 
-    u32 page = 0;
+    u32 page = 0;  // the page number
     bool uiTimer = false;
     bool boxShown = false;
     int closes = 0;
-    std::vector<std::pair<std::string, int>> boxes;
+    std::vector<std::pair<std::string, MessageBoxKind>> boxes;
 };
 
 class CountingInput : public IInputController {

@@ -1,97 +1,15 @@
 #pragma once
 // The title manager of TitleFixture.h with the lobby messages' services:
-// recording fakes of the screens, the requests and the client (every call
-// into the same log), a client manager for the room settings and state with a
-// recording race scene, and a text table whose texts name their keys.
+// recording fakes of the requests and the client (every call into the same
+// log), the client manager's race scene a recording one, and a text table
+// whose texts name their keys.
 #include "client/manager/CClientManager.h"
 #include "client/services/RaceServices.h"
-#include "client/title/LobbyServices.h"
 #include "tests/client/TitleFixture.h"
 
 #include <string>
 
 namespace titletest {
-
-class FakeRoomScreens : public IRoomScreens {
-public:
-    explicit FakeRoomScreens(Log& log) : log_(log) {}
-    void ChatAddLine(u32 page, const char* text, bool own) override {
-        Add("chat" + std::to_string(page) + (own ? " own " : " ") + text);
-    }
-    void ChatAddTeamLine(u32 page, const char* text, bool) override { Add("team" + std::to_string(page) + " " + text); }
-    void ChatAddWhisperLine(u32 page, const char* ownName, const char* sender, const char* target,
-                            const char* text) override {
-        Add("whisper" + std::to_string(page) + " " + ownName + " " + sender + " " + target + " " + text);
-    }
-    void ChatAddSystemLine(u32 page, const char* text) override { Add("system" + std::to_string(page) + " " + text); }
-    void LobbyAddRoomRow(const RoomInfo& r) override { Add("lobby.addRoom " + std::to_string(r.number)); }
-    void LobbyUpdateRoom(const RoomInfo& r) override { Add("lobby.updateRoom " + std::to_string(r.number)); }
-    void LobbyRemoveRoomRow(u16 room) override { Add("lobby.removeRoom " + std::to_string(room)); }
-    void LobbyAddUser(const LobbyUserInfo& u) override { Add(std::string("lobby.addUser ") + u.name); }
-    void LobbyRemoveUser(const char* name) override { Add(std::string("lobby.removeUser ") + name); }
-    void LobbyJoinRoom(int index) override { Add("lobby.joinRoom " + std::to_string(index)); }
-    void LobbyPostMakeRoom() override { Add("lobby.makeRoom"); }
-    const char* ChannelFindText() override { return channelFind.c_str(); }
-    const char* LobbyFindText() override { return lobbyFind.c_str(); }
-    void RoomLoadMapPreview(int map) override { Add("room.map " + std::to_string(map)); }
-    void RoomEnter(int a, int b) override { Add("room.enter " + std::to_string(a) + " " + std::to_string(b)); }
-    void RoomRefreshPlayer(int slot) override { Add("room.refresh " + std::to_string(slot)); }
-    void RoomSetPlayer(const PlayerInfo& p, int redraw) override {
-        Add("room.setPlayer " + std::to_string(p.number) + " " + p.nickname + " " + std::to_string(redraw));
-    }
-    void RoomRemovePlayer(int slot, int master) override {
-        Add("room.remove " + std::to_string(slot) + " " + std::to_string(master));
-    }
-    void RoomUpdateRoleButtons() override { Add("room.roles"); }
-    void RoomSetSlotState(int slot, int state) override {
-        Add("room.slotState " + std::to_string(slot) + " " + std::to_string(state));
-    }
-    void RoomApplyPlayerLimit() override { Add("room.limit"); }
-    void RoomRefreshSlotColours() override { Add("room.colours"); }
-    void RoomRefreshMasterSlots(int a, int b) override {
-        Add("room.masters " + std::to_string(a) + " " + std::to_string(b));
-    }
-    void RoomRefreshOwnCar() override { Add("room.ownCar"); }
-    void ItemShopRefreshMyItems(int slot, int sold) override {
-        Add("itemshop.items " + std::to_string(slot) + " " + std::to_string(sold));
-    }
-    void CarShopEnable() override { Add("carshop.enable"); }
-    void CarShopEnter(int a) override { Add("carshop.enter " + std::to_string(a)); }
-    void GarageFilterCarsByClass() override { Add("garage.filter"); }
-    void GarageRefreshPartsList() override { Add("garage.parts"); }
-    void EmoticonShopEnable() override { Add("emoticonshop.enable"); }
-    int FirstCarSelectedCar() override { return firstCar; }
-    int FirstCarSelectedColour() override { return firstColour; }
-    bool InvitationShown() override { return invitationShown; }
-    void ShowInvitation(u16 room, const char* inviter, const char* message) override {
-        Add("invitation " + std::to_string(room) + " " + inviter + " " + message);
-    }
-    bool InviteRefusedShown() override { return false; }
-    void ShowInviteRefused(const char* name, const char* message) override {
-        Add(std::string("inviteRefused ") + name + " " + message);
-    }
-    bool KickVoteShown() override { return voteShown; }
-    void ShowKickVote(const char* target, const char* reason) override {
-        Add(std::string("vote ") + target + " " + reason);
-    }
-    bool InviteListShown() override { return false; }
-    void InviteListSetUser(u16 number, const LobbyUserInfo& u) override {
-        Add("inviteList.set " + std::to_string(number) + " " + u.name);
-    }
-    void ShowInviteList() override { Add("inviteList.show"); }
-    void ShowProfile(const PlayerInfo& p, bool own, bool canExpel) override {
-        Add(std::string("profile ") + p.nickname + " " + std::to_string(own) + " " + std::to_string(canExpel));
-    }
-    void HideMapList() override { Add("maplist.hide"); }
-
-    std::string channelFind, lobbyFind;
-    int firstCar = -1, firstColour = 0;
-    bool invitationShown = false, voteShown = false;
-
-private:
-    void Add(std::string s) { log_.push_back(std::move(s)); }
-    Log& log_;
-};
 
 class FakeRoomRequests : public IRoomRequests {
 public:
@@ -133,8 +51,8 @@ public:
         return connects;
     }
     void CloseGame() override { Add("game.close"); }
-    void SetState(u32 state) override {
-        Add("state " + std::to_string(state));
+    void SetState(ClientState state) override {
+        Add("state " + std::to_string(ToInt(state)));
         if (manager) manager->state = state;
     }
     void RestoreFullScreen() override { Add("fullscreen"); }
@@ -234,10 +152,8 @@ protected:
         client.manager = &manager;
         TitleServices s = title->Services();
         s.strings = &lobbyStrings;
-        s.roomScreens = &roomScreens;
         s.roomRequests = &roomRequests;
         s.client = &client;
-        s.manager = &manager;
         s.isExpelled = [this](u8 c, u16 room, u32 serial) {
             return expelled && c == 0 && room == 5 && serial == 55;
         };
@@ -275,8 +191,6 @@ protected:
     }
 
     KStringTable lobbyStrings;
-    CClientManager manager;
-    FakeRoomScreens roomScreens{log};
     FakeRoomRequests roomRequests{log};
     FakeLobbyClient client{log};
     bool expelled = false;

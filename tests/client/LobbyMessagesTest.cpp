@@ -122,7 +122,7 @@ TEST_F(LobbyTest, RefusalCodesShowTheirTexts) {
 }
 
 TEST_F(LobbyTest, StartGameRefusedInTeamModeNamesTheTeams) {
-    manager.teamMode = 1;
+    manager.room.teamMode = 1;
     Deliver(44, B({9}));
     EXPECT_THAT(TakeLog(), ElementsAre("cmb0 PANEL_WRONG_TEAM"));
 }
@@ -146,8 +146,8 @@ TEST_F(LobbyTest, ChannelLevelLimitTextsAndTheStoredValue) {
 }
 
 TEST_F(LobbyTest, FindUserResultTexts) {
-    roomScreens.channelFind = "bob";
-    roomScreens.lobbyFind = "amy";
+    views.channelFind = "bob";
+    views.lobbyFind = "amy";
     title->ownInfo->room = PlayerInfo::kRoomNone;
     Deliver(14, B({0, 255}));
     fixtures::Bytes room;
@@ -184,11 +184,10 @@ TEST_F(LobbyTest, FloodBlockAfterFiveLinesInThreeAndAHalfSecondsEndsAfterTwoMinu
     plat::VirtualClock clock(1000);
     plat::ScopedClock scoped(clock);
     plat::MainLoop().Reset();
-    // The running client's chat block: its timer on the main loop.
+    // The running client's chat block (the client manager's): its timer on
+    // the main loop.
     TitleServices s = title->Services();
-    TitleServices running;
-    AddClientLobbyServices(running);
-    s.client = running.client;
+    s.client = &manager;
     title->SetServices(s);
     InLobby();
     auto type = [&](const char* text) {
@@ -292,14 +291,14 @@ TEST_F(LobbyTest, TeamChatAndAutoReadyInTheRoomAndTheRace) {
     plat::VirtualClock clock(0);
     plat::ScopedClock scoped(clock);
     InRoom();
-    manager.teamMode = 1;
+    manager.room.teamMode = 1;
     char team[] = "/t team well played";
     title->ProcessChatInput(team);
     char ready[] = "/ar";
     title->ProcessChatInput(ready);
     // In the race: the second word, a blank and the (empty) rest.
     frame.page = 8;
-    manager.state = CClientManager::kGame;
+    manager.state = ClientState::Game;
     char race[] = "/t go";
     title->ProcessChatInput(race);
     EXPECT_THAT(TakeLog(), ElementsAre("ChatRequest 1 [well played]", "system4 PD_AUTOREADY_ON", "PlayerStateRequest 3",
@@ -309,15 +308,12 @@ TEST_F(LobbyTest, TeamChatAndAutoReadyInTheRoomAndTheRace) {
 TEST_F(LobbyTest, ChatLinesReachTheRealNetworkDeviceCutAt52Bytes) {
     plat::VirtualClock clock(0);
     plat::ScopedClock scoped(clock);
-    auto network = std::make_unique<RecordingNetwork>();
+    auto network = std::make_unique<RecordingNetwork>(manager);
     RecordingNetwork* device = network.get();
     manager.network = std::move(network);
-    CClientManager* old = g_clientManager;
-    g_clientManager = &manager;
+    // The running client's requests, over the client manager's device.
     TitleServices s = title->Services();
-    TitleServices running;
-    AddClientLobbyServices(running);
-    s.roomRequests = running.roomRequests;
+    s.roomRequests = manager.TitleServicesOf().roomRequests;
     title->SetServices(s);
     InLobby();
     // 60 bytes, the 52nd the lead byte of a Korean character: the cut keeps
@@ -328,7 +324,6 @@ TEST_F(LobbyTest, ChatLinesReachTheRealNetworkDeviceCutAt52Bytes) {
     title->ProcessChatInput(line.data());
     char whisper[] = "/w bob psst";
     title->ProcessChatInput(whisper);
-    g_clientManager = old;
     ASSERT_EQ(device->sent.size(), 2u);
     EXPECT_EQ(device->sent[0].type, 27);
     const std::vector<u8>& p = device->sent[0].payload;
@@ -367,7 +362,7 @@ TEST_F(LobbyTest, ChatMessagesByWhereThePlayerIs) {
     chat(1, 1, "own team");
     chat(3, 0, "empty slot");
     chat(9, 0, "no slot");
-    manager.state = CClientManager::kGame;
+    manager.state = ClientState::Game;
     frame.page = 8;
     chat(0, 1, "other team racing");
     chat(0, 0, "racing");
@@ -396,7 +391,7 @@ TEST_F(LobbyTest, WhispersAndTheirAnswers) {
                                        "system3 PANEL_FOUND_NOT_ID"));
     InRoom(6);
     whisper("bob", "shop");
-    manager.state = CClientManager::kGame;
+    manager.state = ClientState::Game;
     frame.page = 8;
     whisper("bob", "race");
     answer(8);
@@ -509,8 +504,8 @@ TEST_F(LobbyTest, JoinRoomResultAsksForTheDetailsWhichShowTheRoom) {
     EXPECT_THAT(TakeLog(), ElementsAre("room.roles", "room.map 1", "acquire emot0007.nri keep 0", "room.enter 1 -1",
                                        "room.refresh -1", "page 4"));
     EXPECT_STREQ(title->currentRoom.password, "pw");
-    EXPECT_EQ(manager.itemKind, 1u);
-    EXPECT_EQ(manager.teamMode, 1u);
+    EXPECT_EQ(manager.room.itemKind, 1u);
+    EXPECT_EQ(manager.room.teamMode, 1u);
     EXPECT_EQ(title->roomSlots[0].car.carId, 1);
     EXPECT_EQ(title->roomSlots[0].car.classColour & 0x0F, 2);
     EXPECT_EQ(title->roomSlots[0].car.parts[0].partId, 1);
@@ -545,7 +540,7 @@ TEST_F(LobbyTest, RoomPlayersEnterAndLeave) {
     EXPECT_EQ(title->currentRoom.master, 3);
     EXPECT_EQ(title->roomSlots[3].state, 1);
     // In the race: the scene is told.
-    manager.state = CClientManager::kGame;
+    manager.state = ClientState::Game;
     Deliver(31, B({1, 0}));
     EXPECT_THAT(TakeLog(), ElementsAre("scene.left 1 SYSTEM_FAIL_SYNC_GAME_EXIT"));
     // The master leaving an empty room reads no new master.
@@ -602,9 +597,9 @@ TEST_F(LobbyTest, InvitationsOnlyInTheLobbyAndNotFromAnExpellingRoom) {
     expelled = true;
     Deliver(37, invite.str());
     expelled = false;
-    roomScreens.invitationShown = true;
+    views.invitationShown = true;
     Deliver(37, invite.str());
-    roomScreens.invitationShown = false;
+    views.invitationShown = false;
     frame.page = 6;
     Deliver(37, invite.str());
     EXPECT_THAT(TakeLog(), ElementsAre("invitation 5 amy "));
@@ -661,8 +656,8 @@ TEST_F(LobbyTest, RoomChangedAnnouncesWhatChanged) {
     changed(1, 1, 0, same);
     EXPECT_THAT(TakeLog(), ElementsAre("maplist.hide", "system4 mode PD_FOOTBALL", "room.enter 0 -1", "room.limit",
                                        "room.refresh -1", "room.map 1", "room.colours"));
-    EXPECT_EQ(manager.gameMode, 1u);
-    EXPECT_EQ(manager.itemKind, 1u);
+    EXPECT_EQ(manager.room.gameMode, GameMode::Soccer);
+    EXPECT_EQ(manager.room.itemKind, 1u);
     // Another room of the own channel seen from the lobby keeps its count
     // and serial.
     InLobby();
@@ -691,7 +686,7 @@ TEST_F(LobbyTest, RaceStartConnectsTheGameServerAndShowsTheRacePage) {
     EXPECT_EQ(manager.raceSeed, 42u);
     EXPECT_EQ(title->roomSlots[0].items[3], 4);
     // Battle: no items whatever the message carries; a lost server is said.
-    manager.gameMode = 2;
+    manager.room.gameMode = GameMode::Battle;
     client.connects = false;
     frame.page = 4;
     Deliver(45, b.str());
@@ -703,7 +698,7 @@ TEST_F(LobbyTest, RaceEndedBackToTheRoomPicksARandomRaceMap) {
     InRoom();
     title->ownInfo->number = 0;  // the master
     title->selectedMapIndex = -1;
-    manager.state = CClientManager::kGame;
+    manager.state = ClientState::Game;
     fixtures::Bytes end;
     end.U8(11).U16(5).U32(200).U32(777);
     title->gameLinkLossReason = 2;
@@ -838,7 +833,7 @@ TEST_F(LobbyTest, CarSelectedAndTeamChanged) {
     Deliver(57, B({1, 0, 1}));
     EXPECT_THAT(TakeLog(), ElementsAre("room.refresh 1"));
     EXPECT_EQ(title->ownInfo->team, 1);
-    manager.gameMode = 1;
+    manager.room.gameMode = GameMode::Soccer;
     Deliver(57, B({0, 0, 0}));
     EXPECT_THAT(TakeLog(), ElementsAre("room.refresh 0", "room.colours"));
     Deliver(57, B({8, 0, 0}));
@@ -875,7 +870,7 @@ TEST_F(LobbyTest, ServerNoticesByKindAndPage) {
     frame.page = 3;
     notice(2, std::string(40, 'n'));
     frame.page = 8;
-    manager.state = CClientManager::kGame;
+    manager.state = ClientState::Game;
     notice(0, "race");
     EXPECT_THAT(TakeLog(), ElementsAre("cmb2 Notice: channel list", "cmb2 Notice: garage panel",
                                        "system3 [Notice] " + std::string(32, 'n'), "race1 [Notice] race"));
@@ -886,7 +881,7 @@ TEST_F(LobbyTest, KickVoteAskOnlyInTheGameRoom) {
     Deliver(41, B({3, 'b', 'o', 'b', 0}));
     frame.page = 4;
     Deliver(41, B({3, 'b', 'o', 'b', 3, 'a', 'f', 'k'}));
-    roomScreens.voteShown = true;
+    views.voteShown = true;
     Deliver(41, B({3, 'b', 'o', 'b', 0}));
     EXPECT_THAT(TakeLog(), ElementsAre("vote bob afk"));
 }
@@ -957,8 +952,8 @@ TEST_F(LobbyTest, EveryShortenedMessageIsDropped) {
 
 TEST_F(LobbyTest, ChooseFirstCarResultOwnsTheChosenCarAndRestartsTheLoginChain) {
     frame.page = 1;
-    roomScreens.firstCar = 2;
-    roomScreens.firstColour = 4;
+    views.firstCar = 2;
+    views.firstColour = 4;
     Deliver(50, B({0}));
     EXPECT_THAT(TakeLog(), ElementsAre("preview.channel", "preview.lobby", "preview.itemshop", "preview.gameroom",
                                        "CarListRequest", "EnterChannelListRequest"));

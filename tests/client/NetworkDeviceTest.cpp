@@ -119,18 +119,19 @@ std::vector<Row> Rows() {
 }
 
 struct DeviceFixture : ::testing::Test {
-    CClientManager m;
-    RecordingNetwork net;
+    FakeOwner m;
+    RecordingNetwork net{m};
     void SetUp() override {
-        net.SetOwner(&m);
         // Channel 5, room 9, slot 2 of the own record.
-        net.ownLocation = [](u8& c, u16& r, u8& s) { c = 5; r = 9; s = 2; };
+        m.channel = 5;
+        m.room = 9;
+        m.slot = 2;
     }
 };
 
 TEST_F(DeviceFixture, EveryRequestLaysOutItsPayloadAndKeepsTheKeepAliveClockByItsRule) {
     for (const Row& row : Rows()) {
-        for (u32 state : {CClientManager::kTitle, CClientManager::kGame}) {
+        for (ClientState state : {ClientState::Title, ClientState::Game}) {
             net.sent.clear();
             m.state = state;
             m.keepAliveClock = 7.0f;
@@ -138,8 +139,8 @@ TEST_F(DeviceFixture, EveryRequestLaysOutItsPayloadAndKeepsTheKeepAliveClockByIt
             ASSERT_EQ(net.sent.size(), 1u) << row.name;
             EXPECT_EQ(net.sent[0].type, row.type) << row.name;
             EXPECT_EQ(net.sent[0].payload, row.payload) << row.name;
-            const bool reset = row.keepAlive == kAlways || (row.keepAlive == kTitle && state == CClientManager::kTitle);
-            EXPECT_EQ(m.keepAliveClock, reset ? 0.0f : 7.0f) << row.name << " state " << state;
+            const bool reset = row.keepAlive == kAlways || (row.keepAlive == kTitle && state == ClientState::Title);
+            EXPECT_EQ(m.keepAliveClock, reset ? 0.0f : 7.0f) << row.name << " state " << ToInt(state);
         }
     }
 }
@@ -186,15 +187,15 @@ TEST_F(DeviceFixture, ObserverModeTakesTheObserverForms) {
 TEST_F(DeviceFixture, AWhisperIsEchoedWhereThePlayerIsAndACaughtOneIsNotSent) {
     auto scene = std::make_unique<FakeScene>();
     FakeScene* s = scene.get();
-    m.scene = std::move(scene);
+    m.scene = s;
     std::vector<std::string> echoes;
     net.whisperEcho = [&](const char* target, const char* text) {
         echoes.push_back(std::string(target ? target : "(system)") + ":" + text);
     };
-    m.state = CClientManager::kTitle;
+    m.state = ClientState::Title;
     net.SendWhisperRequest("bob", "hello");
     EXPECT_EQ(echoes, (std::vector<std::string>{"bob:hello"}));
-    m.state = CClientManager::kGame;
+    m.state = ClientState::Game;
     net.SendWhisperRequest("bob", "hey");
     ASSERT_EQ(s->lines.size(), 1u);
     EXPECT_EQ(s->lines[0].colourKind, 5);
@@ -205,13 +206,13 @@ TEST_F(DeviceFixture, AWhisperIsEchoedWhereThePlayerIsAndACaughtOneIsNotSent) {
     ASSERT_EQ(s->lines.size(), 2u);
     EXPECT_EQ(std::strlen(s->lines[1].text), 78u);  // 79 would split a character
     s->lines.pop_back();
-    net.filterCatches = [](const char*) { return true; };
+    m.catches = true;
     net.SendWhisperRequest("bob", "bad");
     EXPECT_EQ(s->lines.size(), 2u);
     EXPECT_EQ(s->lines[1].colourKind, 2);
     EXPECT_EQ(net.Count(19), 3);
     // Without a room there is no echo, and the request goes out all the same.
-    net.ownLocation = [](u8& c, u16& r, u8& sl) { c = 0; r = 0xFFFF; sl = 0; };
+    m.room = 0xFFFF;
     net.SendWhisperRequest("bob", "bad");
     EXPECT_EQ(net.Count(19), 4);
 }
@@ -227,7 +228,8 @@ TEST_F(DeviceFixture, CarStateUpdateIs30BytesOnTheGameConnection) {
 
 TEST(NetworkDevice, PollingADownLobbyGivesMinusOneWhateverTheGameDoes) {
     KConnection lobby, game;  // outlive the device, which closes them
-    CNetworkDevice net;
+    FakeOwner owner;
+    CNetworkDevice net(owner);
     lobby.Init(1024);
     game.Init(0);
     net.Attach(&lobby, &game);
@@ -246,7 +248,8 @@ TEST(NetworkDevice, TheLoginFrameOnTheWireIsScrambledWithTheSharedTable) {
     KConnection lobby, game;
     lobby.Init(1024);
     game.Init(0);
-    CNetworkDevice net;
+    FakeOwner owner;
+    CNetworkDevice net(owner);
     net.Attach(&lobby, &game);
     ASSERT_TRUE(net.ConnectLobby("127.0.0.1", listener.Port()));
     plat::net::TcpSocket peer = listener.Accept();

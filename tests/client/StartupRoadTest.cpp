@@ -35,6 +35,7 @@ struct RoadFixture : ::testing::Test {
     std::string dir, oldDir;
     plat::VirtualClock clock{5000};
     plat::ScopedClock scoped{clock};
+    std::unique_ptr<CClientManager> manager;
     std::unique_ptr<CStartupFrame> frame;
 
     void SetUp() override {
@@ -49,15 +50,13 @@ struct RoadFixture : ::testing::Test {
         plat::MainLoop().Reset();
         plat::MainLoop().ResetQuit();
         plat::ClearRecordedBoxes();
-        g_clientManager = new CClientManager();
-        g_clientManager->InitSettings();
-        frame = std::make_unique<CStartupFrame>();
-        g_clientManager->frame = frame.get();
-        g_clientManager->window = frame.get();
+        manager = std::make_unique<CClientManager>();
+        frame = std::make_unique<CStartupFrame>(*manager);
+        manager->AttachFrame(frame.get(), frame.get());
+        manager->InitSettings();
     }
     void TearDown() override {
-        delete g_clientManager;
-        g_clientManager = nullptr;
+        manager.reset();
         frame.reset();
         plat::MainLoop().Reset();
         plat::MainLoop().ResetQuit();
@@ -73,9 +72,9 @@ struct RoadFixture : ::testing::Test {
 };
 
 TEST_F(RoadFixture, DevicesComeUpAndTheLoginRequestReachesTheLobby) {
-    CClientManager* m = g_clientManager;
+    CClientManager* m = manager.get();
     ASSERT_TRUE(m->CreateDevices()) << (BoxTexts().empty() ? "" : BoxTexts().back());
-    EXPECT_EQ(m->state, CClientManager::kTitle);
+    EXPECT_EQ(m->state, ClientState::Title);
     EXPECT_TRUE(frame->UITimerRunning());
     ASSERT_NE(m->network, nullptr);
     ASSERT_NE(m->history, nullptr);
@@ -86,7 +85,7 @@ TEST_F(RoadFixture, DevicesComeUpAndTheLoginRequestReachesTheLobby) {
     ASSERT_TRUE(lobby.Listen());
     m->title->SetLaunchValues("127.0.0.1", lobby.Port(), "TICKET-1");
     m->SetActive(1);
-    EXPECT_TRUE(ConnectAndLogin());
+    EXPECT_TRUE(m->title->ConnectAndLogin());
     EXPECT_TRUE(frame->LoginTimeoutRunning());
     plat::net::TcpSocket peer = lobby.Accept();
     ASSERT_TRUE(peer.IsOpen());
@@ -114,7 +113,7 @@ TEST_F(RoadFixture, DevicesComeUpAndTheLoginRequestReachesTheLobby) {
 }
 
 TEST_F(RoadFixture, AnUnreachableLobbyShowsTheClosingBox) {
-    CClientManager* m = g_clientManager;
+    CClientManager* m = manager.get();
     ASSERT_TRUE(m->CreateDevices());
     u16 port;
     {
@@ -123,7 +122,7 @@ TEST_F(RoadFixture, AnUnreachableLobbyShowsTheClosingBox) {
         port = l.Port();
     }
     m->title->SetLaunchValues("127.0.0.1", port, "TK");
-    ConnectAndLogin();
+    m->title->ConnectAndLogin();
     EXPECT_TRUE(frame->IsMessageBoxShown());
     plat::MainLoop().DispatchPending();  // headless: the box is answered OK, which closes the client
     EXPECT_TRUE(plat::MainLoop().QuitRequested());
@@ -131,7 +130,7 @@ TEST_F(RoadFixture, AnUnreachableLobbyShowsTheClosingBox) {
 }
 
 TEST_F(RoadFixture, PrintScreenWritesNumberedCapturesAtMostEveryFourSeconds) {
-    CClientManager* m = g_clientManager;
+    CClientManager* m = manager.get();
     ASSERT_TRUE(m->CreateDevices());
     plat::Input& in = plat::GetInput();
     auto press = [&] {
@@ -149,7 +148,7 @@ TEST_F(RoadFixture, PrintScreenWritesNumberedCapturesAtMostEveryFourSeconds) {
 }
 
 TEST_F(RoadFixture, DrawTextDrawsOnTheRenderersFrameWithItsOutline) {
-    CClientManager* m = g_clientManager;
+    CClientManager* m = manager.get();
     ASSERT_TRUE(m->CreateDevices());
     KRenderer* r = m->engine->GetRenderer();
     plat::Surface* s = &r->RenderTarget();
@@ -170,20 +169,20 @@ TEST_F(RoadFixture, DrawTextDrawsOnTheRenderersFrameWithItsOutline) {
 }
 
 TEST_F(RoadFixture, TheLoadingPictureComesFromTheSeededGenerator) {
-    CClientManager* m = g_clientManager;
+    CClientManager* m = manager.get();
     ASSERT_TRUE(m->CreateDevices());
     ASSERT_NE(m->loadingArchive, nullptr);
     ASSERT_EQ(m->LoadingFrameCount(), 2u);  // the generated archive's "load" animation
     struct Case { u32 seed, picture; } cases[] = {{0, 38 % 2}, {1, ((214013u + 2531011u) >> 16 & 0x7FFF) % 2}};
     for (auto c : cases) {
         m->raceSeed = c.seed;
-        m->SetState(CClientManager::kLoading);
+        m->SetState(ClientState::Loading);
         EXPECT_EQ(m->loadingPicture, c.picture) << c.seed;
     }
     m->active = 1;
     m->Tick();  // draws the picture into the window and shows it
     ASSERT_NE(m->viewport, nullptr);
-    m->SetState(CClientManager::kGame);
+    m->SetState(ClientState::Game);
     m->waiting = 1;
     clock.Skip(40);
     m->Tick();  // the picture again, through the viewport, until the race clock starts
@@ -191,7 +190,7 @@ TEST_F(RoadFixture, TheLoadingPictureComesFromTheSeededGenerator) {
     EXPECT_EQ(m->settings.windowed, 0);
     m->ToggleScreenMode();
     EXPECT_EQ(m->settings.windowed, 1);
-    m->SetState(CClientManager::kTitle);
+    m->SetState(ClientState::Title);
 }
 
 TEST(ProcessHelpers, FormatTempCutsAndRotates) {

@@ -1,5 +1,7 @@
 #include "ClientTestSupport.h"
 
+#include "client/title/CTitleManager.h"
+
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 
@@ -72,7 +74,10 @@ TEST(Startup, AFailedDeviceShowsItsBoxAndTheSettingsAreStillWritten) {
     for (const auto& b : plat::RecordedBoxes())
         carBox |= b.caption == "Plinkerdrome" && b.text == "Car infomation file load failed!!";
     EXPECT_TRUE(carBox);
-    EXPECT_EQ(m->network, nullptr);  // nothing after the failing step was made
+    // Nothing after the failing step was made or initialised.
+    EXPECT_EQ(m->scene, nullptr);
+    EXPECT_EQ(m->history, nullptr);
+    EXPECT_EQ(m->title->ownInfo, nullptr);
     delete m;
     std::string text;
     ASSERT_TRUE(plat::ReadWholeFile(game.Ini(), text));

@@ -1,10 +1,13 @@
 #pragma once
 // A title manager over recording fakes of the frame, the lobby requests and
-// the screens, with a small data tree of its own (text table, cars and their
+// the views of the screens, and a client manager built without devices as
+// its session, with a small data tree of its own (text table, cars and their
 // parts files, emoticon sets, map list) under the test's temporary directory.
 // Every call a fake gets goes into one log, so a test sees the order of what
-// the handlers did.
+// the handlers did. No global is set.
+#include "client/manager/CClientManager.h"
 #include "client/title/CTitleManager.h"
+#include "tests/client/FakeViews.h"
 #include "engine/info/KInfoDatabase.h"
 #include "engine/resources/KResourceManager.h"
 #include "engine/text/KStringTable.h"
@@ -21,15 +24,15 @@
 
 namespace titletest {
 
-using Log = std::vector<std::string>;
-
-class FakeFrame : public ITitleFrame {
+class FakeFrame : public IMainFrame {
 public:
     explicit FakeFrame(Log& log) : log_(log) {}
-    u32 CurrentPage() const override { return page; }
-    void SetPage(u32 p) override {
-        page = p;
-        log_.push_back("page " + std::to_string(p));
+    bool StartUITimer() override { return true; }
+    void StopUITimer() override {}
+    Page CurrentPage() const override { return static_cast<Page>(page); }
+    void SetPage(Page p) override {
+        page = ToInt(p);
+        log_.push_back("page " + std::to_string(page));
     }
     bool StartLoginTimeout() override {
         log_.push_back("start-timeout");
@@ -37,12 +40,12 @@ public:
     }
     void StopLoginTimeout() override { log_.push_back("stop-timeout"); }
     bool IsMessageBoxShown() const override { return boxShown; }
-    void ShowMessageBox(const char* text, int kind) override {
-        log_.push_back("cmb" + std::to_string(kind) + " " + text);
+    void ShowMessageBox(const char* text, MessageBoxKind kind) override {
+        log_.push_back("cmb" + std::to_string(ToInt(kind)) + " " + text);
     }
     void Close() override { log_.push_back("close"); }
 
-    u32 page = 0;
+    u32 page = 0;  // the page number
     bool boxShown = false;
 
 private:
@@ -52,6 +55,10 @@ private:
 class FakeRequests : public ITitleRequests {
 public:
     explicit FakeRequests(Log& log) : log_(log) {}
+    bool ConnectLobby(const char* host, int port) override {
+        log_.push_back("connect " + std::string(host) + ":" + std::to_string(port));
+        return lobbyUp;
+    }
     void SendLoginRequest(const char* ticket, u8 force) override {
         log_.push_back("LoginRequest " + std::string(ticket) + " force " + std::to_string(force));
     }
@@ -70,31 +77,11 @@ public:
     void SendEmoticonListRequest(u16 first) override {
         log_.push_back("EmoticonListRequest " + std::to_string(first));
     }
-    void SendToLobby(u8 type, const void*, std::size_t length) override {
-        log_.push_back("send " + std::to_string(type) + " length " + std::to_string(length));
+    void SendToLobby(LobbyRequest type, const void*, std::size_t length) override {
+        log_.push_back("send " + std::to_string(ToByte(type)) + " length " + std::to_string(length));
     }
 
-private:
-    Log& log_;
-};
-
-class FakeScreens : public ILobbyScreens {
-public:
-    explicit FakeScreens(Log& log) : log_(log) {}
-    void ChannelClearChannels() override { log_.push_back("channels.clear"); }
-    void ChannelAddChannel(const ChannelInfo& c) override {
-        log_.push_back("channels.add " + std::to_string(c.channel) + " " + c.name);
-    }
-    void LobbyClearRooms() override { log_.push_back("lobby.clearRooms"); }
-    void LobbyClearUsers() override { log_.push_back("lobby.clearUsers"); }
-    void ChannelRefreshCarPreview() override { log_.push_back("preview.channel"); }
-    void LobbyRefreshCarPreview() override { log_.push_back("preview.lobby"); }
-    void ItemShopRefreshCarPreview() override { log_.push_back("preview.itemshop"); }
-    void GameRoomRefreshCarPreview() override { log_.push_back("preview.gameroom"); }
-    void GarageEnter(int reload) override { log_.push_back("garage.enter " + std::to_string(reload)); }
-    void EmoticonShopEnter(int a, int b) override {
-        log_.push_back("emoticonshop.enter " + std::to_string(a) + " " + std::to_string(b));
-    }
+    bool lobbyUp = true;
 
 private:
     Log& log_;
@@ -185,7 +172,8 @@ protected:
         TitleServices s;
         s.frame = &frame;
         s.requests = &requests;
-        s.screens = &screens;
+        s.session = &manager;
+        s.settings = &manager.settings;
         s.info = &database;
         s.strings = &strings;
         s.resources = &resources;
@@ -193,8 +181,8 @@ protected:
             log.push_back(std::string("acquire ") + file + " keep " + std::to_string(keep));
             return imagesExist;
         };
-        s.observer = [this] { return observer; };
         title->SetServices(s);
+        views.Register(title->Views());
         title->SetLaunchValues("127.0.0.1", 9000, "TICKET");
         ASSERT_TRUE(title->Init(nullptr, nullptr));
     }
@@ -217,14 +205,14 @@ protected:
     Log log;
     FakeFrame frame{log};
     FakeRequests requests{log};
-    FakeScreens screens{log};
+    FakeViews views{log};
+    CClientManager manager;
     KResourceManager resources;
     KStringTable strings;
     KInfoDatabase database;
     std::unique_ptr<CTitleManager> title;
     bool answerYes = true;
     bool imagesExist = true;
-    bool observer = false;
 };
 
 // Payload builders of the login messages.

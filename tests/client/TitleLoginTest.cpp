@@ -79,7 +79,7 @@ TEST_F(TitleTest, LoginRefusalsShowTheirBoxAndClose) {
 }
 
 TEST_F(TitleTest, RepeatedLoginYesRetriesWithForceAndANewTimeout) {
-    observer = true;
+    manager.observer = 1;
     answerYes = true;
     Deliver(2, std::string(1, '\x02'));
     EXPECT_EQ(TakeLog(), (Log{"stop-timeout", "box Plinkerdrome already logged in?", "LoginRequest TICKET force 1",
@@ -88,7 +88,7 @@ TEST_F(TitleTest, RepeatedLoginYesRetriesWithForceAndANewTimeout) {
 }
 
 TEST_F(TitleTest, RepeatedLoginNoEndsTheClient) {
-    observer = true;
+    manager.observer = 1;
     answerYes = false;
     Deliver(2, std::string(1, '\x02'));
     EXPECT_EQ(TakeLog(), (Log{"stop-timeout", "box Plinkerdrome already logged in?",

@@ -295,9 +295,9 @@ TEST_F(TitleTest, SetLocationEntersTheChannelLobby) {
 }
 
 TEST_F(TitleTest, NoticeIsLostWhileTheBoxShows) {
-    title->ShowNotice("first", 0);
+    title->ShowNotice("first", MessageBoxKind::Ok);
     frame.boxShown = true;
-    title->ShowNotice("second", 2);
+    title->ShowNotice("second", MessageBoxKind::Notice);
     EXPECT_EQ(TakeLog(), titletest::Log{"cmb0 first"});
 }
 

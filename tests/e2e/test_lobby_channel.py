@@ -38,8 +38,9 @@ class JoinChannel(lobbytest.LobbyCase):
         self.wait_until(lambda: len(self.screen("system")) >= 2, "the two whisper refusals")
         self.assertIn(["chat", "3", "user1 : good evening", "other"], self.screen("chat"))
         self.assertIn(["whisper", "3", "user1", "tester", "psst"], self.screen("whisper"))
-        self.assertEqual(self.screen("system"), [["system", "3", "refuser does not take whispers."],
-                                                 ["system", "3", "No player with that id is online."]])
+        self.assertEqual(self.screen("system"),
+                         [["system", "3", self.text("SYSTEM_OTHER_USER_WHISPER_REFUSE") % "refuser"],
+                          ["system", "3", self.text("PANEL_FOUND_NOT_ID")]])
 
 
 if __name__ == "__main__":

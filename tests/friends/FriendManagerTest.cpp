@@ -5,6 +5,7 @@
 #include "friends/CFriendTable.h"
 #include "friends/CFriendTreeView.h"
 #include "friends/CInviteThrottle.h"
+#include "client/manager/CClientManager.h"
 #include "friends/FriendList.h"
 #include "platform/MessageBox.h"
 
@@ -213,9 +214,8 @@ TEST_F(FriendManagerTest, InvitationsAreSpacedByMoreThanThreeSeconds) {
 }
 
 TEST(FriendList, TheClientsStartUpMakesTheFriendManager) {
-    InstallFriendList();
-    std::unique_ptr<IFriendManager> made = MakeFriendManager();
-    SetFriendFactory(nullptr);
+    CClientManager client;
+    std::unique_ptr<IFriendManager> made = FriendListFactory()(client);
     auto* manager = dynamic_cast<CFriendManager*>(made.get());
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->Windows(), nullptr);

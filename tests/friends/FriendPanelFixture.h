@@ -5,6 +5,8 @@
 // the window layer on a null display and a virtual clock.
 #include "FriendTestSupport.h"
 
+#include "client/frame/CMainFrame.h"
+#include "client/manager/CClientManager.h"
 #include "friends/CFriendTreeView.h"
 #include "friends/panels/CFriendPanels.h"
 #include "platform/Clock.h"
@@ -53,7 +55,7 @@ protected:
         plat::ClearRecordedBoxes();
         ASSERT_TRUE(main.CreateWindowed(nullptr, plat::Rect::FromSize(0, 0, 640, 480), 0, 0, true));
         plat::ui::TheDesktop().SetMainWindow(&main);
-        panels = std::make_unique<CFriendPanels>(manager, *this);
+        panels = std::make_unique<CFriendPanels>(manager, *this, lobby);
         ASSERT_TRUE(panels->Create());
         ASSERT_TRUE(peer.Attach(*manager.Messenger()));
         plat::ui::SetMenuTracker([this](const plat::ui::Menu& m, plat::Point) {
@@ -142,6 +144,11 @@ protected:
     std::unique_ptr<plat::Display> display;
     CFriendManager manager;
     MainWindow main{manager};
+    // The lobby dialogs' context of a client built without devices.
+    CClientManager client;
+    CMainFrame clientFrame{client};
+    LobbyContext lobby{clientFrame,      *client.title,     *client.network, *client.sound, *client.strings,
+                       *client.resources, *client.info, client.settings, client};
     std::unique_ptr<CFriendPanels> panels;
     MessengerPeer peer;
     std::vector<std::string> effects;

@@ -9,7 +9,6 @@
 // byte of 254 is followed by a u8 length and a typed chat line instead.
 #include "client/manager/CClientManager.h"
 #include "client/title/CTitleManager.h"
-#include "client/title/LobbyServices.h"
 #include "engine/info/KInfoDatabase.h"
 #include "engine/resources/KResourceManager.h"
 #include "engine/text/KStringTable.h"
@@ -28,14 +27,16 @@
 
 namespace {
 
-class Frame : public ITitleFrame {
+class Frame : public IMainFrame {
 public:
-    u32 CurrentPage() const override { return page; }
-    void SetPage(u32 p) override { page = p; }
+    bool StartUITimer() override { return true; }
+    void StopUITimer() override {}
+    Page CurrentPage() const override { return static_cast<Page>(page); }
+    void SetPage(Page p) override { page = ToInt(p); }
     bool StartLoginTimeout() override { return true; }
     void StopLoginTimeout() override {}
     bool IsMessageBoxShown() const override { return boxShown; }
-    void ShowMessageBox(const char* text, int) override {
+    void ShowMessageBox(const char* text, MessageBoxKind) override {
         if (std::strlen(text) > 4096) std::abort();
     }
     void Close() override {}
@@ -45,6 +46,7 @@ public:
 
 class Requests : public ITitleRequests {
 public:
+    bool ConnectLobby(const char*, int) override { return false; }
     void SendLoginRequest(const char* ticket, u8) override {
         if (std::strlen(ticket) >= CTitleManager::kTicketBytes) std::abort();
     }
@@ -53,25 +55,9 @@ public:
     void SendUserListRequest(u8, u16, u16, u16) override {}
     void SendPartsListRequest(u16) override {}
     void SendEmoticonListRequest(u16) override {}
-    void SendToLobby(u8, const void*, std::size_t length) override {
+    void SendToLobby(LobbyRequest, const void*, std::size_t length) override {
         if (length > 4092) std::abort();
     }
-};
-
-class Screens : public ILobbyScreens {
-public:
-    void ChannelClearChannels() override {}
-    void ChannelAddChannel(const ChannelInfo& c) override {
-        if (c.channel >= CTitleManager::kChannels || strnlen(c.name, sizeof c.name) >= sizeof c.name) std::abort();
-    }
-    void LobbyClearRooms() override {}
-    void LobbyClearUsers() override {}
-    void ChannelRefreshCarPreview() override {}
-    void LobbyRefreshCarPreview() override {}
-    void ItemShopRefreshCarPreview() override {}
-    void GameRoomRefreshCarPreview() override {}
-    void GarageEnter(int) override {}
-    void EmoticonShopEnter(int, int) override {}
 };
 
 // A text handed out of the title manager is terminated within its field.
@@ -79,90 +65,119 @@ void CheckText(const char* text, std::size_t limit) {
     if (!text || strnlen(text, limit) >= limit) std::abort();
 }
 
-class RoomScreens final : public IRoomScreens {
-public:
-    void ChatAddLine(u32 page, const char* text, bool) override { Chat(page, text); }
-    void ChatAddTeamLine(u32 page, const char* text, bool) override { Chat(page, text); }
-    void ChatAddWhisperLine(u32 page, const char* own, const char* sender, const char* target,
-                            const char* text) override {
-        Chat(page, text);
+// Every view checks what the handlers hand it: slots, rooms and users inside
+// their tables, texts terminated within their fields.
+void CheckSlot(int slot, bool allowAll) {
+    if (slot >= CTitleManager::kRoomSlots || (slot < 0 && !(allowAll && slot == -1))) std::abort();
+}
+void CheckRoom(const RoomInfo& r) {
+    if (r.number >= CTitleManager::kRooms) std::abort();
+    CheckText(r.name, sizeof r.name);
+}
+
+struct Channel final : IChannelView {
+    void AddChannel(const ChannelInfo& c) override {
+        if (c.channel >= CTitleManager::kChannels || strnlen(c.name, sizeof c.name) >= sizeof c.name) std::abort();
+    }
+    const char* FindText() override { return "finder"; }
+};
+struct Lobby final : ILobbyView {
+    void AddRoomRow(const RoomInfo& r) override { CheckRoom(r); }
+    void UpdateRoom(const RoomInfo& r) override { CheckRoom(r); }
+    void RemoveRoomRow(u16 room) override {
+        if (room >= CTitleManager::kRooms) std::abort();
+    }
+    void AddUser(const LobbyUserInfo& u) override {
+        if (u.number >= CTitleManager::kUsers) std::abort();
+        CheckText(u.name, sizeof u.name);
+    }
+    void RemoveUser(const char* name) override { CheckText(name, 21); }
+};
+struct GameRoom final : IGameRoomView {
+    void RefreshPlayer(int slot) override { CheckSlot(slot, true); }
+    void SetPlayer(const PlayerInfo& p, int) override {
+        CheckSlot(p.number, false);
+        CheckText(p.nickname, sizeof p.nickname);
+    }
+    void RemovePlayer(int slot, int) override { CheckSlot(slot, false); }
+    void SetSlotState(int slot, int) override { CheckSlot(slot, false); }
+};
+struct FirstCar final : IFirstCarView {
+    int SelectedCar() override { return 1; }
+    int SelectedColour() override { return 3; }
+};
+struct ItemShop final : IItemShopView {
+    void RefreshMyItems(int slot, int) override {
+        if (slot < 0 || slot >= PlayerInfo::kItemSlots) std::abort();
+    }
+};
+struct Chat final : IChatView {
+    void AddLine(const char* text, bool) override { CheckText(text, 4096); }
+    void AddTeamLine(const char* text, bool) override { CheckText(text, 4096); }
+    void AddWhisperLine(const char* own, const char* sender, const char* target, const char* text) override {
+        CheckText(text, 4096);
         CheckText(own, 21);
         CheckText(sender, 24);
         CheckText(target, 24);
     }
-    void ChatAddSystemLine(u32 page, const char* text) override { Chat(page, text); }
-    void LobbyAddRoomRow(const RoomInfo& r) override { Room(r); }
-    void LobbyUpdateRoom(const RoomInfo& r) override { Room(r); }
-    void LobbyRemoveRoomRow(u16 room) override {
-        if (room >= CTitleManager::kRooms) std::abort();
-    }
-    void LobbyAddUser(const LobbyUserInfo& u) override {
-        if (u.number >= CTitleManager::kUsers) std::abort();
-        CheckText(u.name, sizeof u.name);
-    }
-    void LobbyRemoveUser(const char* name) override { CheckText(name, 21); }
-    void LobbyJoinRoom(int) override {}
-    void LobbyPostMakeRoom() override {}
-    const char* ChannelFindText() override { return "finder"; }
-    const char* LobbyFindText() override { return ""; }
-    void RoomLoadMapPreview(int) override {}
-    void RoomEnter(int, int) override {}
-    void RoomRefreshPlayer(int slot) override { Slot(slot, true); }
-    void RoomSetPlayer(const PlayerInfo& p, int) override {
-        Slot(p.number, false);
-        CheckText(p.nickname, sizeof p.nickname);
-    }
-    void RoomRemovePlayer(int slot, int) override { Slot(slot, false); }
-    void RoomUpdateRoleButtons() override {}
-    void RoomSetSlotState(int slot, int) override { Slot(slot, false); }
-    void RoomApplyPlayerLimit() override {}
-    void RoomRefreshSlotColours() override {}
-    void RoomRefreshMasterSlots(int, int) override {}
-    void RoomRefreshOwnCar() override {}
-    void ItemShopRefreshMyItems(int slot, int) override {
-        if (slot < 0 || slot >= PlayerInfo::kItemSlots) std::abort();
-    }
-    void CarShopEnable() override {}
-    void CarShopEnter(int) override {}
-    void GarageFilterCarsByClass() override {}
-    void GarageRefreshPartsList() override {}
-    void EmoticonShopEnable() override {}
-    int FirstCarSelectedCar() override { return 1; }
-    int FirstCarSelectedColour() override { return 3; }
-    bool InvitationShown() override { return popupsShown; }
-    void ShowInvitation(u16 room, const char* inviter, const char* message) override {
+    void AddSystemLine(const char* text) override { CheckText(text, 4096); }
+};
+// The popups answer "shown" as the state byte says.
+bool g_popupsShown = false;
+struct Invitation final : IInvitationView {
+    bool Shown() override { return g_popupsShown; }
+    void Show(u16 room, const char* inviter, const char* message) override {
         if (room >= CTitleManager::kRooms) std::abort();
         CheckText(inviter, 24);
         CheckText(message, 48);
     }
-    bool InviteRefusedShown() override { return popupsShown; }
-    void ShowInviteRefused(const char* name, const char* message) override {
+};
+struct InviteRefused final : IInviteRefusedView {
+    bool Shown() override { return g_popupsShown; }
+    void Show(const char* name, const char* message) override {
         CheckText(name, 24);
         CheckText(message, 52);
     }
-    bool KickVoteShown() override { return popupsShown; }
-    void ShowKickVote(const char* target, const char* reason) override {
+};
+struct KickVote final : IKickVoteView {
+    bool Shown() override { return g_popupsShown; }
+    void Show(const char* target, const char* reason) override {
         CheckText(target, 24);
         CheckText(reason, 48);
     }
-    bool InviteListShown() override { return popupsShown; }
-    void InviteListSetUser(u16, const LobbyUserInfo& u) override { CheckText(u.name, sizeof u.name); }
-    void ShowInviteList() override {}
-    void ShowProfile(const PlayerInfo& p, bool, bool) override { CheckText(p.nickname, sizeof p.nickname); }
-    void HideMapList() override {}
-    bool popupsShown = false;
+};
+struct InviteList final : IInviteListView {
+    bool Shown() override { return g_popupsShown; }
+    void SetUser(u16, const LobbyUserInfo& u) override { CheckText(u.name, sizeof u.name); }
+};
+struct Profile final : IProfileView {
+    void Show(const PlayerInfo& p, bool, bool) override { CheckText(p.nickname, sizeof p.nickname); }
+};
 
-private:
-    static void Chat(u32 page, const char* text) {
-        if (page != 3 && page != 4 && page != 6) std::abort();
-        CheckText(text, 4096);
-    }
-    static void Room(const RoomInfo& r) {
-        if (r.number >= CTitleManager::kRooms) std::abort();
-        CheckText(r.name, sizeof r.name);
-    }
-    static void Slot(int slot, bool allowAll) {
-        if (slot >= CTitleManager::kRoomSlots || (slot < 0 && !(allowAll && slot == -1))) std::abort();
+struct Views {
+    Channel channel;
+    Lobby lobby;
+    GameRoom gameRoom;
+    FirstCar firstCar;
+    ItemShop itemShop;
+    Chat chat;
+    Invitation invitation;
+    InviteRefused inviteRefused;
+    KickVote kickVote;
+    InviteList inviteList;
+    Profile profile;
+    void Register(LobbyViews& v) {
+        v.channel = &channel;
+        v.lobby = &lobby;
+        v.gameRoom = &gameRoom;
+        v.firstCar = &firstCar;
+        v.itemShop = &itemShop;
+        v.lobbyChat = v.gameRoomChat = v.itemShopChat = &chat;
+        v.invitation = &invitation;
+        v.inviteRefused = &inviteRefused;
+        v.kickVote = &kickVote;
+        v.inviteList = &inviteList;
+        v.profile = &profile;
     }
 };
 
@@ -187,8 +202,8 @@ public:
     void SetGameServer(const char* host, u32) override { CheckText(host, 32); }
     bool ConnectGameServer() override { return connects; }
     void CloseGame() override {}
-    void SetState(u32 state) override {
-        if (state > 2) std::abort();
+    void SetState(ClientState state) override {
+        if (ToInt(state) > 2) std::abort();
         if (manager) manager->state = state;
     }
     void RestoreFullScreen() override {}
@@ -216,13 +231,11 @@ struct World {
     KInfoDatabase info;
     Frame frame;
     Requests requests;
-    Screens screens;
-    RoomScreens roomScreens;
+    Views views;
     RoomRequests roomRequests;
     LobbyClient client;
     CClientManager manager;
     bool imagesExist = true;
-    bool observer = false;
     bool answerYes = true;
 
     World() {
@@ -271,7 +284,6 @@ struct World {
         TitleServices s;
         s.frame = &frame;
         s.requests = &requests;
-        s.screens = &screens;
         s.info = &info;
         s.strings = &strings;
         s.resources = &resources;
@@ -280,11 +292,10 @@ struct World {
             if (std::strlen(file) > 13) std::abort();
             return imagesExist;
         };
-        s.observer = [this] { return observer; };
-        s.roomScreens = &roomScreens;
         s.roomRequests = &roomRequests;
         s.client = &client;
-        s.manager = &manager;
+        s.session = &manager;
+        s.settings = &manager.settings;
         client.manager = &manager;
         s.isExpelled = [](u8, u16 room, u32) { return room == 3; };
         return s;
@@ -333,19 +344,20 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, std::size_t size) {
     w.frame.boxShown = (state & 0x10) != 0;
     w.imagesExist = (state & 0x20) == 0;
     w.answerYes = (state & 0x40) == 0;
-    w.observer = (state & 0x80) != 0;
+    w.manager.observer = (state & 0x80) != 0;
     plat::ClearRecordedBoxes();
-    w.roomScreens.popupsShown = (state & 0x08) != 0;
+    g_popupsShown = (state & 0x08) != 0;
     w.client.connects = (state & 0x04) == 0;
-    w.manager.state = (state & 0x02) ? CClientManager::kGame : CClientManager::kTitle;
-    w.manager.gameMode = state % 3u;
-    w.manager.teamMode = (state >> 3) & 1u;
+    w.manager.state = (state & 0x02) ? ClientState::Game : ClientState::Title;
+    w.manager.room.gameMode = static_cast<GameMode>(state % 3u);
+    w.manager.room.teamMode = (state >> 3) & 1u;
 
     // One title manager for every input (it is 5 MB): emptied of what the
     // last input left, then initialised as start-up does.
     static CTitleManager* title = [&w] {
         auto* t = new CTitleManager();
         t->SetServices(w.Services());
+        w.views.Register(t->Views());
         t->SetLaunchValues("127.0.0.1", 1, "ticket");
         return t;
     }();
@@ -368,10 +380,10 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, std::size_t size) {
         const u8 cars[] = {2, 0, 1, 0, 3, 0, 2, 0, 1, 0};
         const u8 parts[] = {0, 0, 2, 0, 1, 0, 3, 1, 0, 1, 0, 2, 0, 0};
         const u8 emots[] = {0, 0, 2, 0, 1, 0, 0, 0, 2, 0, 255, 0};
-        Deliver(*title, 2, login, sizeof login);
-        Deliver(*title, 52, cars, sizeof cars);
-        Deliver(*title, 53, parts, sizeof parts);
-        Deliver(*title, 65, emots, sizeof emots);
+        Deliver(*title, ToByte(LobbyMessage::LoginResult), login, sizeof login);
+        Deliver(*title, ToByte(LobbyMessage::CarList), cars, sizeof cars);
+        Deliver(*title, ToByte(LobbyMessage::PartsList), parts, sizeof parts);
+        Deliver(*title, ToByte(LobbyMessage::EmoticonList), emots, sizeof emots);
     }
     // Where the player is: by the state byte, on the channel list, in a
     // channel lobby or in room 5 (slot 1, the master in slot 0).

@@ -22,8 +22,8 @@ const plat::ui::ControlRow kRows[] = {
 };
 
 struct Screen : CBitmapDialog {
-    explicit Screen(bool page, plat::Size size = {640, 480})
-        : CBitmapDialog(&tmpl, 300), tmpl{page, size, 0, kRows, plat::ui::kUnitsSansSerif8, true, false} {}
+    Screen(const LobbyContext& context, bool page, plat::Size size = {640, 480})
+        : CBitmapDialog(context, &tmpl, 300), tmpl{page, size, 0, kRows, plat::ui::kUnitsSansSerif8, true, false} {}
     void DoDataExchange(plat::ui::DataExchange& dx) override {
         plat::ui::DDX_Control(dx, kEdit, edit);
         plat::ui::DDX_Control(dx, kButton, button);
@@ -52,7 +52,7 @@ protected:
         MakeFrame();
         const std::string path = titleDir + "/bg_test.bmp";
         fixtures::WriteFile(path, fixtures::Bmp24(bg.cx, bg.cy, std::vector<u32>(std::size_t(bg.cx) * bg.cy, 0x123456)));
-        page = std::make_unique<Screen>(true);
+        page = std::make_unique<Screen>(*context, true);
         page->SetBackgroundPath(path);
         page->Create(300, frame.get(), 640, 480, 1);
         page->edit.SetFocus();
@@ -77,7 +77,7 @@ TEST_F(BitmapDialogTest, TheBackgroundIsDrawnAtTheCornerAtItsOwnSize) {
     EXPECT_NE(image.GetPixel(50, 50), 0x123456u);
 
     // A missing file leaves no background and no message.
-    Screen other(true);
+    Screen other(*context, true);
     other.SetBackgroundPath(titleDir + "/none.bmp");
     other.Create(300, frame.get(), 640, 480, 0);
     EXPECT_FALSE(other.HasBitmap());
@@ -135,7 +135,7 @@ TEST_F(BitmapDialogTest, EnterReachesTheFocusedEditAndNeverClosesADialog) {
     EXPECT_EQ(s.m_bShown, 1);
 
     // A popup built on the base still closes on Esc.
-    Screen popup(false, {200, 100});
+    Screen popup(*context, false, {200, 100});
     popup.Create(301, frame.get(), 200, 100, 1);
     EXPECT_EQ(popup.GetWindowRect(), Rect::FromSize(220, 190, 200, 100));  // given size, centred
     popup.edit.SetFocus();

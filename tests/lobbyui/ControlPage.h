@@ -1,8 +1,9 @@
 #pragma once
 // A page holding one of every lobby control, for the controls' tests and the
-// picture of them. It is the frame's item-shop page (6), so its item
-// buttons' double clicks reach its own shop actions, which it records.
+// picture of them. It is the frame's item-shop page, so its item buttons'
+// double clicks reach its own shop actions, which it records.
 #include "lobbyui/CBitmapDialog.h"
+#include "lobbyui/LobbyDialogs.h"
 #include "lobbyui/controls/CCarButton.h"
 #include "lobbyui/controls/CChannelListCtrl.h"
 #include "lobbyui/controls/CChatEdit.h"
@@ -44,8 +45,8 @@ inline const plat::ui::ControlRow kControlRows[] = {
 };
 
 struct ControlPage : CBitmapDialog, IShopItemActions {
-    ControlPage()
-        : CBitmapDialog(&tmpl, 168), tmpl{true, {640, 480}, 0, kControlRows, plat::ui::kUnitsSansSerif8, true, false} {}
+    explicit ControlPage(const LobbyContext& context)
+        : CBitmapDialog(context, &tmpl, 168), tmpl{true, {640, 480}, 0, kControlRows, plat::ui::kUnitsSansSerif8, true, false} {}
     bool Create(unsigned idd, plat::ui::Window* parent, int cx, int cy, int nCmdShow) override {
         SetBackgroundPath(TitlePath("bg_itemshop.bmp"));
         return CBitmapDialog::Create(idd, parent, cx, cy, nCmdShow);
@@ -88,5 +89,15 @@ struct ControlPage : CBitmapDialog, IShopItemActions {
     CPartsButton parts;
     std::vector<std::string> log;
 };
+
+// The lobby's dialogs with the control page as the item-shop page.
+inline LobbyDialogFactory WithControlPage() {
+    LobbyDialogFactory dialogs = LobbyDialogs();
+    dialogs.page = [](Page page, const LobbyContext& c) -> std::unique_ptr<CFrameDialog> {
+        if (page == Page::ItemShop) return std::make_unique<ControlPage>(c);
+        return LobbyDialogs().page(page, c);
+    };
+    return dialogs;
+}
 
 }  // namespace lobbytest

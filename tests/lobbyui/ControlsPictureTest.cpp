@@ -33,21 +33,18 @@ protected:
         return plat::ui::TheScreen().Attach(d);
     }
     ControlPage& Showcase() {
-        title = std::make_unique<CTitleManager>();
+        title = manager.title.get();
         title->ownInfo = new PlayerInfo;
         title->ownInfo->level = 5;
         title->ownInfo->number = 3;
         title->channels[0].maximumLevel = 10;
         title->channels[1].minimumLevel = 6, title->channels[1].maximumLevel = 21;
-        parts.title = title.get();
         strings["PD_FONT"] = "NanumGothic";
         strings["P_WING"] = KR("날개");
-        MakeFrame([](FrameSlot kind, int index) -> std::unique_ptr<CFrameDialog> {
-            if (kind == FrameSlot::Page && index == CMainFrame::kItemShop) return std::make_unique<ControlPage>();
-            return MakeLobbyDialog(kind, index);
-        });
-        frame->SetPage(CMainFrame::kItemShop);
-        ControlPage& p = *static_cast<ControlPage*>(frame->GetPage(CMainFrame::kItemShop));
+        LoadTexts();
+        MakeFrame(WithControlPage());
+        frame->SetPage(Page::ItemShop);
+        ControlPage& p = *static_cast<ControlPage*>(frame->GetPage(Page::ItemShop));
         auto path = [&](const char* f) { return p.TitlePath(f); };
         Rect r = Rect::FromSize(10, 10, 1, 1);
         CBitmapDialog::SetupHoverButton(&p.hover, &r, path("btn_refresh.bmp").c_str(), KR("목록 새로 고침").c_str());
@@ -115,7 +112,7 @@ protected:
         EXPECT_EQ(s.GetPixel(header.left + 2, header.top + 2), 0x1C9EADu);
     }
 
-    std::unique_ptr<CTitleManager> title;
+    CTitleManager* title = nullptr;
     PlayerInfo player;
     KCarInfo car;
 };

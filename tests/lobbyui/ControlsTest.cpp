@@ -29,17 +29,13 @@ class ControlsTest : public LobbyTest {
 protected:
     void SetUp() override {
         LobbyTest::SetUp();
-        title = std::make_unique<CTitleManager>();
+        title = manager.title.get();
         title->ownInfo = new PlayerInfo;  // the title manager owns its own record
         title->ownInfo->level = 5;
         title->ownInfo->number = 3;
-        parts.title = title.get();
-        MakeFrame([](FrameSlot kind, int index) -> std::unique_ptr<CFrameDialog> {
-            if (kind == FrameSlot::Page && index == CMainFrame::kItemShop) return std::make_unique<ControlPage>();
-            return MakeLobbyDialog(kind, index);
-        });
-        frame->SetPage(CMainFrame::kItemShop);
-        page = static_cast<ControlPage*>(frame->GetPage(CMainFrame::kItemShop));
+        MakeFrame(WithControlPage());
+        frame->SetPage(Page::ItemShop);
+        page = static_cast<ControlPage*>(frame->GetPage(Page::ItemShop));
     }
     std::string Strip(const char* name, int frameWidth, int height, int frames) {
         std::vector<u32> px(static_cast<std::size_t>(frameWidth * frames * height));
@@ -65,7 +61,7 @@ protected:
     }
     plat::ui::Desktop& Desk() { return plat::ui::TheDesktop(); }
 
-    std::unique_ptr<CTitleManager> title;
+    CTitleManager* title = nullptr;
     ControlPage* page = nullptr;
 };
 
@@ -335,8 +331,8 @@ TEST_F(ControlsTest, APlayerSlotShowsTheStripOfItsPlayersPlace) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.observer << c.teamMode << " master " << c.master << " number " << c.number
                                         << " team " << int(c.team));
-        parts.observer = c.observer;
-        parts.teamMode = c.teamMode;
+        session.observer = c.observer;
+        session.Room().teamMode = c.teamMode;
         title->currentRoom.master = c.master;
         title->currentRoom.players = c.players;
         p.number = c.number;
@@ -355,9 +351,10 @@ TEST_F(ControlsTest, APlayerSlotShowsTheStripOfItsPlayersPlace) {
 
 // ---------------------------------------------------------------- parts row and swatch
 
-// A lobby connection whose frames a test reads back unscrambled.
+// A lobby connection of the given device whose frames a test reads back
+// unscrambled.
 struct Wire {
-    Wire() {
+    explicit Wire(CNetworkDevice& device) : net(device) {
         std::string error;
         EXPECT_TRUE(LoadWireSettings(error, PD_SOURCE_DIR "/config")) << error;
         EXPECT_TRUE(listener.Listen());
@@ -391,16 +388,16 @@ struct Wire {
     bool Quiet() { return !peer.WaitReadable(50); }
     plat::net::TcpListener listener;
     KConnection lobby, game;
-    CNetworkDevice net;
+    CNetworkDevice& net;
     plat::net::TcpSocket peer;
 };
 
 TEST_F(ControlsTest, APartsRowReleasesOrAsksOnceNamingEveryConflictAndSendsTheExactRequest) {
-    Wire wire;
-    parts.network = &wire.net;
+    Wire wire(*manager.network);
     strings["PD_PARTS_IS_EQUIP"] = "is fitted.";
     strings["PD_PARTS_RELEASE"] = " Release?";
     strings["P_WING"] = "Wing", strings["P_FIN"] = "Fin", strings["P_NOSE"] = "Nose";
+    LoadTexts();
     KCarInfo car;
     auto part = [&](int slot, u8 id, const char* key, bool equipped) {
         KPartInfo& p = car.parts[slot];
@@ -425,7 +422,7 @@ TEST_F(ControlsTest, APartsRowReleasesOrAsksOnceNamingEveryConflictAndSendsTheEx
                 auto* box = dynamic_cast<CMessageBox*>(active);
                 ASSERT_NE(box, nullptr);
                 boxes.push_back(box->GetText());
-                EXPECT_EQ(box->GetKind(), CMessageBox::kOkCancel);
+                EXPECT_EQ(box->GetKind(), MessageBoxKind::OkCancel);
                 box->SendCommand(answer);
             });
         Desk().Click(row.ClientToScreen({20, 10}));

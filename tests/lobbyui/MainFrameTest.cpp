@@ -5,7 +5,6 @@
 #include "lobbyui/CLoginScreen.h"
 #include "platform/ui/Edit.h"
 
-#include <array>
 
 using namespace lobbytest;
 using plat::Rect;
@@ -17,15 +16,15 @@ namespace {
 const plat::ui::ControlRow kChatRow[] = {{1001, plat::ui::ControlKind::Edit, Rect::FromSize(10, 400, 300, 16), 0, true, ""}};
 
 struct TestDialog : CBitmapDialog {
-    TestDialog(bool page, plat::Size size)
-        : CBitmapDialog(&tmpl, 0), tmpl{page, size, 0, {}, plat::ui::kUnitsSansSerif8, true, false} {
+    TestDialog(const LobbyContext& context, bool page, plat::Size size)
+        : CBitmapDialog(context, &tmpl, 0), tmpl{page, size, 0, {}, plat::ui::kUnitsSansSerif8, true, false} {
         if (page) tmpl.controls = kChatRow;
     }
     void DoDataExchange(plat::ui::DataExchange& dx) override {
         if (GetTemplate()->child) plat::ui::DDX_Control(dx, 1001, chat);
     }
     void OnTick() override { ++ticks; }
-    void EnterPage(int a, int b) override { enters.push_back({a, b}); }
+    void EnterPage(Page previous) override { enters.push_back(previous); }
     plat::ui::Window* ChatInput() override { return &chat; }
     void SetPopupMode(u8 m) override { mode = m; }
 
@@ -33,23 +32,28 @@ struct TestDialog : CBitmapDialog {
     plat::ui::Edit chat;
     int ticks = 0;
     int mode = -1;
-    std::vector<std::array<int, 2>> enters;
+    std::vector<Page> enters;
 };
 
 // The real login page and message box; stand-ins for the rest, the race
 // page too, so the frame's own rules for it show.
-std::unique_ptr<CFrameDialog> EveryDialog(FrameSlot kind, int index) {
-    const bool real = kind == FrameSlot::Page ? index == CMainFrame::kLogin : index == CMainFrame::kMessageBox;
-    if (real) return MakeLobbyDialog(kind, index);
-    if (kind == FrameSlot::Page) return std::make_unique<TestDialog>(true, plat::Size{640, 480});
-    const auto& s = CMainFrame::kPopupSlots[index];
-    return std::make_unique<TestDialog>(false, plat::Size{s.cx, s.cy});
+LobbyDialogFactory EveryDialog() {
+    const LobbyDialogFactory real = LobbyDialogs();
+    return {[real](Page page, const LobbyContext& c) -> std::unique_ptr<CFrameDialog> {
+                if (page == Page::Login) return real.page(page, c);
+                return std::make_unique<TestDialog>(c, true, plat::Size{640, 480});
+            },
+            [real](Popup popup, const LobbyContext& c) -> std::unique_ptr<CFrameDialog> {
+                if (popup == Popup::MessageBox) return real.popup(popup, c);
+                const auto& s = CMainFrame::SlotOf(popup);
+                return std::make_unique<TestDialog>(c, false, plat::Size{s.cx, s.cy});
+            }};
 }
 
 class MainFrameTest : public LobbyTest {
 protected:
-    TestDialog& Page(u32 n) { return *static_cast<TestDialog*>(frame->GetPage(n)); }
-    TestDialog& Popup(int n) { return *static_cast<TestDialog*>(frame->GetPopup(n)); }
+    TestDialog& PageOf(Page p) { return *static_cast<TestDialog*>(frame->GetPage(p)); }
+    TestDialog& PopupOf(Popup p) { return *static_cast<TestDialog*>(frame->GetPopup(p)); }
 };
 
 TEST_F(MainFrameTest, CreatesTheBuiltDialogsHiddenAndShowsTheLoginPage) {
@@ -58,30 +62,30 @@ TEST_F(MainFrameTest, CreatesTheBuiltDialogsHiddenAndShowsTheLoginPage) {
     EXPECT_EQ(f.GetWindowRect(), Rect::FromSize(0, 0, 640, 480));
     EXPECT_EQ(f.GetWindowText(), "Plinkerdrome");
     for (u32 p = 0; p < CMainFrame::kPageCount; ++p)
-        EXPECT_EQ(f.GetPage(p) != nullptr, p == CMainFrame::kLogin || p == CMainFrame::kRace) << p;
+        EXPECT_EQ(f.GetPage(Page(p)) != nullptr, Page(p) == Page::Login || Page(p) == Page::Race) << p;
     for (int p = 0; p < CMainFrame::kPopupCount; ++p)
-        EXPECT_EQ(f.GetPopup(p) != nullptr, p == CMainFrame::kMessageBox) << p;
+        EXPECT_EQ(f.GetPopup(Popup(p)) != nullptr, Popup(p) == Popup::MessageBox) << p;
 
-    CFrameDialog* login = f.GetPage(0);
+    CFrameDialog* login = f.GetPage(Page::Login);
     EXPECT_TRUE(login->IsWindowVisible());
     EXPECT_EQ(login->m_bShown, 1);
     EXPECT_EQ(login->GetWindowRect(), Rect::FromSize(0, 0, 640, 480));
-    EXPECT_EQ(static_cast<CBitmapDialog*>(login)->BackgroundPath(), titleDir + "\\bg_login.bmp");
+    EXPECT_EQ(static_cast<CBitmapDialog*>(login)->BackgroundPath(), std::string(manager.resources->GetTitleDir()) + "\\bg_login.bmp");
     EXPECT_TRUE(static_cast<CBitmapDialog*>(login)->HasBitmap());
 
     CMessageBox& box = Box();
     EXPECT_FALSE(box.IsWindowVisible());
-    EXPECT_EQ(box.GetKind(), CMessageBox::kNone);
+    EXPECT_EQ(box.GetKind(), MessageBoxKind::None);
     EXPECT_EQ(box.GetWindowRect(), Rect::FromSize(140, 160, 360, 160));  // centred over the frame
-    EXPECT_EQ(f.CurrentPage(), 0u);
+    EXPECT_EQ(f.CurrentPage(), Page::Login);
 }
 
 TEST_F(MainFrameTest, APageSwitchHidesPagesAndPopupsButTheOptionsAndLastingBoxes) {
-    CMainFrame& f = MakeFrame(&EveryDialog);
-    f.SetPage(CMainFrame::kLobby);
-    EXPECT_EQ(Page(CMainFrame::kLobby).enters, (std::vector<std::array<int, 2>>{{0, 0}}));  // from page 0
-    f.ShowPopup(4);  // options
-    Popup(CMainFrame::kWhisper).ShowWindow(true);
+    CMainFrame& f = MakeFrame(EveryDialog());
+    f.SetPage(Page::Lobby);
+    EXPECT_EQ(PageOf(Page::Lobby).enters, (std::vector<Page>{Page::Login}));  // from page 0
+    f.ShowPopup(PopupNumber::Options);
+    PopupOf(Popup::Whisper).ShowWindow(true);
 
     struct Case {
         int kind;
@@ -90,48 +94,48 @@ TEST_F(MainFrameTest, APageSwitchHidesPagesAndPopupsButTheOptionsAndLastingBoxes
     for (Case c : {Case{0, false}, Case{1, false}, Case{2, true}, Case{3, true}}) {
         Box().Reset();
         Box().ShowWindow(false);
-        f.ShowMessageBox("notice", c.kind);
+        f.ShowMessageBox("notice", MessageBoxKind(c.kind));
         ASSERT_TRUE(f.IsMessageBoxShown());
-        Popup(CMainFrame::kWhisper).ShowWindow(true);
+        PopupOf(Popup::Whisper).ShowWindow(true);
         events.clear();
-        f.SetPage(CMainFrame::kGameRoom);
+        f.SetPage(Page::GameRoom);
         EXPECT_EQ(f.IsMessageBoxShown(), c.stays) << c.kind;
-        EXPECT_EQ(Popup(CMainFrame::kWhisper).m_bShown, 0);
-        EXPECT_EQ(Popup(CMainFrame::kOptions).m_bShown, 1);
-        EXPECT_FALSE(Page(CMainFrame::kLobby).IsWindowVisible());
-        EXPECT_TRUE(Page(CMainFrame::kGameRoom).IsWindowVisible());
+        EXPECT_EQ(PopupOf(Popup::Whisper).m_bShown, 0);
+        EXPECT_EQ(PopupOf(Popup::Options).m_bShown, 1);
+        EXPECT_FALSE(PageOf(Page::Lobby).IsWindowVisible());
+        EXPECT_TRUE(PageOf(Page::GameRoom).IsWindowVisible());
         EXPECT_EQ(events, (std::vector<std::string>{"effect:lobby_page:lobby_page.wav"}));
-        f.SetPage(CMainFrame::kLobby);
+        f.SetPage(Page::Lobby);
     }
-    // The entries: lobby (previous page), game room (0, previous page).
-    EXPECT_EQ(Page(CMainFrame::kGameRoom).enters.front(), (std::array<int, 2>{0, 3}));
-    EXPECT_EQ(Page(CMainFrame::kLobby).enters.back(), (std::array<int, 2>{4, 0}));
+    // Each page is entered with the page shown before.
+    EXPECT_EQ(PageOf(Page::GameRoom).enters.front(), Page::Lobby);
+    EXPECT_EQ(PageOf(Page::Lobby).enters.back(), Page::GameRoom);
 
     // The race page takes the focus and plays nothing; unknown numbers only hide.
     events.clear();
-    f.SetPage(CMainFrame::kRace);
-    EXPECT_TRUE(Page(CMainFrame::kRace).IsWindowVisible());
-    EXPECT_TRUE(plat::ui::TheDesktop().GetFocus() == &Page(CMainFrame::kRace));
-    f.SetPage(12);
-    for (u32 p = 0; p < CMainFrame::kPageCount; ++p) EXPECT_FALSE(f.GetPage(p)->IsWindowVisible()) << p;
+    f.SetPage(Page::Race);
+    EXPECT_TRUE(PageOf(Page::Race).IsWindowVisible());
+    EXPECT_TRUE(plat::ui::TheDesktop().GetFocus() == &PageOf(Page::Race));
+    f.SetPage(Page(12));
+    for (u32 p = 0; p < CMainFrame::kPageCount; ++p) EXPECT_FALSE(f.GetPage(Page(p))->IsWindowVisible()) << p;
     EXPECT_TRUE(events.empty());
 }
 
 TEST_F(MainFrameTest, ShowPopupCentresOnceAndIgnoresTheFriendWindows) {
-    CMainFrame& f = MakeFrame(&EveryDialog);
-    TestDialog& help = Popup(CMainFrame::kHelp);
-    f.ShowPopup(1);
+    CMainFrame& f = MakeFrame(EveryDialog());
+    TestDialog& help = PopupOf(Popup::Help);
+    f.ShowPopup(PopupNumber::Help);
     EXPECT_EQ(help.GetWindowRect(), Rect::FromSize((640 - 372) / 2, (480 - 290) / 2, 372, 290));
     EXPECT_EQ(Count("effect:lobby_ok:lobby_ok.wav"), 1u);
     help.MoveWindow(Rect::FromSize(5, 5, 372, 290));
-    f.ShowPopup(1);  // already shown: not moved, no sound
+    f.ShowPopup(PopupNumber::Help);  // already shown: not moved, no sound
     EXPECT_EQ(help.GetWindowRect().left, 5);
     EXPECT_EQ(Count("effect:lobby_ok:lobby_ok.wav"), 1u);
 
-    f.ShowPopup(6);
-    EXPECT_EQ(Popup(CMainFrame::kMakeRoom).mode, 1);
-    EXPECT_TRUE(Popup(CMainFrame::kMakeRoom).IsWindowVisible());
-    for (u32 n : {7u, 8u, 9u, 10u, 0u, 11u}) f.ShowPopup(n);
+    f.ShowPopup(PopupNumber::MakeRoomNew);
+    EXPECT_EQ(PopupOf(Popup::MakeRoom).mode, 1);
+    EXPECT_TRUE(PopupOf(Popup::MakeRoom).IsWindowVisible());
+    for (u32 n : {7u, 8u, 9u, 10u, 0u, 11u}) f.ShowPopup(PopupNumber(n));
     EXPECT_EQ(Count("effect:lobby_ok:lobby_ok.wav"), 2u);
 
     // After a change of screen mode the shown popups are centred again.
@@ -141,33 +145,33 @@ TEST_F(MainFrameTest, ShowPopupCentresOnceAndIgnoresTheFriendWindows) {
 }
 
 TEST_F(MainFrameTest, TheInterfaceTickStepsTheShownPageOrTheOverlay) {
-    CMainFrame& f = MakeFrame(&EveryDialog);
-    f.SetPage(CMainFrame::kChannelList);
+    CMainFrame& f = MakeFrame(EveryDialog());
+    f.SetPage(Page::ChannelList);
     ASSERT_TRUE(f.StartUITimer());
     clock.Advance(1000);
-    EXPECT_EQ(Page(CMainFrame::kChannelList).ticks, 10);
-    EXPECT_EQ(animation, 10);
+    EXPECT_EQ(PageOf(Page::ChannelList).ticks, 10);
+    EXPECT_EQ(f.AnimationFrame(), 10);
 
-    f.SetOverlayDialog(&Popup(CMainFrame::kProfile));
+    f.SetOverlayDialog(&PopupOf(Popup::Profile));
     clock.Advance(300);
-    EXPECT_EQ(Popup(CMainFrame::kProfile).ticks, 3);
-    EXPECT_EQ(Page(CMainFrame::kChannelList).ticks, 10);
+    EXPECT_EQ(PopupOf(Popup::Profile).ticks, 3);
+    EXPECT_EQ(PageOf(Page::ChannelList).ticks, 10);
     f.SetOverlayDialog(nullptr);
 
-    f.SetPage(CMainFrame::kRace);  // the race page has no tick
+    f.SetPage(Page::Race);  // the race page has no tick
     clock.Advance(500);
-    EXPECT_EQ(Page(CMainFrame::kRace).ticks, 0);
-    EXPECT_EQ(animation, 18);
+    EXPECT_EQ(PageOf(Page::Race).ticks, 0);
+    EXPECT_EQ(f.AnimationFrame(), 18);
 
     f.StopUITimer();
     clock.Advance(500);
-    EXPECT_EQ(animation, 18);
+    EXPECT_EQ(f.AnimationFrame(), 18);
 }
 
 TEST_F(MainFrameTest, KeysOnTheGameRoomReachItsChatOnlyInTheTitleState) {
-    CMainFrame& f = MakeFrame(&EveryDialog);
-    f.SetPage(CMainFrame::kGameRoom);
-    TestDialog& room = Page(CMainFrame::kGameRoom);
+    CMainFrame& f = MakeFrame(EveryDialog());
+    f.SetPage(Page::GameRoom);
+    TestDialog& room = PageOf(Page::GameRoom);
     loading = true;
     plat::ui::TheDesktop().Char('a');
     plat::ui::TheDesktop().KeyDown(plat::ui::Key::A);
@@ -234,14 +238,14 @@ TEST_F(MainFrameTest, TheLoginPageConnectsSendsAndStartsTheTimeOut) {
         lobbyUp = up;
         events.clear();
         CMainFrame& f = MakeFrame();
-        auto* login = static_cast<CLoginScreen*>(f.GetPage(0));
+        auto* login = static_cast<CLoginScreen*>(f.GetPage(Page::Login));
         EXPECT_TRUE(login->ConnectAndLogin());
         // The login request goes out whatever the connection did.
         EXPECT_EQ(events, (std::vector<std::string>{"connect", "login"}));
         EXPECT_TRUE(f.LoginTimeoutRunning());
         EXPECT_EQ(f.IsMessageBoxShown(), !up);
         if (!up) {
-            EXPECT_EQ(Box().GetKind(), CMessageBox::kCloses);
+            EXPECT_EQ(Box().GetKind(), MessageBoxKind::Closes);
             EXPECT_STREQ(Box().GetText(), "no lobby server");
             EXPECT_EQ(Box().GetFormat(), 1u);
             EXPECT_TRUE(Box().OkButton().IsWindowVisible());

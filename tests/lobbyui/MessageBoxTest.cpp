@@ -19,7 +19,7 @@ TEST_F(MessageBoxTest, TheFramesBoxShowsOkAloneInTheMiddleForEveryKindButOne) {
     CMainFrame& f = MakeFrame();
     for (int kind : {0, 2, 3}) {
         SCOPED_TRACE(kind);
-        f.ShowMessageBox("text", kind);
+        f.ShowMessageBox("text", MessageBoxKind(kind));
         CMessageBox& b = Box();
         EXPECT_TRUE(b.IsWindowVisible());
         EXPECT_EQ(b.GetWindowRect(), Rect::FromSize(140, 160, 360, 160));
@@ -46,13 +46,13 @@ TEST_F(MessageBoxTest, EnterAndEscPerKind) {
         SCOPED_TRACE(testing::Message() << c.kind << " key " << int(c.key));
         events.clear();
         CMainFrame& f = MakeFrame();
-        f.ShowMessageBox("text", c.kind);
+        f.ShowMessageBox("text", MessageBoxKind(c.kind));
         Press(c.key);
         Pump();
         EXPECT_EQ(MainAlive(), !c.closesClient);
         if (!c.closesClient) {
             EXPECT_FALSE(f.IsMessageBoxShown());
-            EXPECT_EQ(Box().GetKind(), CMessageBox::kNone);  // the next notice can use it
+            EXPECT_EQ(Box().GetKind(), MessageBoxKind::None);  // the next notice can use it
         } else {
             EXPECT_EQ(events, (std::vector<std::string>{"closeGame", "closeLobby"}));
         }
@@ -63,10 +63,10 @@ TEST_F(MessageBoxTest, EnterAndEscPerKind) {
 
 TEST_F(MessageBoxTest, KindThreesOkButtonClosesTheClientAndTheBoxStaysUntilThen) {
     CMainFrame& f = MakeFrame();
-    f.ShowMessageBox("bye", CMessageBox::kCloses);
+    f.ShowMessageBox("bye", MessageBoxKind::Closes);
     plat::ui::TheDesktop().Click({140 + 146 + 10, 160 + 110 + 10});
     EXPECT_TRUE(f.IsMessageBoxShown());
-    EXPECT_EQ(Box().GetKind(), CMessageBox::kCloses);
+    EXPECT_EQ(Box().GetKind(), MessageBoxKind::Closes);
     Pump();
     EXPECT_FALSE(MainAlive());
 }
@@ -84,9 +84,9 @@ TEST_F(MessageBoxTest, ModalCopiesLayOutTheirButtonsAndAnswer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << " key " << int(c.key));
-        CMessageBox box;
+        CMessageBox box(*context);
         box.SetBackgroundPath(titleDir + "/bg_msgbox.bmp");
-        box.SetText("sure?", c.kind, 1);
+        box.SetText("sure?", MessageBoxKind(c.kind), 1);
         bool checked = false;
         plat::MainLoop().Post([&] {
             checked = true;
@@ -116,8 +116,8 @@ TEST_F(MessageBoxTest, HeadlessRunsAnswerFromTheScript) {
     plat::env::Reload();
     for (auto [answer, expected] : {std::pair{plat::BoxAnswer::Ok, plat::ui::IDOK},
                                     std::pair{plat::BoxAnswer::Cancel, plat::ui::IDCANCEL}}) {
-        CMessageBox box;
-        box.SetText("sure?", CMessageBox::kOkCancel, 1);
+        CMessageBox box(*context);
+        box.SetText("sure?", MessageBoxKind::OkCancel, 1);
         EXPECT_EQ(box.DoModal(), expected);
     }
     unsetenv("PDROME_ANSWERS");
@@ -129,10 +129,10 @@ TEST_F(MessageBoxTest, TextIsCutAndTracedAndDrawnOnTwoCentredLinesWithAShadow) {
     setenv("PDROME_TRACE", trace.c_str(), 1);
     plat::env::Reload();
     CMainFrame& f = MakeFrame();
-    f.ShowMessageBox(std::string(200, 'a').c_str(), 0);
+    f.ShowMessageBox(std::string(200, 'a').c_str(), MessageBoxKind::Ok);
     EXPECT_EQ(std::string(Box().GetText()), std::string(127, 'a'));
     Box().OnOK();
-    f.ShowMessageBox("FIRST LINE\nSECOND", 2);
+    f.ShowMessageBox("FIRST LINE\nSECOND", MessageBoxKind::Notice);
     plat::trace::Close();
     unsetenv("PDROME_TRACE");
     plat::env::Reload();

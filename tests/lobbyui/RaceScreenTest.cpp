@@ -31,14 +31,15 @@ protected:
     void SetUp() override {
         LobbyTest::SetUp();
         strings["SYSTEM_CANNOT_GAME_EXIT"] = "You cannot leave during a race.";
-        parts.scene = &raceScene;
+        session.scene = &raceScene;
+        LoadTexts();
         MakeFrame();
-        frame->SetPage(CMainFrame::kRace);
+        frame->SetPage(Page::Race);
     }
-    CRaceScreen& Race() { return *static_cast<CRaceScreen*>(frame->GetPage(CMainFrame::kRace)); }
+    CRaceScreen& Race() { return *static_cast<CRaceScreen*>(frame->GetPage(Page::Race)); }
     // The chat opened as the race opens it: shown, focused, flag set.
     CChatEdit& OpenChat() {
-        parts.raceChatOpen = true;
+        session.raceChatOpen = true;
         Race().ChatEdit().ShowWindow(true);
         Race().ChatEdit().SetFocus();
         return Race().ChatEdit();
@@ -56,12 +57,12 @@ TEST_F(RaceScreenTest, ThePointerIsHiddenExactlyWhileThePageShows) {
     EXPECT_TRUE(Race().HasFocus());
     CChatEdit& chat = OpenChat();
     Type("gg");
-    frame->SetPage(CMainFrame::kRace);  // shown again: hidden once, not twice
-    frame->SetPage(CMainFrame::kGameRoom);
+    frame->SetPage(Page::Race);  // shown again: hidden once, not twice
+    frame->SetPage(Page::GameRoom);
     EXPECT_TRUE(d.CursorVisible());
     EXPECT_EQ(chat.GetWindowText(), "");
     EXPECT_FALSE(chat.IsWindowEnabled());
-    frame->SetPage(CMainFrame::kRace);
+    frame->SetPage(Page::Race);
     EXPECT_FALSE(d.CursorVisible());
     EXPECT_TRUE(chat.IsWindowEnabled());
 }
@@ -139,7 +140,7 @@ TEST_F(RaceScreenTest, AltF4AndTheWindowSystemsCloseAreRefusedWithTheirLine) {
 
     // Elsewhere the close is the normal one.
     inGame = loading = false;
-    frame->SetPage(CMainFrame::kLogin);
+    frame->SetPage(Page::Login);
     plat::ui::TheDesktop().PressKey(Key::F4, plat::ui::ModAlt);
     Pump();
     EXPECT_FALSE(MainAlive());

@@ -12,7 +12,7 @@ namespace {
 TEST(Protocol, JoinBuildsTheWorldAndSendsReadyThenTheClockStartsIt) {
     Client c({0, 2, 5}, 2);
     c.Deliver(GameMessage::GameJoinResult, {0});
-    EXPECT_EQ(c.m.state, CClientManager::kGame);
+    EXPECT_EQ(c.m.state, ClientState::Game);
     EXPECT_EQ(c.m.waiting, 1);
     EXPECT_EQ(c.GameSent(ToByte(GameRequest::GameReady)).size(), 1u);
     ASSERT_NE(c.Car(2), nullptr);

@@ -29,7 +29,11 @@ namespace racetest {
 // "soccer01.vik" (the same ground as a soccer map).
 inline const std::string& DataDir() {
     static const std::string dir = [] {
+#ifdef PD_BINARY_DIR
         std::string d = std::string(PD_BINARY_DIR) + "/race-test-data-" + std::to_string(getpid());
+#else
+        std::string d = "/tmp/race-test-data-" + std::to_string(getpid());
+#endif
         plat::MakeDirectories(d + "/local/austr/map");
         fixtures::VikMap track = fixtures::GeneratedTrack();
         fixtures::WriteFile(d + "/local/austr/map/track01.vik", fixtures::VikFile(track));
@@ -52,7 +56,7 @@ struct Client {
 
     // Players in the given slots; own < 0: this client has no car.
     explicit Client(std::vector<int> slots, int own = -1, u32 seed = 7, const char* map = "track01") {
-        auto owned = std::make_unique<RecordingNetwork>();
+        auto owned = std::make_unique<RecordingNetwork>(m);
         net = owned.get();
         m.network = std::move(owned);
         m.resources = std::make_unique<KResourceManager>();

@@ -51,7 +51,7 @@ TEST(Setup, RaceCarsTakeThePermutationInSlotOrder) {
 
 TEST(Setup, SoccerCarsTakeTheirTeamsStartPoints) {
     Client c({0, 1, 2}, 0, 7, "soccer01");
-    c.m.gameMode = 1;
+    c.m.room.gameMode = GameMode::Soccer;
     c.m.title->roomSlots[0].team = 1;
     c.m.title->roomSlots[1].team = 0;
     c.m.title->roomSlots[2].team = 1;

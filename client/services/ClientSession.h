@@ -1,0 +1,49 @@
+#pragma once
+// The client manager's race-wide values and the few of its operations that
+// the lobby side uses: the title manager's handlers (the state, the room's
+// settings, the race seed, the observer flags, the debug bits, the race scene
+// for race lines) and the lobby dialogs (the state, the room's settings, the
+// screenshot and the screen mode). CClientManager implements it; tests pass
+// a client manager built without devices.
+#include "client/services/ClientIds.h"
+#include "platform/Types.h"
+
+#include <algorithm>
+
+class IGameScene;
+
+// The settings of the room the player sits in, as the room messages set them
+// and the make-room popup and the race set-up read them.
+struct RoomSettings {
+    static constexpr int kItemPairs = 7;
+    static constexpr u8 kDefaultItems[kItemPairs][2] = {{1, 1}, {1, 2}, {1, 5}, {1, 128}, {1, 131}, {1, 132}, {0, 0}};
+
+    u32 itemKind = 0;  // 1 no items
+    u32 teamMode = 0;  // non-zero: red and blue teams
+    GameMode gameMode = GameMode::Race;
+    u8 itemSet[kItemPairs][2] = {{1, 1}, {1, 2}, {1, 5}, {1, 128}, {1, 131}, {1, 132}, {0, 0}};
+
+    bool Arena() const { return gameMode == GameMode::Soccer || gameMode == GameMode::Battle; }
+};
+
+class IClientSession {
+public:
+    virtual ~IClientSession() = default;
+    virtual ClientState State() const = 0;
+    virtual RoomSettings& Room() = 0;
+    virtual void SetRaceSeed(u32 seed) = 0;
+    // This client is the race's observer (nothing in this client sets it).
+    virtual bool Observer() const = 0;
+    // The room has an observer, who takes slot 7.
+    virtual u8 ObserverPresent() const = 0;
+    virtual void SetObserverPresent(u8 present) = 0;
+    virtual void ToggleDebugBits(u8 bits) = 0;
+    // The race scene (its display's chat and the players leaving a race).
+    virtual IGameScene* Scene() = 0;
+    // The in-race chat input is open (the race page lets keys through).
+    virtual bool RaceChatOpen() const = 0;
+    // Print Screen: the next numbered capture; false when none was written.
+    virtual bool SaveScreenshot() = 0;
+    // F11: window <-> full screen.
+    virtual void ToggleScreenMode() = 0;
+};
