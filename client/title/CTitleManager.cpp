@@ -392,6 +392,27 @@ MapInfo* CTitleManager::FindMap(u32 id) {
     return nullptr;
 }
 
+int CTitleManager::PickRandomRaceMap(u32 seed) const {
+    int qualifying = 0;
+    for (int i = 0; mapTable && i < mapCount; ++i)
+        if (mapTable[i].gameMode == 0 && mapTable[i].id != 0 && mapTable[i].id < static_cast<u32>(mapCount)) ++qualifying;
+    if (qualifying == 0) return -1;
+    RunTimeRandom random(seed);
+    int pick = random.Next() % qualifying;
+    for (int i = 0; i < mapCount; ++i) {
+        const MapInfo& m = mapTable[i];
+        if (m.gameMode != 0 || m.id == 0 || m.id >= static_cast<u32>(mapCount)) continue;
+        if (pick-- == 0) return static_cast<int>(m.id);
+    }
+    return -1;
+}
+
+int CTitleManager::FirstMapOfMode(s32 gameMode) const {
+    for (int i = 0; mapTable && i < mapCount; ++i)
+        if (mapTable[i].gameMode == gameMode) return static_cast<int>(mapTable[i].id);
+    return -1;
+}
+
 const char* CTitleManager::Text(const char* key) const {
     return services_.strings ? services_.strings->GetString(key) : "";
 }

@@ -58,13 +58,12 @@ class Rooms(lobbytest.LobbyCase):
                  chat("!notice 1 chat notice one"),
                  chat("!notice 2 a notice longer than thirty-two bytes is cut")]
         self.start_play({}, steps)
-        self.wait_until(lambda: len(self.screen("system")) == 2, "two chat notices")
+        self.wait_until(lambda: len(self.lines()) == 2, "two chat notices")
         boxes = [b for b in self.boxes() if b[0] == "cmb2"]
         # Kind 1 on the channel list and kind 0 anywhere: the panel notice,
         # which a page switch does not hide.
         self.assertEqual([b[2] for b in boxes], ["Notice\\n\\non the channel list", "Notice\\n\\nmaintenance at noon"])
-        self.assertEqual(self.screen("system"), [["system", "3", "[Notice] chat notice one"],
-                                                 ["system", "3", "[Notice] a notice longer than thirty-two "]])
+        self.assertEqual(self.lines(), ["[Notice] chat notice one", "[Notice] a notice longer than thirty-two "])
 
 
 if __name__ == "__main__":

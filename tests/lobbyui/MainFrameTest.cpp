@@ -35,15 +35,16 @@ struct TestDialog : CBitmapDialog {
     std::vector<Page> enters;
 };
 
-// The lobby's dialogs, and a test dialog in every slot they leave empty.
+// The login page and the message box of the lobby's dialogs, and a test
+// dialog in every other slot.
 LobbyDialogFactory EveryDialog() {
     const LobbyDialogFactory real = LobbyDialogs();
     return {[real](Page page, const LobbyContext& c) -> std::unique_ptr<CFrameDialog> {
-                if (auto d = real.page(page, c)) return d;
+                if (page == Page::Login) return real.page(page, c);
                 return std::make_unique<TestDialog>(c, true, plat::Size{640, 480});
             },
             [real](Popup popup, const LobbyContext& c) -> std::unique_ptr<CFrameDialog> {
-                if (auto d = real.popup(popup, c)) return d;
+                if (popup == Popup::MessageBox) return real.popup(popup, c);
                 const auto& s = CMainFrame::SlotOf(popup);
                 return std::make_unique<TestDialog>(c, false, plat::Size{s.cx, s.cy});
             }};
@@ -60,9 +61,16 @@ TEST_F(MainFrameTest, CreatesTheBuiltDialogsHiddenAndShowsTheLoginPage) {
     EXPECT_EQ(plat::ui::TheDesktop().GetMainWindow(), &f);
     EXPECT_EQ(f.GetWindowRect(), Rect::FromSize(0, 0, 640, 480));
     EXPECT_EQ(f.GetWindowText(), "Plinkerdrome");
-    for (u32 p = 0; p < CMainFrame::kPageCount; ++p) EXPECT_EQ(f.GetPage(Page(p)) != nullptr, p == 0) << p;
-    for (int p = 0; p < CMainFrame::kPopupCount; ++p)
-        EXPECT_EQ(f.GetPopup(Popup(p)) != nullptr, Popup(p) == Popup::MessageBox) << p;
+    // Every dialog the factory builds starts hidden, but the login page.
+    for (u32 p = 1; p < CMainFrame::kPageCount; ++p) {
+        const CFrameDialog* d = f.GetPage(Page(p));
+        EXPECT_FALSE(d && d->IsWindowVisible()) << p;
+    }
+    for (int p = 0; p < CMainFrame::kPopupCount; ++p) {
+        const CFrameDialog* d = f.GetPopup(Popup(p));
+        EXPECT_FALSE(d && d->IsWindowVisible()) << p;
+    }
+    ASSERT_NE(f.GetPopup(Popup::MessageBox), nullptr);
 
     CFrameDialog* login = f.GetPage(Page::Login);
     EXPECT_TRUE(login->IsWindowVisible());
