@@ -42,8 +42,12 @@ void CLauncherDlg::DoModal() {
 bool CLauncherDlg::OnInitDialog() {
     fileBar_.rect = kFileBarRect;
     overallBar_.rect = kOverallBarRect;
+    SetPreparing(true);
     int n = PrepareDownload();
-    if (n < 0) return false;
+    if (n < 0) {
+        SetPreparing(false);
+        return false;
+    }
     overallBar_.value = 0;
     overallBar_.total = n;
     session_.DownloadFile("recent.ntc");
@@ -64,8 +68,20 @@ bool CLauncherDlg::OnInitDialog() {
     } else {
         view_.SetHeight(kNoNewsHeight);
     }
+    SetPreparing(false);
     StartThread();
     return true;
+}
+
+void CLauncherDlg::SetPreparing(bool on) {
+    // The window is up while it talks to the servers on its own thread: its
+    // waits run the window's events, so the abort keys work from the start.
+    // The download thread never runs them.
+    preparing_ = on;
+    std::function<void()> pump;
+    if (on) pump = [this] { view_.Pump(); };
+    locator_.SetWaitHook(pump);
+    session_.Socket().SetWaitHook(pump);
 }
 
 int CLauncherDlg::PrepareDownload() {
@@ -77,7 +93,7 @@ int CLauncherDlg::LocateServer() { return locator_.Locate(patchHost_.c_str(), CS
 
 int CLauncherDlg::ConnectAndLoadList(const char* host, int port) {
     const char* text = nullptr;
-    if (session_.ConnectServer(host, port) != 0) {
+    if (aborted_ || session_.ConnectServer(host, port) != 0) {
         text = "Server closed.";
     } else {
         int n = session_.LoadFileList("filelist");
@@ -98,7 +114,14 @@ bool CLauncherDlg::ReadNewsUrl(char* url, int size) {
     plat::FileInfo ntd = plat::LookUpFile("recent.ntd");
     if (ntd.exists && ntd.lastWrite == ntc.lastWrite) return false;
     std::string text;
-    if (!plat::ReadTextFile("recent.ntc", text)) return false;
+    if (!plat::ReadTextFile("recent.ntc", text) || !NewsAddressFromText(text, url, size)) return false;
+    plat::CopyFileKeepTimes("recent.ntc", "recent.ntd", false);
+    return true;
+}
+
+bool NewsAddressFromText(const std::string& text, char* url, int size) {
+    if (size < 1) return false;
+    url[0] = '\0';
     std::size_t end = text.find('\n');
     std::string line = text.substr(0, end == std::string::npos ? text.size() : end);
     if (line.size() > static_cast<std::size_t>(size - 1)) line.resize(static_cast<std::size_t>(size - 1));
@@ -110,7 +133,6 @@ bool CLauncherDlg::ReadNewsUrl(char* url, int size) {
     for (unsigned char c : line)
         if (c <= 0x20 || c == 0x7F) return false;
     std::memcpy(url, line.c_str(), line.size() + 1);
-    plat::CopyFileKeepTimes("recent.ntc", "recent.ntd", false);
     return true;
 }
 
@@ -146,12 +168,17 @@ void CLauncherDlg::OnWindowClosingBrowser(bool, bool* cancel) {
 }
 
 void CLauncherDlg::OnOK() {
-    // The window is never taken away from under the download thread.
-    if (!threadDone_) return;
+    // The window is never taken away from under the download thread, nor
+    // while it prepares the download.
+    if (preparing_ || !threadDone_) return;
     closeRequested_ = true;
 }
 
 bool CLauncherDlg::AbortDownload() {
+    // Sticks for the window's life: an abort while the locator is asked also
+    // keeps the patch connection from being made.
+    aborted_ = true;
+    locator_.Abort();
     session_.Socket().Abort();
     return true;
 }

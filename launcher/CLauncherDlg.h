@@ -91,6 +91,7 @@ public:
     const std::string& NewsUrl() const { return newsUrl_; }
 
 private:
+    void SetPreparing(bool on);
     void StartThread();
     void JoinThread();
 
@@ -104,12 +105,19 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> newsShown_{false};
     std::atomic<bool> threadDone_{true};
+    std::atomic<bool> aborted_{false};
+    bool preparing_ = false;  // OnInitDialog talks to the servers
     bool closeRequested_ = false;
     std::string newsUrl_;
     std::thread thread_;
     CPatchSession session_;
     CServerLocator locator_;
 };
+
+// The news address from the text of "recent.ntc" (as text mode reads it):
+// its first line, at most size - 1 bytes, without its line end, and only an
+// http or https address without blanks or control bytes.
+bool NewsAddressFromText(const std::string& text, char* url, int size);
 
 // The download thread's body: works through the list, then starts the client
 // or reports the failure. Always 0.

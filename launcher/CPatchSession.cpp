@@ -2,6 +2,7 @@
 
 #include "launcher/CTokenizer.h"
 #include "launcher/TextUtil.h"
+#include "platform/Clock.h"
 #include "platform/Cp949.h"
 #include "platform/FileTimes.h"
 #include "platform/Files.h"
@@ -45,12 +46,10 @@ bool CopyField(char* out, std::size_t outSize, const char* field) {
     return true;
 }
 
-// The text of a file as the runtime's text mode gave it, cut into the pieces
-// that reads of at most 9999 bytes up to a line feed return.
-std::vector<std::string> ReadTextLines(const char* path) {
+// A text as the runtime's text mode gave it, cut into the pieces that reads
+// of at most 9999 bytes up to a line feed return.
+std::vector<std::string> SplitTextLines(const std::string& text) {
     std::vector<std::string> lines;
-    std::string text;
-    if (!plat::ReadTextFile(path, text)) return lines;
     std::size_t i = 0;
     while (i < text.size()) {
         std::size_t end = text.find('\n', i);
@@ -130,6 +129,15 @@ void CPatchSession::CloseEntryFile(PatchFileEntry& e) {
 
 void CPatchSession::ResetResume() { resumePending_ = 0; }
 
+int CPatchSession::FailEntry(PatchFileEntry& e) {
+    CloseEntryFile(e);
+    // A plain file's part is where the next run resumes; an archive always
+    // starts again, so its part would only be left lying in the game
+    // directory.
+    if (!plat::Cp949CaseEqual(e.localName, e.downloadPath)) plat::RemoveFile(e.downloadPath);
+    return -1;
+}
+
 bool CPatchSession::SendPacket(std::uint16_t command, const void* payload, int length) {
     int n = patch::BuildPacket(t_packet, sizeof t_packet, command, payload, length);
     if (n < 0) return false;
@@ -138,10 +146,17 @@ bool CPatchSession::SendPacket(std::uint16_t command, const void* payload, int l
 
 int CPatchSession::ReceivePacket(std::uint16_t* commandOut, void* payloadOut, int maxPayload, std::uint32_t timeoutMs) {
     if (maxPayload < 0 || maxPayload + patch::kHeaderSize > patch::kBufferSize) return -1;
+    // The whole packet, not only each receive, has a deadline that grows with
+    // its length: a peer dripping a byte at a time restarts every wait.
+    plat::Clock& clock = plat::GetClock();
+    const std::uint32_t start = clock.TickCount();
     auto fill = [&](int need) {
+        const std::uint32_t limit = CTcpSocket::ExchangeBound(timeoutMs, static_cast<std::uint32_t>(need));
         while (rxFill_ < need) {
-            int n = socket_.Receive(reinterpret_cast<char*>(rxBuffer_) + rxFill_, patch::kBufferSize - rxFill_,
-                                    timeoutMs);
+            std::uint32_t spent = clock.TickCount() - start;
+            if (spent >= limit) return false;
+            std::uint32_t wait = timeoutMs < limit - spent ? timeoutMs : limit - spent;
+            int n = socket_.Receive(reinterpret_cast<char*>(rxBuffer_) + rxFill_, patch::kBufferSize - rxFill_, wait);
             if (n <= 0) return false;
             rxFill_ += n;
         }
@@ -240,14 +255,22 @@ bool CPatchSession::DownloadFile(const char* name) {
         ok = n >= 0 && static_cast<std::uint32_t>(n) == size;
     }
     ok = std::fclose(f) == 0 && ok;
+    // A piece of a file is worth nothing here: the list would be read short
+    // and the news address cut.
+    if (!ok) plat::RemoveFile(name);
     return ok;
 }
 
 int CPatchSession::LoadFileList(const char* name) {
     if (!DownloadFile(name)) return -1;
-    std::vector<std::string> lines = ReadTextLines(name);
+    std::string text;
+    plat::ReadTextFile(name, text);
     plat::RemoveFile(name);
+    return ParseFileList(text);
+}
 
+int CPatchSession::ParseFileList(const std::string& text) {
+    std::vector<std::string> lines = SplitTextLines(text);
     for (int i = 0; i < count_; ++i) CloseEntryFile(entries_[i]);
     entries_.reset();
     count_ = 0;
@@ -293,29 +316,10 @@ int CPatchSession::IsUpToDate(PatchFileEntry* e, int mode) {
     std::string localStamp = plat::FormatLocalStamp(local.lastWrite);
 
     if (plat::FileExists("restfile")) {
-        std::vector<std::string> lines = ReadTextLines("restfile");
+        std::string text;
+        plat::ReadTextFile("restfile", text);
         plat::RemoveFile("restfile");
-        restPath_[0] = restStamp_[0] = '\0';
-        restDone_ = restSize_ = 0;
-        if (!lines.empty()) {
-            char line[patch::kBufferSize];
-            char field[patch::kBufferSize];
-            std::memcpy(line, lines[0].data(), lines[0].size());
-            line[lines[0].size()] = '\0';
-            TrimText(line);
-            CRefTokenizer tok;
-            tok.SetData(line, static_cast<int>(std::strlen(line)));
-            std::string fields[4];
-            int got = 0;
-            while (got < 4 && tok.ReadNextToken(field, sizeof field, &kFieldDelimiter, 1) > 0) fields[got++] = field;
-            // A record that does not fit its fields is no record.
-            if (got == 4 && fields[0].size() < sizeof restPath_ && fields[3].size() < sizeof restStamp_) {
-                std::memcpy(restPath_, fields[0].c_str(), fields[0].size() + 1);
-                std::memcpy(restStamp_, fields[3].c_str(), fields[3].size() + 1);
-                restDone_ = ParseInt(fields[1].c_str(), 0);
-                restSize_ = ParseInt(fields[2].c_str(), 0);
-            }
-        }
+        ParseRestRecord(text);
     }
 
     e->resumeOffset = 0;
@@ -336,6 +340,30 @@ int CPatchSession::IsUpToDate(PatchFileEntry* e, int mode) {
         resumePending_ = 1;
     }
     return 0;
+}
+
+void CPatchSession::ParseRestRecord(const std::string& text) {
+    restPath_[0] = restStamp_[0] = '\0';
+    restDone_ = restSize_ = 0;
+    std::vector<std::string> lines = SplitTextLines(text);
+    if (lines.empty()) return;
+    char line[patch::kBufferSize];
+    char field[patch::kBufferSize];
+    std::memcpy(line, lines[0].data(), lines[0].size());
+    line[lines[0].size()] = '\0';
+    TrimText(line);
+    CRefTokenizer tok;
+    tok.SetData(line, static_cast<int>(std::strlen(line)));
+    std::string fields[4];
+    int got = 0;
+    while (got < 4 && tok.ReadNextToken(field, sizeof field, &kFieldDelimiter, 1) > 0) fields[got++] = field;
+    // A record that does not fit its fields is no record.
+    if (got == 4 && fields[0].size() < sizeof restPath_ && fields[3].size() < sizeof restStamp_) {
+        std::memcpy(restPath_, fields[0].c_str(), fields[0].size() + 1);
+        std::memcpy(restStamp_, fields[3].c_str(), fields[3].size() + 1);
+        restDone_ = ParseInt(fields[1].c_str(), 0);
+        restSize_ = ParseInt(fields[2].c_str(), 0);
+    }
 }
 
 int CPatchSession::DownloadStep(int mode) {
@@ -361,18 +389,12 @@ int CPatchSession::DownloadStep(int mode) {
             e.file = plat::OpenKeepingContents(resolved);
             if (!e.file) return -1;
             UseWriteBuffer(e.file);
-            if (RequestResume(e.downloadPath, &e.size, nullptr, e.resumeOffset, e.resumeFlag) != 0) {
-                CloseEntryFile(e);
-                return -1;
-            }
+            if (RequestResume(e.downloadPath, &e.size, nullptr, e.resumeOffset, e.resumeFlag) != 0) return FailEntry(e);
         } else {
             e.file = std::fopen(resolved.c_str(), "wb");
             if (!e.file) return -1;
             UseWriteBuffer(e.file);
-            if (RequestFile(e.downloadPath, &e.size, nullptr) != 0) {
-                CloseEntryFile(e);
-                return -1;
-            }
+            if (RequestFile(e.downloadPath, &e.size, nullptr) != 0) return FailEntry(e);
         }
         e.done = 0;
         if (e.resumeOffset > 0 && e.resumeFlag == 1) {
@@ -380,10 +402,8 @@ int CPatchSession::DownloadStep(int mode) {
             // never past what is here, and what follows it is cut off.
             if (resumeStart_ > e.resumeOffset || resumeStart_ > e.size ||
                 !plat::TruncateOpenFile(e.file, resumeStart_) ||
-                std::fseek(e.file, static_cast<long>(resumeStart_), SEEK_SET) != 0) {
-                CloseEntryFile(e);
-                return -1;
-            }
+                std::fseek(e.file, static_cast<long>(resumeStart_), SEEK_SET) != 0)
+                return FailEntry(e);
             bytesReceived_ = resumeStart_;
             e.done = resumeStart_;
             e.resumeOffset = 0;
@@ -394,10 +414,7 @@ int CPatchSession::DownloadStep(int mode) {
 
     if (e.done < e.size) {
         int n = ReceiveBlocks(e.file, e.size, blockSize_, 1);
-        if (n < 0 || static_cast<std::uint64_t>(e.done) + static_cast<std::uint32_t>(n) > e.size) {
-            CloseEntryFile(e);
-            return -1;
-        }
+        if (n < 0 || static_cast<std::uint64_t>(e.done) + static_cast<std::uint32_t>(n) > e.size) return FailEntry(e);
         e.done += static_cast<std::uint32_t>(n);
         if (e.done < e.size) return 0;
     }
@@ -410,7 +427,7 @@ int CPatchSession::DownloadStep(int mode) {
     resumePending_ = 0;
     bool ok = std::fclose(e.file) == 0;
     e.file = nullptr;
-    if (!ok || !SetTimesFromStamp(e.downloadPath, e.stamp)) return -1;
+    if (!ok || !SetTimesFromStamp(e.downloadPath, e.stamp)) return FailEntry(e);
     if (EndsWithExe(e.downloadPath)) plat::SetExecutable(e.downloadPath);
     if (!plat::Cp949CaseEqual(e.localName, e.downloadPath)) {
         int r = ExtractArchive(e.downloadPath);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 struct PatchFileEntry {
     std::FILE* file = nullptr;
@@ -52,6 +53,12 @@ public:
     int ReceiveBlocks(std::FILE* file, std::uint32_t size, std::uint32_t blockSize, int count);
     bool DownloadFile(const char* name);
     int LoadFileList(const char* name);
+    // The list from its text as text mode reads it: entries, or -1 (and no
+    // list) when a line names an unsafe path or a bad stamp.
+    int ParseFileList(const std::string& text);
+    // The resume record from the text of "restfile" (as text mode reads it);
+    // a record that does not fit its fields leaves it empty.
+    void ParseRestRecord(const std::string& text);
     int IsUpToDate(PatchFileEntry* entry, int mode);
     int DownloadStep(int mode);
     int GetEntry(PatchFileEntry* out, int index) const;
@@ -60,10 +67,13 @@ public:
     CTcpSocket& Socket() { return socket_; }
     int Count() const { return count_; }
     const char* RestPath() const { return restPath_; }
+    const char* RestStamp() const { return restStamp_; }
     std::uint32_t BlockSize() const { return blockSize_; }
 
 private:
     void CloseEntryFile(PatchFileEntry& e);
+    // Closes the entry's file after a failed step; -1.
+    int FailEntry(PatchFileEntry& e);
     void ResetResume();
 
     CTcpSocket socket_;

@@ -132,6 +132,10 @@ void CScreenLauncherView::Destroy() {
     dlg_ = nullptr;
 }
 
+void CScreenLauncherView::Pump() {
+    if (plat::NativeEvents* native = plat::MainLoop().GetNativeEvents()) native->Pump();
+}
+
 void CScreenLauncherView::OnKeyDown(const plat::KeyEvent& e) {
     plat::KeyMessage m;
     if (e.dik == plat::dik::Escape) m = {e.alt ? plat::KeyMessageKind::SysKeyDown : plat::KeyMessageKind::KeyDown,

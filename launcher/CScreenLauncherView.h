@@ -31,6 +31,7 @@ public:
     void PlaceTopmost(bool topmost) override;
     void Navigate(const std::string& url) override;
     void Destroy() override;
+    void Pump() override;
 
     void BlitBackground(const plat::Rect& r) override;
     void BlitBlock(int x, int y) override;

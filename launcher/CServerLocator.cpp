@@ -19,6 +19,10 @@ bool CServerLocator::SendPacket(std::uint16_t command, const void* payload, int 
 bool CServerLocator::PollReply() {
     unsigned char buf[patch::kLocatorBufferSize];
     int n = Receive(reinterpret_cast<char*>(buf), sizeof buf, 0);
+    return TakeAnswer(buf, n);
+}
+
+bool CServerLocator::TakeAnswer(const unsigned char* buf, int n) {
     // Only a whole answer counts; anything else (a short reply, another
     // command) leaves the wait going, so the configured server is used rather
     // than an empty host.
@@ -71,6 +75,7 @@ int CServerLocator::Locate(const char* host, int port) {
     plat::Clock& clock = plat::GetClock();
     std::uint32_t start = clock.Milliseconds();
     while (clock.Milliseconds() - start < kWaitMs) {
+        if (Aborted()) break;
         if (PollReply()) {
             if (!SendPacket(patch::LOCATOR_BYE, &kOne, 1)) {
                 Close();
@@ -80,6 +85,7 @@ int CServerLocator::Locate(const char* host, int port) {
             Close();
             return 1;
         }
+        RunWaitHook();
         clock.Sleep(1);
     }
     Close();

@@ -16,6 +16,9 @@ public:
     bool SendPacket(std::uint16_t command, const void* payload, int length);
     // One look at the connection without waiting; true for an answer.
     bool PollReply();
+    // Takes the answer from the n bytes of one receive (at most 260); false,
+    // with host and port unchanged, for anything else.
+    bool TakeAnswer(const unsigned char* reply, int n);
 
     const char* Host() const { return host_; }
     int Port() const { return port_; }

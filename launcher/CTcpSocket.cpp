@@ -22,7 +22,18 @@ bool CTcpSocket::Connect(const char* host, int port, int bufferSize, bool nonBlo
     // on every delayed acknowledgement (or, set after the connect, caps a
     // download at a tenth of what the link carries).
     if (!plat::net::EnsureSocketBuffers(socket_, bufferSize)) return false;
-    if (!socket_.Connect(host, static_cast<std::uint16_t>(port))) return false;
+    if (!socket_.ConnectStart(host, static_cast<std::uint16_t>(port))) return false;
+    // A host that never answers would hold a blocking connect for minutes.
+    plat::Clock& clock = plat::GetClock();
+    std::uint32_t start = clock.TickCount();
+    for (;;) {
+        int r = socket_.WaitConnected(clock.IsVirtual() ? 0 : 1);
+        if (r < 0 || aborted_) return false;
+        if (r > 0) break;
+        if (clock.TickCount() - start > kWaitMs) return false;
+        RunWaitHook();
+        if (clock.IsVirtual()) clock.Sleep(1);
+    }
     if (!socket_.SetNonBlocking(nonBlocking)) return false;
     return !aborted_;
 }
@@ -41,6 +52,7 @@ void CTcpSocket::Abort() {
 bool CTcpSocket::SetNonBlocking(bool on) { return socket_.SetNonBlocking(on); }
 
 void CTcpSocket::Pause() {
+    RunWaitHook();
     plat::Clock& clock = plat::GetClock();
     if (clock.IsVirtual()) clock.Sleep(1);
     else socket_.WaitReadable(1);
@@ -66,13 +78,21 @@ int CTcpSocket::Receive(char* buffer, int size, std::uint32_t timeoutMs) {
 
 bool CTcpSocket::SendAll(const char* data, int length) {
     if (length < 0) return false;
+    plat::Clock& clock = plat::GetClock();
+    std::uint32_t start = clock.TickCount();
+    std::uint32_t limit = ExchangeBound(kWaitMs, static_cast<std::uint32_t>(length));
     int sent = 0;
     while (sent < length) {
         if (aborted_) return false;
         long n = socket_.Send(data + sent, static_cast<std::size_t>(length - sent));
         if (n < 0 && plat::net::LastError() != Error::WouldBlock) return false;
         if (n > 0) sent += static_cast<int>(n);
-        if (sent < length) plat::GetClock().Sleep(1);
+        if (sent < length) {
+            // A peer that stops reading never holds the sender for ever.
+            if (clock.TickCount() - start > limit) return false;
+            RunWaitHook();
+            clock.Sleep(1);
+        }
     }
     return true;
 }

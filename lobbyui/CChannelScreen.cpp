@@ -116,7 +116,6 @@ bool CChannelScreen::OnInitDialog() {
     m_editFind.SetFont(plat::ui::GetFrameFonts().normal);
     m_editFind.MoveWindow(122, 383, 94, 12);
     m_editFind.SetLimitText(kFindChars);
-    m_listChannel.SetFocus();
     return true;
 }
 
@@ -134,6 +133,9 @@ void CChannelScreen::SetupChannelColumns() {
 
 void CChannelScreen::Enter() {
     SetSelectedRow(-1);
+    // The list has the focus, as the dialog's start gave it (a page made
+    // hidden takes it when it is shown).
+    m_listChannel.SetFocus();
     if (m_preview.Pack() != Context().title.ownCarSprite) RefreshCarPreview();
     UpdateStatBars();
 }

@@ -204,7 +204,9 @@ void CLobbyScreen::RefreshCarPreview() {
     m_preview.Setup(c.title.ownCarSprite, &kPreviewTarget, kPreviewOriginX, kPreviewOriginY);
     m_checkWhisper.SetCheck(c.settings.whisperRefusal ? 1 : 0);
     m_checkInvite.SetCheck(c.settings.inviteRefusal ? 1 : 0);
-    m_editChat.SetFocus();
+    // Called on other pages too (after the login's emoticon list): a hidden
+    // edit must not take the keys of the page shown.
+    if (IsWindowVisible()) m_editChat.SetFocus();
 }
 
 void CLobbyScreen::OnTick() {

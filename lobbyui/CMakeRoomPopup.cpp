@@ -213,7 +213,7 @@ void CMakeRoomPopup::OnPublic() {
 
 void CMakeRoomPopup::OnPrivate() {
     m_editPassword.ShowWindow(true);
-    m_editPassword.SetFocus();
+    if (IsWindowVisible()) m_editPassword.SetFocus();
     CheckOnly({kPublic, kPrivate}, kPrivate);
     m_bPublic = 0;
 }

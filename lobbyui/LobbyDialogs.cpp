@@ -7,6 +7,7 @@
 #include "lobbyui/CMakeRoomPopup.h"
 #include "lobbyui/COptionPopup.h"
 #include "lobbyui/CMessageBox.h"
+#include "lobbyui/CRaceScreen.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ std::unique_ptr<CFrameDialog> MakePage(Page page, const LobbyContext& context) {
         case Page::Login: return std::make_unique<CLoginScreen>(context);
         case Page::ChannelList: return std::make_unique<CChannelScreen>(context);
         case Page::Lobby: return std::make_unique<CLobbyScreen>(context);
+        case Page::Race: return std::make_unique<CRaceScreen>(context);
         // The other screens come with their own work; their slots stay empty.
         default: return nullptr;
     }

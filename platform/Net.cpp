@@ -112,6 +112,39 @@ bool TcpSocket::Connect(const std::string& host, std::uint16_t port) {
     return true;
 }
 
+bool TcpSocket::ConnectStart(const std::string& host, std::uint16_t port) {
+    std::uint32_t addr;
+    if (!Resolve(host, addr)) return false;
+    if (!IsOpen() && !Create()) return false;
+    if (!SetNonBlocking(true)) return false;
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    sa.sin_addr.s_addr = addr;
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) return true;
+    // EINTR leaves the connection under way, as EINPROGRESS does.
+    return errno == EINPROGRESS || errno == EINTR ? true : Fail(errno);
+}
+
+int TcpSocket::WaitConnected(int ms) {
+    if (fd_ < 0) {
+        Fail(EBADF);
+        return -1;
+    }
+    pollfd pfd{fd_, POLLOUT, 0};
+    int rc = ::poll(&pfd, 1, ms);
+    if (rc < 0) return errno == EINTR ? 0 : (Fail(errno), -1);
+    if (rc == 0) return 0;
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+    if (err != 0) {
+        Fail(err);
+        return -1;
+    }
+    return 1;
+}
+
 bool TcpSocket::SetNonBlocking(bool on) {
     if (fd_ < 0) return Fail(EBADF);
     int flags = fcntl(fd_, F_GETFL, 0);
@@ -200,7 +233,7 @@ bool TcpSocket::Close() {
 
 TcpListener::~TcpListener() { Close(); }
 
-bool TcpListener::Listen(std::uint16_t port) {
+bool TcpListener::Listen(std::uint16_t port, const char* address, int backlog) {
     Close();
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     if (fd_ < 0) return Fail(errno);
@@ -209,8 +242,11 @@ bool TcpListener::Listen(std::uint16_t port) {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(port);
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd_, 16) != 0) {
+    if (inet_pton(AF_INET, address, &sa.sin_addr) != 1 || (ntohl(sa.sin_addr.s_addr) >> 24) != 127) {
+        Close();
+        return Fail(EINVAL);
+    }
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd_, backlog) != 0) {
         int e = errno;
         Close();
         return Fail(e);

@@ -6,6 +6,8 @@
 //    is used.
 //  - Connect() connects in blocking mode (no time-out of its own); the caller
 //    switches to non-blocking afterwards when it wants to poll.
+//  - ConnectStart() and WaitConnected() connect without blocking, so a caller
+//    can bound the wait and stay responsive while the peer answers.
 //  - Send and Recv never raise SIGPIPE. Their failures set the calling
 //    thread's LastError(): WouldBlock (nothing could move now; EINTR counts
 //    too) is told apart from every other error.
@@ -41,6 +43,12 @@ public:
     bool Create();
     // Resolves and connects, blocking; Create() first when not open.
     bool Connect(const std::string& host, std::uint16_t port);
+    // Resolves and starts connecting; the socket is left non-blocking. True
+    // when the connection is made or under way.
+    bool ConnectStart(const std::string& host, std::uint16_t port);
+    // Waits up to ms for a started connection: 1 made, 0 still under way, -1
+    // failed (see LastError()).
+    int WaitConnected(int ms);
     bool SetNonBlocking(bool on);
     bool SetReceiveBuffer(int bytes);
     bool SetSendBuffer(int bytes);
@@ -73,8 +81,11 @@ public:
     ~TcpListener();
     TcpListener(const TcpListener&) = delete;
     TcpListener& operator=(const TcpListener&) = delete;
-    // Listens on 127.0.0.1:port (0 picks a free port).
-    bool Listen(std::uint16_t port = 0);
+    // Listens on address:port (0 picks a free port); address is a dotted
+    // loopback address. A backlog of 0 lets only the first pending
+    // connection in, so later ones wait as they would for a host that does
+    // not answer.
+    bool Listen(std::uint16_t port = 0, const char* address = "127.0.0.1", int backlog = 16);
     std::uint16_t Port() const { return port_; }
     // Waits up to ms for a connection; the accepted socket is blocking.
     TcpSocket Accept(int ms = 5000);

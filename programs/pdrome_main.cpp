@@ -1,11 +1,12 @@
 // The game client. This is the one place that links every subsystem: it
-// hands the client's composition root the lobby interface's dialogs (and,
-// once they exist, the race's objects and the friend manager; an empty
-// factory makes their least forms).
+// hands the client's composition root the lobby interface's dialogs, the
+// race's objects and the friend list's manager.
 #include "client/app/CClientApp.h"
+#include "friends/FriendList.h"
 #include "lobbyui/CMessageBox.h"
 #include "lobbyui/LobbyDialogs.h"
 #include "platform/Env.h"
+#include "race/RaceFactory.h"
 
 int main(int argc, char** argv) {
     // Nobody is there to press a button in a headless run: the message boxes
@@ -13,5 +14,7 @@ int main(int argc, char** argv) {
     CMessageBox::SetAutoAnswer(plat::env::Headless());
     ClientFactories factories;
     factories.dialogs = LobbyDialogs();
+    factories.race = MakeRaceFactory();
+    factories.friends = FriendListFactory();
     return ClientMain(argc, argv, std::move(factories));
 }

@@ -9,8 +9,8 @@
 //     missing (CStandInViews), before the dialogs are made, so that each
 //     screen that exists registers itself over its own stand-in;
 //   - the lobby's dialog factory gets one LobbyContext of references;
-//   - the client manager gets the race and friend factories, whose objects
-//     it builds with a RaceContext and a FriendContext.
+//   - the client manager gets the race and friend factories, whose makers
+//     it calls with itself, the owner of what they make.
 // The program's main (programs/pdrome_main.cpp, the only place that links
 // every subsystem) gives the three factories in one ClientFactories.
 //

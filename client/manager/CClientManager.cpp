@@ -111,13 +111,11 @@ void CClientManager::InitSettings() {
     std::snprintf(tablePath, sizeof tablePath, "%s\\stringtable.dat", resources->GetInfoDir());
     strings->Load(tablePath);
 
-    friends = friends_(FriendContext{*this});
+    friends = friends_(*this);
     file.Close();
 }
 
 bool CClientManager::CreateDevices() {
-    const RaceContext race{*this};
-
     engine = std::make_unique<KEngine>();
     devicesCreated_ = true;
     if (!engine->InitRenderer(window, settings.windowed, 640, 480, strings ? strings->GetString("PD_FONT") : ""))
@@ -157,7 +155,7 @@ bool CClientManager::CreateDevices() {
             EmoticonLoader{[res](const char* name) { return res->LoadEmoticonSprite(name, 0); },
                            [](KSprite* image) { delete image; }});
     }
-    scene = race_.makeScene(race);
+    scene = race_.makeScene(*this);
 
     if (!sound->Init(engine->GetSoundDevice(), resources.get())) {
         ShowDeviceFailure("Sound device create failed!!");
@@ -172,9 +170,9 @@ bool CClientManager::CreateDevices() {
         return false;
     }
 
-    physics = race_.makePhysics(race);
+    physics = race_.makePhysics(*this);
 
-    input = race_.makeInput(race);
+    input = race_.makeInput(*this);
     if (!input || !input->Init(engine->GetInputDevice())) {
         ShowDeviceFailure("Input device create failed!!");
         return false;
@@ -188,7 +186,7 @@ bool CClientManager::CreateDevices() {
         return false;
     }
 
-    history = race_.makeHistory(race);
+    history = race_.makeHistory(*this);
     if (!history || !history->SetListener(scene.get())) {
         ShowDeviceFailure("History buffer create failed!!");
         return false;
@@ -294,16 +292,8 @@ int CClientManager::UpdateLoading(float dt) {
 }
 
 bool CClientManager::HandleLostLobbyInGame(float dt) {
-    if (scene && scene->HasDisplay()) {
-        ChatLine line;
-        line.used = 1;
-        line.index = scene->DisplayLineCount();
-        line.secondsToLive = 5;
-        line.colourKind = 2;
-        const char* text = strings ? strings->GetString("PANEL_DISCONNECT_LOBBY_SERVER_INGAME") : "";
-        SetChatLineText(line, text);
-        scene->AddChatLine(line);
-    }
+    PostRaceLine(scene.get(), strings ? strings->GetString("PANEL_DISCONNECT_LOBBY_SERVER_INGAME") : "",
+                 RaceLineColour::System);
     lobbyLostClock += dt;
     if (lobbyLostClock > kLobbyLostSeconds) {
         if (frame) frame->Close();
@@ -322,9 +312,8 @@ void CClientManager::RunGameStep(float dt) {
     if (carStateReportOn) {
         carStateClock += dt;
         if (carStateClock - kCarStateSeconds > 0.0f && ownCar) {
-            const HistoryFrame* f = history ? history->FindFrame(frameNumber) : nullptr;
-            if (f && ownCar->id < 8 && network) {
-                const HistoryCarEntry& c = f->cars[ownCar->id];
+            HistoryCarEntry c;
+            if (history && history->GetCarEntry(frameNumber, ownCar->id, c) && network) {
                 network->SendCarStateUpdate(frameNumber, plat::NowMs(), ownCar->id, c.x, c.z, c.angle, c.vx, c.vz,
                                             static_cast<u8>(c.flags & 0x0F));
             }
@@ -451,13 +440,13 @@ bool CClientManager::ConnectGameServer() {
     u8 time[4];
     const u32 now = plat::NowMs();
     for (int i = 0; i < 4; ++i) time[i] = static_cast<u8>(now >> (8 * i));
-    network->SendToGame(Wire(GameRequest::TimeRequest), time, sizeof time, 0);
+    network->SendToGame(ToByte(GameRequest::TimeRequest), time, sizeof time, 0);
     // GameJoinRequest: the own record's channel, room and slot.
     u8 channel = 0, ownSlot = 0;
     u16 ownRoom = 0xFFFF;
     OwnLocation(channel, ownRoom, ownSlot);
     const u8 join[4] = {channel, static_cast<u8>(ownRoom), static_cast<u8>(ownRoom >> 8), ownSlot};
-    network->SendToGame(Wire(GameRequest::GameJoinRequest), join, sizeof join, 0);
+    network->SendToGame(ToByte(GameRequest::GameJoinRequest), join, sizeof join, 0);
     return true;
 }
 

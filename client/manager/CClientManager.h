@@ -164,9 +164,11 @@ public:
     float stepAdjustment = 0.0f;
     u32 raceSeed = 0;
     s8 raceMusic = -1;
+    u8 carPresent[8] = {};  // set by the race set-up for every car it creates
     RoomSettings room;
     u32 loadingPicture = 0;
     u32 initialLatency = 0;
+    s32 frameDifference = 0;  // the time sync's frame difference in ms
     float loadingClock = 0.0f;
     float lobbyLostClock = 0.0f;
     u32 raceMapMode = 0;
@@ -199,6 +201,7 @@ public:
     u8 ObserverPresent() const override { return observerPresent; }
     void SetObserverPresent(u8 present) override { observerPresent = present; }
     void ToggleDebugBits(u8 bits) override { debugFlags = static_cast<u8>(debugFlags ^ bits); }
+    bool RaceChatOpen() const override { return raceChatOpen != 0; }
     // ---- ILobbyClient ----
     void SetGameServer(const char* host, u32 port) override;
     void RestoreFullScreen() override;

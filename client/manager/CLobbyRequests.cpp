@@ -43,7 +43,7 @@ void CLobbyRequests::SendEmoticonListRequest(u16 first) {
 }
 
 void CLobbyRequests::SendToLobby(LobbyRequest type, const void* payload, std::size_t length) {
-    WithNetwork(manager_, [&](CNetworkDevice& n) { n.SendToLobby(Wire(type), payload, length, 0); });
+    WithNetwork(manager_, [&](CNetworkDevice& n) { n.SendToLobby(ToByte(type), payload, length, 0); });
 }
 
 void CLobbyRequests::SendJoinChannelRequest(u8 channel, u16 car) {

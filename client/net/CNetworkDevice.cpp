@@ -144,7 +144,7 @@ void CNetworkDevice::SendRequest(LobbyRequest type, KeepAliveRule rule, std::ini
         }
     }
     if (w.Overrun()) return;
-    SendToLobby(Wire(type), payload.data(), payload.size(), 0);
+    SendToLobby(ToByte(type), payload.data(), payload.size(), 0);
     ApplyKeepAlive(rule);
 }
 
@@ -209,24 +209,15 @@ void CNetworkDevice::SendWhisperRequest(const char* target, const char* text) {
         const bool caught = text && owner_.FilterCatches(text);
         const char* insult = owner_.Text("SYSTEM_INSULT_FILTER");
         if (state == ClientState::Game) {
-            IGameScene* scene = owner_.Scene();
-            if (scene && scene->HasDisplay()) {
-                ChatLine line;
-                line.used = 1;
-                line.index = scene->DisplayLineCount();
-                line.secondsToLive = 5;
-                line.colourKind = caught ? 2 : 5;
-                if (caught) {
-                    SetChatLineText(line, insult);
-                } else {
-                    // "[%s님에게 귓속말]" with the target, then the whispered text.
-                    const std::string& head = plat::KR("[%s님에게 귓속말]");
-                    const std::size_t at = head.find("%s");
-                    std::string echoText = head.substr(0, at) + (target ? target : "") + head.substr(at + 2);
-                    echoText += text ? text : "";
-                    SetChatLineText(line, echoText);
-                }
-                scene->AddChatLine(line);
+            if (caught) {
+                PostRaceLine(owner_.Scene(), insult, RaceLineColour::System);
+            } else {
+                // "[%s님에게 귓속말]" with the target, then the whispered text.
+                const std::string& head = plat::KR("[%s님에게 귓속말]");
+                const std::size_t at = head.find("%s");
+                std::string echoText = head.substr(0, at) + (target ? target : "") + head.substr(at + 2);
+                echoText += text ? text : "";
+                PostRaceLine(owner_.Scene(), echoText, RaceLineColour::Whisper);
             }
         } else if (whisperEcho) {
             // A caught text is echoed as the system line instead (no target).
@@ -320,5 +311,5 @@ void CNetworkDevice::SendCarStateUpdate(u32 frame, u32 time, u8 car, float x, fl
     w = PutF32(w, vx);
     w = PutF32(w, vz);
     w = PutU8(w, static_cast<u8>(flags & 0x0F));
-    SendToGame(Wire(GameRequest::CarStateUpdate), carState_, sizeof carState_, 0);
+    SendToGame(ToByte(GameRequest::CarStateUpdate), carState_, sizeof carState_, 0);
 }

@@ -8,7 +8,7 @@
 // senders (CNetworkDevice.cpp) and the title manager's dispatch table
 // (LobbyDispatch.cpp) name them from here; the payloads are laid out by the
 // senders and read by the handlers. The wire carries the type as one byte
-// (Wire()).
+// (ToByte()).
 #include "platform/Types.h"
 
 enum class LobbyRequest : u8 {
@@ -125,5 +125,5 @@ enum class LobbyMessage : u8 {
     ObserverKickResult = 223,
 };
 
-constexpr u8 Wire(LobbyRequest type) { return static_cast<u8>(type); }
-constexpr u8 Wire(LobbyMessage type) { return static_cast<u8>(type); }
+constexpr u8 ToByte(LobbyRequest type) { return static_cast<u8>(type); }
+constexpr u8 ToByte(LobbyMessage type) { return static_cast<u8>(type); }

@@ -43,6 +43,8 @@ public:
     virtual void ToggleDebugBits(u8 bits) = 0;
     // The race scene (its display's chat and the players leaving a race).
     virtual IGameScene* Scene() = 0;
+    // The in-race chat input is open (the race page lets keys through).
+    virtual bool RaceChatOpen() const = 0;
     // Print Screen: the next numbered capture; false when none was written.
     virtual bool SaveScreenshot() = 0;
     // F11: window <-> full screen.

@@ -20,12 +20,9 @@ public:
 
 class CClientManager;
 
-// What the friend manager is built with: the client manager that creates it
-// in InitSettings and owns it until shutdown (its main frame is
+// How the client manager makes its friend manager, in InitSettings: the maker
+// gets the client manager that owns it until shutdown (its main frame is
 // manager.frame, attached before).
-struct FriendContext {
-    CClientManager& manager;
-};
-using FriendFactory = std::function<std::unique_ptr<IFriendManager>(const FriendContext&)>;
+using FriendFactory = std::function<std::unique_ptr<IFriendManager>(CClientManager&)>;
 // The factory, or the least form's when it is empty.
 FriendFactory WithLeastFriends(FriendFactory factory);

@@ -5,13 +5,6 @@
 #include "client/services/RaceServices.h"
 
 #include "engine/network/KPacketListener.h"
-#include "platform/Cp949.h"
-
-void SetChatLineText(ChatLine& line, std::string_view cp949) {
-    std::memset(line.text, 0, sizeof line.text);
-    const std::size_t n = plat::Cp949FitLength(cp949, sizeof line.text - 1);
-    std::memcpy(line.text, cp949.data(), n);
-}
 
 namespace {
 
@@ -33,7 +26,7 @@ public:
     bool SetListener(IGameScene*) override { return true; }
     void Reset() override {}
     void Advance(u32) override {}
-    const HistoryFrame* FindFrame(u32) const override { return nullptr; }
+    bool GetCarEntry(u32, u8, HistoryCarEntry&) const override { return false; }
 };
 
 class LeastInput final : public IInputController {
@@ -56,14 +49,14 @@ public:
 }  // namespace
 
 RaceFactory WithLeastRace(RaceFactory f) {
-    if (!f.makeScene) f.makeScene = [](const RaceContext&) { return std::make_unique<LeastScene>(); };
-    if (!f.makeHistory) f.makeHistory = [](const RaceContext&) { return std::make_unique<LeastHistory>(); };
-    if (!f.makeInput) f.makeInput = [](const RaceContext&) { return std::make_unique<LeastInput>(); };
-    if (!f.makePhysics) f.makePhysics = [](const RaceContext&) { return std::make_unique<LeastPhysics>(); };
+    if (!f.makeScene) f.makeScene = [](CClientManager&) { return std::make_unique<LeastScene>(); };
+    if (!f.makeHistory) f.makeHistory = [](CClientManager&) { return std::make_unique<LeastHistory>(); };
+    if (!f.makeInput) f.makeInput = [](CClientManager&) { return std::make_unique<LeastInput>(); };
+    if (!f.makePhysics) f.makePhysics = [](CClientManager&) { return std::make_unique<LeastPhysics>(); };
     return f;
 }
 
 FriendFactory WithLeastFriends(FriendFactory f) {
-    if (!f) f = [](const FriendContext&) { return std::unique_ptr<IFriendManager>(std::make_unique<LeastFriends>()); };
+    if (!f) f = [](CClientManager&) { return std::unique_ptr<IFriendManager>(std::make_unique<LeastFriends>()); };
     return f;
 }

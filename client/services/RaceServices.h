@@ -31,6 +31,9 @@ struct ChatLine {
 // Fills a line's text, cut to 79 bytes at a CP949 character boundary.
 void SetChatLineText(ChatLine& line, std::string_view cp949);
 
+// The colour kinds of the lines the lobby side posts.
+enum class RaceLineColour : s32 { Notice = 1, System = 2, OthersChat = 3, OwnChat = 4, Whisper = 5, TeamChat = 6 };
+
 class IGameScene {
 public:
     virtual ~IGameScene() = default;
@@ -47,13 +50,16 @@ public:
     virtual void AddChatLine(const ChatLine& line) = 0;
 };
 
+// Posts a line of the lobby side on the in-race display: used, the display's
+// line count as its index, 5 seconds to live, the colour and the text.
+// Nothing happens without a scene or a display; true when it was added. The
+// callers post only in the GAME state.
+bool PostRaceLine(IGameScene* scene, std::string_view cp949, RaceLineColour colour);
+
 // One car's entry of a history frame, as CarStateUpdate copies it.
 struct HistoryCarEntry {
     float x = 0.0f, z = 0.0f, angle = 0.0f, vx = 0.0f, vz = 0.0f;
     u8 flags = 0;
-};
-struct HistoryFrame {
-    HistoryCarEntry cars[8];
 };
 
 class IHistoryBuffer {
@@ -62,7 +68,8 @@ public:
     virtual bool SetListener(IGameScene* scene) = 0;
     virtual void Reset() = 0;
     virtual void Advance(u32 frame) = 0;
-    virtual const HistoryFrame* FindFrame(u32 frame) const = 0;
+    // The car's entry of a held frame; false when the frame is not held.
+    virtual bool GetCarEntry(u32 frame, u8 car, HistoryCarEntry& out) const = 0;
 };
 
 class IInputController {
@@ -83,21 +90,17 @@ struct OwnCarRef {
     u8 id = 0;
 };
 
-// What the race's objects are built with: the client manager that creates
-// and owns them, whose devices and race-wide values (the fields piece 2's
-// client-core services list) they use; its devices exist from its
-// construction, so a reference taken here stays valid. The main frame is
-// manager.frame. Nothing of the race reaches the client through a global.
-struct RaceContext {
-    CClientManager& manager;
-};
-
-// How the client manager makes the race's objects, in CreateDevices.
+// How the client manager makes the race's objects, in CreateDevices. Each
+// maker gets the client manager that creates and owns the object, whose
+// devices and race-wide values (the fields piece 2's client-core services
+// list) the race uses; its devices exist from its construction, so a
+// reference taken there stays valid, and its main frame is manager.frame.
+// Nothing of the race reaches the client through a global.
 struct RaceFactory {
-    std::function<std::unique_ptr<IGameScene>(const RaceContext&)> makeScene;
-    std::function<std::unique_ptr<IHistoryBuffer>(const RaceContext&)> makeHistory;
-    std::function<std::unique_ptr<IInputController>(const RaceContext&)> makeInput;
-    std::function<std::unique_ptr<ICarPhysics>(const RaceContext&)> makePhysics;
+    std::function<std::unique_ptr<IGameScene>(CClientManager&)> makeScene;
+    std::function<std::unique_ptr<IHistoryBuffer>(CClientManager&)> makeHistory;
+    std::function<std::unique_ptr<IInputController>(CClientManager&)> makeInput;
+    std::function<std::unique_ptr<ICarPhysics>(CClientManager&)> makePhysics;
 };
 // The factory with every empty entry filled with its least form.
 RaceFactory WithLeastRace(RaceFactory factory);

@@ -342,6 +342,14 @@ bool CTitleManager::LoadMapList() {
         plat::ShowMessageBox(plat::BoxKind::Ok, "Plinkerdrome", Text("PANEL_FOUND_NOT_MAPLIST"), true);
         return false;
     }
+    ParseMapList(bytes);
+    return true;
+}
+
+void CTitleManager::ParseMapList(const std::vector<unsigned char>& bytes) {
+    delete[] mapTable;
+    mapTable = nullptr;
+    mapCount = 0;
 
     // Lines as the original read them: up to a line feed, which is dropped;
     // tabs read as blanks; a carriage return stays; at most 255 bytes kept.
@@ -356,7 +364,7 @@ bool CTitleManager::LoadMapList() {
         if (pos < bytes.size()) ++pos;  // the line feed
         lines.push_back(std::move(line));
     }
-    if (lines.empty()) return true;
+    if (lines.empty()) return;
 
     int count = 0;
     const char* first = lines[0].c_str();
@@ -382,7 +390,6 @@ bool CTitleManager::LoadMapList() {
         m.gameMode = mode;
         m.marked = (marker[0] == 'N' || marker[0] == 'n') && marker[1] == '\0' ? 0 : 1;
     }
-    return true;
 }
 
 MapInfo* CTitleManager::FindMap(u32 id) {

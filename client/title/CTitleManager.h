@@ -27,6 +27,7 @@
 #include "platform/Types.h"
 
 #include <cstddef>
+#include <vector>
 
 class ByteReader;
 
@@ -115,6 +116,8 @@ public:
 
     // ---- maps ----
     bool LoadMapList();
+    // The track table from the bytes of "maplist.dat" (replacing the old one).
+    void ParseMapList(const std::vector<unsigned char>& bytes);
     MapInfo* FindMap(u32 id);
     // A random race track: one of the race maps whose id is 1 to the map
     // count - 1, each as likely, drawn from a generator seeded with seed;

@@ -118,7 +118,7 @@ bool CTitleManager::OnPacket(u8 type, const u8* payload, u32 length) {
         {M::ObserverKickResult, &CTitleManager::OnObserverKickResult},
     };
     for (const Row& row : kRows) {
-        if (Wire(row.type) != type) continue;
+        if (ToByte(row.type) != type) continue;
         (this->*row.handler)(ByteReader(payload, length));
         break;
     }

@@ -31,15 +31,9 @@ bool IsChatPage(Page page) { return page == Page::Lobby || page == Page::GameRoo
 // ---- posting ----
 
 void CTitleManager::PostRaceLine(const char* text, int colourKind) {
-    IGameScene* scene = services_.session ? services_.session->Scene() : nullptr;
-    if (State() != ClientState::Game || !scene || !scene->HasDisplay()) return;
-    ChatLine line;
-    line.used = 1;
-    line.index = scene->DisplayLineCount();
-    line.secondsToLive = 5;
-    line.colourKind = colourKind;
-    SetChatLineText(line, text ? text : "");
-    scene->AddChatLine(line);
+    if (State() != ClientState::Game) return;
+    ::PostRaceLine(services_.session ? services_.session->Scene() : nullptr, text ? text : "",
+                   static_cast<RaceLineColour>(colourKind));
 }
 
 void CTitleManager::PostSystemLine(const char* text, u32 pages) {

@@ -79,6 +79,7 @@ struct PlayerInfo {
     u32 currentCarId = 0;  // own record only
     u32 reservedA = 0;
     u32 reservedB = 0;
+    u32 startIndex = 0;  // the soccer and battle set-ups' start point of the car
 
     // Every field 0, the car emptied with every part slot empty: a zeroed
     // slot, but with no part slot that reads as part 0.

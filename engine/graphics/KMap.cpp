@@ -130,6 +130,15 @@ void KMap::Clear() {
     gameMode = 0;
     std::memset(groundPalette, 0, sizeof groundPalette);
     std::memset(skyPalette, 0, sizeof skyPalette);
+    ClearLayout();
+    backdropScroll = 0;
+    codes_.assign(kGridBytes, 0);
+    texture_.clear();
+    for (auto& b : backdrops_) b.clear();
+    minimap_.clear();
+}
+
+void KMap::ClearLayout() {
     delete geometry;
     geometry = nullptr;
     spriteNames.clear();
@@ -149,11 +158,6 @@ void KMap::Clear() {
     std::memset(soccerPoints, 0, sizeof soccerPoints);
     modeValue = 0;
     std::memset(secondStartPoints, 0, sizeof secondStartPoints);
-    backdropScroll = 0;
-    codes_.assign(kGridBytes, 0);
-    texture_.clear();
-    for (auto& b : backdrops_) b.clear();
-    minimap_.clear();
 }
 
 bool KMap::Parse(const u8* raw, std::size_t size) {
@@ -183,7 +187,26 @@ bool KMap::Parse(const u8* raw, std::size_t size) {
     const u8* near = c.Take(static_cast<std::size_t>(kNearWidth) * kBackdropHeight);
     const u8* minimap = c.Take(static_cast<std::size_t>(kMinimapSize) * kMinimapSize);
     if (!c.Ok()) return fail();
+    std::size_t layout = size - c.Left();
+    if (!ParseLayout(raw + layout, size - layout)) return fail();
 
+    texture_.assign(texture, texture + kGridBytes);
+    std::memcpy(codes_.data(), codes, kGridBytes);
+    backdrops_[0].assign(far, far + static_cast<std::size_t>(kFarWidth) * kBackdropHeight);
+    backdrops_[1].assign(middle, middle + static_cast<std::size_t>(kMiddleWidth) * kBackdropHeight);
+    backdrops_[2].assign(near, near + static_cast<std::size_t>(kNearWidth) * kBackdropHeight);
+    minimap_.assign(minimap, minimap + static_cast<std::size_t>(kMinimapSize) * kMinimapSize);
+    InitStartAngle();
+    return true;
+}
+
+bool KMap::ParseLayout(const u8* raw, std::size_t size) {
+    ClearLayout();
+    auto fail = [this] {
+        ClearLayout();
+        return false;
+    };
+    Cursor c(raw, size);
     auto* g = new KMapGeometry;
     geometry = g;
     g->lead[0] = c.U32();
@@ -243,14 +266,6 @@ bool KMap::Parse(const u8* raw, std::size_t size) {
         for (auto& p : secondStartPoints) ReadPoint2(c, p);
     }
     if (!c.Ok()) return fail();
-
-    texture_.assign(texture, texture + kGridBytes);
-    std::memcpy(codes_.data(), codes, kGridBytes);
-    backdrops_[0].assign(far, far + static_cast<std::size_t>(kFarWidth) * kBackdropHeight);
-    backdrops_[1].assign(middle, middle + static_cast<std::size_t>(kMiddleWidth) * kBackdropHeight);
-    backdrops_[2].assign(near, near + static_cast<std::size_t>(kNearWidth) * kBackdropHeight);
-    minimap_.assign(minimap, minimap + static_cast<std::size_t>(kMinimapSize) * kMinimapSize);
-    InitStartAngle();
     return true;
 }
 

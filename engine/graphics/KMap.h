@@ -83,6 +83,10 @@ public:
     // Reads the decompressed bytes. On failure the map is left empty, with
     // the version box shown; nothing of the renderer is touched.
     bool Parse(const u8* raw, std::size_t size);
+    // Reads the blocks that follow the fixed pictures (mesh, scenery, lines
+    // and points) for the current game mode, replacing the ones read before;
+    // false, with them cleared and no box, when they do not fit.
+    bool ParseLayout(const u8* raw, std::size_t size);
 
     // ---- drawing (the renderer and viewport of the race frame) ----
     void DrawBackdrop(KViewport* viewport);
@@ -147,6 +151,7 @@ public:
 
 private:
     void Clear();
+    void ClearLayout();  // the blocks after the pictures
     float MoveFraction(const float position[3], const float delta[3], float radius, bool goalsBlock) const;
     bool Blocks(float x, float z, bool goalsBlock) const;
     bool LoadScenery(const char* spriteDir);

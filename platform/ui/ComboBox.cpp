@@ -147,7 +147,7 @@ void ComboBox::ShowDropDown(bool show) {
         NotifyParentCommand(Cmd::DropDown);
         if (alive.expired() || !*alive.lock()) return;
         Window* top = GetTopLevel();
-        if (!list_.IsWindow()) list_.CreateWindowed(top, {}, StyleTopmost, 0, false);
+        if (!list_.IsWindow()) list_.CreateWindowed(top, {}, StyleTopmost | StyleNoActivate, 0, false);
         int visible = std::max(1, std::min(GetCount(), MaxVisible));
         Rect field = WindowRectOnScreen();
         Rect r = Rect::FromSize(field.left, field.bottom, field.Width(), visible * itemHeight_ + 2);

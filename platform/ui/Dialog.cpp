@@ -209,6 +209,12 @@ void Dialog::NextDlgCtrl(bool previous) {
     stops[next]->SetFocus();
 }
 
+Window* Dialog::ActivationFocus() {
+    for (Window* c : Children())
+        if ((c->GetStyle() & StyleTabStop) && c->IsWindowVisible() && c->TakesInput()) return c;
+    return this;
+}
+
 bool Dialog::IsDialogMessage(Message& msg) {
     if (msg.kind != MsgKind::KeyDown || !msg.target) return false;
     if (msg.target != this && !msg.target->IsDescendantOf(this)) return false;

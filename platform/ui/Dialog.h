@@ -113,6 +113,9 @@ public:
     virtual void OnOK();
     virtual void OnCancel();
 
+    // The first tab stop that takes input, else the dialog.
+    Window* ActivationFocus() override;
+
     bool IsDialogMessage(Message& msg);
     bool PreTranslateMessage(Message& msg) override;
     bool OnCommand(int id, Cmd code) override;

@@ -1,5 +1,7 @@
 #include "platform/ui/TreeModel.h"
 
+#include "platform/Cp949.h"
+
 #include <algorithm>
 
 namespace plat::ui {
@@ -27,6 +29,9 @@ TreeItem TreeModel::InsertItem(std::string_view text, TreeItem parent, TreeItem 
         at = 0;
     } else if (after == TreeLast) {
         at = kids.size();
+    } else if (after == TreeSort) {
+        at = 0;
+        while (at < kids.size() && Cp949CaseCompare(Get(kids[at])->text, text) <= 0) ++at;
     } else {
         auto it = std::find(kids.begin(), kids.end(), after);
         if (it == kids.end()) return 0;
@@ -106,6 +111,30 @@ intptr_t TreeModel::GetItemData(TreeItem item) const { return Exists(item) ? Get
 bool TreeModel::SetItemData(TreeItem item, intptr_t data) {
     if (!Exists(item)) return false;
     Get(item)->data = data;
+    return true;
+}
+
+int TreeModel::GetItemImage(TreeItem item) const { return Exists(item) ? Get(item)->image : 0; }
+
+bool TreeModel::SetItemImage(TreeItem item, int image) {
+    if (!Exists(item)) return false;
+    Get(item)->image = image;
+    return true;
+}
+
+bool TreeModel::GetCheck(TreeItem item) const { return Exists(item) && Get(item)->checked; }
+
+bool TreeModel::SetCheck(TreeItem item, bool checked) {
+    if (!Exists(item)) return false;
+    Get(item)->checked = checked;
+    return true;
+}
+
+bool TreeModel::SortChildren(TreeItem parent, const std::function<int(intptr_t a, intptr_t b)>& compare) {
+    Node* p = Get(parent);
+    if (!p || !compare) return false;
+    std::stable_sort(p->children.begin(), p->children.end(),
+                     [&](TreeItem a, TreeItem b) { return compare(Get(a)->data, Get(b)->data) < 0; });
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Cp949.h"
 #include "platform/EventLoop.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/Paint.h"
 
 #include <algorithm>
@@ -215,7 +216,7 @@ void Window::ShowWindow(bool show) {
     d.MarkFrameDirty();
     auto alive = Handle();
     OnShowWindow(show);
-    (void)alive;
+    if (show && !parent_ && !alive.expired() && *alive.lock() && visible_) d.Activate(this);
 }
 
 bool Window::IsWindowVisible() const {
@@ -562,10 +563,42 @@ Window* Desktop::HitTest(Point pt) const {
 }
 
 Window* Desktop::GetActiveWindow() const {
-    // Windows the pointer passes through (tooltips) are never activated.
+    // Windows the pointer passes through (tooltips) and drop lists are never
+    // activated.
     for (auto it = topLevels_.rbegin(); it != topLevels_.rend(); ++it)
-        if ((*it)->IsShownFlag() && !((*it)->style_ & StyleNoHit)) return *it;
+        if ((*it)->IsShownFlag() && !((*it)->style_ & (StyleNoHit | StyleNoActivate))) return *it;
     return nullptr;
+}
+
+void Desktop::Activate(Window* w) {
+    if (w == main_ || (w->style_ & (StyleNoHit | StyleNoActivate))) return;
+    if (focus_ && focus_->GetTopLevel() == w) return;
+    if (Window* f = w->ActivationFocus()) f->SetFocus();
+}
+
+Window* Desktop::KeyTarget() const {
+    // The framework sent keys to the focus; with none, to the active window,
+    // where the dialog shown in it (a popup itself, the frame's page) takes
+    // them first, so its keys work whether or not one of its controls has
+    // the focus.
+    Window* t = focus_;
+    if (!t) {
+        t = GetActiveWindow();
+        for (bool deeper = t != nullptr; deeper;) {
+            deeper = false;
+            const auto& kids = t->children_;
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+                Window* k = *it;
+                if (k->visible_ && k->enabled_ && dynamic_cast<Dialog*>(k)) {
+                    t = k;
+                    deeper = true;
+                    break;
+                }
+            }
+        }
+    }
+    if (!t || !t->TakesInput()) return nullptr;
+    return t;
 }
 
 int Desktop::ShowCursor(bool show) {
@@ -729,13 +762,6 @@ void Desktop::MouseWheel(int delta, Point pt, unsigned mods) {
     Dispatch(msg);
 }
 
-static Window* KeyTarget(Desktop& d) {
-    Window* t = d.GetFocus();
-    if (!t) t = d.GetActiveWindow();
-    if (!t || !t->TakesInput()) return nullptr;
-    return t;
-}
-
 void Desktop::CommitPendingComposition() {
     if (!focus_ || !focus_->HasComposition()) return;
     forcedCommit_ = composing_;
@@ -750,7 +776,7 @@ void Desktop::KeyDown(Key key, unsigned mods) {
     msg.kind = (mods & ModAlt) ? MsgKind::SysKeyDown : MsgKind::KeyDown;
     msg.key = key;
     msg.mods = mods;
-    msg.target = KeyTarget(*this);
+    msg.target = KeyTarget();
     if (Dispatch(msg)) return;
     // The keyboard's translation: the keys that type control characters
     // also send them, unless a pre-translate handler took the key.
@@ -770,7 +796,7 @@ void Desktop::KeyUp(Key key, unsigned mods) {
     msg.kind = (mods & ModAlt) ? MsgKind::SysKeyUp : MsgKind::KeyUp;
     msg.key = key;
     msg.mods = mods;
-    msg.target = KeyTarget(*this);
+    msg.target = KeyTarget();
     Dispatch(msg);
 }
 
@@ -779,7 +805,7 @@ void Desktop::Char(unsigned ch, unsigned mods) {
     msg.kind = MsgKind::Char;
     msg.ch = ch;
     msg.mods = mods;
-    msg.target = KeyTarget(*this);
+    msg.target = KeyTarget();
     Dispatch(msg);
 }
 
@@ -794,7 +820,7 @@ void Desktop::TextInput(std::string_view cp949) {
     }
     if (cp.empty()) return;
     Message msg;
-    msg.target = KeyTarget(*this);
+    msg.target = KeyTarget();
     // Plain typed characters arrive as Char, as the keyboard typed them;
     // text beyond ASCII arrives as committed input-method text.
     bool ascii = std::all_of(cp.begin(), cp.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -802,7 +828,7 @@ void Desktop::TextInput(std::string_view cp949) {
         for (char c : cp) {
             msg.kind = MsgKind::Char;
             msg.ch = static_cast<unsigned char>(c);
-            msg.target = KeyTarget(*this);
+            msg.target = KeyTarget();
             Dispatch(msg);
         }
         return;
@@ -818,7 +844,7 @@ void Desktop::Composition(std::string_view cp949) {
     msg.kind = MsgKind::ImeComposition;
     msg.text.assign(cp949);
     composing_ = msg.text;
-    msg.target = KeyTarget(*this);
+    msg.target = KeyTarget();
     Dispatch(msg);
 }
 
@@ -830,7 +856,8 @@ void Desktop::CloseRequested() {
     msg.kind = MsgKind::SysKeyDown;
     msg.key = Key::F4;
     msg.mods = ModAlt;
-    msg.target = (focus_ && focus_->IsDescendantOf(main_)) ? focus_ : main_;
+    msg.target = KeyTarget();
+    if (!msg.target) msg.target = main_;
     auto alive = main_->Handle();
     if (PreTranslateWalk(msg)) return;
     if (!alive.expired() && *alive.lock()) main_->PostClose();

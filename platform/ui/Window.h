@@ -37,10 +37,17 @@
 //    handlers are in the receiving window's client space.
 //  - Mouse wheel turns go to the window under the pointer and up its
 //    parents until one OnMouseWheel answers true.
-//  - Keys and text go to the focus window (with no focus: the topmost seen
-//    top-level window that is not a tooltip). A key other than a modifier or
-//    Backspace that comes while the focus window composes text first commits
-//    the composition, so
+//  - Activation: showing a top-level dialog (a popup) activates it, as the
+//    window system did: the focus moves into it (ActivationFocus: its first
+//    tab stop, else the dialog itself) unless it is there already. Other
+//    windows (the main window, tooltips, drop lists) take no focus by being
+//    shown. Hiding a window clears the focus inside it. The active window is
+//    the topmost seen top-level window, tooltips and drop lists (StyleNoHit,
+//    StyleNoActivate) passed over.
+//  - Keys and text go to the focus window; with no focus, to the active
+//    window's innermost shown, enabled dialog (a popup itself, or the shown
+//    page of the frame). A key other than a modifier or Backspace that comes
+//    while the focus window composes text first commits the composition, so
 //    the key reaches handlers after the committed text. Every input message first walks
 //    PreTranslateMessage from its target through the parents (a top-level
 //    window's parent is its owner) up to the main window; the first handler
@@ -129,6 +136,7 @@ enum Style : u32 {
     StyleAutoCheck = 1u << 11,
     StyleShowSelAlways = 1u << 12,
     StyleNoHit = 1u << 13,      // never under the pointer (tooltips): input passes through
+    StyleNoActivate = 1u << 14, // a top-level window that showing never activates (drop lists)
 };
 
 // What an input message is, for PreTranslateMessage and RelayEvent.
@@ -398,6 +406,9 @@ public:
     virtual void OnClose();
     virtual void OnDestroy();
     virtual unsigned OnGetDlgCode() { return 0; }
+    // Where the focus goes when showing the top-level window activates it;
+    // null: nowhere (a plain window keeps the focus where it is).
+    virtual Window* ActivationFocus() { return nullptr; }
     // Mouse messages on the window's non-client parts (the scroll bars of
     // lists and rich-text panes) come here first; true takes them, so the
     // client handlers (OnLButtonDown ...) never see them.
@@ -468,7 +479,10 @@ public:
     Window* GetHover() const { return pointerIn_; }
     void SetMainWindow(Window* w) { main_ = w; }
     Window* GetMainWindow() const { return main_; }
-    Window* GetActiveWindow() const;  // the topmost seen top-level window, tooltips passed over
+    // The topmost seen top-level window, tooltips and drop lists passed over.
+    Window* GetActiveWindow() const;
+    // Where a key goes now (see the contract); null when it is blocked.
+    Window* KeyTarget() const;
     const std::vector<Window*>& TopLevels() const { return topLevels_; }  // bottom to top
 
     // Text input (the input method) is wanted while an edit has the focus;
@@ -521,6 +535,7 @@ private:
     void RemoveTopLevel(Window* w);
     void Raise(Window* w);
     void CheckHover(Window* w);
+    void Activate(Window* w);
     void CommitPendingComposition();
 
     std::vector<Window*> topLevels_;

@@ -139,7 +139,7 @@ TEST_F(ManagerFixture, InGameALostLobbyPostsALineAndClosesAfterFiveSeconds) {
 
 TEST_F(ManagerFixture, CarStateReportsStartAtFrame226AndCarryTheRemainder) {
     auto history = std::make_unique<FixedHistory>();
-    history->frame.cars[3] = {1.5f, -2.0f, 0.25f, 3.0f, 4.0f, 0xF7};
+    history->cars[3] = {1.5f, -2.0f, 0.25f, 3.0f, 4.0f, 0xF7};
     m.history = std::move(history);
     OwnCarRef car{3};
     m.ownCar = &car;

@@ -118,6 +118,10 @@ public:
     bool SetListener(IGameScene*) override { return true; }
     void Reset() override {}
     void Advance(u32) override {}
-    const HistoryFrame* FindFrame(u32) const override { return &frame; }
-    HistoryFrame frame;
+    bool GetCarEntry(u32, u8 car, HistoryCarEntry& out) const override {
+        if (car >= 8) return false;
+        out = cars[car];
+        return true;
+    }
+    HistoryCarEntry cars[8];
 };

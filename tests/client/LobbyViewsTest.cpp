@@ -32,7 +32,7 @@ public:
 
 bool Deliver(CTitleManager& title, LobbyMessage type, const std::string& payload) {
     std::vector<u8> exact(payload.begin(), payload.end());
-    return title.OnPacket(Wire(type), exact.data(), static_cast<u32>(exact.size()));
+    return title.OnPacket(ToByte(type), exact.data(), static_cast<u32>(exact.size()));
 }
 
 TEST(LobbyViews, AChannelListReachesTheChannelViewThatRegisteredItself) {

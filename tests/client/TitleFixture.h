@@ -14,6 +14,7 @@
 #include "platform/MessageBox.h"
 #include "tests/fixtures/EngineData.h"
 #include "tests/fixtures/FileWrite.h"
+#include "tests/fixtures/LobbyMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ public:
         log_.push_back("EmoticonListRequest " + std::to_string(first));
     }
     void SendToLobby(LobbyRequest type, const void*, std::size_t length) override {
-        log_.push_back("send " + std::to_string(Wire(type)) + " length " + std::to_string(length));
+        log_.push_back("send " + std::to_string(ToByte(type)) + " length " + std::to_string(length));
     }
 
     bool lobbyUp = true;
@@ -215,45 +216,12 @@ protected:
 };
 
 // Payload builders of the login messages.
-inline std::string LoginOk(const std::string& id, const std::string& nick, std::uint32_t exp, std::uint32_t money,
-                           std::uint16_t car) {
-    fixtures::Bytes b;
-    b.U8(0).Str8(id).Str8(nick).U8('F').U32(exp).U8(1).U8(255).U8(3).U8(255).U32(money).U16(car);
-    return b.str();
-}
-inline std::string CarList(const std::vector<std::pair<std::uint16_t, std::uint8_t>>& cars) {
-    fixtures::Bytes b;
-    b.U16(static_cast<std::uint32_t>(cars.size()));
-    for (auto [id, colour] : cars) b.U16(id).U8(colour).U8(0);
-    return b.str();
-}
-struct WirePart {
-    std::uint16_t car;
-    std::uint8_t type, flags;
-};
-inline std::string PartsList(const std::vector<WirePart>& parts) {
-    fixtures::Bytes b;
-    b.U16(0).U16(static_cast<std::uint32_t>(parts.size()));
-    for (const auto& p : parts) b.U16(p.car).U8(p.type).U8(p.flags).U8(0);
-    return b.str();
-}
-inline std::string EmoticonList(const std::vector<std::pair<std::uint16_t, std::uint8_t>>& emots) {
-    fixtures::Bytes b;
-    b.U16(0).U16(static_cast<std::uint32_t>(emots.size()));
-    for (auto [id, slot] : emots) b.U16(id).U8(slot).U8(0);
-    return b.str();
-}
-struct WireChannel {
-    std::uint8_t channel;
-    std::string name;
-    std::uint16_t users, maximum;
-    std::uint8_t minLevel, maxLevel;
-};
-inline std::string ChannelList(const std::vector<WireChannel>& channels) {
-    fixtures::Bytes b;
-    b.U8(static_cast<std::uint32_t>(channels.size()));
-    for (const auto& c : channels) b.U8(c.channel).Str8(c.name).U16(c.users).U16(c.maximum).U8(c.minLevel).U8(c.maxLevel);
-    return b.str();
-}
+using fixtures::CarList;
+using fixtures::ChannelList;
+using fixtures::EmoticonList;
+using fixtures::LoginOk;
+using fixtures::PartsList;
+using fixtures::WireChannel;
+using fixtures::WirePart;
 
 }  // namespace titletest

@@ -7,6 +7,8 @@ A step is a dict:
   {"after": NAME, "count": N}  wait until the client has sent N requests of
                                that name in all (count 1 by default; no
                                "after": at once, behind the step before)
+  "after_file": PATH            and until that file exists (the test's own
+                               moment: it creates the file)
   "delay_ms": D                then wait D milliseconds
   "act": NAME, "fields": {...} then handle NAME as the lobby world does
   "send": NAME, "fields": {...} or send that message instead
@@ -47,6 +49,11 @@ def play(registry, args, steps):
         step = steps[i]
         after = step.get("after")
         if after and state["counts"].get(after, 0) < step.get("count", 1):
+            return
+        if step.get("after_file") and not os.path.exists(step["after_file"]):
+            if not state.get("polling"):
+                state["polling"] = True
+                ctx.later(50, lambda: (state.update(polling=False), arm(ctx)))
             return
         state["armed"] = i
         ctx.later(int(step.get("delay_ms", 0)), lambda: run_step(ctx, step))

@@ -6,7 +6,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 import pdtest
@@ -22,13 +21,7 @@ TICKET = b"LOGIN-TICKET-42"
 LOGIN = b"\x0c\x00" + TICKET + bytes(2048 - len(TICKET)) + b"\x00\x00"
 
 
-def wait_for(predicate, seconds=10):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if predicate():
-            return True
-        time.sleep(0.02)
-    return False
+wait_for = pdtest.wait_for
 
 
 class LoginCase(unittest.TestCase):

@@ -27,6 +27,27 @@ def game_copy():
     return d
 
 
+def wait_for(predicate, seconds=10):
+    """Polls the predicate until it holds (True) or the time is up (False)."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if predicate():
+            return True
+        time.sleep(0.02)
+    return False
+
+
+def stop(proc, seconds=10):
+    """Ends a process of the test: terminated, killed if it does not go."""
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(seconds)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
 def read_trace(path):
     """The trace as a list of field lists."""
     if not os.path.exists(path):

@@ -38,13 +38,7 @@ class Client:
         return self.proc.wait(seconds)
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        pdtest.stop(self.proc, 5)
         self.proc.stderr.close()
 
     def events(self):
@@ -54,13 +48,18 @@ class Client:
         return [e[1:] for e in self.events() if e and e[0] == "box"]
 
 
-def wait_for(predicate, seconds=10):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if predicate():
-            return True
-        time.sleep(0.02)
-    return False
+def open_sockets(pid):
+    """The sockets a process holds open (the lobby connection, and the
+    friend list's messenger only if something connected it)."""
+    fd_dir = "/proc/%d/fd" % pid
+    count = 0
+    for fd in os.listdir(fd_dir):
+        try:
+            if os.readlink(os.path.join(fd_dir, fd)).startswith("socket:"):
+                count += 1
+        except OSError:
+            pass
+    return count
 
 
 def requests(log, name):
@@ -115,7 +114,7 @@ class ClientStartup(unittest.TestCase):
             f.write(b"WHISPER_FLAG = 1\r\nINVITE_FLAG  = 0\r\n")
         server, log = self.lobby()
         c = self.client(["TK,127.0.0.1,%d" % server.port])
-        self.assertTrue(wait_for(lambda: requests(log, "LoginRequest")), "no login request reached the server")
+        self.assertTrue(pdtest.wait_for(lambda: requests(log, "LoginRequest")), "no login request reached the server")
         login = requests(log, "LoginRequest")
         self.assertEqual(len(login), 1)
         payload = bytes.fromhex(login[0]["payload"])
@@ -124,6 +123,9 @@ class ClientStartup(unittest.TestCase):
         self.assertIsNone(c.proc.poll(), "the client ended after logging in")
         self.assertIn(["page", "0"], c.events())
         self.assertEqual(c.boxes(), [])
+        # The friend list is in place but its messenger connects nowhere:
+        # the lobby connection is the client's only socket.
+        self.assertEqual(open_sockets(c.proc.pid), 1)
 
     def test_a_dead_port_shows_the_lobby_not_found_box_and_the_program_ends(self):
         c = self.client(["TK,127.0.0.1,%d" % pdtest.free_port()])
@@ -134,7 +136,7 @@ class ClientStartup(unittest.TestCase):
     def test_a_second_instance_shows_the_already_running_box(self):
         server, log = self.lobby()
         first = self.client(["TK,127.0.0.1,%d" % server.port])
-        self.assertTrue(wait_for(lambda: requests(log, "LoginRequest")))
+        self.assertTrue(pdtest.wait_for(lambda: requests(log, "LoginRequest")))
         second = self.client(["TK2,127.0.0.1,%d" % server.port])
         self.assertEqual(second.wait(), 0)
         self.assertEqual(second.boxes(),

@@ -20,15 +20,6 @@ from testclient import ServerProcess  # noqa: E402
 OUT = os.path.join(pdtest.BINARY_DIR, "e2e-frame")
 
 
-def wait_for(predicate, seconds=20):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if predicate():
-            return True
-        time.sleep(0.05)
-    return False
-
-
 def bmp_size(path):
     with open(path, "rb") as f:
         head = f.read(54)
@@ -43,16 +34,6 @@ def run_client(env, game, port, shots, trace):
     env.pop("PDROME_ANSWERS", None)
     return subprocess.Popen([os.path.join(game, "pdrome.exe"), "E2E-TICKET,127.0.0.1,%d" % port], cwd=game,
                             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-
-def stop(proc):
-    if proc.poll() is None:
-        proc.terminate()
-        try:
-            proc.wait(10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
 
 
 def keep(shots, pattern, name):
@@ -79,14 +60,14 @@ def main():
                                                    "--scenario", "login"]) as server:
                 proc = run_client(env, game, server.port, shots, trace)
                 try:
-                    ok = wait_for(lambda: ["page", "2"] in pdtest.read_trace(trace))
+                    ok = pdtest.wait_for(lambda: ["page", "2"] in pdtest.read_trace(trace), 20)
                     events = [e for e in pdtest.read_trace(trace) if e[0] in ("page", "box", "popup")]
                     assert ok, "the channel-list page never came: %r" % events
                     assert events == [["page", "0"], ["page", "2"]], events
-                    assert wait_for(lambda: len([f for f in os.listdir(shots) if "page2" in f]) > 0, 5)
+                    assert pdtest.wait_for(lambda: len([f for f in os.listdir(shots) if "page2" in f]) > 0, 5)
                     assert proc.poll() is None, "the client ended on the channel list"
                 finally:
-                    stop(proc)
+                    pdtest.stop(proc)
             keep(shots, "page0", "login.bmp")
             keep(shots, "page2", "channel_list.bmp")
 
@@ -95,15 +76,16 @@ def main():
             trace = os.path.join(tmp, "nolobby.txt")
             proc = run_client(env, game, pdtest.free_port(), shots, trace)
             try:
-                ok = wait_for(lambda: any(e[0] == "box" for e in pdtest.read_trace(trace)))
+                ok = pdtest.wait_for(lambda: any(e[0] == "box" for e in pdtest.read_trace(trace)))
                 boxes = [e for e in pdtest.read_trace(trace) if e[0] == "box"]
                 assert ok and boxes[0][1] == "cmb3", boxes
-                assert wait_for(lambda: os.path.isdir(shots) and any("msgbox" in f for f in os.listdir(shots)), 5)
+                assert pdtest.wait_for(lambda: os.path.isdir(shots) and any("msgbox" in f for f in os.listdir(shots)),
+                                       5)
                 # The box waits for the player: the client is still there.
                 time.sleep(0.5)
                 assert proc.poll() is None, "the client ended without an answer"
             finally:
-                stop(proc)
+                pdtest.stop(proc)
             keep(shots, "msgbox", "message_box.bmp")
     finally:
         shutil.rmtree(game, ignore_errors=True)

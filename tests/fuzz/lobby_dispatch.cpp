@@ -380,10 +380,10 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, std::size_t size) {
         const u8 cars[] = {2, 0, 1, 0, 3, 0, 2, 0, 1, 0};
         const u8 parts[] = {0, 0, 2, 0, 1, 0, 3, 1, 0, 1, 0, 2, 0, 0};
         const u8 emots[] = {0, 0, 2, 0, 1, 0, 0, 0, 2, 0, 255, 0};
-        Deliver(*title, Wire(LobbyMessage::LoginResult), login, sizeof login);
-        Deliver(*title, Wire(LobbyMessage::CarList), cars, sizeof cars);
-        Deliver(*title, Wire(LobbyMessage::PartsList), parts, sizeof parts);
-        Deliver(*title, Wire(LobbyMessage::EmoticonList), emots, sizeof emots);
+        Deliver(*title, ToByte(LobbyMessage::LoginResult), login, sizeof login);
+        Deliver(*title, ToByte(LobbyMessage::CarList), cars, sizeof cars);
+        Deliver(*title, ToByte(LobbyMessage::PartsList), parts, sizeof parts);
+        Deliver(*title, ToByte(LobbyMessage::EmoticonList), emots, sizeof emots);
     }
     // Where the player is: by the state byte, on the channel list, in a
     // channel lobby or in room 5 (slot 1, the master in slot 0).

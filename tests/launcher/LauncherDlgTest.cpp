@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,7 +31,11 @@ public:
     void PlaceTopmost(bool t) override { calls.push_back(t ? "topmost" : "top"); }
     void Navigate(const std::string& url) override { calls.push_back("navigate " + url); }
     void Destroy() override { calls.push_back("destroy"); }
+    void Pump() override {
+        if (onPump) onPump();
+    }
     std::vector<std::string> calls;
+    std::function<void()> onPump;
 };
 
 class RecordingCanvas : public ILauncherCanvas {
@@ -281,6 +289,93 @@ TEST_F(LauncherDlgTest, EscapeAbortsTheRunningDownload) {
     plat::MainLoop().DispatchPending();
     EXPECT_TRUE(plat::MainLoop().HasTimer(dlg.get(), CLauncherDlg::kCloseTimer));
     dlg->Session().Socket().Close();
+}
+
+}  // namespace
+
+namespace {
+
+// A loopback address of this process's own, so the fixed locator and patch
+// ports of the configured host meet no other test run on the machine.
+std::string OwnLoopbackAddress(int salt) {
+    unsigned v = static_cast<unsigned>(getpid()) * 4u + static_cast<unsigned>(salt);
+    return "127." + std::to_string(1 + (v >> 16) % 250) + "." + std::to_string((v >> 8) & 0xFF) + "." +
+           std::to_string(1 + (v & 0xFF) % 250);
+}
+
+// The window's waits run its events while it asks the locator and fetches
+// the list: Enter does nothing then, Escape fails the step at once with its
+// box, no piece of the list is left and no download starts.
+TEST_F(LauncherDlgTest, EscapeWhileTheWindowPreparesFailsTheStepAtOnce) {
+    struct Case {
+        const char* name;
+        bool silentLocator;
+        const char* box;
+    } cases[] = {
+        {"locator silent", true, "Server closed."},
+        {"list dripped", false, "Can not download list of update file"},
+    };
+    int salt = 0;
+    for (const Case& c : cases) {
+        plat::ClearRecordedBoxes();
+        std::string host = OwnLoopbackAddress(salt++);
+        std::atomic<bool> stop{false};
+        std::atomic<int> dripped{0};
+        auto idle = [&] {
+            while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        // Either a locator that never answers, or no locator and a patch
+        // server that drips the list's reply a byte every 50 ms.
+        std::unique_ptr<launchertest::Peer> peer;
+        if (c.silentLocator) {
+            peer = std::make_unique<launchertest::Peer>(
+                [&](plat::net::TcpSocket&) {
+                    dripped = 99;
+                    idle();
+                },
+                host.c_str(), CServerLocator::kLocatorPort);
+        } else {
+            peer = std::make_unique<launchertest::Peer>(
+                [&](plat::net::TcpSocket& s) {
+                    std::uint16_t cmd;
+                    std::string payload;
+                    launchertest::ReadPacket(s, cmd, payload);
+                    launchertest::Send(s, launchertest::Packet(0, launchertest::U32(0)));
+                    launchertest::ReadPacket(s, cmd, payload);
+                    auto reply = launchertest::Packet(2, launchertest::U32(0) + launchertest::U16(100) +
+                                                             launchertest::U32(1000));
+                    for (unsigned char b : reply) {
+                        if (stop) break;
+                        s.SendAll(&b, 1);
+                        ++dripped;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    }
+                    idle();
+                },
+                host.c_str(), CLauncherDlg::kFallbackPort);
+        }
+        RecordingView view;
+        CLauncherDlg dlg(view, host, {});
+        bool pressed = false;
+        view.onPump = [&] {
+            if (pressed || dripped < 2) return;
+            pressed = true;
+            EXPECT_TRUE(dlg.PreTranslateMessage({plat::KeyMessageKind::KeyDown, plat::kVkReturn}));
+            EXPECT_TRUE(dlg.PreTranslateMessage({plat::KeyMessageKind::KeyDown, plat::kVkEscape}));
+        };
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(dlg.OnInitDialog()) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000)) << c.name;
+        EXPECT_TRUE(pressed) << c.name;
+        ASSERT_EQ(plat::RecordedBoxes().size(), 1u) << c.name;
+        EXPECT_EQ(plat::RecordedBoxes()[0].text, c.box) << c.name;
+        EXPECT_FALSE(dlg.CloseRequested()) << c.name;
+        EXPECT_FALSE(plat::FileExists("filelist")) << c.name;
+        EXPECT_FALSE(dlg.Running()) << c.name;
+        stop = true;
+        peer.reset();
+        plat::MainLoop().Reset();
+    }
 }
 
 }  // namespace

@@ -76,8 +76,9 @@ inline bool ReadPacket(plat::net::TcpSocket& s, std::uint16_t& command, std::str
 // A loopback peer: accepts one connection and runs the script on it.
 class Peer {
 public:
-    explicit Peer(std::function<void(plat::net::TcpSocket&)> script) {
-        EXPECT_TRUE(listener_.Listen());
+    explicit Peer(std::function<void(plat::net::TcpSocket&)> script, const char* address = "127.0.0.1",
+                  std::uint16_t port = 0) {
+        EXPECT_TRUE(listener_.Listen(port, address));
         thread_ = std::thread([this, script] {
             plat::net::TcpSocket s = listener_.Accept(5000);
             if (s.IsOpen()) script(s);

@@ -10,9 +10,13 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -153,6 +157,35 @@ TEST_F(PatchSession, ReceivePacketRefusesLengthsThatCannotBeTrusted) {
     }
 }
 
+// A peer that drips its reply a byte at a time restarts every wait; the
+// packet as a whole still has a deadline that grows with its length.
+TEST_F(PatchSession, ADrippedPacketFailsWithinItsBound) {
+    const std::vector<unsigned char> reply = Packet(0, std::string(30, 'x'));
+    struct Case {
+        int gapMs;
+        int want;
+    } cases[] = {{0, 30}, {40, -1}};
+    for (const Case& c : cases) {
+        std::atomic<bool> stop{false};
+        Peer peer([&](plat::net::TcpSocket& s) {
+            for (unsigned char b : reply) {
+                if (stop) break;
+                s.SendAll(&b, 1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.gapMs));
+            }
+            while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        CPatchSession session;
+        ASSERT_TRUE(session.Socket().Connect("127.0.0.1", peer.Port(), patch::kBufferSize, true));
+        char buf[100];
+        auto start = std::chrono::steady_clock::now();
+        // Each byte comes well within the 100 ms wait; the whole would take 1.5 s.
+        EXPECT_EQ(session.ReceivePacket(nullptr, buf, sizeof buf, 100), c.want) << c.gapMs;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000)) << c.gapMs;
+        stop = true;
+    }
+}
+
 TEST_F(PatchSession, DownloadsTheListWithTimesModesAndEmptyFiles) {
     const std::string stamp = "20230405060708";
     std::string list = Row(".\\sub\\dir\\a.bin", stamp, 10, ".\\sub\\dir\\a.bin") +
@@ -198,29 +231,54 @@ TEST_F(PatchSession, ListWithUnsafeOrOverlongFieldsFails) {
     }
 }
 
+// A failed step keeps a plain file's part for the resume; an archive's part
+// is never resumed, so nothing of it is left.
 TEST_F(PatchSession, StepFailuresAreFailures) {
     const std::string stamp = "20230405060708";
     struct Case {
         const char* name;
         Served file;
+        const char* download;
     } cases[] = {
-        {"refused", {7, 4, "abcd"}},
-        {"block 0", {0, 0, "abcd"}},
-        {"block 9993", {0, 9993, "abcd"}},
-        {"packet larger than the block", {0, 2, "abcd", Raw(Packet(0, "abc"))}},
-        {"more than the file", {0, 4, "ab", Raw(Packet(0, "abc"))}},
-        {"empty data packet", {0, 4, "ab", Raw(Packet(0, ""))}},
+        {"refused", {7, 4, "abcd"}, ".\\f"},
+        {"block 0", {0, 0, "abcd"}, ".\\f"},
+        {"block 9993", {0, 9993, "abcd"}, ".\\f"},
+        {"packet larger than the block", {0, 2, "abcd", Raw(Packet(0, "abc"))}, ".\\f"},
+        {"more than the file", {0, 4, "ab", Raw(Packet(0, "abc"))}, ".\\f"},
+        {"empty data packet", {0, 4, "ab", Raw(Packet(0, ""))}, ".\\f"},
+        {"archive refused", {7, 4, "abcd"}, ".\\f.zip"},
+        {"archive cut", {0, 2, "abcd", Raw(Packet(0, "ab")) + Raw(Packet(0, ""))}, ".\\f.zip"},
     };
     for (const Case& c : cases) {
-        FakePatch server({{"filelist", {0, 100, Row(".\\f", stamp, c.file.data.size(), ".\\f")}}, {".\\f", c.file}});
+        FakePatch server({{"filelist", {0, 100, Row(".\\f", stamp, c.file.data.size(), c.download)}}, {c.download, c.file}});
         CPatchSession session;
         ASSERT_EQ(session.ConnectServer("127.0.0.1", server.Port()), 0);
         ASSERT_EQ(session.LoadFileList("filelist"), 1);
         int r = 0;
         for (int i = 0; i < 10 && r == 0; ++i) r = session.DownloadStep(1);
         EXPECT_EQ(r, -1) << c.name;
+        bool archive = std::strcmp(c.download, ".\\f") != 0;
+        EXPECT_EQ(plat::FileExists(archive ? "f.zip" : "f"), !archive) << c.name;
         session.Socket().Close();
     }
+}
+
+// A list that does not come whole leaves no piece of itself behind.
+TEST_F(PatchSession, AFailedListLeavesNoFile) {
+    Peer peer([](plat::net::TcpSocket& s) {
+        std::uint16_t cmd;
+        std::string payload;
+        launchertest::ReadPacket(s, cmd, payload);
+        launchertest::Send(s, Packet(0, U32(0)));
+        launchertest::ReadPacket(s, cmd, payload);
+        launchertest::Send(s, Packet(2, U32(0) + U16(4) + U32(100)));
+        launchertest::Send(s, Packet(0, ".\\a\x03"));
+        s.Close();
+    });
+    CPatchSession session;
+    ASSERT_EQ(session.ConnectServer("127.0.0.1", peer.Port()), 0);
+    EXPECT_EQ(session.LoadFileList("filelist"), -1);
+    EXPECT_FALSE(plat::FileExists("filelist"));
 }
 
 // The resume rule: only a plain entry named by the record, with the listed

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -55,6 +56,36 @@ TEST(LauncherSocket, ReceiveTellsClosedTimeoutAndAbortApart) {
     EXPECT_FALSE(never.Close());
     EXPECT_FALSE(never.Connect("127.0.0.1", 0, 10000, true));
     EXPECT_FALSE(never.Connect("127.0.0.1", 65536, 10000, true));
+}
+
+// A server whose queue is full answers no connect, as a host that is gone:
+// the launcher gives up after its wait, or at once when its wait hook aborts.
+TEST(LauncherSocket, ConnectGivesUpOnAServerThatNeverAnswers) {
+    plat::net::TcpListener full;
+    ASSERT_TRUE(full.Listen(0, "127.0.0.1", 0));
+    std::vector<plat::net::TcpSocket> fillers;
+    bool pending = false;
+    for (int i = 0; i < 8 && !pending; ++i) {
+        plat::net::TcpSocket s;
+        ASSERT_TRUE(s.ConnectStart("127.0.0.1", full.Port()));
+        pending = s.WaitConnected(200) == 0;
+        fillers.push_back(std::move(s));
+    }
+    ASSERT_TRUE(pending) << "the listener's queue never filled";
+    {
+        plat::VirtualClock clock;
+        plat::ScopedClock scoped(clock);
+        CTcpSocket c;
+        EXPECT_FALSE(c.Connect("127.0.0.1", full.Port(), 10000, true));
+        EXPECT_GE(clock.TickCount(), CTcpSocket::kWaitMs);
+    }
+    CTcpSocket c;
+    int waits = 0;
+    c.SetWaitHook([&] {
+        if (++waits == 5) c.Abort();
+    });
+    EXPECT_FALSE(c.Connect("127.0.0.1", full.Port(), 10000, true));
+    EXPECT_EQ(waits, 5);
 }
 
 // One answer of the locator and what the launcher takes from it.

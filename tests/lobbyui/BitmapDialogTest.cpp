@@ -98,6 +98,20 @@ TEST_F(BitmapDialogTest, PrintScreenCapturesAtMostOnceInFourSeconds) {
     EXPECT_EQ(Count("screenshot"), 2u);
 }
 
+// As a player presses them, through the input device: the login page has
+// no control, and nothing has the focus.
+TEST_F(BitmapDialogTest, TheGlobalKeysReachAPageWithoutAFocus) {
+    MakeFrame();
+    ASSERT_EQ(plat::ui::TheDesktop().GetFocus(), nullptr);
+    clock.Advance(5000);
+    for (u8 dik : {plat::dik::SysRq, plat::dik::F11}) {
+        plat::GetInput().FeedKey(dik, true);
+        plat::GetInput().FeedKey(dik, false);
+    }
+    Pump();
+    EXPECT_EQ(events, (std::vector<std::string>{"screenshot", "toggle"}));
+}
+
 TEST_F(BitmapDialogTest, F11TogglesTheScreenModeOutsideTheRace) {
     MakePage({10, 10});
     inGame = true;

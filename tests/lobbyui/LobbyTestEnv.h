@@ -110,7 +110,8 @@ protected:
         u8 ObserverPresent() const override { return 0; }
         void SetObserverPresent(u8) override {}
         void ToggleDebugBits(u8) override {}
-        IGameScene* Scene() override { return nullptr; }
+        IGameScene* Scene() override { return scene; }
+        bool RaceChatOpen() const override { return raceChatOpen; }
         bool SaveScreenshot() override {
             t_.events.push_back("screenshot");
             return true;
@@ -118,6 +119,8 @@ protected:
         void ToggleScreenMode() override { t_.events.push_back("toggle"); }
 
         bool observer = false;
+        IGameScene* scene = nullptr;
+        bool raceChatOpen = false;
 
     private:
         LobbyTest& t_;

@@ -35,8 +35,8 @@ struct TestDialog : CBitmapDialog {
     std::vector<Page> enters;
 };
 
-// The login page and the message box of the lobby's dialogs, and a test
-// dialog in every other slot.
+// The real login page and message box; stand-ins for the rest, the race
+// page too, so the frame's own rules for it show.
 LobbyDialogFactory EveryDialog() {
     const LobbyDialogFactory real = LobbyDialogs();
     return {[real](Page page, const LobbyContext& c) -> std::unique_ptr<CFrameDialog> {

@@ -3,6 +3,7 @@
 #include "platform/Cp949.h"
 #include "platform/EventLoop.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ComboBox.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/ListView.h"
@@ -378,9 +379,10 @@ TEST_F(UiTest, EscCancelsAndEnterConfirmsInADialogAndInItsEdit) {
     frame.DestroyWindow();
 }
 
-// A tip never becomes the active window: with no focus, keys still reach the
-// popup under it (Esc cancels it), not the tip.
-TEST_F(UiTest, ShownTooltipDoesNotTakeTheKeysOfTheActivePopup) {
+// Neither a tip nor a drop list becomes the active window: each leaves the
+// focus where it was, and keys still reach the popup under them (Esc
+// cancels it).
+TEST_F(UiTest, ShownTooltipsAndDropListsDoNotTakeTheKeysOfTheActivePopup) {
     Window frame;
     frame.CreateWindowed(nullptr, {0, 0, 640, 480}, 0, 0, true);
     TheDesktop().SetMainWindow(&frame);
@@ -390,14 +392,98 @@ TEST_F(UiTest, ShownTooltipDoesNotTakeTheKeysOfTheActivePopup) {
     ToolTip tip;
     ASSERT_TRUE(tip.Create(dlg.GetDlgItem(IDOK)));
     tip.ShowWindow(true);
-    ASSERT_EQ(TheDesktop().GetFocus(), nullptr);
+    ASSERT_EQ(TheDesktop().GetFocus(), dlg.GetDlgItem(IDOK));
     EXPECT_EQ(TheDesktop().GetActiveWindow(), &dlg);
+
+    ComboBox combo;
+    ASSERT_TRUE(combo.CreateWindowed(&dlg, Rect::FromSize(10, 60, 100, 120), StyleChild | StyleTabStop, 9, true));
+    combo.AddString("one");
+    combo.SetFocus();
+    combo.ShowDropDown(true);
+    ASSERT_TRUE(combo.GetDroppedState());
+    EXPECT_TRUE(combo.HasFocus());
+    EXPECT_EQ(TheDesktop().GetActiveWindow(), &dlg);
+    combo.ShowDropDown(false);
+    combo.DestroyWindow();
+    dlg.GetDlgItem(IDOK)->SetFocus();
     TheDesktop().PressKey(Key::Escape);
     EXPECT_EQ(dlg.log, (std::vector<std::string>{"cancel"}));
     EXPECT_TRUE(tip.IsWindow());
     tip.DestroyWindow();
     dlg.DestroyWindow();
     frame.DestroyWindow();
+}
+
+// Where keys go, as the framework delivered them: the focus, else the
+// dialog shown in the active window (the frame's page, a popup), and from
+// there up the pre-translate walk to the frame; showing a popup activates
+// it, hiding it gives the keys back.
+TEST_F(UiTest, KeysReachTheFocusElseTheActiveDialogOrPageThroughTheWalk) {
+    std::vector<std::string> log;
+    struct Walked : Dialog {
+        Walked(std::vector<std::string>& l, const char* n, const DialogTemplate* t) : Dialog(t), log(l), name(n) {}
+        bool PreTranslateMessage(Message& msg) override {
+            if (msg.IsKey()) log.push_back(name);
+            return Dialog::PreTranslateMessage(msg);
+        }
+        std::vector<std::string>& log;
+        const char* name;
+    };
+    struct Frame : Window {
+        std::vector<std::string>* log = nullptr;
+        bool PreTranslateMessage(Message& msg) override {
+            if (msg.IsKey()) log->push_back("frame");
+            return false;
+        }
+    } frame;
+    frame.log = &log;
+    frame.CreateWindowed(nullptr, {0, 0, 640, 480}, 0, 0, true);
+    TheDesktop().SetMainWindow(&frame);
+    const DialogTemplate pageTemplate{true, {640, 480}, 0, {}, kUnitsSansSerif8, true};
+    Walked login(log, "login", &pageTemplate), lobby(log, "lobby", &pageTemplate);
+    Walked popup(log, "popup", &kTemplate);
+    ASSERT_TRUE(login.Create(&frame) && lobby.Create(&frame) && popup.Create(&frame));
+    Desktop& d = TheDesktop();
+    auto press = [&](Key k, unsigned mods = ModNone) {
+        log.clear();
+        d.KeyUp(k, mods);
+        return log;
+    };
+    using Walk = std::vector<std::string>;
+
+    // A page without controls and without the focus still has its keys.
+    login.ShowWindow(true);
+    ASSERT_EQ(d.GetFocus(), nullptr);  // a page is no top-level window: showing it activates nothing
+    EXPECT_EQ(press(Key::Snapshot), (Walk{"login", "frame"}));
+    login.ShowWindow(false);
+    lobby.ShowWindow(true);
+    EXPECT_EQ(press(Key::F11), (Walk{"lobby", "frame"}));
+    // A disabled page takes no keys; the frame still sees them.
+    lobby.EnableWindow(false);
+    EXPECT_EQ(press(Key::F11), (Walk{"frame"}));
+    lobby.EnableWindow(true);
+
+    // Showing a popup moves the focus into it (its first tab stop), away
+    // from the page; its keys walk the popup, then its owner.
+    Edit chat;
+    ASSERT_TRUE(chat.CreateWindowed(&lobby, Rect::FromSize(10, 400, 200, 16), StyleChild | StyleTabStop, 7, true));
+    chat.SetFocus();
+    EXPECT_EQ(press(Key::Snapshot), (Walk{"lobby", "frame"}));
+    popup.ShowWindow(true);
+    EXPECT_EQ(d.GetFocus(), popup.GetDlgItem(IDOK));
+    EXPECT_EQ(press(Key::Snapshot), (Walk{"popup", "frame"}));
+    d.KeyDown(Key::Escape);  // the popup's cancel, not the page's
+    EXPECT_FALSE(popup.IsShownFlag());
+    EXPECT_EQ(d.GetFocus(), nullptr);
+    EXPECT_EQ(press(Key::Snapshot), (Walk{"lobby", "frame"}));
+
+    // The window system's close comes as Alt+F4 down the same walk;
+    // unfiltered, it closes the main window.
+    log.clear();
+    d.CloseRequested();
+    EXPECT_EQ(log, (Walk{"lobby", "frame"}));
+    MainLoop().DispatchPending();
+    EXPECT_FALSE(frame.IsWindow());
 }
 
 TEST_F(UiTest, ModalBoxKeepsTheUiTimerRunningAndNeverRunsTheIdleHandler) {

@@ -31,6 +31,8 @@ as local time "YYYYMMDDhhmmss". A script (JSON) may replace or extend it:
   "oversize": ["path"]               the first data packet is a block too long
   "block": n                         block size (default 4096)
   "block_for": {"path": n}           block size for one file
+  "drip": {"path": s}                the reply and data of that path sent one
+                                     byte every s seconds
 
 Every packet received is logged as a JSON line {"port": ..., "hex": ...} to
 --log. When both ports are bound, their numbers are written to --ready.
@@ -197,11 +199,23 @@ class Server:
                 start = 0
                 if offset is not None:
                     start = s.get("start_offset", {}).get(key, min(offset, len(data)))
-                    conn.sendall(packet(command, struct.pack("<IHII", 0, block, len(data), start)))
+                    reply = packet(command, struct.pack("<IHII", 0, block, len(data), start))
                 else:
-                    conn.sendall(packet(command, struct.pack("<IHI", 0, block, len(data))))
+                    reply = packet(command, struct.pack("<IHI", 0, block, len(data)))
+                if key in s.get("drip", {}):
+                    self.drip(conn, reply + b"".join(packet(0, data[i:i + block])
+                                                     for i in range(start, len(data), max(block, 1))),
+                              s["drip"][key])
+                    return
+                conn.sendall(reply)
                 if not self.send_data(conn, key, data[start:], block):
                     return
+
+    def drip(self, conn, data, gap):
+        """A peer that is slow but never silent long enough for a time-out."""
+        for i in range(len(data)):
+            conn.sendall(data[i:i + 1])
+            time.sleep(gap)
 
     def send_data(self, conn, key, data, block):
         s = self.script

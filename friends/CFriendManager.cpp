@@ -1,0 +1,6 @@
+#include "friends/CFriendManager.h"
+
+void CFriendManager::Shutdown() {
+    ReleaseMembers();
+    flag_ = 0;
+}

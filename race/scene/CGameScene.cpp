@@ -1,0 +1,242 @@
+#include "race/scene/CGameScene.h"
+
+#include "client/manager/CClientManager.h"
+#include "client/title/CTitleManager.h"
+#include "engine/graphics/KSprite.h"
+#include "engine/graphics/KViewport.h"
+#include "race/camera/KCamera.h"
+#include "race/car/KCar.h"
+#include "race/display/KUI.h"
+#include "race/history/CHistoryBuffer.h"
+#include "race/input/CInputDevice.h"
+#include "race/items/KBall_Soccer.h"
+#include "race/items/KItem.h"
+#include "race/math/KMatrix4.h"
+#include "race/world/KGround.h"
+#include "engine/graphics/KMap.h"
+#include "platform/Trace.h"
+#include "client/title/TitleText.h"
+
+#include <cstdio>
+#include <cstring>
+
+CGameScene::CGameScene(CClientManager& manager) : ctx_(manager) {
+    ctx_.scene = this;
+    Reset();
+}
+
+CGameScene::~CGameScene() {
+    // The client manager deletes the input controller before the scene.
+    ctx_.input = nullptr;
+    ClearLinks();
+}
+
+int CGameScene::TopViewX(float x) {
+    return 10 - static_cast<int>(static_cast<float>(static_cast<int>(x * (1.0f / 15.0f) + 1024.0f)) * -0.21484375f);
+}
+
+int CGameScene::TopViewY(float z) {
+    return 20 - static_cast<int>(static_cast<float>(static_cast<int>(z * (1.0f / 15.0f) - 1024.0f)) * 0.21484375f);
+}
+
+KMap* CGameScene::Map() const { return ground_ ? ground_->Map() : nullptr; }
+
+void CGameScene::AddObject(KObject* object) {
+    if (!object) return;
+    const KRuntimeClass* c = object->GetRuntimeClass();
+    if (c == &KGround::classRecord) ground_ = static_cast<KGround*>(object);
+    if (c == &KUI::classRecord || c->IsDerivedFrom(&KUI::classRecord)) display_ = static_cast<KUI*>(object);
+    if (c == &KCamera::classRecord) camera_ = static_cast<KCamera*>(object);
+    KObjectList::Add(object);
+}
+
+KObject* CGameScene::FindObject(u8 id) const {
+    for (KObject* o : live_)
+        if (o->Id() == id) return o;
+    return nullptr;
+}
+
+KCar* CGameScene::FindCar(u8 id) const {
+    if (id >= 8) return nullptr;
+    KObject* o = FindObject(id);
+    return o && o->IsKindOf(&KCar::classRecord) ? static_cast<KCar*>(o) : nullptr;
+}
+
+void CGameScene::ClearLinks() {
+    // Nothing may point into the old world once it is gone.
+    ground_ = nullptr;
+    display_ = nullptr;
+    camera_ = nullptr;
+    CClientManager& m = ctx_.manager;
+    m.ownCar = nullptr;
+    if (ctx_.input) ctx_.input->SetOwnCar(nullptr);
+}
+
+void CGameScene::Reset() {
+    ClearLinks();
+    Clear();
+    Commit();
+    resultsReceived = 0;
+    finalLapPlayed = 0;
+    matchEndKind = 0;
+    for (ResultEntry& r : resultTable) r = ResultEntry{};
+    for (GoalLogEntry& g : goalLog) g = GoalLogEntry{};
+    scoringTeam = -1;
+    teamScore[0] = teamScore[1] = 0;
+    goalFrame = kNoGoal;
+    teamResult = TeamResult{};
+    for (RankEntry& r : rankTable) r = RankEntry{};
+    rankedCount = countedResults = resultCount = 0;
+}
+
+void CGameScene::Update(float dt) {
+    Commit();
+    if (ctx_.manager.waiting) return;
+    for (std::size_t i = 0; i < live_.size(); ++i) live_[i]->Update(dt);
+    TraceCars(ctx_.manager.frameNumber);
+}
+
+void CGameScene::TraceCars(u32 frame) const {
+    if (frame < 250 || frame % 250 != 0 || !ctx_.history) return;
+    const u32 traced = frame - 200;
+    const FrameRecord* r = ctx_.history->FindFrame(traced);
+    if (!r) return;
+    char f[16], id[8], x[32], z[32], h[32], vx[32], vz[32];
+    std::snprintf(f, sizeof f, "%u", traced);
+    for (u8 c = 0; c < 8; ++c) {
+        if (!FindCar(c)) continue;
+        const CarFrameState& s = r->car[c];
+        std::snprintf(id, sizeof id, "%u", static_cast<unsigned>(c));
+        std::snprintf(x, sizeof x, "%a", static_cast<double>(s.x));
+        std::snprintf(z, sizeof z, "%a", static_cast<double>(s.z));
+        std::snprintf(h, sizeof h, "%a", static_cast<double>(s.heading));
+        std::snprintf(vx, sizeof vx, "%a", static_cast<double>(s.vx));
+        std::snprintf(vz, sizeof vz, "%a", static_cast<double>(s.vz));
+        plat::trace::Event("car", {f, id, x, z, h, vx, vz});
+    }
+}
+
+void CGameScene::Render(KViewport* viewport) {
+    switch (ctx_.manager.room.gameMode) {
+    case GameMode::Race: RenderRace(viewport); break;
+    case GameMode::Soccer:
+    case GameMode::Battle: RenderArena(viewport); break;
+    default: break;
+    }
+}
+
+void CGameScene::RenderRace(KViewport* viewport) {
+    const CClientManager& m = ctx_.manager;
+    if (m.observer && m.watchedCar == 255)
+        RenderTopView(viewport);
+    else
+        RenderNormal(viewport);
+}
+
+void CGameScene::RenderArena(KViewport* viewport) { RenderNormal(viewport); }
+
+void CGameScene::RenderNormal(KViewport* viewport) {
+    if (!viewport) return;
+    if (ground_) ground_->Render(viewport);
+    for (KObject* o : live_)
+        if (o != ground_ && o != display_) o->Render(viewport);
+    viewport->FlushDrawQueue();
+    if (display_) display_->Render(viewport);
+}
+
+void CGameScene::RenderTopView(KViewport* viewport) {
+    const CClientManager& m = ctx_.manager;
+    KSprite* ob = ctx_.ObserverSprites();
+    CTitleManager* title = ctx_.Title();
+    KSprite* lobby = title ? title->lobbySprite : nullptr;
+    if (ob) ob->DrawScaled(viewport, "topview", 0, 0, 0, 1.0f, 0, 0);
+    if (lobby) {
+        if (m.room.teamMode == 0 || m.room.teamMode == 1) lobby->DrawScaled(viewport, "gamemode", m.room.teamMode ? 1 : 0, 505, 134, 1.0f, 0, 0);
+        int frame = -1;
+        if (m.room.itemKind == 1) {
+            frame = 1;
+        } else if (m.room.itemKind == 0) {
+            bool off = false, some = false;
+            for (const auto& pair : m.room.itemSet) {
+                const u8 on = pair[0], type = pair[1];
+                if (((type == 1 || type == 128) && !on) || (type == 2 && on) ||
+                    ((type == 5 || type == 131 || type == 132) && on))
+                    off = true;
+                if (((type == 1 || type == 5 || type == 128 || type == 131 || type == 132) && on) || (type == 2 && !on))
+                    some = true;
+            }
+            frame = !off ? 2 : (some ? 0 : 3);
+        }
+        if (frame >= 0) lobby->DrawScaled(viewport, "gametype", frame, 585, 134, 1.0f, 0, 0);
+    }
+    for (KObject* o : live_) {
+        const KRuntimeClass* c = o->GetRuntimeClass();
+        if (c == &KCar::classRecord && o->Id() != 7) {
+            KCar* car = static_cast<KCar*>(o);
+            const int px = static_cast<int>(static_cast<float>(static_cast<int>(car->position[0] / 15.0f + 1024.0f)) *
+                                            0.21484375f);
+            const int pz = static_cast<int>(static_cast<float>(static_cast<int>(1024.0f - car->position[2] / 15.0f)) *
+                                            0.21484375f);
+            if (ob) {
+                ob->DrawScaled(viewport, "top_player", m.room.teamMode ? car->Player().team : car->Id(), px + 10, pz + 20,
+                               1.0f, 0, 0);
+                ob->DrawScaled(viewport, "font_S", GetRankOfCar(car->Id()) - 1, px + 10, pz + 20, 1.0f, 0, 0);
+            }
+            car->CarEffect().Render(viewport);
+            car->SpeechEffect().Render(viewport);
+            car->EventEffect().Render(viewport);
+        } else if (c == &KItem::classRecord) {
+            static_cast<KItem*>(o)->RenderOverview(viewport);
+        }
+    }
+    if (display_) display_->DrawTopPlayers(viewport);
+}
+
+int CGameScene::DisplayLineCount() const { return display_ ? display_->ChatLineCount() : 0; }
+
+void CGameScene::AddChatLine(const ChatLine& line) {
+    if (display_) display_->AddChatLine(line);
+}
+
+void CGameScene::PostChatLine(const char* text) { ::PostRaceLine(this, text ? text : "", RaceLineColour::System); }
+
+void CGameScene::SetScoringTeam(s32 team) {
+    scoringTeam = team;
+    if (team != -1) return;
+    for (u8 i = 0; i < 8; ++i)
+        if (KCar* c = FindCar(i)) c->SetState(1);
+}
+
+bool CGameScene::InRoomWithObserver() const { return ctx_.manager.observer || ctx_.manager.observerPresent; }
+
+void CGameScene::OnPlayerLeft(u8 car, const char* format) {
+    const u32 mode = ToInt(ctx_.manager.room.gameMode);
+    if (mode > 2) return;
+    OnPlayerLeftCommon(car, format, static_cast<u8>(mode));
+}
+
+void CGameScene::OnPlayerLeftCommon(u8 id, const char* format, u8 mode) {
+    CClientManager& m = ctx_.manager;
+    KCar* car = FindCar(id);
+    if (m.ownCar && m.ownCar->id == id) {
+        if (display_) display_->SetMyCar(nullptr);
+        m.ownCar = nullptr;
+        if (ctx_.input) ctx_.input->SetOwnCar(nullptr);
+    }
+    if (camera_ && camera_->Target() && camera_->Target()->Id() == id) camera_->SetTarget(nullptr);
+    if (!car) return;
+    if (mode == 1) {
+        KObject* b = FindObject(120);
+        if (!b || b->GetRuntimeClass() != &KBall_Soccer::classRecord) return;
+        KBall_Soccer* ball = static_cast<KBall_Soccer*>(b);
+        if (ball->Holder() == car) ball->SetHolder(nullptr);
+    }
+    if (mode == 2) {
+        const u8 team = car->Player().team;
+        if (team < 2) teamScore[team] -= car->Energy();
+    }
+    const std::string text = FormatChecked(format ? format : "", {car->Name()});
+    PostChatLine(text.c_str());
+    car->SetState(4);
+    Remove(car);
+}

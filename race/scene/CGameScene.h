@@ -1,0 +1,190 @@
+#pragma once
+// The world of one race: the object list (backdrop, cars, items, emoticons,
+// boxes, ball, display, camera, in that order, which is the update order),
+// the listener of the game-server connection and of the history buffer, the
+// per-race results and the soccer and battle scores. One instance for the
+// client's life, emptied by Reset between races and filled by the set-up.
+//
+// One race step, as the client manager runs it: OnPacket for every received
+// message (SceneProtocol.cpp: records are queued), the history advance (which
+// calls the event slots: SceneReplay.cpp re-steps the world from the record's
+// frame to the present), ComputeRanks (SceneRanking.cpp), then Update: commit,
+// then every live object's Update in list order, the camera last. Render
+// draws the ground, queues every other object's sprites, flushes them far to
+// near and draws the display last. The cars' sweep against walls and objects
+// is SceneCollision.cpp.
+//
+// Objects are found only by id (FindObject) and checked by class record
+// before use: a relayed id never reaches an object of the wrong class.
+// Extension points: the soccer and battle handlers (player left, replays,
+// arena render) dispatch on the game mode here; their cars, items and
+// displays derive from the race classes (KCar, KItem, KUI).
+#include "client/services/RaceServices.h"
+#include "engine/network/KPacketListener.h"
+#include "engine/objects/KObjectList.h"
+#include "race/RaceContext.h"
+#include "race/history/IHistoryListener.h"
+#include "race/protocol/GameRecords.h"
+
+class ByteReader;
+class KGround;
+class KUI;
+class KCamera;
+class KCar;
+class KMap;
+class KObject;
+struct CarFrameState;
+struct BallFrameState;
+
+struct RankEntry {
+    float trackAngle = 0.0f;
+    u8 car = 255;
+    u32 finishTime = 999999;
+    s32 crossings = 0;
+};
+
+struct GoalLogEntry {
+    u32 car = 255;
+    u8 ownTeamGoal = 1;
+    u32 side = 2;
+    char name[20] = {};
+};
+
+// Contact time of two moving circles (positions, displacements, radii,
+// masses) and their response displacements, restitution 0.5; 1 for none.
+float MovingCircleHit(const float pA[2], const float dA[2], float rA, float mA, float outA[2], const float pB[2],
+                      const float dB[2], float rB, float mB, float outB[2]);
+
+class CGameScene final : public KObjectList, public KPacketListener, public IGameScene, public IHistoryListener {
+public:
+    static constexpr int kGoalLog = 20;
+    static constexpr u32 kNoGoal = 999999;
+    // The observer top view maps the world square -15360..15360 onto 440 x 440 pixels.
+    static int TopViewX(float x);
+    static int TopViewY(float z);
+
+    explicit CGameScene(CClientManager& manager);
+    ~CGameScene() override;
+
+    RaceContext& Ctx() { return ctx_; }
+    const RaceContext& Ctx() const { return ctx_; }
+    CClientManager& Manager() const { return ctx_.manager; }
+
+    // ---- the client core's side (IGameScene) ----
+    KPacketListener* Listener() override { return this; }
+    void Update(float dt) override;
+    void Render(KViewport* viewport) override;
+    void Reset() override;
+    void ComputeRanks() override;
+    void OnPlayerLeft(u8 car, const char* format) override;
+    bool HasDisplay() const override { return display_ != nullptr; }
+    int DisplayLineCount() const override;
+    void AddChatLine(const ChatLine& line) override;
+
+    // ---- the object list ----
+    void Add(KObject* object) override { AddObject(object); }
+    void AddObject(KObject* object);
+    KObject* FindObject(u8 id) const;
+    KCar* FindCar(u8 id) const;  // a car object of id 0..7, or null
+    KGround* Ground() const { return ground_; }
+    KMap* Map() const;  // the ground's track, or null
+    KUI* Display() const { return display_; }
+    KCamera* Camera() const { return camera_; }
+    void SetScoringTeam(s32 team);
+    void PostChatLine(const char* text);  // a 5-second system line (colour kind 2)
+
+    // ---- the game-server connection (SceneProtocol.cpp) ----
+    bool OnPacket(u8 type, const u8* payload, u32 length) override;
+    // The race step's time stamp and the senders the race uses.
+    void SendGameReady();
+    void SendInputChange(u32 frame, u8 bits);
+    void SendItemEventReport(const ItemEvent& e);
+    void SendBallStateReport(const BallStateEvent& e);
+    void SendCarFinished(u32 frame, u8 random);
+    void SendEmoticonRequest(u8 objectId);
+    void SendItemHitReport(u8 car, u8 item, u8 box, u32 frame);
+
+    // ---- the history's events and the replays (SceneReplay.cpp) ----
+    void OnInputEvent(u32 frame, u32 id) override;
+    void OnCarStateEvent(u32 frame, u32 id) override;
+    void OnItemEvent(u32 frame, u32 id) override;
+    void OnBallEvent(u32 frame, u32 id) override;
+    void OnHistoryLost() override;
+    void ReplayInputRace(u32 frame, u32 id);
+    void ReplayInputSoccer(u32 frame, u32 id) { ReplayInputRace(frame, id); }
+    void ReplayInputBattle(u32 frame, u32 id) { ReplayInputRace(frame, id); }
+    void ReplayStateRace(u32 frame, u32 id);
+    void ReplayStateSoccer(u32 frame, u32 id) { ReplayStateRace(frame, id); }
+    void ReplayStateBattle(u32 frame, u32 id) { ReplayStateRace(frame, id); }
+    void ReplayItemRace(u32 frame, u32 id);
+    void ReplayItemArena(u32 frame, u32 id);
+    // The race cannot be recomputed on this client: close the game link with
+    // the loss reason, stop the steps.
+    void LoseGameLink(s32 reason);
+
+    // ---- collision (SceneCollision.cpp) ----
+    enum HitKind : u32 { kNoHit = 0, kWallHit = 1, kObjectHit = 2 };
+    float SweepCar(KCar* car, const float p[3], CarFrameState* state, const float d[3], float radius, u32 frame,
+                   float slide[2], float dt, u32* hitKind);
+    float TraceWall(const float p[3], const float d[3], float radius, float slide[2]) const;
+    float SweepObjects(KCar* car, const float p[3], const float d[3], float radius, u32 frame, float velocity[2],
+                       float dt);
+    void ReportContact(KCar* car, KObject* object, u32 frame);
+    float WallSlide(const float p[3], BallFrameState* ball, const float d[3], float radius, float slide[2],
+                    u32* hitKind);
+    KCar* FindCarOnPath(const KObject* item, const float q[2], const float v[2]) const;
+
+    // ---- ranking and results (SceneRanking.cpp) ----
+    KCar* GetCarAtRank(s32 rank) const;
+    u8 GetCarIdAtRank(s32 rank) const;
+    s32 GetRankOfCar(u8 car) const;
+    const ResultEntry* GetResultEntry(s32 place) const;
+    s32 GetResultPlaceOfCar(u8 car) const;
+    void UpdateLevelChange();
+
+    // ---- per-race values ----
+    TeamResult teamResult;
+    RankEntry rankTable[8];
+    ResultEntry resultTable[8];
+    s32 rankedCount = 0;
+    u8 resultsReceived = 0;
+    u8 finalLapPlayed = 0;
+    s32 countedResults = 0;
+    s32 resultCount = 0;
+    s32 teamScore[2] = {0, 0};
+    s32 scoringTeam = -1;
+    u32 goalFrame = kNoGoal;
+    u8 matchEndKind = 0;
+    GoalLogEntry goalLog[kGoalLog];
+
+private:
+    void RenderRace(KViewport* viewport);
+    void RenderArena(KViewport* viewport);
+    void RenderNormal(KViewport* viewport);
+    void RenderTopView(KViewport* viewport);
+    void OnPlayerLeftCommon(u8 car, const char* format, u8 mode);
+    void ClearLinks();
+    bool InRoomWithObserver() const;
+    // The `car` trace lines: every 250 frames, frame F - 200 of the history.
+    void TraceCars(u32 frame) const;
+
+    // Protocol handlers: each reads its whole payload, checks it and only then acts.
+    void OnGameJoinResult(ByteReader r);
+    void OnCarStateUpdate(ByteReader r);
+    void OnRaceClockStart();
+    void OnInputRelay(ByteReader r);
+    void OnItemEventRelay(ByteReader r);
+    void OnRaceStandings(ByteReader r);
+    void OnTimeSync(ByteReader r);
+    void OnTimeEcho(ByteReader r);
+    void OnEmoticonRelay(ByteReader r);
+    void OnBallStateRelay(ByteReader r);
+    void OnGoalNotice(ByteReader r);
+    void OnKickOff(ByteReader r);
+    void OnItemHitRelay(ByteReader r);
+
+    RaceContext ctx_;
+    KGround* ground_ = nullptr;
+    KUI* display_ = nullptr;
+    KCamera* camera_ = nullptr;
+};

@@ -1,0 +1,244 @@
+"""Keys as a player presses them: the real client in a window of the SDL
+backend under its own Xvfb with a window manager (evilwm), and real X key
+presses from xdotool.
+
+On the login page, which has no control and no focus: Print Screen writes
+capture/sc000.bmp (the 640 x 480 frame), a second press within 4 s writes
+nothing, one after 4 s writes sc001.bmp; F11 switches to full screen and back
+(the window's geometry changes); Alt+F4 closes the client. On the race page
+(while the race loads against a silent game server, and while it runs):
+Alt+F4 and the window manager's close request (evilwm's Ctrl+Alt+Esc) leave
+the client running, and once the race runs each puts the refusal on the race
+display (its trace line); Print Screen captures the race there too; back in
+the room after the race, the window manager's close ends it. The captures are
+kept in build/e2e-keys/."""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pdtest  # noqa: E402
+
+sys.path.insert(0, os.path.join(pdtest.SOURCE_DIR, "tests", "servers"))
+from testclient import ServerProcess  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(pdtest.BINARY_DIR, "e2e-keys")
+DESKTOP = (1024, 768)
+
+
+class Session:
+    """One client in the window, the servers it talks to, and xdotool."""
+
+    def __init__(self, env, game, tmp, name):
+        self.env, self.game, self.tmp = env, game, tmp
+        self.trace = os.path.join(tmp, name + ".trace")
+        self.servers = []
+        self.proc = None
+        self.window = None
+
+    def start(self, scenario, game_scenario=None):
+        ini = os.path.join(self.game, "server.ini")
+        extra = []
+        self.game_log = os.path.join(self.tmp, "game.log")
+        if game_scenario:
+            gs = ServerProcess("game_server.py", ["--ini", ini, "--scenario", game_scenario], log=self.game_log)
+            self.servers.append(gs)
+            extra = ["--game-port", str(gs.port)]
+        lobby = ServerProcess("lobby_server.py", ["--ini", ini, "--scenario", scenario] + extra)
+        self.servers.append(lobby)
+        env = dict(self.env)
+        env["PDROME_TRACE"] = self.trace
+        env.pop("PDROME_ANSWERS", None)
+        env.pop("PDROME_SHOTS", None)
+        self.proc = subprocess.Popen([os.path.join(self.game, "pdrome.exe"), "KEYS-TICKET,127.0.0.1,%d" % lobby.port],
+                                     cwd=self.game, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        found = self.xdo("search", "--sync", "--onlyvisible", "--name", "^Plinkerdrome$", timeout=20)
+        self.window = found.split()[0]
+
+    def stop(self):
+        if self.proc:
+            pdtest.stop(self.proc)
+        for s in self.servers:
+            s.stop()
+
+    def xdo(self, *args, timeout=10):
+        r = subprocess.run(["xdotool"] + list(args), env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           timeout=timeout)
+        assert r.returncode == 0, (args, r.stderr)
+        return r.stdout.decode()
+
+    def press(self, keys):
+        """Real key presses (XTEST) into the client's window, which the
+        pointer and the focus are moved to first."""
+        self.xdo("mousemove", "--window", self.window, "20", "20")
+        self.xdo("windowfocus", self.window)
+        self.xdo("key", "--delay", "30", keys)
+
+    def geometry(self):
+        fields = dict(line.split("=", 1) for line in self.xdo("getwindowgeometry", "--shell", self.window).split())
+        return int(fields["WIDTH"]), int(fields["HEIGHT"])
+
+    def events(self, kind=None):
+        return [e for e in pdtest.read_trace(self.trace) if kind is None or e[0] == kind]
+
+    def pages(self):
+        return [int(e[1]) for e in self.events("page")]
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    def game_requests(self, name):
+        import scripted
+        return [r for r in scripted.read_log(self.game_log) if r.get("dir") == "in" and r.get("name") == name]
+
+
+def written(path):
+    """The capture is there and whole (the size its header gives)."""
+    try:
+        with open(path, "rb") as f:
+            head = f.read(6)
+        return len(head) == 6 and struct.unpack_from("<I", head, 2)[0] == os.path.getsize(path)
+    except OSError:
+        return False
+
+
+def bmp_header(path):
+    with open(path, "rb") as f:
+        head = f.read(54)
+    assert head[:2] == b"BM", path
+    width, height = struct.unpack_from("<ii", head, 18)
+    bits, = struct.unpack_from("<H", head, 28)
+    return width, height, bits
+
+
+def login_page(s):
+    """The login page: the server never answers the login (its time-out is
+    30 s away), so the page stays."""
+    scenario = os.path.join(s.tmp, "silent_login.json")
+    with open(scenario, "w") as f:
+        f.write('{"extends": "login", "rules": [{"on": "LoginRequest", "action": "ignore"}]}')
+    s.start(scenario)
+    assert pdtest.wait_for(lambda: s.pages() == [0]), s.events()
+    capture = os.path.join(s.game, "capture")
+    first, second = os.path.join(capture, "sc000.bmp"), os.path.join(capture, "sc001.bmp")
+
+    pressed = time.monotonic()
+    s.press("Print")
+    assert pdtest.wait_for(lambda: written(first), 5), "Print Screen wrote no capture/sc000.bmp"
+    assert bmp_header(first) == (640, 480, 24), bmp_header(first)
+    shutil.copy(first, os.path.join(OUT, "login_sc000.bmp"))
+    s.press("Print")
+    time.sleep(0.5)
+    assert time.monotonic() - pressed < 3.5, "too slow to press again within 4 s"
+    assert os.listdir(capture) == ["sc000.bmp"], os.listdir(capture)
+    time.sleep(max(0.0, pressed + 4.5 - time.monotonic()))
+    s.press("Print")
+    assert pdtest.wait_for(lambda: written(second), 5), "Print Screen after 4 s wrote no capture/sc001.bmp"
+    assert sorted(os.listdir(capture)) == ["sc000.bmp", "sc001.bmp"], os.listdir(capture)
+
+    windowed = s.geometry()
+    assert windowed[0] % 640 == 0 and windowed[0] * 480 == windowed[1] * 640, windowed
+    s.press("F11")
+    assert pdtest.wait_for(lambda: s.geometry() == DESKTOP, 5), "F11 gave %r, not full screen" % (s.geometry(),)
+    s.press("F11")
+    assert pdtest.wait_for(lambda: s.geometry() == windowed, 5), "F11 again gave %r, not %r" % (s.geometry(), windowed)
+
+    # Elsewhere than the race, Alt+F4 is the normal close.
+    s.press("alt+F4")
+    assert pdtest.wait_for(lambda: not s.alive(), 10), "Alt+F4 on the login page left the client running"
+    assert s.events("exit") == [["exit", "0"]], s.events()
+
+
+def race_page(s, game_scenario):
+    """The race page while the race loads (a silent game server) or runs (the
+    scripted race: its display shows the refusal as a race line), then the
+    room after the race end, which the test asks for."""
+    trigger = os.path.join(s.tmp, "race_end_" + game_scenario)
+    steps = [
+        {"after": "ChannelListRequest", "delay_ms": 100, "act": "JoinChannelRequest",
+         "fields": {"channel": 0, "car": 1}},
+        {"after": "UserListRequest", "count": 2, "delay_ms": 100, "act": "JoinRoomRequest",
+         "fields": {"channel": 0, "room": 1, "password": "1234"}},
+        {"after": "RoomDetailsRequest", "delay_ms": 200, "act": "StartGameRequest", "fields": {}},
+        {"after_file": trigger, "act": "ChatRequest", "fields": {"kind": 0, "text": "!raceend"}},
+    ]
+    module = os.path.join(s.tmp, "play_race.py")
+    with open(module, "w") as f:
+        f.write("import sys\nsys.path.insert(0, %r)\nimport lobby_play\n\n"
+                "def scenario(registry):\n    return lobby_play.play(registry, {}, %r)\n" % (HERE, steps))
+    s.start(module, game_scenario=game_scenario)
+    assert pdtest.wait_for(lambda: 8 in s.pages()), s.events()
+    running = game_scenario != "silent"
+    if running:
+        # The race is set up once the client says it is ready.
+        assert pdtest.wait_for(lambda: s.game_requests("GameReady")), "the race never ran"
+    else:
+        time.sleep(0.3)
+    refusals = lambda: [e for e in s.events("line") if e[1] == "You cannot leave during a race."]  # noqa: E731
+    s.press("ctrl+alt+Escape")  # evilwm asks the window to close
+    if running:
+        assert pdtest.wait_for(lambda: len(refusals()) == 1, 5), "no refusal line: %r" % s.events()[-10:]
+    s.press("alt+F4")
+    if running:
+        assert pdtest.wait_for(lambda: len(refusals()) == 2, 5), "no second refusal line: %r" % s.events()[-10:]
+    else:
+        time.sleep(1.0)
+        assert not refusals(), "a race line while the race loads: %r" % s.events()
+    if running:
+        shot = os.path.join(s.game, "capture", "sc000.bmp")
+        s.press("Print")
+        assert pdtest.wait_for(lambda: written(shot), 5), "Print Screen in the race wrote nothing"
+        shutil.copy(shot, os.path.join(OUT, "race_sc000.bmp"))
+    assert s.alive(), "the client closed on the race page"
+    assert s.pages()[-1] == 8 and not s.events("exit"), s.events()
+
+    with open(trigger, "w"):
+        pass
+    assert pdtest.wait_for(lambda: s.pages()[-1] == 4), "no room after the race end: %r" % s.events()
+    s.press("ctrl+alt+Escape")
+    assert pdtest.wait_for(lambda: not s.alive(), 10), "the window manager's close left the client running in the room"
+    assert s.events("exit") == [["exit", "0"]], s.events()
+
+
+def main():
+    for tool in ("Xvfb", "xdotool", "evilwm"):
+        if not shutil.which(tool):
+            print("SKIP: no %s (scripts/setup installs it)" % tool)
+            return 0
+    shutil.rmtree(OUT, ignore_errors=True)
+    os.makedirs(OUT)
+    game = pdtest.game_copy()
+    tmp = tempfile.mkdtemp(prefix="pdkeys.")
+    try:
+        with pdtest.xvfb(*DESKTOP) as env:
+            # evilwm draws nothing but needs a core font; the server's built-in one will do.
+            wm = subprocess.Popen(["evilwm", "-fn", "fixed"], env=env, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+            try:
+                runs = [("login", login_page, ()), ("loading", race_page, ("silent",)),
+                        ("race", race_page, ("race",))]
+                for name, run, args in runs:
+                    shutil.rmtree(os.path.join(game, "capture"), ignore_errors=True)
+                    s = Session(env, game, tmp, name)
+                    try:
+                        run(s, *args)
+                    finally:
+                        s.stop()
+                    print("ok:", name)
+            finally:
+                wm.terminate()
+                wm.wait()
+    finally:
+        shutil.rmtree(game, ignore_errors=True)
+        shutil.rmtree(tmp, ignore_errors=True)
+    print("capture saved in", OUT)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

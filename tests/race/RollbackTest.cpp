@@ -1,0 +1,81 @@
+// Rollback: the same relayed inputs, arriving at once or k frames late, give
+// byte-equal frame records once everything has arrived.
+#include "tests/race/RaceFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace racetest;
+
+namespace {
+
+struct Change {
+    u8 car;
+    u32 frame;
+    u8 bits;
+};
+
+// Four cars on the lower straight, two lanes: the front two drive off and
+// weave, the two behind them back away. They never touch: a car contact
+// writes the other car's velocity into the frame being stepped, so contacts
+// are the one thing a replay does not repeat exactly.
+const std::vector<Change>& Script() {
+    static const std::vector<Change> s = {
+        {0, 3, 0x01},  {1, 5, 0x01},  {2, 8, 0x02},  {3, 2, 0x02},  {0, 20, 0x09}, {0, 26, 0x05},
+        {0, 32, 0x01}, {1, 22, 0x05}, {1, 28, 0x09}, {1, 34, 0x01}, {0, 40, 0x02}, {1, 45, 0x02},
+        {2, 50, 0x00}, {3, 61, 0x00}, {3, 70, 0x02}, {0, 80, 0x00}, {1, 85, 0x00}, {3, 90, 0x00},
+    };
+    return s;
+}
+
+// Runs a client with every change relayed `late` frames after its frame.
+void RunRace(Client& c, u32 late, u32 frames) {
+    c.Start();
+    // Two lanes, the rear pair 600 behind the front pair.
+    const float at[4][2] = {{0, -1110}, {0, -1290}, {-600, -1110}, {-600, -1290}};
+    for (u8 k = 0; k < 4; ++k) {
+        CarFrameState& e = c.history->FindFrame(0)->car[k];
+        e.x = at[k][0];
+        e.z = at[k][1];
+    }
+    for (u32 f = 0; f < frames; ++f) {
+        for (const Change& ch : Script())
+            if (ch.frame + late == c.m.frameNumber) c.Deliver(GameMessage::InputRelay, InputRelay(ch.car, ch.frame, ch.bits));
+        c.Step();
+    }
+}
+
+TEST(Rollback, LateRelaysConvergeOnTheStraightRecords) {
+    for (u32 k : {1u, 25u, 200u}) {
+        Client straight({0, 1, 2, 3});
+        Client late({0, 1, 2, 3});
+        const u32 frames = 100 + k + 10;
+        RunRace(straight, 0, frames);
+        RunRace(late, k, frames);
+        const u32 now = straight.m.frameNumber;
+        ASSERT_EQ(now, late.m.frameNumber);
+        int compared = 0;
+        for (u32 f = late.history->OldestFrame(); f <= now; ++f) {
+            const FrameRecord* a = straight.history->FindFrame(f);
+            const FrameRecord* b = late.history->FindFrame(f);
+            ASSERT_TRUE(a && b) << f;
+            for (int car = 0; car < 4; ++car) {
+                const CarFrameState &x = a->car[car], &y = b->car[car];
+                ASSERT_EQ(std::memcmp(&x, &y, sizeof x), 0)
+                    << "k " << k << " frame " << f << " car " << car << " in " << int(x.input) << "/" << int(y.input)
+                    << " src " << int(x.source) << "/" << int(y.source) << " x " << x.x << "/" << y.x << " z " << x.z
+                    << "/" << y.z << " vx " << x.vx << "/" << y.vx << " h " << x.heading << "/" << y.heading << " tr "
+                    << x.turnRate << "/" << y.turnRate << " th " << x.thrust << "/" << y.thrust << " br " << x.brake
+                    << "/" << y.brake << " st " << int(x.state) << "/" << int(y.state) << " fl " << int(x.flags) << "/"
+                    << int(y.flags);
+            }
+            ++compared;
+        }
+        EXPECT_GT(compared, 40) << k;
+        // The cars did move.
+        EXPECT_GT(straight.history->FindFrame(now)->car[0].x, -100.0f);
+    }
+}
+
+}  // namespace
