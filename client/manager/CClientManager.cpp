@@ -27,7 +27,7 @@
 #include <cmath>
 #include <cstdio>
 
-void ShowDeviceFailure(const char* text) { plat::ShowMessageBox(plat::BoxKind::Ok, "Plinkerdrome", text); }
+void ShowDeviceFailure(const char* text) { plat::ShowFailureBox("Plinkerdrome", text); }
 
 namespace {
 

@@ -79,6 +79,8 @@ public:
     // sends the login request whatever came of it (on a closed connection it
     // is lost) and starts the login time-out; the time-out's result.
     bool ConnectAndLogin();
+    // The last ConnectAndLogin found no lobby server.
+    bool LobbyUnreachable() const { return lobbyUnreachable_; }
 
     // ---- the lobby connection's listener ----
     bool OnPacket(u8 type, const u8* payload, u32 length) override;
@@ -281,6 +283,7 @@ private:
     char lobbyHost_[kHostBytes] = {};
     u32 lobbyPort_ = 0;
     char loginTicket_[kTicketBytes] = {};
+    bool lobbyUnreachable_ = false;
 };
 
 // Comparison functions of the C run-time quick sort's shape (two record

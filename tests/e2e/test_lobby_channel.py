@@ -33,7 +33,8 @@ class JoinChannel(lobbytest.LobbyCase):
         self.start_play({}, steps)
         self.wait_until(lambda: len(self.lines()) >= 4, "the two whisper refusals")
         self.assertEqual(self.lines(), ["user1 : good evening", "[From  user1] : psst",
-                                        "refuser does not take whispers.", "No player with that id is online."])
+                                        self.text("SYSTEM_OTHER_USER_WHISPER_REFUSE") % "refuser",
+                                        self.text("PANEL_FOUND_NOT_ID")])
 
 
 if __name__ == "__main__":

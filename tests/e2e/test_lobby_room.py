@@ -44,7 +44,7 @@ class Rooms(lobbytest.LobbyCase):
         self.assertEqual([(f["channel"], f["room"]) for f in self.fields_of("RoomDetailsRequest")], [(0, 2)])
         # The kick: back in the channel lobby with its lists asked again.
         self.wait_until(lambda: self.pages().count(3) == 2, "back in the lobby")
-        self.wait_until(lambda: ["You were expelled from the room."] in [b[2:] for b in self.boxes()], "the kick box")
+        self.wait_until(lambda: [self.text("PANEL_BAN_USER")] in [b[2:] for b in self.boxes()], "the kick box")
         self.assertIn(["chat", "4", "host3 : all of us", "other"], self.screen("chat"))
         self.assertIn(["room.setPlayer", "4", "2", "guest"], self.screen("room.setPlayer"))
         self.assertIn(["whisper", "4", "host3", "tester", "quietly"], self.screen("whisper"))
@@ -62,8 +62,9 @@ class Rooms(lobbytest.LobbyCase):
         boxes = [b for b in self.boxes() if b[0] == "cmb2"]
         # Kind 1 on the channel list and kind 0 anywhere: the panel notice,
         # which a page switch does not hide.
-        self.assertEqual([b[2] for b in boxes], ["Notice\\n\\non the channel list", "Notice\\n\\nmaintenance at noon"])
-        self.assertEqual(self.lines(), ["[Notice] chat notice one", "[Notice] a notice longer than thirty-two "])
+        panel, line = self.text("PD_PANEL_NOTICE"), self.text("PD_NORMAL_NOTICE")
+        self.assertEqual([b[2] for b in boxes], [panel % "on the channel list", panel % "maintenance at noon"])
+        self.assertEqual(self.lines(), [line % "chat notice one", line % "a notice longer than thirty-two "])
 
 
 if __name__ == "__main__":
