@@ -226,6 +226,22 @@ TEST_F(LobbyPopupsTest, ChangeModeFillsFromTheRoomAndKeepsTheItemTimeUnlessItems
     EXPECT_EQ(room.itemSetChangeTime, plat::NowMs());
 }
 
+TEST_F(LobbyPopupsTest, KeysTypedInAPopupOverTheLobbyStayInIt) {
+    CMakeRoomPopup& m = MakeRoom();
+    m.NameEdit().SetWindowText("");
+    Click(m.NameEdit());
+    plat::ui::Desktop& d = plat::ui::TheDesktop();
+    for (char c : std::string("ab")) {
+        // A key as the keyboard gives it: the key-down, then its character.
+        d.KeyDown(plat::ui::KeyFromChar(static_cast<char>(c - 'a' + 'A')));
+        d.Char(static_cast<unsigned char>(c));
+        d.KeyUp(plat::ui::KeyFromChar(static_cast<char>(c - 'a' + 'A')));
+    }
+    Pump();
+    EXPECT_EQ(m.NameEdit().GetWindowText(), "ab");
+    EXPECT_EQ(PageAs<CLobbyScreen>(Page::Lobby).ChatEdit().GetWindowText(), "");
+}
+
 TEST_F(LobbyPopupsTest, HelpIsDraggedByItsPictureAndClosedByEnter) {
     frame->ShowPopup(PopupNumber::Help);
     CHelpPopup& h = PopupAs<CHelpPopup>(Popup::Help);
