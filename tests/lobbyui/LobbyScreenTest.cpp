@@ -33,7 +33,7 @@ protected:
             MakeFrame(dialogs);
             TitleServices s = Title().Services();
             s.roomRequests = &lobbyRequests;
-            s.isExpelled = [this](u8 c, u16 r, u32 serial) { return c == 1 && r == 4 && serial == 99; };
+            s.isExpelled = [](u8 c, u16 r, u32 serial) { return c == 1 && r == 4 && serial == 99; };
             Title().SetServices(s);
             frame->SetPage(Page::Lobby);
         }
