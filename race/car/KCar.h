@@ -133,4 +133,7 @@ protected:
     s32 finishTime_ = kNotFinished;
     OwnCarRef ref_;
     float debugLine_[2][3] = {};
+    // The names of the sounds a step may play, made once (steps are replayed often).
+    char brakeSound_[24] = {};
+    char hitSound_[24] = {};
 };
