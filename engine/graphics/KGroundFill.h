@@ -29,7 +29,7 @@ constexpr int kGroundImageBytes = kGroundWidth * kGroundHeight;
 // Where the ground is drawn: the renderer's ground image and ground texture.
 struct KGroundTarget {
     u8* image = nullptr;          // kGroundWidth x kGroundHeight, bottom row first
-    const u8* texture = nullptr;  // kGroundTextureSize squared, row-major, 4-byte aligned
+    const u8* texture = nullptr;  // kGroundTextureSize squared, row-major
 };
 
 // Fills a convex polygon (a null-terminated list of vertex pointers) into the
