@@ -433,7 +433,9 @@ void CGameRoomScreen::StepMap(bool next) {
         const MapInfo& map = title.mapTable[i - 1];
         if (map.id == 0) {
             // The random entry: a race map drawn now; none qualifying sends nothing.
-            if (!title.PickRandomRaceMap(wire)) return;
+            const int id = title.PickRandomRaceMap(static_cast<u32>(plat::WallTime()));
+            if (id <= 0) return;
+            wire = static_cast<u16>(-id);
         } else {
             wire = static_cast<u16>(map.id);
         }

@@ -4,6 +4,7 @@
 #include "client/services/ClientSession.h"
 #include "client/title/CTitleManager.h"
 #include "engine/graphics/KSprite.h"
+#include "platform/Clock.h"
 #include "platform/ui/Fonts.h"
 
 using plat::Rect;
@@ -92,8 +93,9 @@ void CMapListPopup::OnOK() {
             const MapInfo& map = title.mapTable[index];
             u16 wire = static_cast<u16>(map.id);
             // The random entry asks for a race track drawn now; with none, nothing.
-            const bool ask = map.id != 0 || title.PickRandomRaceMap(wire);
-            if (ask) Context().network.SendSelectMapRequest(OwnChannel(), OwnRoom(), wire);
+            const int drawn = map.id == 0 ? title.PickRandomRaceMap(static_cast<u32>(plat::WallTime())) : 0;
+            if (drawn > 0) wire = static_cast<u16>(-drawn);
+            if (map.id != 0 || drawn > 0) Context().network.SendSelectMapRequest(OwnChannel(), OwnRoom(), wire);
         }
     }
     m_bShown = 0;

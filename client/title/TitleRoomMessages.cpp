@@ -344,24 +344,22 @@ void CTitleManager::OnRaceEnded(ByteReader r) {
         client.ShowMainWindow();
         SetPage(Page::GameRoom);
         if ((!session || session->Room().gameMode == GameMode::Race) && own.number == currentRoom.master && selectedMapIndex < 0) {
-            u16 map = 0;
-            if (PickRandomRaceMap(map)) RequestsOr(services_.roomRequests).SendSelectMapRequest(own.channel, own.room, map);
+            // A random map: one of the race maps (id not 0), each as likely;
+            // none at all sends nothing.
+            std::vector<u32> ids;
+            for (int i = 0; i < mapCount && mapTable; ++i)
+                if (mapTable[i].id != 0 && mapTable[i].gameMode == ToInt(GameMode::Race) && mapTable[i].id <= 0x7FFF)
+                    ids.push_back(mapTable[i].id);
+            if (!ids.empty()) {
+                std::mt19937 random(static_cast<u32>(plat::WallTime()) ^ plat::NowMs());
+                const u32 id = ids[std::uniform_int_distribution<std::size_t>(0, ids.size() - 1)(random)];
+                RequestsOr(services_.roomRequests)
+                    .SendSelectMapRequest(own.channel, own.room, static_cast<u16>(-static_cast<s32>(id)));
+            }
         }
     }
     if (services_.settings && services_.settings->windowed == 0) client.RestoreFullScreen();
     client.PurgeEmoticons();
-}
-
-bool CTitleManager::PickRandomRaceMap(u16& wireId) const {
-    std::vector<u32> ids;
-    for (int i = 0; i < mapCount && mapTable; ++i)
-        if (mapTable[i].id != 0 && mapTable[i].gameMode == ToInt(GameMode::Race) && mapTable[i].id <= 0x7FFF)
-            ids.push_back(mapTable[i].id);
-    if (ids.empty()) return false;
-    std::mt19937 random(static_cast<u32>(plat::WallTime()) ^ plat::NowMs());
-    const u32 id = ids[std::uniform_int_distribution<std::size_t>(0, ids.size() - 1)(random)];
-    wireId = static_cast<u16>(-static_cast<s32>(id));
-    return true;
 }
 
 // ---- RacePlayerLeft (32) ----
