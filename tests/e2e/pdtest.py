@@ -1,6 +1,7 @@
 """Shared helpers for the end-to-end tests: paths of the build, a free port,
 a copy of the staged game directory per test, reading the trace, and an Xvfb
 display for the tests that use the real SDL backend."""
+import atexit
 import contextlib
 import os
 import shutil
@@ -24,6 +25,10 @@ def free_port():
 def game_copy():
     """A private copy of the staged game directory (tests run in parallel)."""
     d = tempfile.mkdtemp(prefix="pdgame.")
+    # Each copy is tens of megabytes and hundreds of tests make one: it goes
+    # when the test's process ends (PD_KEEP_GAME=1 keeps it for a post-mortem).
+    if os.environ.get("PD_KEEP_GAME") != "1":
+        atexit.register(shutil.rmtree, d, True)
     shutil.copytree(GAME_DIR, d, dirs_exist_ok=True, symlinks=True)
     return d
 
