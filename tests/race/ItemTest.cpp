@@ -158,6 +158,11 @@ TEST(Item, MissileMissesOnTimeAndHitsOnlyThroughTheOwnersReport) {
     EXPECT_EQ(sent[0].item, id);
     EXPECT_EQ(sent[0].target, 2);
     EXPECT_EQ(a.c.Car(2)->State(), 1);  // nothing before the relay
+    // A replay that runs the deciding step again (the launch relayed twice)
+    // reports nothing more.
+    a.Relay(ItemRelay(14, f1, id, 255, x, z, h));
+    a.Steps(1);
+    EXPECT_EQ(a.Reports().size(), 1u);
     std::vector<u8> relay(21);
     WriteItemEvent(ByteWriter(relay.data(), relay.size()), sent[0]);
     for (ItemRace* r : {&a, &b}) {
@@ -167,6 +172,16 @@ TEST(Item, MissileMissesOnTimeAndHitsOnlyThroughTheOwnersReport) {
         EXPECT_EQ(r->Item(0)->ItemType(), KItem::kIdle);
     }
     EXPECT_EQ(a.Reports().size(), 1u);
+
+    // A hit on a car that has left ends the flight and its trail all the same.
+    ItemRace c(1, {2});
+    c.Relay(ItemRelay(14, c.c.m.frameNumber, id, 255, 0.0f, 5000.0f, 0.0f));
+    c.Steps(3);
+    EXPECT_TRUE(c.Item(0)->EventEffect(0).Active());
+    c.Relay(ItemRelay(19, c.c.m.frameNumber, id, 6, 0.0f, 5000.0f, 0.0f));
+    c.Steps(2);
+    EXPECT_EQ(c.Item(0)->ItemType(), KItem::kIdle);
+    EXPECT_FALSE(c.Item(0)->EventEffect(0).Active());
 }
 
 // Through car 3 at car 2: the missile takes the first car on its path, the
