@@ -516,21 +516,8 @@ void CGameRoomScreen::ToggleReady() {
 }
 
 void CGameRoomScreen::OpenReport() {
-    const LobbyContext& c = Context();
     PlayEffect("lobby_ok");
-    CFrameDialog* popup = c.frame.GetPopup(Popup::Report);
-    auto* report = dynamic_cast<IReportPopup*>(popup);
-    if (!report) return;
-    if (report->ReportCount() < kReportLimit) {
-        if (!popup->m_bShown) {
-            popup->CenterWindow();
-            popup->ShowWindow(true);
-            popup->SetFocus();
-        }
-    } else if (!c.frame.IsMessageBoxShown()) {
-        c.frame.ShowMessageBox(Text("PANEL_112_NOT_NOTIFY").c_str(), MessageBoxKind::Ok);
-        PlayEffect("lobby_ok");
-    }
+    OpenReportPopup(Context(), nullptr, MessageBoxKind::Ok);
 }
 
 bool CGameRoomScreen::OnCommand(int id, plat::ui::Cmd code) {

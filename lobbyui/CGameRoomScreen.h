@@ -59,7 +59,6 @@ public:
     static constexpr std::size_t kChatChars = 50;
     static constexpr std::size_t kChatLineChars = 127;
     static constexpr u32 kItemSetSettleMs = 5000;
-    static constexpr int kReportLimit = 3;
     static constexpr u32 kControlBack = 0x00657A;  // RGB(0, 101, 122)
 
     explicit CGameRoomScreen(const LobbyContext& context);

@@ -193,22 +193,7 @@ void CProfilePopup::OnPaint(plat::ui::PaintDC& dc) {
     shadowed(car, {149, 71, 149, 71});
 }
 
-void CProfilePopup::Report() {
-    const LobbyContext& c = Context();
-    CFrameDialog* popup = c.frame.GetPopup(Popup::Report);
-    auto* report = dynamic_cast<IReportPopup*>(popup);
-    if (!report) return;
-    if (report->ReportCount() < kReportLimit) {
-        if (!popup->m_bShown) {
-            report->SetReportTarget(m_player.nickname);
-            popup->CenterWindow();
-            popup->ShowWindow(true);
-        }
-    } else if (!c.frame.IsMessageBoxShown()) {
-        c.frame.ShowMessageBox(Text("PANEL_112_NOT_NOTIFY").c_str(), MessageBoxKind::Notice);
-        PlayEffect("lobby_ok");
-    }
-}
+void CProfilePopup::Report() { OpenReportPopup(Context(), m_player.nickname, MessageBoxKind::Notice); }
 
 bool CProfilePopup::OnCommand(int id, plat::ui::Cmd code) {
     if (code != plat::ui::Cmd::Clicked) return CPopupDialog::OnCommand(id, code);

@@ -25,7 +25,6 @@ class CProfilePopup : public CPopupDialog, public IProfileView, public IProfileP
 public:
     static constexpr unsigned kIdd = 162;
     enum ControlId : int { kOk = 1, kAddFriend = 2, kExpel = 3, kReport = 1111, kWhisper = 1112 };
-    static constexpr int kReportLimit = 3;
     static const plat::Rect kLeft, kMiddle, kRight;
 
     explicit CProfilePopup(const LobbyContext& context);

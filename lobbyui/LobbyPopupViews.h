@@ -5,6 +5,10 @@
 //   CRoomPasswordPopup  the room a password is asked for (SetRoom)
 //   CReportPopup        how many reports were sent since start-up, and the
 //                       player the profile popup reports
+#include "client/services/ClientIds.h"
+
+struct LobbyContext;
+
 class IRoomPasswordPopup {
 public:
     virtual ~IRoomPasswordPopup() = default;
@@ -17,3 +21,10 @@ public:
     virtual int ReportCount() const = 0;
     virtual void SetReportTarget(const char* /*name*/) {}
 };
+
+// The report buttons of the lobby, the room and the profile: while fewer than
+// 3 reports were sent the report popup opens (about target, when one is
+// given), unless it is open already; after 3 the frame's box says
+// PANEL_112_NOT_NOTIFY with the kind given, and lobby_ok sounds once more.
+// Without a report popup nothing happens.
+void OpenReportPopup(const LobbyContext& context, const char* target, MessageBoxKind refusedKind);
