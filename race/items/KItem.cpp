@@ -8,6 +8,7 @@
 #include "engine/util/ScanKey.h"
 #include "race/car/KCar.h"
 #include "race/history/CHistoryBuffer.h"
+#include "race/math/KVector2.h"
 #include "race/protocol/GameRecords.h"
 #include "race/scene/CGameScene.h"
 
@@ -264,21 +265,9 @@ bool KItem::SteerHoming(float dt, ItemFrameState& st, float v[2]) {
     }
     const float tx = target->position[0], tz = target->position[2];
     float ux = tx - st.x, uz = tz - st.z;
-    const float dl = std::sqrt(ux * ux + uz * uz);
-    if (dl != 0.0f) {
-        ux = ux / dl;
-        uz = uz / dl;
-    } else {
-        ux = uz = 0.0f;
-    }
+    Normalize2D(ux, uz);
     float fx = S * std::sin(st.heading), fz = S * std::cos(st.heading);
-    const float fl = std::sqrt(fx * fx + fz * fz);
-    if (fl != 0.0f) {
-        fx = fx / fl;
-        fz = fz / fl;
-    } else {
-        fx = fz = 0.0f;
-    }
+    Normalize2D(fx, fz);
     float c = ux * fx + uz * fz;
     c = c < -1.0f ? -1.0f : (c > 1.0f ? 1.0f : c);
     float turn = std::acos(c);

@@ -80,23 +80,15 @@ void KItembox::Update(float dt) {
         if (t > 0.0f) {
             switch (s) {
             case kInstall:
-                frameTimer_ = t;
-                if (!last) {
-                    ++frameIndex_;
-                } else {
-                    frameTimer_ = 0.0f;
-                    frameIndex_ = 0;
-                    SetState(kAvailable);
-                }
-                break;
             case kAvailable:
                 frameTimer_ = t;
                 if (!last) {
                     ++frameIndex_;
                 } else {
-                    // The loop drops the remainder.
+                    // Installed, or round the loop; the remainder is dropped.
                     frameTimer_ = 0.0f;
                     frameIndex_ = 0;
+                    if (s == kInstall) SetState(kAvailable);
                 }
                 break;
             case kExplode:
