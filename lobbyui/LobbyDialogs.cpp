@@ -1,5 +1,9 @@
 #include "lobbyui/LobbyDialogs.h"
 
+#include "lobbyui/CCarListPopup.h"
+#include "lobbyui/CCarShopScreen.h"
+#include "lobbyui/CFirstCarScreen.h"
+#include "lobbyui/CGarageScreen.h"
 #include "lobbyui/CLoginScreen.h"
 #include "lobbyui/CMessageBox.h"
 #include "lobbyui/CRaceScreen.h"
@@ -9,6 +13,9 @@ namespace {
 std::unique_ptr<CFrameDialog> MakePage(Page page, const LobbyContext& context) {
     switch (page) {
         case Page::Login: return std::make_unique<CLoginScreen>(context);
+        case Page::FirstCar: return std::make_unique<CFirstCarScreen>(context);
+        case Page::Garage: return std::make_unique<CGarageScreen>(context);
+        case Page::CarShop: return std::make_unique<CCarShopScreen>(context);
         case Page::Race: return std::make_unique<CRaceScreen>(context);
         // The other screens come with their own work; their slots stay empty.
         default: return nullptr;
@@ -18,6 +25,7 @@ std::unique_ptr<CFrameDialog> MakePage(Page page, const LobbyContext& context) {
 std::unique_ptr<CFrameDialog> MakePopup(Popup popup, const LobbyContext& context) {
     switch (popup) {
         case Popup::MessageBox: return std::make_unique<CMessageBox>(context);
+        case Popup::CarList: return std::make_unique<CCarListPopup>(context);
         default: return nullptr;
     }
 }

@@ -61,10 +61,22 @@ TEST_F(MainFrameTest, CreatesTheBuiltDialogsHiddenAndShowsTheLoginPage) {
     EXPECT_EQ(plat::ui::TheDesktop().GetMainWindow(), &f);
     EXPECT_EQ(f.GetWindowRect(), Rect::FromSize(0, 0, 640, 480));
     EXPECT_EQ(f.GetWindowText(), "Plinkerdrome");
-    for (u32 p = 0; p < CMainFrame::kPageCount; ++p)
-        EXPECT_EQ(f.GetPage(Page(p)) != nullptr, Page(p) == Page::Login || Page(p) == Page::Race) << p;
-    for (int p = 0; p < CMainFrame::kPopupCount; ++p)
-        EXPECT_EQ(f.GetPopup(Popup(p)) != nullptr, Popup(p) == Popup::MessageBox) << p;
+    // Every slot the lobby's factory fills is made, hidden but the login page;
+    // the others stay empty.
+    const LobbyDialogFactory dialogs = LobbyDialogs();
+    for (u32 p = 0; p < CMainFrame::kPageCount; ++p) {
+        EXPECT_EQ(f.GetPage(Page(p)) != nullptr, dialogs.page(Page(p), *context) != nullptr) << p;
+        if (f.GetPage(Page(p)) && Page(p) != Page::Login) {
+            EXPECT_FALSE(f.GetPage(Page(p))->IsWindowVisible()) << p;
+        }
+    }
+    for (int p = 0; p < CMainFrame::kPopupCount; ++p) {
+        EXPECT_EQ(f.GetPopup(Popup(p)) != nullptr, dialogs.popup(Popup(p), *context) != nullptr) << p;
+        if (f.GetPopup(Popup(p))) {
+            EXPECT_FALSE(f.GetPopup(Popup(p))->IsWindowVisible()) << p;
+        }
+    }
+    EXPECT_NE(f.GetPage(Page::Race), nullptr);
 
     CFrameDialog* login = f.GetPage(Page::Login);
     EXPECT_TRUE(login->IsWindowVisible());
