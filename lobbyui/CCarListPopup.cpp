@@ -5,6 +5,7 @@
 #include "client/title/CTitleManager.h"
 #include "engine/graphics/KSprite.h"
 #include "engine/resources/KResourceManager.h"
+#include "lobbyui/CChannelScreen.h"
 #include "lobbyui/CarScreens.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Paint.h"
@@ -240,7 +241,9 @@ void CCarListPopup::OnOK() {
     const Page page = Context().frame.CurrentPage();
     if (page == Page::ChannelList) {
         // No car shown (no owned car matched): nothing to make current.
-        // PENDING-CHANNEL: the channel screen's SelectCar(m_pCar) when m_pCar.
+        // No car shown (no owned car matched the current one): nothing to make current.
+        auto* channel = dynamic_cast<CChannelScreen*>(Context().frame.GetPage(Page::ChannelList));
+        if (channel && m_pCar) channel->SelectCar(m_pCar);
     } else if (page == Page::GameRoom) {
         const int index = OwnedIndexOfRow(m_nHighlighted);
         if (index >= 0) {

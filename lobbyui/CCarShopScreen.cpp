@@ -32,11 +32,11 @@ constexpr Rect kSwatchRects[5] = {Rect::FromSize(19, 276, 36, 33), Rect::FromSiz
                                   Rect::FromSize(99, 276, 36, 33), Rect::FromSize(139, 276, 36, 33),
                                   Rect::FromSize(179, 276, 36, 33)};
 
-constexpr ButtonRow kButtons[] = {
-    {C::kPrevCarPage, Rect::FromSize(205, 92, 22, 22), "btn_up.bmp", ""},
-    {C::kNextCarPage, Rect::FromSize(205, 159, 22, 22), "btn_down.bmp", ""},
-    {C::kPrevPartsPage, Rect::FromSize(235, 402, 22, 22), "btn_left.bmp", ""},
-    {C::kNextPartsPage, Rect::FromSize(523, 402, 22, 22), "btn_right.bmp", ""},
+constexpr HoverButtonRow kButtons[] = {
+    {C::kPrevCarPage, Rect::FromSize(205, 92, 22, 22), "btn_up.bmp", nullptr},
+    {C::kNextCarPage, Rect::FromSize(205, 159, 22, 22), "btn_down.bmp", nullptr},
+    {C::kPrevPartsPage, Rect::FromSize(235, 402, 22, 22), "btn_left.bmp", nullptr},
+    {C::kNextPartsPage, Rect::FromSize(523, 402, 22, 22), "btn_right.bmp", nullptr},
     {C::kBuy, Rect::FromSize(448, 253, 90, 40), "btn_g_buycar.bmp", "PD_BUY"},
     {C::kExit, Rect::FromSize(566, 422, 65, 49), "btn_exit.bmp", "PD_EXIT"},
 };
@@ -108,7 +108,7 @@ bool CCarShopScreen::OnInitDialog() {
     }
     const std::string carStrip = TitlePath("btn_carlist.bmp");
     for (int i = 0; i < 5; ++i) SetupRadioButton(&m_btnCar[i], &kCarRects[i], carStrip.c_str(), "");
-    SetupButtons(*this, kButtons);
+    SetupHoverButtons(kButtons);
     for (int i = 0; i < 5; ++i) {
         m_swatch[i].SetColor(static_cast<unsigned>(kSwatchIds[i]), this, kWhite, kWhite, kWhite, 2);
         m_swatch[i].MoveWindow(kSwatchRects[i], true);

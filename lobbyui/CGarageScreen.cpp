@@ -34,15 +34,15 @@ constexpr Rect kRowRects[7] = {{449, 38, 599, 65},   {449, 69, 599, 96},   {449,
 constexpr Rect kSwatchRects[4] = {Rect::FromSize(268, 408, 58, 33), Rect::FromSize(329, 408, 58, 33),
                                   Rect::FromSize(390, 408, 58, 33), Rect::FromSize(451, 408, 58, 33)};
 
-constexpr ButtonRow kButtons[] = {
-    {G::kPrevCarPage, Rect::FromSize(211, 96, 22, 22), "btn_up.bmp", ""},
-    {G::kNextCarPage, Rect::FromSize(211, 163, 22, 22), "btn_down.bmp", ""},
-    {G::kPrevPartsPage, Rect::FromSize(610, 80, 22, 22), "btn_up.bmp", ""},
-    {G::kNextPartsPage, Rect::FromSize(610, 147, 22, 22), "btn_down.bmp", ""},
-    {G::kPrevColourPage, Rect::FromSize(234, 414, 22, 22), "btn_left.bmp", ""},
-    {G::kNextColourPage, Rect::FromSize(522, 414, 22, 22), "btn_right.bmp", ""},
-    {G::kPrevShopPage, Rect::FromSize(234, 340, 22, 22), "btn_left.bmp", ""},
-    {G::kNextShopPage, Rect::FromSize(598, 340, 22, 22), "btn_right.bmp", ""},
+constexpr HoverButtonRow kButtons[] = {
+    {G::kPrevCarPage, Rect::FromSize(211, 96, 22, 22), "btn_up.bmp", nullptr},
+    {G::kNextCarPage, Rect::FromSize(211, 163, 22, 22), "btn_down.bmp", nullptr},
+    {G::kPrevPartsPage, Rect::FromSize(610, 80, 22, 22), "btn_up.bmp", nullptr},
+    {G::kNextPartsPage, Rect::FromSize(610, 147, 22, 22), "btn_down.bmp", nullptr},
+    {G::kPrevColourPage, Rect::FromSize(234, 414, 22, 22), "btn_left.bmp", nullptr},
+    {G::kNextColourPage, Rect::FromSize(522, 414, 22, 22), "btn_right.bmp", nullptr},
+    {G::kPrevShopPage, Rect::FromSize(234, 340, 22, 22), "btn_left.bmp", nullptr},
+    {G::kNextShopPage, Rect::FromSize(598, 340, 22, 22), "btn_right.bmp", nullptr},
     {G::kBuy, Rect::FromSize(129, 406, 90, 40), "btn_g_buycar.bmp", "PD_BUY"},
     {G::kExit, Rect::FromSize(566, 422, 65, 49), "btn_exit.bmp", "PD_EXIT"},
 };
@@ -116,7 +116,7 @@ bool CGarageScreen::OnInitDialog() {
     const std::string shopStrip = TitlePath("btn_shopslot.bmp"), carStrip = TitlePath("btn_carlist.bmp");
     for (int i = 0; i < 4; ++i) SetupRadioButton(&m_btnShop[i], &kShopRects[i], shopStrip.c_str(), "");
     for (int i = 0; i < 5; ++i) SetupRadioButton(&m_btnCar[i], &kCarRects[i], carStrip.c_str(), "");
-    SetupButtons(*this, kButtons);
+    SetupHoverButtons(kButtons);
     for (int i = 0; i < 7; ++i)
         m_rowParts[i].Place(kRowRects[i].left, kRowRects[i].top, kRowRects[i].right, kRowRects[i].bottom);
     for (int i = 0; i < 4; ++i) {

@@ -3,8 +3,6 @@
 #include "client/title/CTitleManager.h"
 #include "engine/graphics/KSprite.h"
 #include "engine/resources/KResourceManager.h"
-#include "lobbyui/CBitmapDialog.h"
-#include "lobbyui/controls/CHoverButton.h"
 #include "platform/Canvas.h"
 
 #include <algorithm>
@@ -104,14 +102,6 @@ void ShadowText(plat::Canvas& dc, const std::string& text, plat::Rect rect, unsi
     dc.DrawText(text, shadow, flags);
     dc.SetTextColor(0xFFFFFF);
     dc.DrawText(text, rect, flags);
-}
-
-void SetupButtons(CBitmapDialog& dialog, std::span<const ButtonRow> rows) {
-    for (const ButtonRow& b : rows) {
-        auto* button = dynamic_cast<CHoverButton*>(dialog.GetDlgItem(b.id));
-        const std::string tooltip = *b.tooltipKey ? dialog.Text(b.tooltipKey) : std::string();
-        CBitmapDialog::SetupHoverButton(button, &b.rect, dialog.TitlePath(b.bitmap).c_str(), tooltip.c_str());
-    }
 }
 
 const char* StepPage(int& page, int pageCount, int step) {

@@ -9,11 +9,9 @@
 #include "platform/Types.h"
 
 #include <cstring>
-#include <span>
 #include <string>
 #include <vector>
 
-class CBitmapDialog;
 class KResourceManager;
 class KSprite;
 namespace plat {
@@ -85,17 +83,6 @@ bool Wears(const KCarInfo& car, u8 partId);
 // A text drawn black one pixel right and down, then white, as the screens
 // draw their texts on the bitmaps.
 void ShadowText(plat::Canvas& dc, const std::string& text, plat::Rect rect, unsigned flags);
-
-// A command button of a screen's table: its control id (a CHoverButton of
-// the dialog), its corner (the strip gives the size), its strip in the title
-// directory and its tooltip's key ("" for an empty tooltip).
-struct ButtonRow {
-    int id;
-    plat::Rect rect;
-    const char* bitmap;
-    const char* tooltipKey;
-};
-void SetupButtons(CBitmapDialog& dialog, std::span<const ButtonRow> rows);
 
 // A page button: page + step kept within 0 .. pageCount - 1 (0 when there
 // is none); the effect to play, "lobby_cursor" when the page changed,

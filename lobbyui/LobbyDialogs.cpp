@@ -2,10 +2,15 @@
 
 #include "lobbyui/CCarListPopup.h"
 #include "lobbyui/CCarShopScreen.h"
+#include "lobbyui/CChannelScreen.h"
 #include "lobbyui/CFirstCarScreen.h"
 #include "lobbyui/CGarageScreen.h"
+#include "lobbyui/CHelpPopup.h"
+#include "lobbyui/CLobbyScreen.h"
 #include "lobbyui/CLoginScreen.h"
+#include "lobbyui/CMakeRoomPopup.h"
 #include "lobbyui/CMessageBox.h"
+#include "lobbyui/COptionPopup.h"
 #include "lobbyui/CRaceScreen.h"
 
 namespace {
@@ -14,6 +19,8 @@ std::unique_ptr<CFrameDialog> MakePage(Page page, const LobbyContext& context) {
     switch (page) {
         case Page::Login: return std::make_unique<CLoginScreen>(context);
         case Page::FirstCar: return std::make_unique<CFirstCarScreen>(context);
+        case Page::ChannelList: return std::make_unique<CChannelScreen>(context);
+        case Page::Lobby: return std::make_unique<CLobbyScreen>(context);
         case Page::Garage: return std::make_unique<CGarageScreen>(context);
         case Page::CarShop: return std::make_unique<CCarShopScreen>(context);
         case Page::Race: return std::make_unique<CRaceScreen>(context);
@@ -24,6 +31,9 @@ std::unique_ptr<CFrameDialog> MakePage(Page page, const LobbyContext& context) {
 
 std::unique_ptr<CFrameDialog> MakePopup(Popup popup, const LobbyContext& context) {
     switch (popup) {
+        case Popup::MakeRoom: return std::make_unique<CMakeRoomPopup>(context);
+        case Popup::Help: return std::make_unique<CHelpPopup>(context);
+        case Popup::Options: return std::make_unique<COptionPopup>(context);
         case Popup::MessageBox: return std::make_unique<CMessageBox>(context);
         case Popup::CarList: return std::make_unique<CCarListPopup>(context);
         default: return nullptr;

@@ -84,11 +84,13 @@ def isolate():
 
 
 @contextlib.contextmanager
-def xvfb(width=1280, height=1024):
-    """Starts Xvfb on a display it picks itself and yields the environment to use."""
+def xvfb(width=1280, height=1024, extra=()):
+    """Starts Xvfb on a display it picks itself and yields the environment to
+    use (extra: more Xvfb arguments)."""
     r, w = os.pipe()
     proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % (width, height),
-                             "-nolisten", "tcp"], pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                             "-nolisten", "tcp"] + list(extra), pass_fds=(w,), stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
     os.close(w)
     try:
         with os.fdopen(r) as f:

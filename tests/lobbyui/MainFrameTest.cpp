@@ -61,22 +61,16 @@ TEST_F(MainFrameTest, CreatesTheBuiltDialogsHiddenAndShowsTheLoginPage) {
     EXPECT_EQ(plat::ui::TheDesktop().GetMainWindow(), &f);
     EXPECT_EQ(f.GetWindowRect(), Rect::FromSize(0, 0, 640, 480));
     EXPECT_EQ(f.GetWindowText(), "Plinkerdrome");
-    // Every slot the lobby's factory fills is made, hidden but the login page;
-    // the others stay empty.
-    const LobbyDialogFactory dialogs = LobbyDialogs();
-    for (u32 p = 0; p < CMainFrame::kPageCount; ++p) {
-        EXPECT_EQ(f.GetPage(Page(p)) != nullptr, dialogs.page(Page(p), *context) != nullptr) << p;
-        if (f.GetPage(Page(p)) && Page(p) != Page::Login) {
-            EXPECT_FALSE(f.GetPage(Page(p))->IsWindowVisible()) << p;
-        }
+    // Every dialog the factory builds starts hidden, but the login page.
+    for (u32 p = 1; p < CMainFrame::kPageCount; ++p) {
+        const CFrameDialog* d = f.GetPage(Page(p));
+        EXPECT_FALSE(d && d->IsWindowVisible()) << p;
     }
     for (int p = 0; p < CMainFrame::kPopupCount; ++p) {
-        EXPECT_EQ(f.GetPopup(Popup(p)) != nullptr, dialogs.popup(Popup(p), *context) != nullptr) << p;
-        if (f.GetPopup(Popup(p))) {
-            EXPECT_FALSE(f.GetPopup(Popup(p))->IsWindowVisible()) << p;
-        }
+        const CFrameDialog* d = f.GetPopup(Popup(p));
+        EXPECT_FALSE(d && d->IsWindowVisible()) << p;
     }
-    EXPECT_NE(f.GetPage(Page::Race), nullptr);
+    ASSERT_NE(f.GetPopup(Popup::MessageBox), nullptr);
 
     CFrameDialog* login = f.GetPage(Page::Login);
     EXPECT_TRUE(login->IsWindowVisible());

@@ -29,7 +29,11 @@ namespace racetest {
 // "soccer01.vik" (the same ground as a soccer map).
 inline const std::string& DataDir() {
     static const std::string dir = [] {
+#ifdef PD_BINARY_DIR
         std::string d = std::string(PD_BINARY_DIR) + "/race-test-data-" + std::to_string(getpid());
+#else
+        std::string d = "/tmp/race-test-data-" + std::to_string(getpid());
+#endif
         plat::MakeDirectories(d + "/local/austr/map");
         fixtures::VikMap track = fixtures::GeneratedTrack();
         fixtures::WriteFile(d + "/local/austr/map/track01.vik", fixtures::VikFile(track));
