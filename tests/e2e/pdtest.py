@@ -252,3 +252,14 @@ def find_picture(screen, rows):
                     return x, y
             start = i + 1
     return None
+
+
+def bmp_complete(path):
+    """The BMP file is there and whole (the size its header gives)."""
+    import struct
+    try:
+        with open(path, "rb") as f:
+            head = f.read(6)
+        return len(head) == 6 and head[:2] == b"BM" and struct.unpack_from("<I", head, 2)[0] == os.path.getsize(path)
+    except OSError:
+        return False

@@ -3,6 +3,7 @@
 // that refresh them, and leaving with the selected car as the current one.
 #include "CarScreensEnv.h"
 
+#include "lobbyui/CChannelScreen.h"
 #include "lobbyui/CGarageScreen.h"
 
 #include <cstdio>
@@ -162,6 +163,8 @@ TEST_F(GarageTest, LeavingMakesTheSelectedCarTheCurrentCar) {
     EXPECT_TRUE(own().car.parts[0].partId == 1 && (own().car.parts[0].flags & 0x40));
     ASSERT_NE(title().ownCarSprite, nullptr);
     EXPECT_STREQ(title().ownCarSprite->BaseName(), "car01.nri");
+    // The channel page shows it.
+    EXPECT_EQ(static_cast<CChannelScreen*>(frame->GetPage(Page::ChannelList))->Preview().Pack(), title().ownCarSprite);
     EXPECT_TRUE(NothingSent());  // the next channel join carries it
 }
 

@@ -3,13 +3,16 @@
 scripted lobby server in its demo mode (a login, a few channels, rooms and
 users).
 
-    demo.py [race] [client arguments...]
+    demo.py [race | first-car] [client arguments...]
 
 With "race", the scripted game server runs a race too, and the lobby server
 plays the way into a room with the host and two bot cars and starts it: the
 player drives on the generated track with the arrow keys (Z and X also
 throttle and brake) against the three cars the game server drives from
 scripted inputs; the lobby's race end comes four minutes after the start.
+
+With "first-car", the player owns no car yet: the login leads to the
+first-car page, and the chosen car to the channel list.
 
 With a display, the client runs in a window until it is closed. Without one
 it runs headless for a while, writes a picture of each page it reaches (and
@@ -53,11 +56,14 @@ def main():
         os.remove(trace)
     argv = sys.argv[1:]
     race = bool(argv) and argv[0] == "race"
-    if race:
+    first_car = bool(argv) and argv[0] == "first-car"
+    if race or first_car:
         argv = argv[1:]
     ini = os.path.join(GAME, "server.ini")
     servers = []
-    lobby_args = ["--ini", ini, "--scenario", "demo", "--log", os.path.join(SHOTS, "lobby.log")]
+    # first-car: a new player, whose empty car list leads to the first-car page.
+    scenario = "demo:cars=" if first_car else "demo"
+    lobby_args = ["--ini", ini, "--scenario", scenario, "--log", os.path.join(SHOTS, "lobby.log")]
     if race:
         game = ServerProcess("game_server.py", ["--ini", ini, "--scenario", "race:bots=0+2+3,sync_ms=1000",
                                                 "--log", os.path.join(SHOTS, "game.log")])
