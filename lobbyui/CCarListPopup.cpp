@@ -66,13 +66,7 @@ bool CCarListPopup::OnInitDialog() {
     const std::string ok = Text("PD_OK"), cancel = Text("PD_CANCEL");
     SetupHoverButton(&m_btnOk, &kOkRect, TitlePath("btn_confirm.bmp").c_str(), ok.c_str());
     SetupHoverButton(&m_btnCancel, &kCancelRect, TitlePath("btn_cancel.bmp").c_str(), cancel.c_str());
-    const std::string strip = TitlePath("btn_class.bmp");
-    for (int k = 0; k < 4; ++k) {
-        SetupRadioButton(&m_tab[k], &kTabRects[k], strip.c_str(), nullptr);
-        const Rect r = m_tab[k].GetClientRect();
-        m_tab[k].SetItem(nullptr, r.left, r.top, r.right, r.bottom, 0, nullptr,
-                         Text(carscreens::kClassLabelKeys[k]).c_str(), 0, 0, CRadioButton::kNoKind, 0);
-    }
+    carscreens::SetupClassTabs(*this, m_tab, kTabRects, false);
     SetupList();
     m_list.SetExtendedStyle(m_list.GetExtendedStyle() | plat::ui::LVS_EX_FLATSB);
     m_list.m_nColumnCount = 2;
@@ -119,10 +113,7 @@ int CCarListPopup::OwnedIndexOfRow(int row) const {
 
 void CCarListPopup::SelectClass(int k) {
     m_nClass = k;
-    for (int i = 0; i < 4; ++i) {
-        i == k ? m_tab[i].Select() : m_tab[i].Deselect();
-        m_tab[i].Invalidate(true);
-    }
+    carscreens::SelectOnly(m_tab, 4, k);
 }
 
 void CCarListPopup::PreviewCar(int ownedIndex) {

@@ -98,14 +98,7 @@ bool CCarShopScreen::OnInitDialog() {
     CBitmapDialog::OnInitDialog();
     const std::string checkslot = TitlePath("btn_checkslot.bmp"), previewOnly = Text("PD_ONLY_PREVIEW");
     for (int i = 0; i < 3; ++i) SetupCarButton(&m_btnPart[i], &kPartRects[i], checkslot.c_str(), previewOnly.c_str());
-    const std::string classStrip = TitlePath("btn_class.bmp");
-    for (int i = 0; i < 4; ++i) {
-        SetupRadioButton(&m_btnClass[i], &kClassRects[i], classStrip.c_str(), "");
-        const Rect r = m_btnClass[i].GetClientRect();
-        m_btnClass[i].SetItem(nullptr, r.left, r.top, r.right, r.bottom, 0, nullptr,
-                              Text(kClassLabelKeys[i]).c_str(), 0, 0, CRadioButton::kNoKind, 0);
-        m_btnClass[i].SetLabelPosition(5, 7);
-    }
+    SetupClassTabs(*this, m_btnClass, kClassRects, true);
     const std::string carStrip = TitlePath("btn_carlist.bmp");
     for (int i = 0; i < 5; ++i) SetupRadioButton(&m_btnCar[i], &kCarRects[i], carStrip.c_str(), "");
     SetupHoverButtons(kButtons);
@@ -142,12 +135,7 @@ void CCarShopScreen::Enter(bool reset) {
     m_catalogue.clear();
     m_nCatalogueCount = 0;
     DeleteCarSprite();
-    for (CRadioButton& b : m_btnCar) {
-        b.Reset();
-        b.SetLabelPosition(10, 11);
-        b.Deselect();
-        b.Invalidate(true);
-    }
+    ResetCarButtons(m_btnCar);
     for (CColorButton& s : m_swatch) s.ShowWindow(false);
     for (CCarButton& p : m_btnPart) p.ShowWindow(false);
     for (int i = 0; i < 4; ++i) m_btnClass[i].ShowWindow(Context().info.GetCarClassCount(i) != 0);
@@ -166,10 +154,7 @@ void CCarShopScreen::SelectClass(int classIndex) {
     m_nClass = classIndex;
     m_nCar = 0;
     m_nCarPage = 0;
-    for (int i = 0; i < 4; ++i) {
-        i == classIndex ? m_btnClass[i].Select() : m_btnClass[i].Deselect();
-        m_btnClass[i].Invalidate(true);
-    }
+    SelectOnly(m_btnClass, 4, classIndex);
 }
 
 void CCarShopScreen::BuildCatalogue() {
@@ -198,21 +183,7 @@ void CCarShopScreen::BuildCatalogue() {
 }
 
 void CCarShopScreen::ShowCarPage() {
-    for (int i = 0; i < 5; ++i) {
-        CRadioButton& button = m_btnCar[i];
-        const int index = m_nCarPage * 5 + i;
-        const KCarInfo* car = Catalogue(index);
-        if (!car || !car->nameKey[0]) {
-            button.ShowWindow(false);
-            continue;
-        }
-        button.ShowWindow(true);
-        const Rect r = button.GetClientRect();
-        button.SetItem(nullptr, r.left, r.top, r.right, r.bottom, car->carId, nullptr,
-                       Text(Field(car->nameKey).c_str()).c_str(), 0, 0, 0, 0);
-        index == m_nCar ? button.Select() : button.Deselect();
-        button.Invalidate(true);
-    }
+    carscreens::ShowCarPage(*this, m_btnCar, m_catalogue.data(), m_nCatalogueCount, m_nCarPage, m_nCar);
 }
 
 void CCarShopScreen::SelectCar(int slot) {
@@ -227,7 +198,7 @@ void CCarShopScreen::SelectCar(int slot) {
         m_carSprite.reset(LoadCarSprite(Context().resources, m_previewCar.spriteFile, 0));
         m_preview.Setup(m_carSprite.get(), &kPreviewRect, kOriginX, kOriginY);
     }
-    for (int i = 0; i < 5; ++i) m_nCar >= 0 && i == index - m_nCarPage * 5 ? m_btnCar[i].Select() : m_btnCar[i].Deselect();
+    SelectOnly(m_btnCar, 5, m_nCar >= 0 ? index - m_nCarPage * 5 : -1);
     RepaintCarAreas();
     UpdateStatBars();
     LoadColours();
@@ -269,11 +240,7 @@ void CCarShopScreen::ShowColourPage() {
 
 void CCarShopScreen::SelectColour(int index) {
     m_nColour = index;
-    if (!m_carSprite) return;
-    for (int i = 0; i < 5; ++i) {
-        i == index ? m_swatch[i].Select() : m_swatch[i].Deselect();
-        m_swatch[i].Invalidate(true);
-    }
+    if (m_carSprite) SelectOnly(m_swatch, 5, index);
 }
 
 void CCarShopScreen::LoadPartsStrip() {

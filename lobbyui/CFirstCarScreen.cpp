@@ -130,7 +130,7 @@ void CFirstCarScreen::SelectCar(int i) {
     m_preview.Setup(m_previewPack.get(), &kPreviewTarget, kOriginX, kOriginY);
     m_bBusy = false;
     m_nSelected = i;
-    for (int k = 0; k < kCars; ++k) k == i ? m_btnCar[k].Select() : m_btnCar[k].Deselect();
+    carscreens::SelectOnly(m_btnCar, kCars, i);
     InvalidateRect(kDescriptionArea, true);
     InvalidateRect(kNameArea, true);
     for (const Rect& r : kBarFrames) InvalidateRect(r, true);
@@ -148,10 +148,7 @@ void CFirstCarScreen::RefreshSwatchColours() {
 void CFirstCarScreen::SelectColour(int i) {
     if (!m_previewPack || i < 0 || i >= kCars) return;
     m_nColour = i;
-    for (int k = 0; k < kCars; ++k) {
-        k == i ? m_swatch[k].Select() : m_swatch[k].Deselect();
-        m_swatch[k].Invalidate(true);
-    }
+    carscreens::SelectOnly(m_swatch, kCars, i);
 }
 
 void CFirstCarScreen::UpdateStatBars() {
@@ -186,7 +183,7 @@ void CFirstCarScreen::OnTick() {
                          carscreens::kPreviewBack);
 }
 
-void CFirstCarScreen::Confirm() {
+void CFirstCarScreen::OnConfirm() {
     CMessageBox box(Context());
     box.SetBackgroundPath(TitlePath("bg_msgbox.bmp"));
     box.SetText(Text("PANEL_CAR_CONFIRM").c_str(), MessageBoxKind::OkCancel, plat::kTextCenter);
@@ -216,7 +213,7 @@ bool CFirstCarScreen::OnCommand(int id, plat::ui::Cmd code) {
         }
     }
     // Without a starter car there is nothing to confirm.
-    if (id == kConfirm && m_nSelected >= 0) Confirm();
+    if (id == kConfirm && m_nSelected >= 0) OnConfirm();
     return id == kConfirm || CBitmapDialog::OnCommand(id, code);
 }
 

@@ -68,7 +68,7 @@ private:
     void RefreshSwatchColours();
     void SelectColour(int i);
     void UpdateStatBars();
-    void Confirm();
+    void OnConfirm();
     void FreePacks();
 
     CHoverButton m_btnConfirm;

@@ -104,15 +104,8 @@ void CGarageScreen::DoDataExchange(plat::ui::DataExchange& dx) {
 
 bool CGarageScreen::OnInitDialog() {
     CBitmapDialog::OnInitDialog();
-    const std::string classStrip = TitlePath("btn_class.bmp");
-    for (int i = 0; i < 4; ++i) {
-        SetupRadioButton(&m_btnClass[i], &kClassRects[i], classStrip.c_str(), "");
-        const Rect r = m_btnClass[i].GetClientRect();
-        m_btnClass[i].SetItem(nullptr, r.left, r.top, r.right, r.bottom, 0, nullptr,
-                              Text(kClassLabelKeys[i]).c_str(), 0, 0, CRadioButton::kNoKind, 0);
-        m_btnClass[i].SetLabelPosition(5, 7);
-        m_btnClass[i].ShowWindow(false);
-    }
+    SetupClassTabs(*this, m_btnClass, kClassRects, true);
+    for (CRadioButton& tab : m_btnClass) tab.ShowWindow(false);
     const std::string shopStrip = TitlePath("btn_shopslot.bmp"), carStrip = TitlePath("btn_carlist.bmp");
     for (int i = 0; i < 4; ++i) SetupRadioButton(&m_btnShop[i], &kShopRects[i], shopStrip.c_str(), "");
     for (int i = 0; i < 5; ++i) SetupRadioButton(&m_btnCar[i], &kCarRects[i], carStrip.c_str(), "");
@@ -165,12 +158,7 @@ void CGarageScreen::Enter(bool reset) {
         m_nCarPage = m_nClassCarCount = m_nCarPageCount = 0;
         m_nClass = 0;
         DeleteCarSprite();
-        for (CRadioButton& b : m_btnCar) {
-            b.Reset();
-            b.SetLabelPosition(10, 11);
-            b.Deselect();
-            b.Invalidate(true);
-        }
+        ResetCarButtons(m_btnCar);
         for (CColorButton& s : m_swatch) {
             s.Deselect();
             s.ShowWindow(false);
@@ -205,10 +193,7 @@ void CGarageScreen::SelectClass(int classIndex) {
     m_nCarPage = 0;
     m_nCar = m_nColour = m_nShopPart = -1;
     m_nClass = classIndex;
-    for (int i = 0; i < 4; ++i) {
-        i == classIndex ? m_btnClass[i].Select() : m_btnClass[i].Deselect();
-        m_btnClass[i].Invalidate(true);
-    }
+    SelectOnly(m_btnClass, 4, classIndex);
 }
 
 void CGarageScreen::FilterCarsByClass() {
@@ -225,21 +210,7 @@ void CGarageScreen::FilterCarsByClass() {
 }
 
 void CGarageScreen::ShowCarPage() {
-    for (int i = 0; i < 5; ++i) {
-        CRadioButton& button = m_btnCar[i];
-        const int index = m_nCarPage * 5 + i;
-        const KCarInfo* car = ClassCar(index);
-        if (!car || !car->nameKey[0]) {
-            button.ShowWindow(false);
-            continue;
-        }
-        button.ShowWindow(true);
-        const Rect r = button.GetClientRect();
-        button.SetItem(nullptr, r.left, r.top, r.right, r.bottom, car->carId, nullptr,
-                       Text(Field(car->nameKey).c_str()).c_str(), 0, 0, 0, 0);
-        index == m_nCar ? button.Select() : button.Deselect();
-        button.Invalidate(true);
-    }
+    carscreens::ShowCarPage(*this, m_btnCar, m_classCars.data(), m_nClassCarCount, m_nCarPage, m_nCar);
 }
 
 void CGarageScreen::SelectCar(int slot) {
@@ -255,8 +226,7 @@ void CGarageScreen::SelectCar(int slot) {
         m_carSprite.reset(LoadCarSprite(Context().resources, car->spriteFile, ColourOf(*car)));
         m_preview.Setup(m_carSprite.get(), &kPreviewRect, kOriginX, kOriginY);
     }
-    const int button = slot < 0 ? 0 : slot;
-    for (int i = 0; i < 5; ++i) m_nCar >= 0 && i == button ? m_btnCar[i].Select() : m_btnCar[i].Deselect();
+    SelectOnly(m_btnCar, 5, m_nCar >= 0 ? (slot < 0 ? 0 : slot) : -1);
     for (const Rect& r : kBarFrames) InvalidateRect(r, true);
     for (const Rect& r : {kNameRect, kDescriptionRect, kPriceRect, kPriceMarkRect}) InvalidateRect(r, true);
     UpdateStatBars();
@@ -297,10 +267,7 @@ void CGarageScreen::ShowColourPage() {
 void CGarageScreen::SelectColour(int slot) {
     if (!m_carSprite) return;
     m_nColour = slot < 0 ? -1 : m_nColourPage * 4 + slot;
-    for (int i = 0; i < 4; ++i) {
-        i == slot ? m_swatch[i].Select() : m_swatch[i].Deselect();
-        m_swatch[i].Invalidate(true);
-    }
+    SelectOnly(m_swatch, 4, slot);
 }
 
 void CGarageScreen::LoadShopParts() {
@@ -358,7 +325,7 @@ void CGarageScreen::SelectShopPart(int slot) {
     const KPartInfo* part = slot < 0 ? nullptr : ShopPart(base + slot);
     if (!part) {
         m_nShopPart = -1;
-        for (CRadioButton& b : m_btnShop) b.Deselect();
+        SelectOnly(m_btnShop, 4, -1);
         return;
     }
     m_nShopPart = base + slot;
@@ -367,7 +334,7 @@ void CGarageScreen::SelectShopPart(int slot) {
         TakeOffIncompatible(m_previewCar, p);
         PutOn(m_previewCar, p, slot);
     }
-    for (int i = 0; i < 4; ++i) i == slot ? m_btnShop[i].Select() : m_btnShop[i].Deselect();
+    SelectOnly(m_btnShop, 4, slot);
 }
 
 void CGarageScreen::RefreshPartsList() {

@@ -3,6 +3,8 @@
 #include "client/title/CTitleManager.h"
 #include "engine/graphics/KSprite.h"
 #include "engine/resources/KResourceManager.h"
+#include "lobbyui/CBitmapDialog.h"
+#include "lobbyui/controls/CRadioButton.h"
 #include "platform/Canvas.h"
 
 #include <algorithm>
@@ -102,6 +104,45 @@ void ShadowText(plat::Canvas& dc, const std::string& text, plat::Rect rect, unsi
     dc.DrawText(text, shadow, flags);
     dc.SetTextColor(0xFFFFFF);
     dc.DrawText(text, rect, flags);
+}
+
+void SetupClassTabs(CBitmapDialog& dialog, CRadioButton* tabs, const plat::Rect* rects, bool shop) {
+    const std::string strip = dialog.TitlePath("btn_class.bmp");
+    for (int k = 0; k < kClasses; ++k) {
+        CBitmapDialog::SetupRadioButton(&tabs[k], &rects[k], strip.c_str(), shop ? "" : nullptr);
+        const plat::Rect r = tabs[k].GetClientRect();
+        tabs[k].SetItem(nullptr, r.left, r.top, r.right, r.bottom, 0, nullptr, dialog.Text(kClassLabelKeys[k]).c_str(),
+                        0, 0, CRadioButton::kNoKind, 0);
+        if (shop) tabs[k].SetLabelPosition(5, 7);
+    }
+}
+
+void ResetCarButtons(CRadioButton* buttons) {
+    for (int i = 0; i < 5; ++i) {
+        buttons[i].Reset();
+        buttons[i].SetLabelPosition(10, 11);
+        buttons[i].Deselect();
+        buttons[i].Invalidate(true);
+    }
+}
+
+void ShowCarPage(CBitmapDialog& dialog, CRadioButton* buttons, const KCarInfo* cars, int count, int page,
+                 int selected) {
+    for (int i = 0; i < 5; ++i) {
+        CRadioButton& button = buttons[i];
+        const int index = page * 5 + i;
+        const KCarInfo* car = index >= 0 && index < count ? &cars[index] : nullptr;
+        if (!car || !car->nameKey[0]) {
+            button.ShowWindow(false);
+            continue;
+        }
+        button.ShowWindow(true);
+        const plat::Rect r = button.GetClientRect();
+        button.SetItem(nullptr, r.left, r.top, r.right, r.bottom, car->carId, nullptr,
+                       dialog.Text(Field(car->nameKey).c_str()).c_str(), 0, 0, 0, 0);
+        index == selected ? button.Select() : button.Deselect();
+        button.Invalidate(true);
+    }
 }
 
 const char* StepPage(int& page, int pageCount, int step) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class CBitmapDialog;
+class CRadioButton;
 class KResourceManager;
 class KSprite;
 namespace plat {
@@ -83,6 +85,26 @@ bool Wears(const KCarInfo& car, u8 partId);
 // A text drawn black one pixel right and down, then white, as the screens
 // draw their texts on the bitmaps.
 void ShadowText(plat::Canvas& dc, const std::string& text, plat::Rect rect, unsigned flags);
+
+// Button `selected` of a row selected, the others not (-1: none); each
+// repainted.
+template <class Button>
+void SelectOnly(Button* buttons, int count, int selected) {
+    for (int i = 0; i < count; ++i) {
+        i == selected ? buttons[i].Select() : buttons[i].Deselect();
+        buttons[i].Invalidate(true);
+    }
+}
+// The class tabs C to S placed with "btn_class.bmp" and labelled; the shops'
+// tabs have an empty tooltip and their label at (5, 7).
+void SetupClassTabs(CBitmapDialog& dialog, CRadioButton* tabs, const plat::Rect* rects, bool shop);
+// The five car buttons emptied for a new list, their labels at (10, 11).
+void ResetCarButtons(CRadioButton* buttons);
+// Page `page` of the cars, five to a page, on the five car buttons: a car
+// with a name is shown labelled with it, selected when its index is
+// `selected`; the buttons of no car are hidden.
+void ShowCarPage(CBitmapDialog& dialog, CRadioButton* buttons, const KCarInfo* cars, int count, int page,
+                 int selected);
 
 // A page button: page + step kept within 0 .. pageCount - 1 (0 when there
 // is none); the effect to play, "lobby_cursor" when the page changed,
