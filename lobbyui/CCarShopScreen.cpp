@@ -65,7 +65,6 @@ constexpr Rect kPriceTextRect{530, 294, 618, 308};
 constexpr int kOriginX = (414 - 249) / 2, kOriginY = 108;
 constexpr u32 kWhite = 0xFFFFFF;
 
-
 }  // namespace
 
 CCarShopScreen::CCarShopScreen(const LobbyContext& context) : CBitmapDialog(context, &kTemplate, kIdd) {
@@ -330,7 +329,8 @@ void CCarShopScreen::OnBuy() {
     if (carClass >= 4 || own.level < kClassLevels[carClass]) return Refuse("PANEL_WRONG_CAR_RANK");
     const int kind = SaleKindOf(*car);
     if (kind == 1) {
-        // PENDING-WEBSHOP: the web shop (kind 1, the car's id, the colour, 1000), modal.
+        // Sold for real money through the web-shop popup, which is not built
+        // yet: nothing more.
         return;
     }
     if (kind != 0) return;
