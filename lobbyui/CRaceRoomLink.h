@@ -1,0 +1,44 @@
+#pragma once
+// The lobby interface as the race reads it (race/RaceContext.h IRaceRoom):
+// the game room page's eight player places (their records and car pictures)
+// and the race page's chat edit (page 8). The composition root links it to
+// the race's scene with WithRaceRoom; it finds the pages through the main
+// frame each time, so it may be made before the pages exist.
+//
+// A game room page offers its places by implementing IRoomPlayerSlots;
+// until one does, the records are the title manager's room slots and the
+// places have no car pictures.
+#include "race/RaceContext.h"
+#include "race/RaceFactory.h"
+
+class CClientManager;
+class CPlayerSlot;
+class CRaceScreen;
+
+class IRoomPlayerSlots {
+public:
+    virtual ~IRoomPlayerSlots() = default;
+    // The place of a slot 0..7, or null.
+    virtual CPlayerSlot* PlayerSlot(int slot) = 0;
+};
+
+class CRaceRoomLink final : public IRaceRoom {
+public:
+    explicit CRaceRoomLink(CClientManager& manager) : manager_(manager) {}
+
+    const PlayerInfo* SlotRecord(int slot) override;
+    KSprite* SlotCarSprite(int slot) override;
+    const char* ChatText() override;
+    void ClearChat() override;
+    void FocusChat() override;
+
+private:
+    CRaceScreen* RacePage() const;
+    CPlayerSlot* Place(int slot) const;
+
+    CClientManager& manager_;
+};
+
+// The race factory whose scene reads the lobby through a CRaceRoomLink of
+// its client manager (which keeps the factory, and so the link, for its life).
+RaceFactory WithRaceRoom(RaceFactory factory);
