@@ -87,7 +87,6 @@ void CClientManager::Reset() {
     observer = 0;
     watchedCar = 254;
     observerPresent = 0;
-    itemSetChangeTime = 0;
 }
 
 const char* CClientManager::SettingsPath() {

@@ -84,6 +84,8 @@ public:
     bool ConnectGameServer() override;
     void SetActive(u8 active);
     void ToggleScreenMode() override;
+    u8 ExtraEffectsOn() const override { return extraEffectsOn; }
+    void SetExtraEffectsOn(u8 on) override { extraEffectsOn = on; }
     bool SaveScreenshot() override;
     // Text on the renderer's frame (the renderer's fonts and styles: 0 plain,
     // 1 outlined in black, 2 shadowed one pixel right and down).
@@ -174,7 +176,6 @@ public:
     u8 observer = 0;
     u8 watchedCar = 254;
     u8 observerPresent = 0;
-    u32 itemSetChangeTime = 0;
 
     // The number of frames of the loading archive's "load" animation.
     u32 LoadingFrameCount() const;

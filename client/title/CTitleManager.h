@@ -121,6 +121,12 @@ public:
     // The track table from the bytes of "maplist.dat" (replacing the old one).
     void ParseMapList(const std::vector<unsigned char>& bytes);
     MapInfo* FindMap(u32 id);
+    // A random race track: one of the race maps whose id is 1 to the map
+    // count - 1, each as likely, drawn from a generator seeded with seed;
+    // -1 when the list has none.
+    int PickRandomRaceMap(u32 seed) const;
+    // The id of the first map of that game mode, -1 when there is none.
+    int FirstMapOfMode(s32 gameMode) const;
 
     // ---- the tables, read directly by the screens ----
     u8 channelCount = 0;

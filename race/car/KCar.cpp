@@ -85,16 +85,7 @@ bool KCar::Create(const char* params) {
     slots_.owner = this;
     BonusFromStats(player_.car.performance, &handlingBonus_, &accelBonus_);
 
-    CarFrameState start;
-    start.x = position[0];
-    start.z = position[2];
-    start.heading = rotation[1];
-    start.state = 1;
-    // The entry is the car id's, never the lobby's u16 room slot.
-    if (CHistoryBuffer* h = scene_ ? scene_->Ctx().history : nullptr; h && id_ < 8) {
-        if (FrameRecord* f0 = h->FindFrame(0)) CopyDriveState(f0->car[id_], start);
-    }
-    CopyDriveState(work_, start);
+    CopyDriveState(work_, WriteStartEntry());
     work_.input = 0;
     for (int i = 0; i < 3; ++i) lastPosition_[i] = position[i];
     for (KEffect* e : {static_cast<KEffect*>(&carEffect_), static_cast<KEffect*>(&speechEffect_),
@@ -126,14 +117,20 @@ void KCar::Reset() {
     eventEffect_.Start("*type 0", position);
     speechEffect_.Start("*type 0", position);
     carEffect_.Start("*type 0", position);
+    WriteStartEntry();
+}
+
+CarFrameState KCar::WriteStartEntry() {
     CarFrameState start;
     start.x = position[0];
     start.z = position[2];
     start.heading = rotation[1];
     start.state = 1;
+    // The entry is the car id's, never the lobby's u16 room slot.
     if (CHistoryBuffer* h = scene_ ? scene_->Ctx().history : nullptr; h && id_ < 8) {
         if (FrameRecord* f0 = h->FindFrame(0)) CopyDriveState(f0->car[id_], start);
     }
+    return start;
 }
 
 void KCar::SetOwnInput(u8 bits) {

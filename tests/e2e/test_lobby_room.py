@@ -58,14 +58,13 @@ class Rooms(lobbytest.LobbyCase):
                  chat("!notice 1 chat notice one"),
                  chat("!notice 2 a notice longer than thirty-two bytes is cut")]
         self.start_play({}, steps)
-        self.wait_until(lambda: len(self.screen("system")) == 2, "two chat notices")
+        self.wait_until(lambda: len(self.lines()) == 2, "two chat notices")
         boxes = [b for b in self.boxes() if b[0] == "cmb2"]
         # Kind 1 on the channel list and kind 0 anywhere: the panel notice,
         # which a page switch does not hide.
         panel, line = self.text("PD_PANEL_NOTICE"), self.text("PD_NORMAL_NOTICE")
         self.assertEqual([b[2] for b in boxes], [panel % "on the channel list", panel % "maintenance at noon"])
-        self.assertEqual(self.screen("system"), [["system", "3", line % "chat notice one"],
-                                                 ["system", "3", line % "a notice longer than thirty-two "]])
+        self.assertEqual(self.lines(), [line % "chat notice one", line % "a notice longer than thirty-two "])
 
 
 if __name__ == "__main__":

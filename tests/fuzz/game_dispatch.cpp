@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     w->net->sent.clear();
     m.frameNumber = 0;
     m.waiting = 0;
-    m.state = CClientManager::kGame;
+    m.state = ClientState::Game;
     w->scene->resultsReceived = 0;
     m.title->gameLinkLossReason = 0;
     std::size_t i = 0;

@@ -74,7 +74,7 @@ TEST(Rollback, LateRelaysConvergeOnTheStraightRecords) {
         }
         EXPECT_GT(compared, 40) << k;
         // The cars did move.
-        EXPECT_GT(straight.history->FindFrame(now)->car[0].x, -100.0f);
+        EXPECT_GT(+straight.history->FindFrame(now)->car[0].x, -100.0f);
     }
 }
 
@@ -95,7 +95,7 @@ TEST(Rollback, TheLocalPaceDoesNotChangeAFrame) {
     const FrameRecord* b = fast.history->FindFrame(60);
     ASSERT_TRUE(a && b);
     EXPECT_EQ(std::memcmp(a->car, b->car, sizeof a->car), 0);
-    EXPECT_NE(a->car[0].x, slow.history->FindFrame(0)->car[0].x);
+    EXPECT_NE(+a->car[0].x, +slow.history->FindFrame(0)->car[0].x);
 }
 
 }  // namespace
