@@ -10,21 +10,18 @@
 #include <memory>
 
 CRaceScreen* CRaceRoomLink::RacePage() const {
-    auto* frame = dynamic_cast<CMainFrame*>(manager_.frame);
-    return frame ? dynamic_cast<CRaceScreen*>(frame->GetPage(Page::Race)) : nullptr;
+    return frame_ ? dynamic_cast<CRaceScreen*>(frame_->GetPage(Page::Race)) : nullptr;
 }
 
 CPlayerSlot* CRaceRoomLink::Place(int slot) const {
-    auto* frame = dynamic_cast<CMainFrame*>(manager_.frame);
-    auto* room = frame ? dynamic_cast<IRoomPlayerSlots*>(frame->GetPage(Page::GameRoom)) : nullptr;
+    auto* room = frame_ ? dynamic_cast<IRoomPlayerSlots*>(frame_->GetPage(Page::GameRoom)) : nullptr;
     return room && slot >= 0 && slot < 8 ? room->PlayerSlot(slot) : nullptr;
 }
 
 const PlayerInfo* CRaceRoomLink::SlotRecord(int slot) {
     if (slot < 0 || slot >= 8) return nullptr;
     if (CPlayerSlot* place = Place(slot)) return place->m_pPlayer;
-    CTitleManager* title = manager_.title.get();
-    return title ? &title->roomSlots[slot] : nullptr;
+    return title_ ? &title_->roomSlots[slot] : nullptr;
 }
 
 KSprite* CRaceRoomLink::SlotCarSprite(int slot) {
@@ -51,7 +48,8 @@ RaceFactory WithRaceRoom(RaceFactory factory) {
     factory.makeScene = [makeScene, link = std::shared_ptr<CRaceRoomLink>()](CClientManager& m) mutable {
         std::unique_ptr<IGameScene> scene = makeScene(m);
         if (auto* s = dynamic_cast<CGameScene*>(scene.get())) {
-            link = std::make_shared<CRaceRoomLink>(m);
+            // The main frame is attached before the devices are made.
+            link = std::make_shared<CRaceRoomLink>(dynamic_cast<CMainFrame*>(m.frame), m.title.get());
             s->Ctx().room = link.get();
         }
         return scene;

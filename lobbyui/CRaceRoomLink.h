@@ -11,8 +11,9 @@
 #include "race/RaceContext.h"
 #include "race/RaceFactory.h"
 
-class CClientManager;
+class CMainFrame;
 class CPlayerSlot;
+class CTitleManager;
 class CRaceScreen;
 
 class IRoomPlayerSlots {
@@ -24,7 +25,7 @@ public:
 
 class CRaceRoomLink final : public IRaceRoom {
 public:
-    explicit CRaceRoomLink(CClientManager& manager) : manager_(manager) {}
+    CRaceRoomLink(CMainFrame* frame, CTitleManager* title) : frame_(frame), title_(title) {}
 
     const PlayerInfo* SlotRecord(int slot) override;
     KSprite* SlotCarSprite(int slot) override;
@@ -36,7 +37,8 @@ private:
     CRaceScreen* RacePage() const;
     CPlayerSlot* Place(int slot) const;
 
-    CClientManager& manager_;
+    CMainFrame* frame_;
+    CTitleManager* title_;
 };
 
 // The race factory whose scene reads the lobby through a CRaceRoomLink of

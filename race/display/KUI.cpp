@@ -436,7 +436,7 @@ const char* KUI::TakeShotTag() {
     };
     const Moment moments[] = {
         {"countdown", !scene_->resultsReceived && m->frameNumber >= 230 && m->frameNumber < 250},
-        {"race", !scene_->resultsReceived && m->frameNumber >= 500},
+        {"race", !scene_->resultsReceived && m->frameNumber >= 300},
         {"banner", scene_->resultsReceived && !resultShown && finishClock > 0.3f},
         {"results", scene_->resultsReceived && resultShown && finishClock > 7.5f},
     };
