@@ -7,6 +7,7 @@
 
 #include "race/items/KEmoticon.h"
 #include "engine/util/FormatTemp.h"
+#include "platform/Cp949.h"
 #include "race/items/KItem.h"
 
 #include <gtest/gtest.h>
@@ -396,6 +397,44 @@ TEST(Display, EmoticonPanelShowsTheFilledSlotsSideBySide) {
     EXPECT_EQ(keys[0].archive, &c.lobby);
 }
 
+TEST(Display, TheLapNoticeByLap) {
+    DisplayRace c;
+    c.Start();
+    for (const auto& [lap, name] : {std::pair{2, "game_2left_lap"}, {3, "game_final_lap"}}) {
+        c.Ui().ShowLapNotice(1, lap);
+        const std::vector<Drawn> d = c.Paint().Of(name);
+        ASSERT_EQ(d.size(), 1u) << lap;
+        EXPECT_EQ(std::tuple(d[0].x, d[0].y, d[0].scaled), std::tuple(100, 230, true));
+    }
+    c.Ui().ShowLapNotice(1, 4);  // another lap keeps the last name
+    EXPECT_EQ(c.Paint().Of("game_final_lap").size(), 1u);
+    c.Ui().ShowLapNotice(0, 3);
+    EXPECT_TRUE(c.Paint().Of("game_final_lap").empty());
+}
+
+TEST(Display, TheSpectatorsBadgeAndTopViewList) {
+    DisplayRace c({0, 2, 3, 7}, -1);
+    c.m.observer = 1;
+    c.Start();
+    KUI& ui = c.Ui();
+    ASSERT_NE(ui.MyCar(), nullptr);  // the set-up gives the spectator the first car
+    EXPECT_TRUE(c.Paint().Of("bg_player").empty());  // not during the countdown
+    c.m.frameNumber = 251;
+    Recorder r = c.Paint();
+    ASSERT_EQ(r.Of("bg_player").size(), 1u);
+    EXPECT_EQ(std::tuple(r.Of("bg_player")[0].frame, r.Of("bg_player")[0].x, r.Of("bg_player")[0].y),
+              std::tuple(static_cast<int>(ui.MyCar()->Id()), 307, 297));
+    r = Recorder();
+    ui.DrawTopPlayers(r);
+    // Cars 0, 2 and 3 close up into rows; car 7 (the spectator's slot) is never listed.
+    const std::vector<Drawn> rows = r.Of("top_player");
+    EXPECT_EQ(Frames(rows), (std::vector<int>{0, 2, 3}));
+    std::vector<int> ys;
+    for (const Drawn& d : rows) ys.push_back(d.y);
+    EXPECT_EQ(ys, (std::vector<int>{166, 203, 240}));
+    EXPECT_EQ(Xs(r.Of("font_L")), (std::vector<int>{479, 479, 479}));
+}
+
 // ---- the chat input ----
 
 TEST(Display, EnterOpensTheChatAndSendsAtMost48Bytes) {
@@ -429,6 +468,11 @@ TEST(Display, EnterOpensTheChatAndSendsAtMost48Bytes) {
     EXPECT_EQ(c.room.text, "");
     ASSERT_FALSE(log.empty());
     EXPECT_NE(log.back().find("[" + std::string(48, 'x') + "]"), std::string::npos) << log.back();
+    // A Korean character across the 48th byte stays whole or goes whole.
+    enter();
+    c.room.text = std::string(47, 'y') + plat::KR("한글");
+    enter();
+    EXPECT_NE(log.back().find("[" + std::string(47, 'y') + "]"), std::string::npos) << log.back();
 }
 
 TEST(Display, TheChatCursorBlinksAndSpectatorsSeeNoChat) {
