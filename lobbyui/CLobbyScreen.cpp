@@ -399,21 +399,8 @@ void CLobbyScreen::SetRefusal(bool whisper) {
 }
 
 void CLobbyScreen::OpenReport() {
-    const LobbyContext& c = Context();
     PlayEffect("lobby_ok");
-    CFrameDialog* popup = c.frame.GetPopup(Popup::Report);
-    auto* report = dynamic_cast<IReportPopup*>(popup);
-    if (!report) return;
-    if (report->ReportCount() < kReportLimit) {
-        if (!popup->m_bShown) {
-            popup->CenterWindow();
-            popup->ShowWindow(true);
-            popup->SetFocus();
-        }
-    } else if (!c.frame.IsMessageBoxShown()) {
-        c.frame.ShowMessageBox(Text("PANEL_112_NOT_NOTIFY").c_str(), MessageBoxKind::Ok);
-        PlayEffect("lobby_ok");
-    }
+    OpenReportPopup(Context(), nullptr, MessageBoxKind::Ok);
 }
 
 void CLobbyScreen::OpenProfile(int row) {

@@ -1,6 +1,7 @@
 """Shared helpers for the end-to-end tests: paths of the build, a free port,
 a copy of the staged game directory per test, reading the trace, and an Xvfb
 display for the tests that use the real SDL backend."""
+import atexit
 import contextlib
 import os
 import shutil
@@ -24,6 +25,10 @@ def free_port():
 def game_copy():
     """A private copy of the staged game directory (tests run in parallel)."""
     d = tempfile.mkdtemp(prefix="pdgame.")
+    # Each copy is tens of megabytes and hundreds of tests make one: it goes
+    # when the test's process ends (PD_KEEP_GAME=1 keeps it for a post-mortem).
+    if os.environ.get("PD_KEEP_GAME") != "1":
+        atexit.register(shutil.rmtree, d, True)
     shutil.copytree(GAME_DIR, d, dirs_exist_ok=True, symlinks=True)
     return d
 
@@ -86,7 +91,8 @@ def isolate():
 @contextlib.contextmanager
 def xvfb(width=1280, height=1024, extra=()):
     """Starts Xvfb on a display it picks itself and yields the environment to
-    use (extra: more Xvfb arguments)."""
+    use (extra: more Xvfb arguments; "-fbdir DIR" keeps the screen in a
+    file there, which capture_window reads)."""
     r, w = os.pipe()
     proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % (width, height),
                              "-nolisten", "tcp"] + list(extra), pass_fds=(w,), stdout=subprocess.DEVNULL,
@@ -109,6 +115,34 @@ def xvfb(width=1280, height=1024, extra=()):
     finally:
         proc.terminate()
         proc.wait()
+
+
+def capture_window(fbdir, x, y, width, height, path):
+    """What the X screen shows in the window at (x, y), width x height, as
+    the 640 x 480 frame (a window scaled by a whole factor is sampled back)
+    in a 24-bit BMP: a screenshot from outside the program, read from the
+    screen file of Xvfb -fbdir (XWD, 32 bits a pixel, B G R X)."""
+    import struct
+    with open(os.path.join(fbdir, "Xvfb_screen0"), "rb") as f:
+        data = f.read()
+    fields = struct.unpack_from(">25I", data, 0)
+    header, bpp, stride, ncolors = fields[0], fields[11], fields[12], fields[19]
+    assert bpp == 32, bpp
+    pixels = header + 12 * ncolors
+    sx, sy = width // 640, height // 480
+    rows = []
+    for row in range(479, -1, -1):
+        base = pixels + (y + row * sy) * stride
+        line = bytearray()
+        for col in range(640):
+            at = base + (x + col * sx) * 4
+            line += data[at:at + 3]
+        rows.append(bytes(line))
+    body = b"".join(rows)
+    with open(path, "wb") as f:
+        f.write(b"BM" + struct.pack("<IHHI", 54 + len(body), 0, 0, 54))
+        f.write(struct.pack("<IiiHHIIiiII", 40, 640, 480, 1, 24, 0, len(body), 2835, 2835, 0, 0))
+        f.write(body)
 
 
 def run_picture_test(program, gtest_filter, out_name, env_var, images):

@@ -19,6 +19,7 @@
 #include "tests/fixtures/VikWrite.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -43,6 +44,14 @@ inline const std::string& DataDir() {
         fixtures::WriteFile(d + "/local/austr/map/soccer01.vik", fixtures::VikFile(track));
         return d;
     }();
+    // CTest runs every case in a process of its own, so each would leave its
+    // directory behind: it goes when the process ends.
+    static const struct Remover {
+        ~Remover() {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+    } remover;
     return dir;
 }
 

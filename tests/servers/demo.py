@@ -57,14 +57,15 @@ def main():
         argv = argv[1:]
     ini = os.path.join(GAME, "server.ini")
     servers = []
-    lobby_args = ["--ini", ini, "--scenario", "demo", "--log", os.path.join(SHOTS, "lobby.log")]
-    if race:
-        game = ServerProcess("game_server.py", ["--ini", ini, "--scenario", "race:bots=0+2+3,sync_ms=1000",
-                                                "--log", os.path.join(SHOTS, "game.log")])
-        servers.append(game)
-        print("demo: scripted game server on 127.0.0.1:%d" % game.port)
-        lobby_args = ["--ini", ini, "--scenario", "race-demo:bots=2", "--game-port", str(game.port),
-                      "--log", os.path.join(SHOTS, "lobby.log")]
+    # The game server a room's start button leads to; in the race demo it
+    # also drives the bots.
+    game = ServerProcess("game_server.py", ["--ini", ini, "--scenario",
+                                            "race:bots=0+2+3,sync_ms=1000" if race else "race",
+                                            "--log", os.path.join(SHOTS, "game.log")])
+    servers.append(game)
+    print("demo: scripted game server on 127.0.0.1:%d" % game.port)
+    lobby_args = ["--ini", ini, "--scenario", "race-demo:bots=2" if race else "demo", "--game-port", str(game.port),
+                  "--log", os.path.join(SHOTS, "lobby.log")]
     server = ServerProcess("lobby_server.py", lobby_args)
     servers.append(server)
     print("demo: scripted lobby server on 127.0.0.1:%d" % server.port)

@@ -379,6 +379,12 @@ class Lobby:
             if others:
                 del self.members[others[-1]]
                 ctx.send("RoomPlayerLeft", slot=others[-1])
+        elif word == "ready":
+            # Every other member of the room gets ready.
+            for slot in sorted(self.members):
+                if slot != self.slot:
+                    self.members[slot]["state"] = 3
+                    ctx.send("PlayerStateChanged", channel=self.channel or 0, room=self.room, slot=slot, state=3)
         elif word == "close":
             ctx.close("trigger")
         else:
