@@ -3,6 +3,7 @@
 #include "client/frame/CMainFrame.h"
 #include "client/manager/CClientManager.h"
 #include "client/title/CTitleManager.h"
+#include "lobbyui/CGameRoomScreen.h"
 #include "lobbyui/CRaceScreen.h"
 #include "lobbyui/controls/CPlayerSlot.h"
 #include "race/scene/CGameScene.h"
@@ -14,13 +15,16 @@ CRaceScreen* CRaceRoomLink::RacePage() const {
 }
 
 CPlayerSlot* CRaceRoomLink::Place(int slot) const {
-    auto* room = frame_ ? dynamic_cast<IRoomPlayerSlots*>(frame_->GetPage(Page::GameRoom)) : nullptr;
-    return room && slot >= 0 && slot < 8 ? room->PlayerSlot(slot) : nullptr;
+    auto* room = frame_ ? dynamic_cast<CGameRoomScreen*>(frame_->GetPage(Page::GameRoom)) : nullptr;
+    return room && slot >= 0 && slot < CGameRoomScreen::kSlots ? &room->Slot(slot) : nullptr;
 }
 
 const PlayerInfo* CRaceRoomLink::SlotRecord(int slot) {
     if (slot < 0 || slot >= 8) return nullptr;
-    if (CPlayerSlot* place = Place(slot)) return place->m_pPlayer;
+    // A place shows the title manager's record of its slot; an empty place
+    // reads that record too, which then holds nobody.
+    CPlayerSlot* place = Place(slot);
+    if (place && place->m_pPlayer) return place->m_pPlayer;
     return title_ ? &title_->roomSlots[slot] : nullptr;
 }
 

@@ -3,11 +3,9 @@
 // the game room page's eight player places (their records and car pictures)
 // and the race page's chat edit (page 8). The composition root links it to
 // the race's scene with WithRaceRoom; it finds the pages through the main
-// frame each time, so it may be made before the pages exist.
-//
-// A game room page offers its places by implementing IRoomPlayerSlots;
-// until one does, the records are the title manager's room slots and the
-// places have no car pictures.
+// frame each time, so it may be made before the pages exist. Without a game
+// room page the records are the title manager's room slots and the places
+// have no car pictures.
 #include "race/RaceContext.h"
 #include "race/RaceFactory.h"
 
@@ -15,13 +13,6 @@ class CMainFrame;
 class CPlayerSlot;
 class CTitleManager;
 class CRaceScreen;
-
-class IRoomPlayerSlots {
-public:
-    virtual ~IRoomPlayerSlots() = default;
-    // The place of a slot 0..7, or null.
-    virtual CPlayerSlot* PlayerSlot(int slot) = 0;
-};
 
 class CRaceRoomLink final : public IRaceRoom {
 public:

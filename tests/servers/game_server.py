@@ -224,7 +224,8 @@ class Race:
                 return
             self.standings_sent = True
             humans = sorted(self.clients.values())
-            finished = dict(self.finish, **self.finished)
+            finished = dict(self.finish)
+            finished.update(self.finished)
         team = {"winner": 0, "win_experience": 2, "win_money": 100, "lose_experience": 1, "lose_money": 10}
         if self.mode == 0:
             cars = humans + [b for b in self.bots if b not in humans]
