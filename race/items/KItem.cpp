@@ -433,6 +433,8 @@ bool KItem::AnimationStep(float dt) {
 int KItem::DirectionFrame(float heading, float cameraHeading) {
     constexpr float kTwoPi = 6.28318530717958f;
     float a = heading - cameraHeading + 0.02741556756843273f;
+    // A relayed heading no frame can show (NaN, or too large to reduce) shows frame 0.
+    if (!(std::fabs(a) < 1.0e6f)) return 0;
     const int k = static_cast<int>(a * (1.0f / kTwoPi));
     if (a >= 0.0f)
         a -= kTwoPi * static_cast<float>(k);

@@ -214,7 +214,7 @@ def main():
     shutil.rmtree(OUT, ignore_errors=True)
     os.makedirs(OUT)
     game = pdtest.game_copy()
-    tmp = tempfile.mkdtemp(prefix="pdroom.")
+    tmp = pdtest.temp_dir("pdroom.")
     fbdir = os.path.join(tmp, "fb")
     os.makedirs(fbdir)
     p = None

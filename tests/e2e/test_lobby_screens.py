@@ -170,7 +170,7 @@ def main():
     shutil.rmtree(OUT, ignore_errors=True)
     os.makedirs(OUT)
     game = pdtest.game_copy()
-    tmp = tempfile.mkdtemp(prefix="pdscreens.")
+    tmp = pdtest.temp_dir("pdscreens.")
     try:
         with pdtest.xvfb() as env:
             c = Client(env, game, tmp)

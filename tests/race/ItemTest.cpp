@@ -116,6 +116,8 @@ TEST(Item, CreatedByTypeWithItsOwnerAndName) {
     EXPECT_EQ(KItem::DirectionFrame(1.5707964f, 0.0f), 2);
     EXPECT_EQ(KItem::DirectionFrame(-0.01f, 0.0f), 0);
     EXPECT_EQ(KItem::DirectionFrame(6.27f, 0.0f), 0);
+    EXPECT_EQ(KItem::DirectionFrame(std::nanf(""), 0.0f), 0);
+    EXPECT_EQ(KItem::DirectionFrame(1.0e30f, 0.0f), 0);
 }
 
 // A missile that meets nobody explodes at 2.0 s on both clients alike; one
