@@ -76,6 +76,9 @@ public:
     s32 Crossings() const { return crossings_; }
     s32 FinishTime() const { return finishTime_; }
     u8 WrongWay() const { return wrongWay_; }
+    // Seconds into the current speed-zone boost.
+    float BoostTimer() const { return boostTimer_; }
+    KSprite* CarSprite() const { return carSprite_; }
     u8 GroundCode() const { return static_cast<u8>(groundCode_); }
     int SpriteFrame() const { return spriteFrame_; }
     int BouncePhase() const { return bouncePhase_; }
