@@ -146,6 +146,16 @@ TEST(ChatList, ALineLivesFourToFiveSecondsByWhenItArrives) {
     }
 }
 
+TEST(ChatList, RemovalsOutsideTheSlotsOrOfAnEmptyListChangeNothing) {
+    KChatList list;
+    list.SetArea(15, 130, 300, 310);
+    for (int i : {-1, 5, 0}) list.RemoveLine(i);
+    EXPECT_EQ(list.Count(), 0);
+    list.AddLine(Line("still shown"), list.Count());
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_STREQ(list.Slot(0).text, "still shown");
+}
+
 TEST(ChatList, ColoursByKind) {
     const u32 expected[] = {0xFF7EFF, 0x4AFF00, 0xFFFFFF, 0xFFFF00, 0xFFDEB5, 0x00FFFF};
     for (int k = 1; k <= 6; ++k) EXPECT_EQ(KChatList::Colour(k), expected[k - 1]) << k;
