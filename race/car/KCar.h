@@ -85,7 +85,8 @@ public:
     KCarEffect& CarEffect() { return carEffect_; }
     KSpeechEffect& SpeechEffect() { return speechEffect_; }
     KEventEffect& EventEffect() { return eventEffect_; }
-    // Tests place a car on a lap directly.
+    // Tests place a car on a lap, or the wrong way, directly.
+    void SetWrongWay(u8 wrongWay) { wrongWay_ = wrongWay; }
     void SetLapState(s32 laps, s32 crossings) {
         lapsCounted_ = laps;
         crossings_ = crossings;

@@ -54,7 +54,8 @@ void KChatList::AddLine(const ChatLine& line, int index) {
 
 void KChatList::RemoveLine(int i) {
     if (i < 0 || i >= kSlots) return;
-    if (i + 1 >= count_) --count_;
+    // The count never drops below zero (0 <= count <= 5 holds).
+    if (i + 1 >= count_ && count_ > 0) --count_;
     lines_[i] = ChatLine{};
     for (int j = i + 1; j < kSlots; ++j) {
         if (!lines_[j].used) continue;

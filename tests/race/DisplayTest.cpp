@@ -8,6 +8,10 @@
 #include "race/items/KEmoticon.h"
 #include "engine/util/FormatTemp.h"
 #include "platform/Cp949.h"
+#include "client/registries/CEmoticonCache.h"
+#include "engine/graphics/KViewport.h"
+#include "engine/info/KInfoDatabase.h"
+#include "tests/fixtures/EngineData.h"
 #include "race/items/KItem.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +144,16 @@ TEST(ChatList, ALineLivesFourToFiveSecondsByWhenItArrives) {
         }
         EXPECT_EQ(steps, c.stepsToGo) << c.stepsBefore;
     }
+}
+
+TEST(ChatList, RemovalsOutsideTheSlotsOrOfAnEmptyListChangeNothing) {
+    KChatList list;
+    list.SetArea(15, 130, 300, 310);
+    for (int i : {-1, 5, 0}) list.RemoveLine(i);
+    EXPECT_EQ(list.Count(), 0);
+    list.AddLine(Line("still shown"), list.Count());
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_STREQ(list.Slot(0).text, "still shown");
 }
 
 TEST(ChatList, ColoursByKind) {
@@ -433,6 +447,22 @@ TEST(Display, TheSpectatorsBadgeAndTopViewList) {
     for (const Drawn& d : rows) ys.push_back(d.y);
     EXPECT_EQ(ys, (std::vector<int>{166, 203, 240}));
     EXPECT_EQ(Xs(r.Of("font_L")), (std::vector<int>{479, 479, 479}));
+}
+
+TEST(Display, TheWrongWayWarningAndItsSound) {
+    DisplayRace c;
+    c.Start();
+    for (int i = 0; i < 230; ++i) c.Tick();  // the race controls are on from frame 226
+    c.Sounds();
+    c.Car(1)->SetWrongWay(1);
+    c.Tick();
+    const std::vector<Drawn> d = c.Paint().Of("game_reverse");
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(std::pair(d[0].x, d[0].y), std::pair(230, 200));
+    const std::vector<std::string> s = c.Sounds();
+    EXPECT_NE(std::find(s.begin(), s.end(), "ui_reverse.wav"), s.end());
+    c.Car(1)->SetWrongWay(0);
+    EXPECT_TRUE(c.Paint().Of("game_reverse").empty());
 }
 
 // ---- the chat input ----
@@ -788,6 +818,74 @@ TEST_F(Emoticons, AShowingWithoutPictureStillRunsItsThreeSeconds) {
     e.Update(0.04f);
     EXPECT_NEAR(e.ShownTime(), 1.2f, 1e-4f);
     EXPECT_EQ(e.ShowStateByte(), KEmoticon::kShowing);
+}
+
+// With its picture in the cache: the first frame's sound for the cars that
+// see it, the picture beside the owner, 60 up, at constant size.
+TEST(EmoticonPicture, SoundAndPictureForTheCarsInRange) {
+    KSprite picture;
+    {
+        fixtures::NriArchive a;
+        a.palette = std::vector<std::uint32_t>(256, 0xFFFFFF);
+        a.frames = {fixtures::MarkedImage(8, 8, 1, 2, 1)};
+        fixtures::NriAnimation anim{"0", {}};
+        for (int k = 0; k < 2; ++k) {
+            fixtures::NriAnimFrame f;
+            f.value = 30;  // shorter than a step: one frame a step at most
+            f.parts = {{0, 0, 0, 0}};
+            anim.frames.push_back(f);
+        }
+        anim.frames[0].tail = "smile.wav";
+        a.animations.push_back(anim);
+        const std::string bytes = fixtures::NriFile(a);
+        ASSERT_TRUE(picture.LoadBytes("emot0001.nri", reinterpret_cast<const u8*>(bytes.data()), bytes.size(), nullptr, 0));
+    }
+    struct Case {
+        float ownX;
+        bool seen;
+    };
+    for (const Case k : {Case{6000.0f, true}, Case{6000.1f, false}}) {
+        DisplayRace c;
+        // The catalogue knows emoticon 1; its picture is in the cache.
+        c.m.info = std::make_unique<KInfoDatabase>();
+        fixtures::EmoticonSetRecord set{1, "Basic", 1, {{1, 0, 0, "EMOT_NAME_0001", ""}}};
+        const std::string raw = fixtures::InfoRaw(4, "1.0", 1, fixtures::EmoticonSetBytes(set));
+        ASSERT_TRUE(c.m.info->LoadRaw(KInfoDatabase::kEmoticons, reinterpret_cast<const u8*>(raw.data()), raw.size()));
+        c.m.emoticons = std::make_unique<CEmoticonCache>(EmoticonLoader{[&](const char*) { return &picture; },
+                                                                        [](KSprite*) {}});
+        c.m.emoticons->Acquire("emot0001.nri", 1, 1);
+        c.m.title->roomSlots[0].emoticons[0] = 1;
+        c.Start();
+        c.Sounds();
+        c.Car(0)->position[0] = c.Car(0)->position[2] = 0.0f;
+        c.Car(1)->position[0] = k.ownX;
+        c.Car(1)->position[2] = 0.0f;
+        auto& e = *static_cast<KEmoticon*>(c.scene->FindObject(raceid::EmoticonId(0, 0)));
+        ASSERT_EQ(e.Image(), &picture);
+        std::vector<u8> relay(14, 0);
+        relay[0] = 14;
+        relay[1] = e.Id();
+        c.Deliver(GameMessage::EmoticonRelay, relay);
+        e.Update(0.04f);
+        const std::vector<std::string> s = c.Sounds();
+        EXPECT_EQ(std::count(s.begin(), s.end(), "smile.wav"), k.seen ? 1 : 0) << k.ownX;
+        // A camera 400 behind the owner, looking along +z: the picture is
+        // queued for this client only when its car saw the showing begin.
+        KViewport view;
+        view.position[0] = 0.0f;
+        view.position[1] = 60.0f;
+        view.position[2] = -400.0f;
+        view.UpdateView();
+        e.Render(&view);
+        ASSERT_EQ(view.QueueCount(), k.seen ? 1 : 0) << k.ownX;
+        if (k.seen) {
+            EXPECT_EQ(view.QueueItem(0).flags, 16u);  // at constant size
+        }
+        e.Update(0.04f);
+        e.Update(0.04f);
+        EXPECT_EQ(e.FrameIndex(), 1);  // one frame a step, then the last stays
+        c.m.emoticons->Clear();
+    }
 }
 
 TEST_F(Emoticons, AnEmptySlotNeverReacts) {
