@@ -3,6 +3,7 @@
 #include "lobbyui/CLoginScreen.h"
 #include "lobbyui/CMessageBox.h"
 #include "lobbyui/CRaceScreen.h"
+#include "lobbyui/CReportPopup.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ std::unique_ptr<CFrameDialog> MakePage(Page page, const LobbyContext& context) {
 std::unique_ptr<CFrameDialog> MakePopup(Popup popup, const LobbyContext& context) {
     switch (popup) {
         case Popup::MessageBox: return std::make_unique<CMessageBox>(context);
+        case Popup::Report: return std::make_unique<CReportPopup>(context);
         default: return nullptr;
     }
 }

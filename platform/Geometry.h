@@ -23,7 +23,7 @@ struct Rect {
     int right = 0;
     int bottom = 0;
 
-    static Rect FromSize(int x, int y, int w, int h) { return {x, y, x + w, y + h}; }
+    static constexpr Rect FromSize(int x, int y, int w, int h) { return {x, y, x + w, y + h}; }
     int Width() const { return right - left; }
     int Height() const { return bottom - top; }
     bool IsEmpty() const { return right <= left || bottom <= top; }

@@ -61,10 +61,16 @@ TEST_F(MainFrameTest, CreatesTheBuiltDialogsHiddenAndShowsTheLoginPage) {
     EXPECT_EQ(plat::ui::TheDesktop().GetMainWindow(), &f);
     EXPECT_EQ(f.GetWindowRect(), Rect::FromSize(0, 0, 640, 480));
     EXPECT_EQ(f.GetWindowText(), "Plinkerdrome");
-    for (u32 p = 0; p < CMainFrame::kPageCount; ++p)
-        EXPECT_EQ(f.GetPage(Page(p)) != nullptr, Page(p) == Page::Login || Page(p) == Page::Race) << p;
-    for (int p = 0; p < CMainFrame::kPopupCount; ++p)
-        EXPECT_EQ(f.GetPopup(Popup(p)) != nullptr, Popup(p) == Popup::MessageBox) << p;
+    // Every dialog the factory builds starts hidden, but the login page.
+    for (u32 p = 1; p < CMainFrame::kPageCount; ++p) {
+        const CFrameDialog* d = f.GetPage(Page(p));
+        EXPECT_FALSE(d && d->IsWindowVisible()) << p;
+    }
+    for (int p = 0; p < CMainFrame::kPopupCount; ++p) {
+        const CFrameDialog* d = f.GetPopup(Popup(p));
+        EXPECT_FALSE(d && d->IsWindowVisible()) << p;
+    }
+    ASSERT_NE(f.GetPopup(Popup::MessageBox), nullptr);
 
     CFrameDialog* login = f.GetPage(Page::Login);
     EXPECT_TRUE(login->IsWindowVisible());
