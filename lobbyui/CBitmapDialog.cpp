@@ -132,6 +132,15 @@ void CBitmapDialog::SetupHoverButton(CHoverButton* button, const plat::Rect* rec
     PlaceStripButton(button, rect, bitmapPath, tooltip);
 }
 
+void CBitmapDialog::SetupHoverButtons(std::span<const HoverButtonRow> rows) {
+    for (const HoverButtonRow& r : rows) {
+        auto* button = dynamic_cast<CHoverButton*>(GetDlgItem(r.id));
+        if (!button) continue;
+        const std::string tooltip = r.tooltipKey ? Text(r.tooltipKey) : std::string(r.tooltipText ? r.tooltipText : "");
+        SetupHoverButton(button, &r.rect, TitlePath(r.bitmap).c_str(), tooltip.c_str());
+    }
+}
+
 void CBitmapDialog::SetupRadioButton(CRadioButton* button, const plat::Rect* rect, const char* bitmapPath,
                                      const char* tooltip) {
     PlaceStripButton(button, rect, bitmapPath, tooltip);

@@ -19,6 +19,7 @@
 #include "platform/Canvas.h"
 #include "platform/Surface.h"
 
+#include <span>
 #include <string>
 
 class CCarButton;
@@ -46,6 +47,17 @@ protected:
     int m_nHeight = 0;
 };
 
+// One command button of a dialog's table: its control id, rectangle (only
+// the corner counts), strip in the title directory, and tooltip: the text of
+// tooltipKey, else the literal tooltipText (CP949; "" never shows).
+struct HoverButtonRow {
+    int id;
+    plat::Rect rect;
+    const char* bitmap;
+    const char* tooltipKey;
+    const char* tooltipText = "";
+};
+
 class CBitmapDialog : public CFrameDialog, public CBackgroundBitmap, public IControlHost {
 public:
     static constexpr std::uint32_t kCaptureSpacingMs = 4000;
@@ -68,6 +80,9 @@ public:
     // of its strip, with a tooltip unless the text is null.
     static void SetupHoverButton(CHoverButton* button, const plat::Rect* rect, const char* bitmapPath,
                                  const char* tooltip);
+    // SetupHoverButton for every row whose id names a CHoverButton of this
+    // dialog.
+    void SetupHoverButtons(std::span<const HoverButtonRow> rows);
     // The same for item buttons (four-frame strips; an emoticon button loads
     // its own way) and car buttons.
     static void SetupRadioButton(CRadioButton* button, const plat::Rect* rect, const char* bitmapPath,

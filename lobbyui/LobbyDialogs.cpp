@@ -1,5 +1,6 @@
 #include "lobbyui/LobbyDialogs.h"
 
+#include "lobbyui/CEmoticonShopScreen.h"
 #include "lobbyui/CLoginScreen.h"
 #include "lobbyui/CMessageBox.h"
 #include "lobbyui/CRaceScreen.h"
@@ -11,6 +12,7 @@ std::unique_ptr<CFrameDialog> MakePage(Page page, const LobbyContext& context) {
     switch (page) {
         case Page::Login: return std::make_unique<CLoginScreen>(context);
         case Page::Race: return std::make_unique<CRaceScreen>(context);
+        case Page::EmoticonShop: return std::make_unique<CEmoticonShopScreen>(context);
         // The other screens come with their own work; their slots stay empty.
         default: return nullptr;
     }

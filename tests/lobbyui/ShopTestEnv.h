@@ -6,7 +6,12 @@
 #include "LobbyTestEnv.h"
 #include "LobbyWire.h"
 
+#include "client/registries/CEmoticonCache.h"
 #include "client/title/CTitleManager.h"
+#include "engine/graphics/KSprite.h"
+#include "engine/info/KInfoDatabase.h"
+#include "engine/resources/KResourceManager.h"
+#include "tests/fixtures/DataTree.h"
 #include "lobbyui/CMessageBox.h"
 #include "platform/Bitmap.h"
 #include "platform/Env.h"
@@ -18,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,12 +43,51 @@ protected:
         for (s16& e : own.emoticons) e = -1;
     }
     void TearDown() override {
+        frame.reset();
+        if (title) title->lobbySprite = nullptr;
+        cache.reset();
+        lobbySprite.reset();
         if (tracing_) {
             plat::trace::Close();
             unsetenv("PDROME_TRACE");
             plat::env::Reload();
         }
         LobbyTest::TearDown();
+    }
+
+    // The generated data tree as the game's data (its title bitmaps, info
+    // files, sprite archives and emoticon pictures), the lobby archive and an
+    // emoticon cache over it; the test's own texts stay.
+    void LoadGameData() {
+        const std::string game = base + "/game";
+        ASSERT_TRUE(fixtures::WriteDataTree(game));
+        const std::string data = game + "/data";
+        manager.resources->SetBaseDir(data.c_str());
+        KInfoDatabase& info = *manager.info;
+        ASSERT_TRUE(info.LoadCarInfo("CarInfo.cri", manager.resources.get()));
+        ASSERT_TRUE(info.LoadItemInfo("ItemInfo.cri"));
+        ASSERT_TRUE(info.LoadEmoticonInfo("EmotInfo.cre"));
+        lobbySprite.reset(manager.resources->LoadSprite("lobby.nri", 0));
+        title->lobbySprite = lobbySprite.get();
+        KResourceManager* res = manager.resources.get();
+        cache = std::make_unique<CEmoticonCache>(
+            EmoticonLoader{[res](const char* name) { return res->LoadEmoticonSprite(name, 0); },
+                           [](KSprite* image) { delete image; }});
+        emoticonCache = cache.get();
+    }
+    // An owned emoticon as the emoticon list gives it: the info record with
+    // its worn slot (255 none).
+    void Own(u16 id, u8 worn = 255) {
+        const KEmoticonInfo* known = manager.info->FindEmoticon(id);
+        ASSERT_NE(known, nullptr) << id;
+        for (KEmoticonInfo& e : title->ownedEmoticons)
+            if (e.emoticonId == 65535) {
+                e = *known;
+                e.wornSlot = worn;
+                ++title->ownedEmoticonCount;
+                if (worn < 10) title->ownInfo->emoticons[worn] = static_cast<s16>(id);
+                return;
+            }
     }
 
     plat::ui::Desktop& Desk() { return plat::ui::TheDesktop(); }
@@ -57,18 +102,25 @@ protected:
         Pump();
     }
 
-    // The next modal box (a CMessageBox) is answered with the command given
-    // once it runs; its text is kept in boxTexts.
-    void AnswerNextBox(int command, int tries = 1000) {
-        plat::MainLoop().Post([this, command, tries] {
-            auto* box = dynamic_cast<CMessageBox*>(Desk().GetActiveWindow());
-            if (!box || !box->IsModalRunning()) {
-                ASSERT_GT(tries, 0) << "no modal box came";
-                AnswerNextBox(command, tries - 1);
+    // Once a modal dialog of that class runs, act on it (as the player does).
+    template <class Dialog>
+    void WhenModal(std::function<void(Dialog&)> act, int tries = 1000) {
+        plat::MainLoop().Post([this, act, tries] {
+            auto* d = dynamic_cast<Dialog*>(Desk().GetActiveWindow());
+            if (!d || !d->IsModalRunning()) {
+                ASSERT_GT(tries, 0) << "no modal dialog came";
+                WhenModal<Dialog>(act, tries - 1);
                 return;
             }
-            boxTexts.push_back(box->GetText());
-            box->SendCommand(command);
+            act(*d);
+        });
+    }
+    // The next modal box is answered with the command given; its text is
+    // kept in boxTexts.
+    void AnswerNextBox(int command) {
+        WhenModal<CMessageBox>([this, command](CMessageBox& box) {
+            boxTexts.push_back(box.GetText());
+            box.SendCommand(command);
         });
     }
 
@@ -110,6 +162,8 @@ protected:
 
     CTitleManager* title = nullptr;
     std::vector<std::string> boxTexts;
+    std::unique_ptr<KSprite> lobbySprite;
+    std::unique_ptr<CEmoticonCache> cache;
 
 private:
     bool tracing_ = false;
