@@ -9,6 +9,7 @@
 // the popup closes. The frame creates it once; the screens' report buttons
 // open it through OpenOrRefuse, which refuses after three reports.
 #include "lobbyui/CBitmapDialog.h"
+#include "lobbyui/LobbyPopupViews.h"
 #include "lobbyui/controls/CHoverButton.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Edit.h"
@@ -16,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-class CReportPopup : public CBitmapDialog {
+class CReportPopup : public CBitmapDialog, public IReportPopup {
 public:
     static constexpr unsigned kIdd = 217;
     enum ControlId : int { kIdEdit = 1003, kReasonEdit = 1004, kCheck = 1079 };
@@ -40,7 +41,7 @@ public:
     // the third on the frame's box says PANEL_112_NOT_NOTIFY, unless it
     // shows already, and "lobby_ok" plays again.
     void OpenOrRefuse(const char* target);
-    int ReportCount() const { return m_nReportCount; }
+    int ReportCount() const override { return m_nReportCount; }
     void Reset();
 
     // The evidence sent from a chat text: its newest 896 bytes at most (cut

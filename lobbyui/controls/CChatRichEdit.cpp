@@ -1,6 +1,7 @@
 #include "lobbyui/controls/CChatRichEdit.h"
 
 #include "platform/Text.h"
+#include "platform/Trace.h"
 
 namespace {
 // 8 and 9 points at the interface's 96 dots per inch.
@@ -30,6 +31,7 @@ void CChatRichEdit::AppendLine(const std::string& line, u32 colour) {
     SetSelectionColor(colour);
     HideSelection(true);
     ScrollToBottom();
+    plat::trace::Line(line);
 }
 
 void CChatRichEdit::AddChatLine(const std::string& text, bool own) { AppendLine(text, own ? kOwnColour : kOtherColour); }
@@ -43,6 +45,11 @@ void CChatRichEdit::AddWhisperLine(const std::string& ownName, const std::string
 }
 
 void CChatRichEdit::AddSystemLine(const std::string& text) { AppendLine(text, kSystemColour); }
+
+void CChatRichEdit::AddWhisperLine(const char* ownName, const char* sender, const char* target, const char* text) {
+    auto s = [](const char* t) { return std::string(t ? t : ""); };
+    AddWhisperLine(s(ownName), s(sender), s(target), s(text));
+}
 
 int CChatRichEdit::GetVisibleLineCount() const {
     const int lines = GetLineCount();

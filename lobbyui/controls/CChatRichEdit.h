@@ -13,12 +13,18 @@
 //   system RGB(74, 255, 0).
 // The first line of an empty pane has no line feed before it. A pane the
 // player scrolled up jumps to the bottom with the next line. The pane keeps
-// at most MaxLines() lines, dropping the oldest.
+// at most MaxLines() lines, dropping the oldest. Every line appended is also
+// written to the trace as a "line" event.
+//
+// The pane is the chat view (IChatView) the lobby messages write to: a
+// screen registers its pane in the title manager's views
+// (context.title.Views().lobbyChat = &m_chatOutput).
+#include "client/title/LobbyViews.h"
 #include "platform/ui/RichEdit.h"
 
 #include <string>
 
-class CChatRichEdit : public plat::ui::RichEdit {
+class CChatRichEdit : public plat::ui::RichEdit, public IChatView {
 public:
     static constexpr u32 kOwnColour = 0xFFFF00;
     static constexpr u32 kOtherColour = 0xFFFFFF;
@@ -31,6 +37,12 @@ public:
     void AddWhisperLine(const std::string& ownName, const std::string& sender, const std::string& target,
                         const std::string& text);
     void AddSystemLine(const std::string& text);
+
+    // IChatView.
+    void AddLine(const char* text, bool own) override { AddChatLine(text ? text : "", own); }
+    void AddTeamLine(const char* text, bool own) override { AddTeamLine(std::string(text ? text : ""), own); }
+    void AddWhisperLine(const char* ownName, const char* sender, const char* target, const char* text) override;
+    void AddSystemLine(const char* text) override { AddSystemLine(std::string(text ? text : "")); }
 
     // Scrolls down only when text went below the last visible line.
     void ScrollToBottom();
