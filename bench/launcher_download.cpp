@@ -1,7 +1,8 @@
 // Download throughput of one 50 MB file list entry over loopback, against a
 // plain socket copy of the same bytes in the same run (socket to file with
 // 64 KiB reads; counter "ratio": plain time / download time; the goal is at
-// least 0.5).
+// least 0.5). The two alternate within each iteration; the benchmark runs
+// seven times and reports the median and the spread.
 #include "launcher/CPatchSession.h"
 #include "platform/Net.h"
 
@@ -75,6 +76,9 @@ bool ReadExact(plat::net::TcpSocket& s, char* out, std::size_t n) {
 // A patch server on one connection: hello, the list, then the big file.
 void ServePatch(plat::net::TcpListener& l, const std::string& list) {
     plat::net::TcpSocket s = l.Accept(10000);
+    // A reply and a short packet after it go out at once, as a patch server
+    // that answers promptly sends them.
+    s.SetNoDelay(true);
     char h[8];
     std::string payload;
     while (ReadExact(s, h, 8)) {
@@ -108,6 +112,7 @@ double PlainCopySeconds() {
         plat::net::TcpSocket s = l.Accept(10000);
         s.SendAll(Payload().data(), kSize);
     });
+    unlink("plain.dat");
     auto t0 = std::chrono::steady_clock::now();
     plat::net::TcpSocket c;
     c.Connect("127.0.0.1", l.Port());
@@ -177,6 +182,16 @@ void BM_LauncherDownload50MB(benchmark::State& state) {
     rmdir(tmpl);
 }
 
-}  // namespace
+double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
-BENCHMARK(BM_LauncherDownload50MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LauncherDownload50MB)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true)
+    ->ComputeStatistics("min", Min)
+    ->ComputeStatistics("max", Max);
+
+}  // namespace

@@ -18,9 +18,12 @@ namespace {
 const char kCopyName[] = "kidupdate.exe";
 const char kCopyPath[] = "temp\\kidupdate.exe";
 
-void Box(const char* text) { plat::ShowMessageBox(plat::BoxKind::Ok, "Launcher", text, false); }
-
 }  // namespace
+
+void CLauncherApp::Fail(const char* text) {
+    exitCode_ = 1;
+    plat::ShowFailureBox("Launcher", text, false);
+}
 
 bool CLauncherApp::IsUpdateRunning() { return plat::IsOtherProcessRunning(kCopyName); }
 
@@ -50,11 +53,11 @@ bool CLauncherApp::InitInstance() {
         running = IsUpdateRunning();
     }
     if (running) {
-        Box("Update is already in progress. Wait a moment");
+        Fail("Update is already in progress. Wait a moment");
         return false;
     }
     if (plat::FileExists(kCopyPath) && !Retry([] { return plat::ClearReadOnly(kCopyPath); })) {
-        Box("Unexpected error");
+        Fail("Unexpected error");
         return false;
     }
     clock.Sleep(500);
@@ -69,24 +72,24 @@ bool CLauncherApp::InitInstance() {
 
     if (plat::Cp949CaseEqual(name, "launcher.exe")) {
         if (!dir.empty() && !plat::SetCurrentDirectory(dir)) {
-            Box("Unexpected error");
+            Fail("Unexpected error");
             return false;
         }
         plat::RemoveFile(kCopyPath);
         clock.Sleep(300);
         plat::MakeDirectory("temp");
         if (!Retry([] { return plat::CopyFileKeepTimes("launcher.exe", kCopyPath, true); })) {
-            Box("Unexpected error");
+            Fail("Unexpected error");
             return false;
         }
-        if (start(dir + "/temp/" + kCopyName, args_) < 0) Box("Can not start temp\\kidupdate.exe");
+        if (start(dir + "/temp/" + kCopyName, args_) < 0) Fail("Can not start temp\\kidupdate.exe");
         return false;
     }
 
     plat::ServerSettings settings;
     std::string error;
     if (!plat::LoadServerIni(settings, error, ".") || !settings.hasPatchHost) {
-        Box(error.empty() ? "server.ini has no PATCH_HOST" : error.c_str());
+        Fail(error.empty() ? "server.ini has no PATCH_HOST" : error.c_str());
         return false;
     }
     std::unique_ptr<ILauncherView> view = viewFactory_ ? viewFactory_() : CreateLauncherView();
@@ -97,6 +100,7 @@ bool CLauncherApp::InitInstance() {
     mainWindow_ = &dlg;
     dlg.DoModal();
     mainWindow_ = nullptr;
+    if (dlg.Failed()) exitCode_ = 1;
     return false;
 }
 

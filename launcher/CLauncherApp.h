@@ -20,6 +20,9 @@ public:
     bool InitInstance();
     bool PreTranslateMessage(const plat::KeyMessage& m);
     static bool IsUpdateRunning();
+    // The process's exit code: 1 when the run ended on a failure (its box
+    // text also went to standard error), else 0.
+    int ExitCode() const { return exitCode_; }
 
     // The arguments after the program name, handed on unchanged.
     void SetArguments(std::vector<std::string> args) { args_ = std::move(args); }
@@ -32,6 +35,7 @@ public:
 private:
     // Runs op until it succeeds, once a second; false after 10 s of failures.
     static bool Retry(const std::function<bool()>& op);
+    void Fail(const char* text);
     std::string ExecutablePath() const;
 
     std::vector<std::string> args_;
@@ -39,6 +43,7 @@ private:
     Starter starter_;
     ViewFactory viewFactory_;
     CLauncherDlg* mainWindow_ = nullptr;
+    int exitCode_ = 0;
 };
 
 extern CLauncherApp theLauncherApp;

@@ -101,7 +101,7 @@ int CLauncherDlg::ConnectAndLoadList(const char* host, int port) {
         session_.Socket().Close();
         text = "Can not download list of update file";
     }
-    ShowBox(text, "Launcher");
+    ShowFailure(text);
     PostStartCloseTimer();
     return -1;
 }
@@ -214,7 +214,7 @@ bool CLauncherDlg::StartClient() {
     // Only the two fixed programs of the game directory are ever started,
     // with the launcher's own arguments as they came.
     if (starter_(std::string("./") + program, args_) < 0)
-        ShowBox(std::string("Can not start ") + program, "Launcher");
+        ShowFailure(std::string("Can not start ") + program);
     return true;
 }
 
@@ -240,6 +240,11 @@ void CLauncherDlg::PostPlaceTopmost(bool topmost) {
 
 void CLauncherDlg::ShowBox(const std::string& text, const std::string& caption) {
     plat::MainLoop().Send([&] { plat::ShowMessageBox(plat::BoxKind::Ok, caption, text, true); });
+}
+
+void CLauncherDlg::ShowFailure(const std::string& text) {
+    failed_ = true;
+    plat::MainLoop().Send([&] { plat::ShowFailureBox("Launcher", text, true); });
 }
 
 void CLauncherDlg::StartThread() {

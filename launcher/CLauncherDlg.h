@@ -75,6 +75,10 @@ public:
     // A box owned by the window, shown on the window thread; the calling
     // thread waits for the answer while the window thread goes on.
     void ShowBox(const std::string& text, const std::string& caption);
+    // The same for a failure that ends the run ("Launcher" box): the text
+    // also goes to standard error, and Failed() answers true from then on.
+    void ShowFailure(const std::string& text);
+    bool Failed() const { return failed_; }
 
     void SetStarter(Starter s) { starter_ = std::move(s); }
     // The caption of boxes shown without one: the running file's name
@@ -105,6 +109,7 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> newsShown_{false};
     std::atomic<bool> threadDone_{true};
+    std::atomic<bool> failed_{false};
     std::atomic<bool> aborted_{false};
     bool preparing_ = false;  // OnInitDialog talks to the servers
     bool closeRequested_ = false;

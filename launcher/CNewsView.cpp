@@ -208,7 +208,7 @@ std::once_flag g_curlInit;
 
 }  // namespace
 
-bool CNewsView::Fetch(const std::string& url, std::string& body, std::string& error) {
+bool CNewsView::Fetch(const std::string& url, std::string& body, std::string& error, std::string* contentType) {
     std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     body.clear();
     CURL* c = curl_easy_init();
@@ -228,6 +228,11 @@ bool CNewsView::Fetch(const std::string& url, std::string& body, std::string& er
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Collect);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
     CURLcode rc = curl_easy_perform(c);
+    if (contentType) {
+        char* type = nullptr;
+        contentType->clear();
+        if (rc == CURLE_OK && curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) *contentType = type;
+    }
     curl_easy_cleanup(c);
     if (rc != CURLE_OK) {
         error = curl_easy_strerror(rc);
@@ -237,15 +242,77 @@ bool CNewsView::Fetch(const std::string& url, std::string& body, std::string& er
     return true;
 }
 
+namespace {
+
+std::string Lower(std::string_view s) { return plat::Cp949AsciiLower(s); }
+
+// The value of a "charset=" parameter in s (quotes, blanks and the
+// parameter's end taken off), lower case; "" when there is none.
+std::string CharsetValue(std::string_view s) {
+    std::size_t at = Lower(s).find("charset");
+    if (at == std::string::npos) return {};
+    std::size_t i = at + 7;
+    auto blank = [&] { return i < s.size() && (s[i] == ' ' || s[i] == '\t'); };
+    while (blank()) ++i;
+    if (i >= s.size() || s[i] != '=') return {};
+    ++i;
+    while (blank()) ++i;
+    if (i < s.size() && (s[i] == '"' || s[i] == '\'')) ++i;
+    std::size_t end = i;
+    while (end < s.size() && s[end] != '"' && s[end] != '\'' && s[end] != ';' && s[end] != ' ' && s[end] != '>' &&
+           s[end] != '/')
+        ++end;
+    return Lower(s.substr(i, end - i));
+}
+
+// The charset a meta tag among the page's first 1024 bytes names.
+std::string MetaCharset(std::string_view page) {
+    const std::string head = Lower(page.substr(0, 1024));
+    for (std::size_t at = head.find("<meta"); at != std::string::npos; at = head.find("<meta", at + 5)) {
+        std::size_t end = head.find('>', at);
+        std::string value = CharsetValue(std::string_view(head).substr(at, end == std::string::npos ? end : end - at));
+        if (!value.empty()) return value;
+    }
+    return {};
+}
+
+bool IsKoreanLabel(const std::string& label) {
+    static const char* const kLabels[] = {"euc-kr", "cp949", "windows-949", "x-windows-949", "ks_c_5601-1987",
+                                          "ks_c_5601-1989", "ksc5601", "ksc_5601", "korean", "csksc56011987",
+                                          "iso-ir-149", "cseuckr", "uhc"};
+    for (const char* k : kLabels)
+        if (label == k) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string CNewsView::PageToUtf8(const std::string& body, const std::string& contentType) {
+    std::string_view page(body);
+    const bool bom = page.substr(0, 3) == "\xEF\xBB\xBF";
+    std::string label = CharsetValue(contentType);
+    if (label.empty() && bom) label = "utf-8";
+    if (label.empty()) label = MetaCharset(page);
+    if (label == "utf-8" || label == "utf8" || label == "unicode-1-1-utf-8")
+        return std::string(bom ? page.substr(3) : page);
+    if (IsKoreanLabel(label)) return plat::Cp949ToUtf8(page);
+    std::string out;
+    if (!label.empty() && plat::CharsetToUtf8(page, label, out)) return out;
+    if (plat::IsValidUtf8(page)) return std::string(bom ? page.substr(3) : page);
+    return plat::Cp949ToUtf8(page);
+}
+
 void CNewsView::Navigate(const std::string& url) {
     if (fetcher_.joinable()) fetcher_.join();
     std::string lower = plat::Cp949AsciiLower(url);
     if (lower.rfind("http://", 0) != 0 && lower.rfind("https://", 0) != 0) return;
     std::shared_ptr<std::atomic<bool>> alive = alive_;
     fetcher_ = std::thread([this, url, alive] {
-        std::string body, error;
-        if (!Fetch(url, body, error)) body = "<html><body><p>" + std::string("The news page could not be loaded.") +
-                                             "</p></body></html>";
+        std::string body, error, type;
+        if (Fetch(url, body, error, &type))
+            body = PageToUtf8(body, type);
+        else
+            body = "<html><body><p>The news page could not be loaded.</p></body></html>";
         plat::MainLoop().Post([this, alive, body] {
             if (!*alive) return;
             SetHtml(body);

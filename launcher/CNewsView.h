@@ -34,8 +34,17 @@ public:
     const plat::Rect& Bounds() const { return rect_; }
     bool HasPage() const;
 
-    // Fetches an http or https address with a time limit and a size limit.
-    static bool Fetch(const std::string& url, std::string& body, std::string& error);
+    // Fetches an http or https address with a time limit and a size limit;
+    // contentType (when given) gets the answer's Content-Type header.
+    static bool Fetch(const std::string& url, std::string& body, std::string& error,
+                      std::string* contentType = nullptr);
+    // A fetched page's bytes as UTF-8. Its charset is the Content-Type
+    // header's, else a byte order mark's, else a meta tag's in the page's
+    // first 1024 bytes; a page that names none is UTF-8 when its bytes are,
+    // else CP949 (what Korean servers send). EUC-KR and the other Korean
+    // labels read as CP949, its superset, as browsers read them; an unknown
+    // label counts as none.
+    static std::string PageToUtf8(const std::string& body, const std::string& contentType);
 
 private:
     struct Page;

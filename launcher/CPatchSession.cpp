@@ -19,8 +19,9 @@ thread_local unsigned char t_packet[patch::kBufferSize];
 
 const char kFieldDelimiter = '\x03';
 
-// Pieces arrive a block at a time; the file takes them in larger writes.
-void UseWriteBuffer(std::FILE* f) { std::setvbuf(f, nullptr, _IOFBF, 1 << 16); }
+// Pieces arrive a block at a time; the file takes them in large writes from
+// a buffer of the caller's (a null one would leave glibc to pick a small size).
+void UseWriteBuffer(std::FILE* f, char* buffer, std::size_t size) { std::setvbuf(f, buffer, _IOFBF, size); }
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
@@ -144,41 +145,60 @@ bool CPatchSession::SendPacket(std::uint16_t command, const void* payload, int l
     return socket_.SendAll(reinterpret_cast<const char*>(t_packet), n);
 }
 
-int CPatchSession::ReceivePacket(std::uint16_t* commandOut, void* payloadOut, int maxPayload, std::uint32_t timeoutMs) {
-    if (maxPayload < 0 || maxPayload + patch::kHeaderSize > patch::kBufferSize) return -1;
+const unsigned char* CPatchSession::NextPacket(std::uint16_t* commandOut, int maxPayload, std::uint32_t timeoutMs,
+                                               int* payloadOut) {
+    if (maxPayload < 0 || maxPayload + patch::kHeaderSize > patch::kBufferSize) return nullptr;
     // The whole packet, not only each receive, has a deadline that grows with
     // its length: a peer dripping a byte at a time restarts every wait.
     plat::Clock& clock = plat::GetClock();
     const std::uint32_t start = clock.TickCount();
     auto fill = [&](int need) {
+        if (rxFill_ - rxStart_ >= need) return true;
+        // Room for the rest of the packet behind what is held.
+        if (rxStart_ + need > kReceiveBufferSize) {
+            std::memmove(rxBuffer_.get(), rxBuffer_.get() + rxStart_, static_cast<std::size_t>(rxFill_ - rxStart_));
+            rxFill_ -= rxStart_;
+            rxStart_ = 0;
+        }
         const std::uint32_t limit = CTcpSocket::ExchangeBound(timeoutMs, static_cast<std::uint32_t>(need));
-        while (rxFill_ < need) {
+        while (rxFill_ - rxStart_ < need) {
             std::uint32_t spent = clock.TickCount() - start;
             if (spent >= limit) return false;
             std::uint32_t wait = timeoutMs < limit - spent ? timeoutMs : limit - spent;
-            int n = socket_.Receive(reinterpret_cast<char*>(rxBuffer_) + rxFill_, patch::kBufferSize - rxFill_, wait);
+            int n = socket_.Receive(reinterpret_cast<char*>(rxBuffer_.get()) + rxFill_, kReceiveBufferSize - rxFill_, wait);
             if (n <= 0) return false;
             rxFill_ += n;
         }
         return true;
     };
-    if (!fill(patch::kHeaderSize)) return -1;
-    int length = patch::GetU16(rxBuffer_);
-    std::uint16_t command = patch::GetU16(rxBuffer_ + 6);
+    if (!fill(patch::kHeaderSize)) return nullptr;
+    const unsigned char* packet = rxBuffer_.get() + rxStart_;
+    int length = patch::GetU16(packet);
+    std::uint16_t command = patch::GetU16(packet + 6);
     // A length that cannot be a packet, or a payload larger than the caller
     // can take, ends the exchange: the stream can no longer be trusted.
-    if (length < patch::kHeaderSize || length > patch::kBufferSize) return -1;
+    if (length < patch::kHeaderSize || length > patch::kBufferSize) return nullptr;
     int payload = length - patch::kHeaderSize;
-    if (payload > maxPayload) return -1;
-    if (!fill(length)) return -1;
+    if (payload > maxPayload) return nullptr;
+    if (!fill(length)) return nullptr;
+    packet = rxBuffer_.get() + rxStart_;
+    rxStart_ += length;
+    if (rxStart_ == rxFill_) rxStart_ = rxFill_ = 0;
     if (commandOut) *commandOut = command;
-    if (payload > 0) std::memcpy(payloadOut, rxBuffer_ + patch::kHeaderSize, static_cast<std::size_t>(payload));
-    std::memmove(rxBuffer_, rxBuffer_ + length, static_cast<std::size_t>(rxFill_ - length));
-    rxFill_ -= length;
+    *payloadOut = payload;
+    return packet + patch::kHeaderSize;
+}
+
+int CPatchSession::ReceivePacket(std::uint16_t* commandOut, void* payloadOut, int maxPayload, std::uint32_t timeoutMs) {
+    int payload = 0;
+    const unsigned char* p = NextPacket(commandOut, maxPayload, timeoutMs, &payload);
+    if (!p) return -1;
+    if (payload > 0) std::memcpy(payloadOut, p, static_cast<std::size_t>(payload));
     return payload;
 }
 
 int CPatchSession::ConnectServer(const char* host, int port) {
+    rxStart_ = 0;
     rxFill_ = 0;
     bytesReceived_ = 0;
     socket_.Close();
@@ -227,11 +247,12 @@ int CPatchSession::RequestResume(const char* path, std::uint32_t* sizeOut, std::
 int CPatchSession::ReceiveBlocks(std::FILE* file, std::uint32_t size, std::uint32_t blockSize, int count) {
     if (!file || blockSize == 0 || blockSize > static_cast<std::uint32_t>(patch::kMaxPayload)) return -1;
     std::uint64_t packets = count > 0 ? static_cast<std::uint64_t>(count) : (std::uint64_t(size) + blockSize - 1) / blockSize;
-    unsigned char piece[patch::kBufferSize];
     int total = 0;
     for (std::uint64_t i = 0; i < packets; ++i) {
-        int n = ReceivePacket(nullptr, piece, static_cast<int>(blockSize), kReceiveTimeoutMs);
-        if (n <= 0) {
+        int n = 0;
+        // Written straight from the receive buffer.
+        const unsigned char* piece = NextPacket(nullptr, static_cast<int>(blockSize), kReceiveTimeoutMs, &n);
+        if (!piece || n <= 0) {
             bytesReceived_ = 0;
             return -1;
         }
@@ -248,6 +269,8 @@ int CPatchSession::ReceiveBlocks(std::FILE* file, std::uint32_t size, std::uint3
 bool CPatchSession::DownloadFile(const char* name) {
     std::FILE* f = plat::OpenFile(name, "wb");
     if (!f) return false;
+    std::vector<char> buffer(static_cast<std::size_t>(kWriteBufferSize));
+    UseWriteBuffer(f, buffer.data(), buffer.size());
     std::uint32_t size = 0, block = 0;
     bool ok = RequestFile(name, &size, &block) == 0;
     if (ok) {
@@ -388,12 +411,12 @@ int CPatchSession::DownloadStep(int mode) {
         if (resumePending_ == 1) {
             e.file = plat::OpenKeepingContents(resolved);
             if (!e.file) return -1;
-            UseWriteBuffer(e.file);
+            UseWriteBuffer(e.file, writeBuffer_.get(), kWriteBufferSize);
             if (RequestResume(e.downloadPath, &e.size, nullptr, e.resumeOffset, e.resumeFlag) != 0) return FailEntry(e);
         } else {
             e.file = std::fopen(resolved.c_str(), "wb");
             if (!e.file) return -1;
-            UseWriteBuffer(e.file);
+            UseWriteBuffer(e.file, writeBuffer_.get(), kWriteBufferSize);
             if (RequestFile(e.downloadPath, &e.size, nullptr) != 0) return FailEntry(e);
         }
         e.done = 0;

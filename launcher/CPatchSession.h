@@ -37,6 +37,11 @@ bool SetTimesFromStamp(const char* path, const char* stamp);
 class CPatchSession {
 public:
     static constexpr std::uint32_t kReceiveTimeoutMs = 9900;
+    // Receives take what has arrived, many packets at a time, into a buffer
+    // of this size; a packet is still at most 10000 bytes.
+    static constexpr int kReceiveBufferSize = 1 << 18;
+    // Downloaded files are written in pieces of this size.
+    static constexpr int kWriteBufferSize = 1 << 18;
 
     CPatchSession() = default;
     virtual ~CPatchSession();
@@ -71,6 +76,9 @@ public:
     std::uint32_t BlockSize() const { return blockSize_; }
 
 private:
+    // The next packet, left in the receive buffer: its payload and length,
+    // valid until the next receive; null on failure (as ReceivePacket).
+    const unsigned char* NextPacket(std::uint16_t* commandOut, int maxPayload, std::uint32_t timeoutMs, int* payloadOut);
     void CloseEntryFile(PatchFileEntry& e);
     // Closes the entry's file after a failed step; -1.
     int FailEntry(PatchFileEntry& e);
@@ -83,8 +91,12 @@ private:
     std::uint32_t resumeStart_ = 0;
     std::uint32_t bytesReceived_ = 0;
     int resumePending_ = 0;
+    // Received bytes not yet taken are rxBuffer_[rxStart_, rxFill_).
+    int rxStart_ = 0;
     int rxFill_ = 0;
-    unsigned char rxBuffer_[patch::kBufferSize] = {};
+    std::unique_ptr<unsigned char[]> rxBuffer_ = std::make_unique<unsigned char[]>(kReceiveBufferSize);
+    // The stdio buffer of the open entry's file (one at a time).
+    std::unique_ptr<char[]> writeBuffer_ = std::make_unique<char[]>(kWriteBufferSize);
     char restPath_[patch::kNameSize] = {};
     char restStamp_[patch::kNameSize] = {};
     int restDone_ = 0;

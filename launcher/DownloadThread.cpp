@@ -51,7 +51,7 @@ unsigned DownloadThreadProc(CLauncherDlg* dlg) {
             char text[1024];
             std::snprintf(text, sizeof text, "%s %s : %d/%d", copy.downloadPath, "Disconnected in downloading",
                           static_cast<int>(copy.done), static_cast<int>(copy.size));
-            dlg->ShowBox(text, "Launcher");
+            dlg->ShowFailure(text);
             dlg->PostStartCloseTimer();
             return 0;
         }

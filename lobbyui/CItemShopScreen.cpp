@@ -9,7 +9,7 @@
 #include "engine/info/KInfoDatabase.h"
 #include "engine/resources/KResourceManager.h"
 #include "lobbyui/COwnInfoPanel.h"
-#include "lobbyui/CReportPopup.h"
+#include "lobbyui/LobbyPopupViews.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Paint.h"
 
@@ -275,7 +275,8 @@ bool CItemShopScreen::OnCommand(int id, plat::ui::Cmd code) {
             break;
         case kReport:
             PlayEffect("lobby_ok");
-            if (auto* report = dynamic_cast<CReportPopup*>(c.frame.GetPopup(Popup::Report))) report->OpenOrRefuse(nullptr);
+            if (auto* report = dynamic_cast<IReportPopup*>(c.frame.GetPopup(Popup::Report)))
+                report->OpenOrRefuse(nullptr, MessageBoxKind::Ok);
             break;
         case kFriend: c.frame.ShowPopup(PopupNumber::FriendPanel); break;
         default: return CBitmapDialog::OnCommand(id, code);

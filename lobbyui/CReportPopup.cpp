@@ -67,7 +67,7 @@ bool CReportPopup::OnInitDialog() {
     return true;
 }
 
-void CReportPopup::OpenOrRefuse(const char* target) {
+void CReportPopup::OpenOrRefuse(const char* target, MessageBoxKind refusalKind) {
     const LobbyContext& c = Context();
     if (m_nReportCount < kReportLimit) {
         if (m_bShown) return;
@@ -77,7 +77,7 @@ void CReportPopup::OpenOrRefuse(const char* target) {
         return;
     }
     if (c.frame.IsMessageBoxShown()) return;
-    c.frame.ShowMessageBox(Text("PANEL_112_NOT_NOTIFY").c_str(), MessageBoxKind::Ok);
+    c.frame.ShowMessageBox(Text("PANEL_112_NOT_NOTIFY").c_str(), refusalKind);
     PlayEffect("lobby_ok");
 }
 

@@ -35,13 +35,9 @@ public:
     bool Create(unsigned idd, plat::ui::Window* parent, int cx, int cy, int nCmdShow) override;
     void OnTick() override {}
 
-    // The report buttons of the screens and the profile popup (each has
-    // played "lobby_ok"): below three reports the popup is centred and shown
-    // (the target, when given, in the id edit) unless it shows already; from
-    // the third on the frame's box says PANEL_112_NOT_NOTIFY, unless it
-    // shows already, and "lobby_ok" plays again.
-    void OpenOrRefuse(const char* target);
-    int ReportCount() const override { return m_nReportCount; }
+    // IReportPopup.
+    void OpenOrRefuse(const char* target, MessageBoxKind refusalKind) override;
+    int ReportCount() const { return m_nReportCount; }
     void Reset();
 
     // The evidence sent from a chat text: its newest 896 bytes at most (cut

@@ -156,4 +156,18 @@ void Canvas::Draw8(int x, int y, const u8* pixels, int width, int height, const 
               palette, mode, state_.clip);
 }
 
+void DrawBevel(Canvas& dc, const Rect& r, bool raised) {
+    constexpr u32 kWhite = 0xFFFFFF, kShadow = 0x808080, kDark = 0x404040;
+    u32 tl = raised ? kWhite : kShadow;
+    u32 br = raised ? kDark : kWhite;
+    dc.FillRect({r.left, r.top, r.right - 1, r.top + 1}, tl);
+    dc.FillRect({r.left, r.top, r.left + 1, r.bottom - 1}, tl);
+    dc.FillRect({r.left, r.bottom - 1, r.right, r.bottom}, br);
+    dc.FillRect({r.right - 1, r.top, r.right, r.bottom}, br);
+    if (raised) {
+        dc.FillRect({r.left + 1, r.bottom - 2, r.right - 1, r.bottom - 1}, kShadow);
+        dc.FillRect({r.right - 2, r.top + 1, r.right - 1, r.bottom - 1}, kShadow);
+    }
+}
+
 }  // namespace plat

@@ -104,4 +104,9 @@ private:
     std::vector<State> saved_;
 };
 
+// The era's three-dimensional edge of a control: raised (white top-left,
+// dark bottom-right with a grey inner shadow) or sunken (grey top-left,
+// white bottom-right).
+void DrawBevel(Canvas& dc, const Rect& r, bool raised);
+
 }  // namespace plat

@@ -88,6 +88,36 @@ std::string Utf8ToCp949(std::string_view utf8) {
     return Convert("CP949", "UTF-8", utf8, '?');
 }
 
+bool CharsetToUtf8(std::string_view text, std::string_view charset, std::string& out) {
+    // A label from outside: only the letters encoding names are made of.
+    if (charset.empty() || charset.size() > 40) return false;
+    for (char c : charset)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+              c == '.' || c == ':'))
+            return false;
+    const std::string name(charset);
+    iconv_t cd = iconv_open("UTF-8", name.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv_close(cd);
+    out = Convert("UTF-8", name.c_str(), text, '?');
+    return true;
+}
+
+bool IsValidUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t n = Utf8Length(text.data() + i, text.size() - i);
+        // A lone continuation byte or a lead without its trail is no UTF-8.
+        if (n == 1 || c < 0xC2 || c > 0xF4) return false;
+        i += n;
+    }
+    return true;
+}
+
 const std::string& KR(const char* utf8Literal) {
     static std::mutex mutex;
     static std::map<const char*, std::unique_ptr<std::string>> cache;

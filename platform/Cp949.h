@@ -14,6 +14,13 @@ namespace plat {
 std::string Cp949ToUtf8(std::string_view cp949);
 std::string Utf8ToCp949(std::string_view utf8);
 
+// Text in another encoding, named by its label (a web page's charset), to
+// UTF-8; a character that does not convert becomes one '?'. False (out
+// untouched) when no encoding of that name is known.
+bool CharsetToUtf8(std::string_view text, std::string_view charset, std::string& out);
+// Whether the bytes are well-formed UTF-8.
+bool IsValidUtf8(std::string_view text);
+
 // A Korean literal of the system, written readable (UTF-8) in the source and
 // converted to CP949 once; the returned reference stays valid.
 const std::string& KR(const char* utf8Literal);

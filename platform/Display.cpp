@@ -45,10 +45,13 @@ void ForceMode(std::optional<DisplayMode> mode) { g_forced = mode; }
 std::optional<DisplayMode> ForcedMode() { return g_forced; }
 
 bool SaveShot(std::string_view tag) {
-    const std::string& dir = env::ShotsDir();
-    if (dir.empty()) return false;
     const Surface* frame = GetDisplay().LastFrame();
-    if (!frame || !frame->Valid()) return false;
+    return frame && SaveShotOf(*frame, tag);
+}
+
+bool SaveShotOf(const Surface& picture, std::string_view tag) {
+    const std::string& dir = env::ShotsDir();
+    if (dir.empty() || !picture.Valid()) return false;
     // The tag becomes part of a file name: keep it to a safe alphabet.
     std::string safe;
     for (char c : tag.substr(0, 64)) {
@@ -58,7 +61,7 @@ bool SaveShot(std::string_view tag) {
     char name[96];
     std::snprintf(name, sizeof name, "%04d_%s.bmp", ++g_shotCount, safe.c_str());
     MakeDirectories(dir);
-    return SaveBmp24(JoinPath(dir, name), *frame);
+    return SaveBmp24(JoinPath(dir, name), picture);
 }
 
 int WholeFactor(Size area, Size frame) {

@@ -125,6 +125,8 @@ std::optional<DisplayMode> ForcedMode();
 // Returns false when no directory is set, nothing was presented or the file
 // cannot be written.
 bool SaveShot(std::string_view tag);
+// The same for a picture of its own (a system box), numbered with the frames.
+bool SaveShotOf(const Surface& picture, std::string_view tag);
 
 // Where the frame appears in an output of the given size: windowed, the
 // largest whole multiple of 640 x 480 that fits; full screen, the largest

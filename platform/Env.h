@@ -4,8 +4,9 @@
 //   PDROME_TRACE=file   one line per event (see Trace.h)
 //   PDROME_ANSWERS=list comma-separated answers (ok, cancel, yes, no) for the
 //                       boxes that ask, used in order; then ok / yes
-//   PDROME_SHOTS=dir    with the null display, the composed frame is written
-//                       there at every page switch
+//   PDROME_SHOTS=dir    pictures are written there: the client's frame at
+//                       every page switch and message box, every system box,
+//                       and the launcher's window (Display.h SaveShot)
 //   PDROME_DEBUG=1      the debugger output lines go to standard error
 #include <optional>
 #include <string>

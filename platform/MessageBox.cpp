@@ -1,8 +1,12 @@
 #include "platform/MessageBox.h"
 
+#include "platform/Cp949.h"
+#include "platform/Display.h"
 #include "platform/Env.h"
+#include "platform/SystemBoxPicture.h"
 #include "platform/Trace.h"
 
+#include <cstdio>
 #include <mutex>
 
 namespace plat {
@@ -18,17 +22,35 @@ public:
     }
 };
 
+// No display to show the box on: the terminal is the only one who can read it.
+class StderrBoxBackend final : public BoxBackend {
+public:
+    BoxAnswer Show(BoxKind kind, const std::string& caption, const std::string& text, bool) override {
+        WriteFailure(caption, text);
+        return ScriptedAnswer(kind);
+    }
+};
+
 std::mutex g_mutex;
 BoxBackend* g_backend = nullptr;
 std::vector<BoxRecord> g_records;
 std::function<BoxAnswer(const BoxRecord&)> g_answerer;
+
+StderrBoxBackend g_stderr;
 
 BoxBackend& Backend() {
     static NullBoxBackend null;
     if (g_backend) return *g_backend;
     if (env::Headless()) return null;
     static BoxBackend* sdl = MakeSdlBoxBackend();
-    return sdl ? *sdl : null;
+    return sdl ? *sdl : g_stderr;
+}
+
+void SaveBoxShot(BoxKind kind, std::string_view text) {
+    if (env::ShotsDir().empty()) return;
+    Surface picture;
+    SystemBoxPicture(kind, text).Draw(picture);
+    SaveShotOf(picture, "sysbox");
 }
 
 }  // namespace
@@ -62,7 +84,25 @@ BoxAnswer ShowMessageBox(BoxKind kind, std::string_view caption, std::string_vie
         backend = &Backend();
     }
     if (answerer) return answerer(record);
+    SaveBoxShot(kind, text);
     return backend->Show(kind, record.caption, record.text, owned);
+}
+
+void ShowFailureBox(std::string_view caption, std::string_view text, bool owned) {
+    bool written;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        written = !g_answerer && &Backend() == &g_stderr;
+    }
+    if (!written) WriteFailure(caption, text);
+    ShowMessageBox(BoxKind::Ok, caption, text, owned);
+}
+
+void WriteFailure(std::string_view caption, std::string_view text) {
+    std::string line = caption.empty() ? Cp949ToUtf8(text) : Cp949ToUtf8(caption) + ": " + Cp949ToUtf8(text);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
 }
 
 std::vector<BoxRecord> RecordedBoxes() {

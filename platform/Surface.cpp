@@ -66,6 +66,7 @@ bool Surface::Create(int width, int height, PixelFormat format) {
     pitch_ = width * BytesPerPixel(format);
     hasKey_ = false;
     key_ = 0;
+    keyRuns_.valid = false;
     data_.assign(static_cast<std::size_t>(pitch_) * height, 0);
     return true;
 }
@@ -73,6 +74,55 @@ bool Surface::Create(int width, int height, PixelFormat format) {
 void Surface::SetColorKey(std::optional<u32> rgb) {
     hasKey_ = rgb.has_value();
     key_ = rgb ? ColorToPixel(format_, *rgb) : 0;
+    keyRuns_.valid = false;
+}
+
+namespace {
+
+// Opaque runs closer than this are drawn as one keyed span: testing the few
+// key pixels between them costs less than starting another span.
+constexpr int kMergeGap = 32;
+
+template <typename T>
+void FindRowSpans(const T* row, int width, T key, std::vector<Surface::KeySpan>& out) {
+    int x = 0;
+    bool open = false;
+    Surface::KeySpan span{};
+    while (x < width) {
+        while (x < width && row[x] == key) ++x;
+        if (x == width) break;
+        const int begin = x;
+        while (x < width && row[x] != key) ++x;
+        if (open && begin - span.end < kMergeGap) {
+            span.end = static_cast<u16>(x);
+            span.mixed = true;
+            continue;
+        }
+        if (open) out.push_back(span);
+        span = {static_cast<u16>(begin), static_cast<u16>(x), false};
+        open = true;
+    }
+    if (open) out.push_back(span);
+}
+
+}  // namespace
+
+void Surface::FindKeyRuns() {
+    keyRuns_.valid = false;
+    keyRuns_.rowStart.assign(static_cast<std::size_t>(height_) + 1, 0);
+    keyRuns_.spans.clear();
+    if (!Valid() || !hasKey_) return;
+    for (int y = 0; y < height_; ++y) {
+        const u8* row = data_.data() + static_cast<std::size_t>(y) * pitch_;
+        // Whole pixel values compare with the key, as the keyed row copy does.
+        if (format_ == PixelFormat::Xrgb8888) {
+            FindRowSpans<u32>(reinterpret_cast<const u32*>(row), width_, key_, keyRuns_.spans);
+        } else {
+            FindRowSpans<u16>(reinterpret_cast<const u16*>(row), width_, static_cast<u16>(key_), keyRuns_.spans);
+        }
+        keyRuns_.rowStart[static_cast<std::size_t>(y) + 1] = static_cast<u32>(keyRuns_.spans.size());
+    }
+    keyRuns_.valid = true;
 }
 
 u32 Surface::GetRaw(int x, int y) const {
@@ -128,16 +178,37 @@ void KeyedRow(T* __restrict d, const T* __restrict s, int n, T key) {
         if (s[i] != key) d[i] = s[i];
 }
 
+// A keyed row through the source's key runs: columns [sx, sx + n) of source
+// row sy to d.
+template <typename T>
+void SpanRow(T* __restrict d, const Surface& src, int sx, int sy, int n, T key) {
+    const T* s = reinterpret_cast<const T*>(src.Row(sy));
+    const int end = sx + n;
+    for (const Surface::KeySpan* k = src.KeySpansBegin(sy), *last = src.KeySpansEnd(sy); k != last; ++k) {
+        if (k->end <= sx) continue;
+        if (k->begin >= end) break;
+        const int b = k->begin > sx ? k->begin : sx;
+        const int e = k->end < end ? k->end : end;
+        if (k->mixed)
+            KeyedRow<T>(d + (b - sx), s + b, e - b, key);
+        else
+            std::memcpy(d + (b - sx), s + b, static_cast<std::size_t>(e - b) * sizeof(T));
+    }
+}
+
 template <typename T>
 void CopyRows(Surface& dst, int dx, int dy, const Surface& src, int sx, int sy, int w, int h, bool keyed) {
     const T key = static_cast<T>(src.ColorKeyPixel());
     bool sameSurface = &dst == &src;
     bool upward = sameSurface && dy > sy;
+    const bool spans = keyed && !sameSurface && src.HasKeyRuns();
     for (int k = 0; k < h; ++k) {
         int j = upward ? h - 1 - k : k;
         T* d = reinterpret_cast<T*>(dst.Row(dy + j)) + dx;
         const T* s = reinterpret_cast<const T*>(src.Row(sy + j)) + sx;
-        if (keyed && !sameSurface)
+        if (spans)
+            SpanRow<T>(d, src, sx, sy + j, w, key);
+        else if (keyed && !sameSurface)
             KeyedRow<T>(d, s, w, key);
         else if (keyed) {
             // Overlapping keyed copy: go through a row buffer.
@@ -187,19 +258,41 @@ template <typename T>
 void StretchRows(Surface& dst, const Rect& d, const Rect& vis, const Surface& src, const Rect& s, bool mirror,
                  bool keyed) {
     const T key = static_cast<T>(src.ColorKeyPixel());
-    std::vector<int> cols(static_cast<std::size_t>(vis.Width()));
+    const int n = vis.Width();
+    int local[1024];
+    std::vector<int> wide;
+    int* cols = local;
+    if (n > 1024) {
+        wide.resize(static_cast<std::size_t>(n));
+        cols = wide.data();
+    }
     const s64 sw = s.Width(), sh = s.Height(), dw = d.Width(), dh = d.Height();
     for (int i = vis.left; i < vis.right; ++i) {
         s64 off = (static_cast<s64>(i - d.left) * sw) / dw;
         cols[i - vis.left] = mirror ? static_cast<int>(s.right - 1 - off) : static_cast<int>(s.left + off);
     }
+    // With key runs, only the columns that map into a row's opaque bounds
+    // are looked at (the columns run monotonically through the source).
+    const bool runs = keyed && src.HasKeyRuns();
     for (int j = vis.top; j < vis.bottom; ++j) {
         int sy = static_cast<int>(s.top + (static_cast<s64>(j - d.top) * sh) / dh);
         const T* srow = reinterpret_cast<const T*>(src.Row(sy));
         T* drow = reinterpret_cast<T*>(dst.Row(j)) + vis.left;
-        const int n = vis.Width();
+        int from = 0, to = n;
+        if (runs) {
+            const Surface::KeySpan *first = src.KeySpansBegin(sy), *last = src.KeySpansEnd(sy);
+            if (first == last) continue;
+            const int b = first->begin, e = (last - 1)->end;
+            if (mirror) {
+                from = static_cast<int>(std::partition_point(cols, cols + n, [e](int c) { return c >= e; }) - cols);
+                to = static_cast<int>(std::partition_point(cols, cols + n, [b](int c) { return c >= b; }) - cols);
+            } else {
+                from = static_cast<int>(std::partition_point(cols, cols + n, [b](int c) { return c < b; }) - cols);
+                to = static_cast<int>(std::partition_point(cols, cols + n, [e](int c) { return c < e; }) - cols);
+            }
+        }
         if (keyed) {
-            for (int i = 0; i < n; ++i) {
+            for (int i = from; i < to; ++i) {
                 T v = srow[cols[i]];
                 if (v != key) drow[i] = v;
             }
@@ -414,6 +507,57 @@ void Transfer8(Surface& dst, int x, int y, const u8* pixels, int width, int heig
         Transfer8Rows<u32>(dst, vis, x, y, pixels, height, stride, bottomUp, table, skipTable);
     else
         Transfer8Rows<u16>(dst, vis, x, y, pixels, height, stride, bottomUp, table, skipTable);
+}
+
+namespace {
+
+template <typename T>
+void PairRows(Surface& dst, const Rect& vis, int x, int y, const u8* pixels, int height, int stride, bool bottomUp,
+              const u64* pairs, const u32* table) {
+    const int n = vis.Width();
+    for (int j = vis.top; j < vis.bottom; ++j) {
+        int row = j - y;
+        const u8* s = pixels + static_cast<std::size_t>(bottomUp ? height - 1 - row : row) * stride + (vis.left - x);
+        u8* d = dst.Row(j) + static_cast<std::size_t>(vis.left) * sizeof(T);
+        int i = 0;
+        for (; i + 2 <= n; i += 2) {
+            u16 two;
+            std::memcpy(&two, s + i, 2);
+            std::memcpy(d + i * sizeof(T), &pairs[two], 2 * sizeof(T));
+        }
+        if (i < n) {
+            const T last = static_cast<T>(table[s[i]]);
+            std::memcpy(d + i * sizeof(T), &last, sizeof(T));
+        }
+    }
+}
+
+}  // namespace
+
+void Transfer8Cache::Draw(Surface& dst, int x, int y, const u8* pixels, int width, int height, int stride,
+                          bool bottomUp, const Palette256& palette, const std::optional<Rect>& clip) {
+    if (!dst.Valid() || !pixels || width < 1 || height < 1 || stride < width) return;
+    Rect vis = Rect::FromSize(x, y, width, height).Intersect(ClipOf(dst, clip));
+    if (vis.IsEmpty()) return;
+    const PixelFormat f = dst.Format();
+    if (!valid_ || f != format_ || std::memcmp(palette.colour, palette_.colour, sizeof palette_.colour) != 0) {
+        palette_ = palette;
+        format_ = f;
+        u32 table[256];
+        for (int i = 0; i < 256; ++i) table[i] = ColorToPixel(f, palette.colour[i]);
+        pairs_.resize(65536);
+        // Little-endian: the first index is the low byte and the first pixel the low half.
+        const int shift = f == PixelFormat::Xrgb8888 ? 32 : 16;
+        for (u32 b = 0; b < 256; ++b)
+            for (u32 a = 0; a < 256; ++a) pairs_[a | b << 8] = table[a] | static_cast<u64>(table[b]) << shift;
+        valid_ = true;
+    }
+    u32 table[256];
+    for (int i = 0; i < 256; ++i) table[i] = static_cast<u32>(pairs_[static_cast<std::size_t>(i)] & (f == PixelFormat::Xrgb8888 ? 0xFFFFFFFFu : 0xFFFFu));
+    if (f == PixelFormat::Xrgb8888)
+        PairRows<u32>(dst, vis, x, y, pixels, height, stride, bottomUp, pairs_.data(), table);
+    else
+        PairRows<u16>(dst, vis, x, y, pixels, height, stride, bottomUp, pairs_.data(), table);
 }
 
 }  // namespace plat

@@ -59,9 +59,16 @@ public:
     PixelFormat Format() const { return format_; }
     int Pitch() const { return pitch_; }
     Rect Bounds() const { return {0, 0, width_, height_}; }
-    u8* Row(int y) { return data_.data() + static_cast<std::size_t>(y) * pitch_; }
+    // Writable access to the pixels forgets the key runs (below).
+    u8* Row(int y) {
+        keyRuns_.valid = false;
+        return data_.data() + static_cast<std::size_t>(y) * pitch_;
+    }
     const u8* Row(int y) const { return data_.data() + static_cast<std::size_t>(y) * pitch_; }
-    u8* Data() { return data_.data(); }
+    u8* Data() {
+        keyRuns_.valid = false;
+        return data_.data();
+    }
     const u8* Data() const { return data_.data(); }
     std::size_t ByteSize() const { return data_.size(); }
 
@@ -69,6 +76,23 @@ public:
     void SetColorKey(std::optional<u32> rgb);
     bool HasColorKey() const { return hasKey_; }
     u32 ColorKeyPixel() const { return key_; }  // raw pixel value
+
+    // Key runs: for a keyed surface whose pixels are final (a sprite frame,
+    // a sky layer), finds once the spans of each row that a keyed blit must
+    // look at, so that keyed blits from it copy opaque spans plainly and skip
+    // what is all key. Blits draw exactly the same pixels with or without
+    // them. Any later change of the pixels or of the key forgets them.
+    void FindKeyRuns();
+    // One span of a row: columns [begin, end); 'mixed' when it holds key
+    // pixels between its opaque ones (copied keyed), else copied plainly.
+    struct KeySpan {
+        u16 begin, end;
+        bool mixed;
+    };
+    bool HasKeyRuns() const { return keyRuns_.valid; }
+    // The spans of row y, left to right (only while HasKeyRuns()).
+    const KeySpan* KeySpansBegin(int y) const { return keyRuns_.spans.data() + keyRuns_.rowStart[y]; }
+    const KeySpan* KeySpansEnd(int y) const { return keyRuns_.spans.data() + keyRuns_.rowStart[y + 1]; }
 
     // Raw pixel access; out-of-range reads give 0 and writes do nothing.
     u32 GetRaw(int x, int y) const;
@@ -84,6 +108,11 @@ private:
     bool hasKey_ = false;
     u32 key_ = 0;
     std::vector<u8> data_;
+    struct {
+        bool valid = false;
+        std::vector<u32> rowStart;  // height + 1 offsets into spans
+        std::vector<KeySpan> spans;
+    } keyRuns_;
 };
 
 // Blit options.
@@ -159,5 +188,22 @@ enum class Transfer8Mode : u8 {
 void Transfer8(Surface& dst, int x, int y, const u8* pixels, int width, int height, int stride, bool bottomUp,
                const Palette256& palette, Transfer8Mode mode = Transfer8Mode::Copy,
                const std::optional<Rect>& clip = std::nullopt);
+
+// Transfer8 (mode Copy) for an image drawn every frame through a palette that
+// seldom changes (the race ground): the palette is turned into display
+// pixels for every pair of indices once, and again only when the palette or
+// the destination's format changes, so that each pair of source pixels costs
+// one lookup. Draws exactly what Transfer8 draws.
+class Transfer8Cache {
+public:
+    void Draw(Surface& dst, int x, int y, const u8* pixels, int width, int height, int stride, bool bottomUp,
+              const Palette256& palette, const std::optional<Rect>& clip = std::nullopt);
+
+private:
+    bool valid_ = false;
+    PixelFormat format_ = PixelFormat::Xrgb8888;
+    Palette256 palette_;
+    std::vector<u64> pairs_;  // index a | b << 8: pixel a, then pixel b, as the destination holds them
+};
 
 }  // namespace plat

@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     theLauncherApp.SetArguments(std::move(args));
     theLauncherApp.InitInstance();
-    plat::trace::Exit(0);
-    return 0;
+    const int code = theLauncherApp.ExitCode();
+    plat::trace::Exit(code);
+    return code;
 }

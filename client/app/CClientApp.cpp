@@ -5,6 +5,7 @@
 #include "client/settings/CLaunchParams.h"
 #include "client/title/CTitleManager.h"
 #include "engine/network/PacketKeyTable.h"
+#include "engine/text/KStringTable.h"
 #include "platform/Display.h"
 #include "platform/EventLoop.h"
 #include "platform/MessageBox.h"
@@ -23,7 +24,7 @@ bool CheckSingleInstance() { return plat::IsOtherProcessRunning("pdrome.exe"); }
 
 bool CClientApp::InitInstance(const char* commandLine) {
     if (CheckSingleInstance()) {
-        plat::ShowMessageBox(plat::BoxKind::Ok, "Plinkerdrome", "Plinkerdrome is already running on your computer.");
+        plat::ShowFailureBox("Plinkerdrome", "Plinkerdrome is already running on your computer.");
         return false;
     }
 
@@ -38,13 +39,16 @@ bool CClientApp::InitInstance(const char* commandLine) {
         if (plat::LoadServerIni(server, ignored)) params.SetPortalUrl(server.portalUrl);
         webShopAddress = server.webShopUrl;
     }
-    if (!params.Parse(commandLine)) return false;
+    if (!params.Parse(commandLine)) {
+        plat::WriteFailure("Plinkerdrome", "no launch parameters: the one argument is TICKET,host,port");
+        return false;
+    }
 
     // The frame scrambling table and the invitation pass, shared with the
     // servers: without them no request can be understood.
     std::string error;
     if (!LoadWireSettings(error)) {
-        plat::ShowMessageBox(plat::BoxKind::Ok, "Plinkerdrome", error);
+        plat::ShowFailureBox("Plinkerdrome", error);
         return false;
     }
 
@@ -77,6 +81,12 @@ bool CClientApp::InitInstance(const char* commandLine) {
     m.SetActive(1);
     // The login page's operation: connect, send the login, start the time-out.
     m.title->ConnectAndLogin();
+    if (m.title->LobbyUnreachable()) {
+        // Its box's OK ends the program: the terminal and the exit code say
+        // why too.
+        plat::WriteFailure("Plinkerdrome", m.strings->GetString("PANEL_FOUND_NOT_LOBBY_SERVER"));
+        startFailed_ = true;
+    }
     return true;
 }
 
@@ -107,11 +117,12 @@ int ClientMain(int argc, char** argv, ClientFactories factories) {
         line += argv[i];
     }
     plat::MainLoop().BindToCurrentThread();
-    int code = 0;
+    int code = 1;
     {
         CClientApp app(std::move(factories));
         if (app.InitInstance(line.c_str())) code = app.Run();
         app.ExitInstance();
+        if (app.StartFailed() && code == 0) code = 1;
     }
     plat::trace::Exit(code);
     return code;

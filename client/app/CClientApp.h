@@ -49,6 +49,9 @@ public:
     // One idle pass: one tick; always asks for more idle time.
     bool OnIdle(long count);
     int ExitInstance();
+    // Start-up failed in a way that lets the loop run on until its box is
+    // answered (the lobby cannot be reached): the exit code still says so.
+    bool StartFailed() const { return startFailed_; }
 
 private:
     ClientFactories factories_;
@@ -56,10 +59,12 @@ private:
     std::unique_ptr<CMainFrame> frame_;
     std::optional<LobbyContext> lobby_;
     CStandInViews standIns_;
+    bool startFailed_ = false;
 };
 
 // True when another process of the client's file name runs.
 bool CheckSingleInstance();
 // The whole program: argv joined into the command line, start-up, the loop,
-// the exit. Returns the process's exit code.
+// the exit. Returns the process's exit code: the main window's, or 1 when
+// start-up failed (the reason also went to standard error).
 int ClientMain(int argc, char** argv, ClientFactories factories);

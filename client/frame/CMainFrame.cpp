@@ -184,6 +184,11 @@ void CMainFrame::ShowPopup(PopupNumber number) {
     d->ShowWindow(true);
     plat::trace::Popup(static_cast<int>(ToInt(number)));
     PlayEffect("lobby_ok");
+    // A picture of the popup for PDROME_SHOTS, once it is painted.
+    if (!plat::env::ShotsDir().empty()) {
+        const std::string tag = "popup" + std::to_string(ToInt(number));
+        plat::MainLoop().Post([tag] { plat::ui::TheScreen().Shot(tag); });
+    }
 }
 
 void CMainFrame::RecenterPopups() {
@@ -267,7 +272,10 @@ void CMainFrame::OnLoginTimeout(std::uint64_t generation) {
 }
 
 bool CMainFrame::PreTranslateMessage(plat::ui::Message& msg) {
-    if (msg.kind == plat::ui::MsgKind::KeyDown) {
+    // Keys typed into a popup (its own dialog) stay there: only keys of the
+    // frame and its pages move to the page's chat input.
+    const bool ofPopup = msg.target && msg.target->GetTopLevel() != this;
+    if (msg.kind == plat::ui::MsgKind::KeyDown && !ofPopup) {
         CFrameDialog* d = GetPage(m_nCurrentPage);
         plat::ui::Window* chat = d ? d->ChatInput() : nullptr;
         switch (m_nCurrentPage) {

@@ -27,7 +27,7 @@
 #include <cmath>
 #include <cstdio>
 
-void ShowDeviceFailure(const char* text) { plat::ShowMessageBox(plat::BoxKind::Ok, "Plinkerdrome", text); }
+void ShowDeviceFailure(const char* text) { plat::ShowFailureBox("Plinkerdrome", text); }
 
 namespace {
 
@@ -86,7 +86,6 @@ void CClientManager::Reset() {
     observer = 0;
     watchedCar = 254;
     observerPresent = 0;
-    itemSetChangeTime = 0;
 }
 
 const char* CClientManager::SettingsPath() {

@@ -85,6 +85,8 @@ public:
     bool ConnectGameServer() override;
     void SetActive(u8 active);
     void ToggleScreenMode() override;
+    u8 ExtraEffectsOn() const override { return extraEffectsOn; }
+    void SetExtraEffectsOn(u8 on) override { extraEffectsOn = on; }
     bool SaveScreenshot() override;
     CEmoticonCache* Emoticons() override { return emoticons.get(); }
     std::string WebShopAddress() const override { return webShopAddress; }
@@ -179,7 +181,6 @@ public:
     u8 observer = 0;
     u8 watchedCar = 254;
     u8 observerPresent = 0;
-    u32 itemSetChangeTime = 0;
 
     // The number of frames of the loading archive's "load" animation.
     u32 LoadingFrameCount() const;

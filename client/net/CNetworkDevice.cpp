@@ -265,6 +265,12 @@ void CNetworkDevice::SendReportUserRequest(const char* first, const char* second
     SendRequest(LobbyRequest::ReportUserRequest, K::Always, {F::Str8, F::Str8, F::Text16, F::U8}, {first, second, text, kind});
 }
 
+void CNetworkDevice::SendStartGameRequest() { SendRequest(LobbyRequest::StartGameRequest, K::No, {}, {}); }
+void CNetworkDevice::SendPlayerStateRequest(u8 state) { SendRequest(LobbyRequest::PlayerStateRequest, K::No, {F::U8}, {state}); }
+void CNetworkDevice::SendObserverKickRequest(u16 target) {
+    SendRequest(LobbyRequest::ObserverKickRequest, K::No, {F::U16}, {target});
+}
+
 void CNetworkDevice::SendSelectMapRequest(u8 channel, u16 room, u16 map) {
     SendRequest(LobbyRequest::SelectMapRequest, K::Always, {F::U8, F::U16, F::U16}, {channel, room, map});
 }

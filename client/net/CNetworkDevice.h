@@ -108,6 +108,10 @@ public:
     void SendKickVoteRequest(const char* target, const char* reason);
     void SendKickVoteAnswer(const char* name);
     void SendReportUserRequest(const char* first, const char* second, const char* text, u8 kind);
+    void SendStartGameRequest();
+    void SendPlayerStateRequest(u8 state);
+    // Observer mode's expulsion, in place of KickVoteRequest: the target's number.
+    void SendObserverKickRequest(u16 target);
     void SendSelectMapRequest(u8 channel, u16 room, u16 map);
     void SendBuyItemRequest(u8 item);
     void SendSellItemRequest(u8 slot);

@@ -25,6 +25,9 @@ struct RoomSettings {
     u32 teamMode = 0;  // non-zero: red and blue teams
     GameMode gameMode = GameMode::Race;
     u8 itemSet[kItemPairs][2] = {{1, 1}, {1, 2}, {1, 5}, {1, 128}, {1, 131}, {1, 132}, {0, 0}};
+    // When the master last changed the item set (the clock's milliseconds),
+    // which the game room reads.
+    u32 itemSetChangeTime = 0;
 
     bool Arena() const { return gameMode == GameMode::Soccer || gameMode == GameMode::Battle; }
 };
@@ -49,6 +52,10 @@ public:
     virtual bool SaveScreenshot() = 0;
     // F11: window <-> full screen.
     virtual void ToggleScreenMode() = 0;
+    // The extra sound switch (1 at start, not kept in the settings file),
+    // which the options popup carries as a hidden pair.
+    virtual u8 ExtraEffectsOn() const { return 1; }
+    virtual void SetExtraEffectsOn(u8) {}
     // The emoticon pictures shared by the screens and the race; null before
     // the devices exist.
     virtual CEmoticonCache* Emoticons() { return nullptr; }

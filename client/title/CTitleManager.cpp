@@ -399,6 +399,27 @@ MapInfo* CTitleManager::FindMap(u32 id) {
     return nullptr;
 }
 
+int CTitleManager::PickRandomRaceMap(u32 seed) const {
+    // The maps the C library's draw "rand() mod map count" could name.
+    auto qualifies = [this](const MapInfo& m) {
+        return m.gameMode == 0 && m.id != 0 && m.id < static_cast<u32>(mapCount);
+    };
+    int qualifying = 0;
+    for (int i = 0; mapTable && i < mapCount; ++i) qualifying += qualifies(mapTable[i]) ? 1 : 0;
+    if (qualifying == 0) return -1;
+    RunTimeRandom random(seed);
+    int pick = random.Next() % qualifying;
+    for (int i = 0; i < mapCount; ++i)
+        if (qualifies(mapTable[i]) && pick-- == 0) return static_cast<int>(mapTable[i].id);
+    return -1;
+}
+
+int CTitleManager::FirstMapOfMode(s32 gameMode) const {
+    for (int i = 0; mapTable && i < mapCount; ++i)
+        if (mapTable[i].gameMode == gameMode) return static_cast<int>(mapTable[i].id);
+    return -1;
+}
+
 const char* CTitleManager::Text(const char* key) const {
     return services_.strings ? services_.strings->GetString(key) : "";
 }

@@ -79,6 +79,8 @@ public:
     // sends the login request whatever came of it (on a closed connection it
     // is lost) and starts the login time-out; the time-out's result.
     bool ConnectAndLogin();
+    // The last ConnectAndLogin found no lobby server.
+    bool LobbyUnreachable() const { return lobbyUnreachable_; }
 
     // ---- the lobby connection's listener ----
     bool OnPacket(u8 type, const u8* payload, u32 length) override;
@@ -119,6 +121,12 @@ public:
     // The track table from the bytes of "maplist.dat" (replacing the old one).
     void ParseMapList(const std::vector<unsigned char>& bytes);
     MapInfo* FindMap(u32 id);
+    // A random race track: one of the race maps whose id is 1 to the map
+    // count - 1, each as likely, drawn from a generator seeded with seed;
+    // -1 when the list has none.
+    int PickRandomRaceMap(u32 seed) const;
+    // The id of the first map of that game mode, -1 when there is none.
+    int FirstMapOfMode(s32 gameMode) const;
 
     // ---- the tables, read directly by the screens ----
     u8 channelCount = 0;
@@ -275,6 +283,7 @@ private:
     char lobbyHost_[kHostBytes] = {};
     u32 lobbyPort_ = 0;
     char loginTicket_[kTicketBytes] = {};
+    bool lobbyUnreachable_ = false;
 };
 
 // Comparison functions of the C run-time quick sort's shape (two record

@@ -142,6 +142,7 @@ bool CTitleManager::ConnectAndLogin() {
     ITitleRequests* requests = services_.requests;
     IMainFrame* frame = services_.frame;
     const bool connected = requests && requests->ConnectLobby(lobbyHost_, LobbyPort());
+    lobbyUnreachable_ = !connected;
     if (!connected && frame && !frame->IsMessageBoxShown())
         frame->ShowMessageBox(Text("PANEL_FOUND_NOT_LOBBY_SERVER"), MessageBoxKind::Closes);
     // Sent whatever the connection did: on a closed one it is lost quietly.

@@ -2,6 +2,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define PD_GROUND_AVX2 1
+#endif
 
 namespace {
 
@@ -12,6 +18,7 @@ constexpr float kTexMax = static_cast<float>(kGroundTextureSize - 1);
 // beyond it is off the image anyway.
 constexpr float kMaxX = 8192.0f;
 constexpr float kBias = 1.0f / 64.0f;
+constexpr u32 kLastTexel = static_cast<u32>(kGroundTextureSize) * kGroundTextureSize - 1;
 
 float Clamp(float v, float lo, float hi) { return v > lo ? (v < hi ? v : hi) : lo; }  // NaN -> lo
 
@@ -43,7 +50,7 @@ struct Prepared {
 
 // Sets up the next edge of a side that has rows; false when the side has no
 // edge left (edgesLeft counts what both sides may still take).
-bool NextEdge(Edge& e, const Prepared* p, int n, int& edgesLeft) {
+inline __attribute__((always_inline)) bool NextEdge(Edge& e, const Prepared* p, int n, int& edgesLeft) {
     while (edgesLeft > 0) {
         --edgesLeft;
         int from = e.at;
@@ -69,37 +76,82 @@ bool NextEdge(Edge& e, const Prepared* p, int n, int& edgesLeft) {
     return false;
 }
 
-// Four lanes of the span arithmetic. Every lane does exactly what the scalar
-// form would (IEEE single precision, no contraction), so batching the run
-// ends changes no result; it only lets the divisions overlap.
-typedef float F4 __attribute__((vector_size(16)));
-typedef int32_t I4 __attribute__((vector_size(16)));
-typedef u32 U4 __attribute__((vector_size(16)));
+// Lanes of the span arithmetic: four in the portable form, eight in the AVX2
+// one. Every lane does exactly what the scalar form would (IEEE single
+// precision, no contraction), so batching the run ends changes no result; it
+// only lets the divisions overlap.
+// (The helpers are inlined and local, so the note that 32-byte vectors pass
+// differently with and without AVX does not concern them.)
+#pragma GCC diagnostic ignored "-Wpsabi"
+template <int N>
+struct VectorTypes;
+template <>
+struct VectorTypes<4> {
+    typedef float F __attribute__((vector_size(16)));
+    typedef int32_t I __attribute__((vector_size(16)));
+    typedef u32 U __attribute__((vector_size(16)));
+};
+template <>
+struct VectorTypes<8> {
+    typedef float F __attribute__((vector_size(32)));
+    typedef int32_t I __attribute__((vector_size(32)));
+    typedef u32 U __attribute__((vector_size(32)));
+};
 
-F4 Splat(float v) { return F4{v, v, v, v}; }
-I4 Splat(int32_t v) { return I4{v, v, v, v}; }
-F4 Select(I4 mask, F4 a, F4 b) {
-    return reinterpret_cast<F4>((reinterpret_cast<I4>(a) & mask) | (reinterpret_cast<I4>(b) & ~mask));
-}
-I4 Min(I4 a, I4 b) {
-    I4 m = a < b;
-    return (a & m) | (b & ~m);
-}
-I4 Max(I4 a, I4 b) {
-    I4 m = a > b;
-    return (a & m) | (b & ~m);
-}
-// Clamp() lane by lane, NaN to lo included.
-F4 Clamp4(F4 v, float lo, float hi) {
-    F4 upper = Select(v < Splat(hi), v, Splat(hi));
-    return Select(v > Splat(lo), upper, Splat(lo));
-}
+template <int N>
+struct Lanes {
+    using F = typename VectorTypes<N>::F;
+    using I = typename VectorTypes<N>::I;
+    using U = typename VectorTypes<N>::U;
 
-constexpr int kMaxRuns = kGroundWidth / kRun;
-// Run ends of one span, and their lanes rounded up to whole vectors.
-constexpr int kMaxEnds = (kMaxRuns + 4) / 4 * 4 + 4;
+    static inline __attribute__((always_inline)) F Splat(float v) {
+        F r;
+        for (int i = 0; i < N; ++i) r[i] = v;
+        return r;
+    }
+    static inline __attribute__((always_inline)) I Splat(int32_t v) {
+        I r;
+        for (int i = 0; i < N; ++i) r[i] = v;
+        return r;
+    }
+    static inline __attribute__((always_inline)) I Index() {
+        I r;
+        for (int i = 0; i < N; ++i) r[i] = i;
+        return r;
+    }
+    static inline __attribute__((always_inline)) I Min(I a, I b) { return a < b ? a : b; }
+    // Lanes 1 .. N - 1 of a, then lane 0 of b.
+    static inline __attribute__((always_inline)) F NextLanes(F a, F b) {
+        if constexpr (N == 4) return __builtin_shufflevector(a, b, 1, 2, 3, 4);
+        else return __builtin_shufflevector(a, b, 1, 2, 3, 4, 5, 6, 7, 8);
+    }
+    // Clamp() lane by lane: the upper bound first, so that NaN ends on lo.
+    static inline __attribute__((always_inline)) F Clamp(F v, F lo, F hi) {
+        F upper = hi < v ? hi : v;
+        return upper > lo ? upper : lo;
+    }
+};
 
-void Span(u8* out, const u8* tex, const Edge* l, const Edge* r) {
+constexpr int kMaxRuns = (kGroundWidth + kRun - 1) / kRun;
+// Run ends of a span (one more than its runs) in whole vectors, and one
+// vector more, since a run's vector also reads the ends one place on.
+constexpr int kMaxEnds = (kMaxRuns + 8) / 8 * 8 + 8;
+
+// One row of a polygon, ready to draw: the columns start .. start + count - 1
+// in runs of 16 pixels (the last one shorter), each with its texel position
+// and step in 16.16 fixed point.
+struct SpanRuns {
+    int start = 0, count = 0, runs = 0;
+    alignas(32) u32 uf[kMaxEnds], vf[kMaxEnds], duf[kMaxEnds], dvf[kMaxEnds];
+};
+
+// Sets up one row between two edges; false when no pixel of the image is in it.
+template <int N>
+inline __attribute__((always_inline)) bool PrepareSpan(const Edge* l, const Edge* r, SpanRuns& s) {
+    using L = Lanes<N>;
+    using FV = typename L::F;
+    using IV = typename L::I;
+    using UV = typename L::U;
     int xl = static_cast<int>(l->x >> 16);
     int xr = static_cast<int>(r->x >> 16);
     if (xl > xr) {
@@ -119,82 +171,168 @@ void Span(u8* out, const u8* tex, const Edge* l, const Edge* r) {
         dv = (r->V() - lv) * inv;
         dw = (r->W() - lw) * inv;
     }
-    int start = xl < 0 ? 0 : xl;
-    int end = xr > kGroundWidth - 1 ? kGroundWidth - 1 : xr;
-    if (start > end) return;
+    const int start = xl < 0 ? 0 : xl;
+    const int end = xr > kGroundWidth - 1 ? kGroundWidth - 1 : xr;
+    if (start > end) return false;
     const int count = end - start + 1;
     const int runs = (count + kRun - 1) / kRun;
+    s.start = start;
+    s.count = count;
+    s.runs = runs;
 
     // Texel coordinates at every run end: x = start + 16 i, the last one at
     // end + 1. They are evaluated from the span's left end, not accumulated,
     // so a long span keeps its precision to its right end. Lanes past the
     // last end repeat it, so every lane read below holds a real value.
-    alignas(16) float eu[kMaxEnds], ev[kMaxEnds];
-    const int ends = (runs + 3) / 4 * 4 + 1;
-    const I4 lane = {0, 1, 2, 3};
-    for (int i = 0; i < ends; i += 4) {
-        I4 x = Min(Splat(start) + (Splat(i) + lane) * kRun, Splat(end + 1));
-        F4 k = __builtin_convertvector(x - Splat(xl), F4);
-        F4 ww = Splat(lw) + Splat(dw) * k;
-        F4 inv = Select(ww > Splat(1e-6f), Splat(1.0f) / ww, Splat(1e6f));
+    alignas(32) float eu[kMaxEnds], ev[kMaxEnds];
+    const int ends = (runs + N) / N * N;
+    const IV lane = L::Index();
+    const IV laneX = L::Splat(start) + lane * kRun, lastX = L::Splat(end + 1), leftX = L::Splat(xl);
+    const FV vlu = L::Splat(lu), vlv = L::Splat(lv), vlw = L::Splat(lw), vdu = L::Splat(du), vdv = L::Splat(dv), vdw = L::Splat(dw);
+    const FV minW = L::Splat(1e-6f), one = L::Splat(1.0f), bigInv = L::Splat(1e6f), bias = L::Splat(kBias);
+    const FV lo = L::Splat(0.0f), hi = L::Splat(kTexMax);
+    // The ends i .. i + N - 1, kept in eu and ev for the last run too.
+    auto endsAt = [&](int i, FV& tu, FV& tv) {
+        IV x = L::Min(laneX + L::Splat(i * kRun), lastX);
+        FV k = __builtin_convertvector(x - leftX, FV);
+        FV ww = vlw + vdw * k;
+        FV inv = ww > minW ? one / ww : bigInv;
         // The bias keeps an edge coordinate of exactly 0 or 1 on its texel
         // when u' / w comes out a rounding step short.
-        F4 tu = Clamp4((Splat(lu) + Splat(du) * k) * inv + Splat(kBias), 0.0f, kTexMax);
-        F4 tv = Clamp4((Splat(lv) + Splat(dv) * k) * inv + Splat(kBias), 0.0f, kTexMax);
+        tu = L::Clamp((vlu + vdu * k) * inv + bias, lo, hi);
+        tv = L::Clamp((vlv + vdv * k) * inv + bias, lo, hi);
         __builtin_memcpy(eu + i, &tu, sizeof tu);
         __builtin_memcpy(ev + i, &tv, sizeof tv);
-    }
+    };
+
     // Each run in 16.16 fixed point: its start and its step. Both coordinates
     // stay within 0 .. 2047, so the values convert as signed and unsigned
     // alike, the steps wrap nowhere and the texel address fits 22 bits.
-    alignas(16) u32 uf[kMaxEnds], vf[kMaxEnds], duf[kMaxEnds], dvf[kMaxEnds];
-    for (int i = 0; i < runs; i += 4) {
-        F4 u0, u1, v0, v1;
-        __builtin_memcpy(&u0, eu + i, sizeof u0);
-        __builtin_memcpy(&u1, eu + i + 1, sizeof u1);
-        __builtin_memcpy(&v0, ev + i, sizeof v0);
-        __builtin_memcpy(&v1, ev + i + 1, sizeof v1);
-        // Lanes past the last run get length 1 and values that are never used.
-        I4 len = Max(Min(Splat(count) - (Splat(i) + lane) * kRun, Splat(kRun)), Splat(1));
-        F4 fl = __builtin_convertvector(len, F4);
-        U4 a = reinterpret_cast<U4>(__builtin_convertvector(u0 * Splat(65536.0f), I4));
-        U4 b = reinterpret_cast<U4>(__builtin_convertvector(v0 * Splat(65536.0f), I4));
-        U4 da = reinterpret_cast<U4>(__builtin_convertvector((u1 - u0) * Splat(65536.0f) / fl, I4));
-        U4 db = reinterpret_cast<U4>(__builtin_convertvector((v1 - v0) * Splat(65536.0f) / fl, I4));
-        __builtin_memcpy(uf + i, &a, sizeof a);
-        __builtin_memcpy(vf + i, &b, sizeof b);
-        __builtin_memcpy(duf + i, &da, sizeof da);
-        __builtin_memcpy(dvf + i, &db, sizeof db);
+    // Every run but the last is 16 pixels long, and a division by 16 is the
+    // multiplication by 1 / 16 exactly. A run's far end is the next lane's
+    // end, taken from the registers rather than read back from memory.
+    const FV fixed = L::Splat(65536.0f), sixteenth = L::Splat(1.0f / kRun);
+    FV u0, v0;
+    endsAt(0, u0, v0);
+    for (int i = 0; i < runs; i += N) {
+        FV nu = u0, nv = v0;
+        if (i + N < ends) endsAt(i + N, nu, nv);
+        const FV u1 = L::NextLanes(u0, nu), v1 = L::NextLanes(v0, nv);
+        UV a = reinterpret_cast<UV>(__builtin_convertvector(u0 * fixed, IV));
+        UV b = reinterpret_cast<UV>(__builtin_convertvector(v0 * fixed, IV));
+        UV da = reinterpret_cast<UV>(__builtin_convertvector((u1 - u0) * fixed * sixteenth, IV));
+        UV db = reinterpret_cast<UV>(__builtin_convertvector((v1 - v0) * fixed * sixteenth, IV));
+        __builtin_memcpy(s.uf + i, &a, sizeof a);
+        __builtin_memcpy(s.vf + i, &b, sizeof b);
+        __builtin_memcpy(s.duf + i, &da, sizeof da);
+        __builtin_memcpy(s.dvf + i, &db, sizeof db);
+        u0 = nu;
+        v0 = nv;
     }
+    const int lastLength = count - (runs - 1) * kRun;
+    if (lastLength < kRun) {
+        const int r = runs - 1;
+        const float fl = static_cast<float>(lastLength);
+        s.duf[r] = static_cast<u32>(static_cast<int32_t>((eu[r + 1] - eu[r]) * 65536.0f / fl));
+        s.dvf[r] = static_cast<u32>(static_cast<int32_t>((ev[r + 1] - ev[r]) * 65536.0f / fl));
+    }
+    return true;
+}
 
-    u8* o = out + start;
-    for (int i = 0; i < runs; ++i, o += kRun) {
-        // Texel addresses of the run, four at a time: u + j du wraps the same
-        // way as u accumulated j times.
-        const u32 su = duf[i], sv = dvf[i];
-        U4 uu = U4{uf[i], uf[i] + su, uf[i] + 2 * su, uf[i] + 3 * su};
-        U4 vv = U4{vf[i], vf[i] + sv, vf[i] + 2 * sv, vf[i] + 3 * sv};
-        const U4 su4 = U4{4 * su, 4 * su, 4 * su, 4 * su}, sv4 = U4{4 * sv, 4 * sv, 4 * sv, 4 * sv};
-        alignas(16) u32 at[kRun];
+// Portable pixels: the texel address of every pixel of the span, four at a
+// time (u + j du wraps the same way as u accumulated j times), then one plain
+// copy.
+typedef u32 U4 __attribute__((vector_size(16)));
+
+void PixelsPortable(u8* out, const u8* tex, const SpanRuns& s) {
+    alignas(16) u32 at[kMaxRuns * kRun];
+    const U4 step = {0, 1, 2, 3};
+    for (int i = 0; i < s.runs; ++i) {
+        const u32 su = s.duf[i], sv = s.dvf[i];
+        U4 uu = U4{s.uf[i], s.uf[i], s.uf[i], s.uf[i]} + step * su;
+        U4 vv = U4{s.vf[i], s.vf[i], s.vf[i], s.vf[i]} + step * sv;
+        const U4 su4 = U4{su, su, su, su} * 4u, sv4 = U4{sv, sv, sv, sv} * 4u;
         for (int q = 0; q < kRun; q += 4) {
             U4 a = ((vv >> 16) << 11) + (uu >> 16);
-            __builtin_memcpy(at + q, &a, sizeof a);
+            __builtin_memcpy(at + i * kRun + q, &a, sizeof a);
             uu += su4;
             vv += sv4;
         }
-        if (i + 1 < runs) {
-            for (int j = 0; j < kRun; ++j) o[j] = tex[at[j]];
+    }
+    u8* o = out + s.start;
+    const int count = s.count;
+    int j = 0;
+    for (; j + 8 <= count; j += 8) {
+        o[j] = tex[at[j]];
+        o[j + 1] = tex[at[j + 1]];
+        o[j + 2] = tex[at[j + 2]];
+        o[j + 3] = tex[at[j + 3]];
+        o[j + 4] = tex[at[j + 4]];
+        o[j + 5] = tex[at[j + 5]];
+        o[j + 6] = tex[at[j + 6]];
+        o[j + 7] = tex[at[j + 7]];
+    }
+    for (; j < count; ++j) o[j] = tex[at[j]];
+}
+
+#if PD_GROUND_AVX2
+// AVX2 pixels: each run's sixteen texels in two gathers of eight.
+alignas(32) const u8 kLowBytes[2][32] = {
+    // Byte 0 of each word (its texel) to bytes 0..3 of its half (pixels
+    // 0..7), or to bytes 4..7 (pixels 8..15).
+    {0, 4, 8, 12, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128,
+     0, 4, 8, 12, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128},
+    {128, 128, 128, 128, 0, 4, 8, 12, 128, 128, 128, 128, 128, 128, 128, 128,
+     128, 128, 128, 128, 0, 4, 8, 12, 128, 128, 128, 128, 128, 128, 128, 128},
+};
+
+// The texels of eight pixels at 16.16 coordinates uu, vv.
+__attribute__((target("avx2"), always_inline)) inline __m256i Texels8(const u8* tex, __m256i uu, __m256i vv) {
+    __m256i a = _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(vv, 16), 11), _mm256_srli_epi32(uu, 16));
+    // Lanes of a last run past its end step on beyond the span; their
+    // addresses are kept inside the texture and their texels never stored.
+    a = _mm256_min_epu32(a, _mm256_set1_epi32(static_cast<int>(kLastTexel)));
+    // Aligned words only, so that no read passes either end of the texture;
+    // the texel is then shifted down from its byte of the word.
+    const __m256i w = _mm256_i32gather_epi32(reinterpret_cast<const int*>(tex), _mm256_srli_epi32(a, 2), 4);
+    return _mm256_srlv_epi32(w, _mm256_slli_epi32(_mm256_and_si256(a, _mm256_set1_epi32(3)), 3));
+}
+
+// The low bytes of sixteen words (two vectors of eight) as sixteen bytes.
+__attribute__((target("avx2"), always_inline)) inline __m128i LowBytes16(__m256i first, __m256i second) {
+    const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i*>(kLowBytes[0]));
+    const __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i*>(kLowBytes[1]));
+    // The halves' words in pixel order: 0..3, 4..7, 8..11, 12..15.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 3, 6, 7);
+    return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+        _mm256_or_si256(_mm256_shuffle_epi8(first, low), _mm256_shuffle_epi8(second, high)), order));
+}
+
+__attribute__((target("avx2"))) void PixelsAvx2(u8* out, const u8* tex, const SpanRuns& s) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    u8* o = out + s.start;
+    for (int i = 0; i < s.runs; ++i, o += kRun) {
+        const __m256i su = _mm256_set1_epi32(static_cast<int>(s.duf[i]));
+        const __m256i sv = _mm256_set1_epi32(static_cast<int>(s.dvf[i]));
+        const __m256i uu = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(s.uf[i])), _mm256_mullo_epi32(lane, su));
+        const __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(s.vf[i])), _mm256_mullo_epi32(lane, sv));
+        const __m128i p = LowBytes16(Texels8(tex, uu, vv), Texels8(tex, _mm256_add_epi32(uu, _mm256_slli_epi32(su, 3)),
+                                                                   _mm256_add_epi32(vv, _mm256_slli_epi32(sv, 3))));
+        const int left = s.count - i * kRun;
+        if (left >= kRun) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), p);
         } else {
-            const int len = count - i * kRun;
-            for (int j = 0; j < len; ++j) o[j] = tex[at[j]];
+            alignas(16) u8 run[kRun];
+            _mm_store_si128(reinterpret_cast<__m128i*>(run), p);
+            std::memcpy(o, run, static_cast<std::size_t>(left));
         }
     }
 }
+#endif
 
-}  // namespace
-
-void FillGroundPolygon(const KGroundTarget& target, KProjectedVertex* const* polygon) {
-    if (!target.image || !target.texture || !polygon) return;
+// The polygon walk, shared by every form of the pixels.
+template <int N, void (*Pixels)(u8*, const u8*, const SpanRuns&)>
+inline __attribute__((always_inline)) void Fill(const KGroundTarget& target, KProjectedVertex* const* polygon) {
     int n = 0;
     while (n < kMaxPolygon && polygon[n]) ++n;
     if (n < 3) return;
@@ -242,11 +380,57 @@ void FillGroundPolygon(const KGroundTarget& target, KProjectedVertex* const* pol
             row += skip;
             continue;
         }
-        Span(target.image + static_cast<std::size_t>(row) * kGroundWidth, target.texture, &left, &right);
+        SpanRuns span;
+        if (PrepareSpan<N>(&left, &right, span))
+            Pixels(target.image + static_cast<std::size_t>(row) * kGroundWidth, target.texture, span);
         left.Advance(1);
         right.Advance(1);
         ++row;
     }
+}
+
+
+void FillPortable(const KGroundTarget& target, KProjectedVertex* const* polygon) { Fill<4, PixelsPortable>(target, polygon); }
+
+#if PD_GROUND_AVX2
+__attribute__((target("avx2"))) void FillAvx2(const KGroundTarget& target, KProjectedVertex* const* polygon) {
+    Fill<8, PixelsAvx2>(target, polygon);
+}
+#endif
+
+bool HasAvx2() {
+#if PD_GROUND_AVX2
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
+bool GroundFillPathAvailable(GroundFillPath path) {
+    static const bool avx2 = HasAvx2();
+    return path == GroundFillPath::Portable || (path == GroundFillPath::Avx2 && avx2);
+}
+
+bool FillGroundPolygonOn(GroundFillPath path, const KGroundTarget& target, KProjectedVertex* const* polygon) {
+    if (!GroundFillPathAvailable(path)) return false;
+    if (!target.image || !target.texture || !polygon) return true;
+#if PD_GROUND_AVX2
+    if (path == GroundFillPath::Avx2) {
+        FillAvx2(target, polygon);
+        return true;
+    }
+#endif
+    FillPortable(target, polygon);
+    return true;
+}
+
+void FillGroundPolygon(const KGroundTarget& target, KProjectedVertex* const* polygon) {
+    static const GroundFillPath best =
+        GroundFillPathAvailable(GroundFillPath::Avx2) ? GroundFillPath::Avx2 : GroundFillPath::Portable;
+    FillGroundPolygonOn(best, target, polygon);
 }
 
 void DrawGroundLine(const KGroundTarget& target, float x1, float y1, float x2, float y2) {

@@ -36,5 +36,14 @@ struct KGroundTarget {
 // ground image. The list comes from the clipper, so it is at least a
 // triangle; shorter lists draw nothing.
 void FillGroundPolygon(const KGroundTarget& target, KProjectedVertex* const* polygon);
+
+// The filler's forms: the portable one, and one for processors with AVX2
+// (integer gathers of the texels), which FillGroundPolygon takes when the
+// processor has it. Both write exactly the same pixels.
+enum class GroundFillPath { Portable, Avx2 };
+bool GroundFillPathAvailable(GroundFillPath path);
+// FillGroundPolygon in the given form; false (drawing nothing) when this
+// processor lacks it.
+bool FillGroundPolygonOn(GroundFillPath path, const KGroundTarget& target, KProjectedVertex* const* polygon);
 // A line of colour index 255 in the ground image.
 void DrawGroundLine(const KGroundTarget& target, float x1, float y1, float x2, float y2);

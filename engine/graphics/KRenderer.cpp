@@ -119,6 +119,9 @@ bool KRenderer::UploadImage(plat::Surface* surface, const u8* pixels, const u8* 
     if (!surface || !pixels || !palette768 || width < 1 || height < 1) return true;
     plat::Transfer8(*surface, 0, 0, pixels, width, height, plat::Stride8(width), false,
                     plat::Palette256::FromRgb(palette768));
+    // Uploaded images are sprite frames, sky layers and the minimap, drawn
+    // keyed every frame and never changed but by another upload.
+    if (surface->HasColorKey()) surface->FindKeyRuns();
     return true;
 }
 
@@ -210,8 +213,8 @@ void KRenderer::DrawLine(int x1, int y1, int x2, int y2, u32 colour) {
 
 void KRenderer::BlitGround() {
     if (!ready_) return;
-    plat::Transfer8(renderTarget_, 0, kHorizon, ground_.data(), kGroundWidth, kGroundHeight, kGroundWidth, true,
-                    plat::Palette256::FromBgrx(groundColors_));
+    groundTransfer_.Draw(renderTarget_, 0, kHorizon, ground_.data(), kGroundWidth, kGroundHeight, kGroundWidth, true,
+                         plat::Palette256::FromBgrx(groundColors_));
 }
 
 void KRenderer::ClearGround() {

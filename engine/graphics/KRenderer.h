@@ -117,6 +117,7 @@ private:
     plat::FontPtr textFont_;
     std::string title_;
     u8 groundColors_[1024];
+    plat::Transfer8Cache groundTransfer_;
     std::vector<u8> ground_;
     std::vector<u8> groundTexture_;
 };

@@ -310,38 +310,37 @@ void KViewport::DrawGeometry(const float vertices[][3], int vertexCount, const u
             scratch_[i][2] = Div(v[2], v[3]);
         }
         for (int i = 0; i < count; ++i) {
+            // Field by field: a whole default record copied in stalls on the
+            // store of its colour.
             KProjectedVertex& p = projected_[base + i];
-            p = KProjectedVertex{};
+            p.x = p.y = p.depth = p.invZ = 0.0f;
+            p.colour = 0xFFFFFFFFu;
+            p.u = p.v = p.s = p.t = 0.0f;
             p.X = scratch_[i][0];
             p.Y = scratch_[i][1];
             p.Z = scratch_[i][2];
+            p.clip = 0;
             ClassifyVertex(p);
         }
     }
     // Whole triangles only: a trailing partial triple is never read past.
     const int triangles = indexCount / 3;
+    const bool clipping = !(geometryMode & kNoClip);
     for (int t = 0; t < triangles; ++t) {
-        KProjectedVertex* tri[4] = {};
-        bool ok = true;
-        for (int k = 0; k < 3; ++k) {
-            int vi = indices[t * 3 + k];
-            if (vi >= vertexCount) {
-                ok = false;
-                break;
+        const u16* vi = indices + t * 3;
+        if (vi[0] >= vertexCount || vi[1] >= vertexCount || vi[2] >= vertexCount) continue;
+        KProjectedVertex* tri[4] = {&projected_[vi[0]], &projected_[vi[1]], &projected_[vi[2]], nullptr};
+        // Wholly outside one boundary: the clipper would drop it, and most of
+        // a track lies behind or beside the camera.
+        if (clipping && (tri[0]->clip & tri[1]->clip & tri[2]->clip)) continue;
+        if (uvs && uvIndices) {
+            const u16* ui = uvIndices + t * 3;
+            if (ui[0] >= uvCount || ui[1] >= uvCount || ui[2] >= uvCount) continue;
+            for (int k = 0; k < 3; ++k) {
+                tri[k]->u = uvs[ui[k]][0];
+                tri[k]->v = uvs[ui[k]][1];
             }
-            KProjectedVertex& p = projected_[vi];
-            if (uvs && uvIndices) {
-                int ui = uvIndices[t * 3 + k];
-                if (ui >= uvCount) {
-                    ok = false;
-                    break;
-                }
-                p.u = uvs[ui][0];
-                p.v = uvs[ui][1];
-            }
-            tri[k] = &p;
         }
-        if (!ok) continue;
         KProjectedVertex** poly = ClipPolygon(tri, geometryMode, 3);
         if (!poly) continue;
         if (mode & kFill) FillGroundPolygon(ground, poly);

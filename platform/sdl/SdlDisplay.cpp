@@ -5,6 +5,7 @@
 #include "platform/Display.h"
 #include "platform/EventLoop.h"
 #include "platform/Input.h"
+#include "platform/sdl/SdlWindows.h"
 
 #include <SDL.h>
 
@@ -207,6 +208,7 @@ public:
     }
 
     Uint32 WindowId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
+    SDL_Window* Window() const { return window_; }
 
     // The size mouse positions map to: the frame shown, else the options'.
     Size FrameSize() const { return last_.Valid() ? Size{last_.Width(), last_.Height()} : options_.frame; }
@@ -361,19 +363,36 @@ int SdlEvents::Pump() {
 
 }  // namespace
 
-Display* MakeSdlDisplay() {
+namespace sdl {
+
+bool InitVideo() {
     const char* display = SDL_getenv("DISPLAY");
     const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-    if ((!display || !*display) && (!wayland || !*wayland)) return nullptr;
-    // The program decides what a close or a signal means; SDL must not turn
-    // them into a quit of its own.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+    if ((!display || !*display) && (!wayland || !*wayland)) return false;
+    static const bool ok = [] {
+        // The program decides what a close or a signal means; SDL must not
+        // turn them into a quit of its own.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+        return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }();
+    return ok;
+}
+
+SDL_Window* MainWindow() { return g_active ? g_active->Window() : nullptr; }
+
+void RepaintMainWindow() {
+    if (g_active) g_active->Repaint();
+}
+
+}  // namespace sdl
+
+Display* MakeSdlDisplay() {
+    if (!sdl::InitVideo()) return nullptr;
     // Never destroyed: at exit the main loop it is installed on may be gone.
-    static SdlDisplay* sdl = new SdlDisplay;
-    return sdl;
+    static SdlDisplay* display = new SdlDisplay;
+    return display;
 }
 
 }  // namespace plat

@@ -20,7 +20,6 @@ namespace {
 
 constexpr u32 kWhite = 0xFFFFFF;
 constexpr u32 kShadow = 0x808080;
-constexpr u32 kDark = 0x404040;
 constexpr u32 kGrayText = 0x808080;
 
 CtlColors AskColors(Window& control, PaintDC& dc, CtlType type, CtlColors defaults) {
@@ -30,18 +29,7 @@ CtlColors AskColors(Window& control, PaintDC& dc, CtlType type, CtlColors defaul
     return c;
 }
 
-void Bevel(Canvas& dc, Rect r, bool raised) {
-    u32 tl = raised ? kWhite : kShadow;
-    u32 br = raised ? kDark : kWhite;
-    dc.FillRect({r.left, r.top, r.right - 1, r.top + 1}, tl);
-    dc.FillRect({r.left, r.top, r.left + 1, r.bottom - 1}, tl);
-    dc.FillRect({r.left, r.bottom - 1, r.right, r.bottom}, br);
-    dc.FillRect({r.right - 1, r.top, r.right, r.bottom}, br);
-    if (raised) {
-        dc.FillRect({r.left + 1, r.bottom - 2, r.right - 1, r.bottom - 1}, kShadow);
-        dc.FillRect({r.right - 2, r.top + 1, r.right - 1, r.bottom - 1}, kShadow);
-    }
-}
+void Bevel(Canvas& dc, Rect r, bool raised) { DrawBevel(dc, r, raised); }
 
 void Triangle(Canvas& dc, Rect r, bool down, u32 rgb) {
     int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;

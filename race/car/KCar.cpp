@@ -17,6 +17,7 @@
 #include "race/scene/CGameScene.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -66,6 +67,8 @@ bool KCar::Create(const char* params) {
     std::memcpy(name_, player_.nickname, sizeof player_.nickname);
     name_[sizeof player_.nickname] = 0;
     ref_.id = id_;
+    std::snprintf(brakeSound_, sizeof brakeSound_, "car_brake_%d", static_cast<int>(id_));
+    std::snprintf(hitSound_, sizeof hitSound_, "car_hit_%d", static_cast<int>(id_));
     KResourceManager* res = scene_ ? scene_->Ctx().Resources() : nullptr;
     displaySprites_ = scene_ ? scene_->Ctx().UiSprites() : nullptr;
     delete carSprite_;
@@ -82,16 +85,7 @@ bool KCar::Create(const char* params) {
     slots_.owner = this;
     BonusFromStats(player_.car.performance, &handlingBonus_, &accelBonus_);
 
-    CarFrameState start;
-    start.x = position[0];
-    start.z = position[2];
-    start.heading = rotation[1];
-    start.state = 1;
-    // The entry is the car id's, never the lobby's u16 room slot.
-    if (CHistoryBuffer* h = scene_ ? scene_->Ctx().history : nullptr; h && id_ < 8) {
-        if (FrameRecord* f0 = h->FindFrame(0)) CopyDriveState(f0->car[id_], start);
-    }
-    CopyDriveState(work_, start);
+    CopyDriveState(work_, WriteStartEntry());
     work_.input = 0;
     for (int i = 0; i < 3; ++i) lastPosition_[i] = position[i];
     for (KEffect* e : {static_cast<KEffect*>(&carEffect_), static_cast<KEffect*>(&speechEffect_),
@@ -123,14 +117,20 @@ void KCar::Reset() {
     eventEffect_.Start("*type 0", position);
     speechEffect_.Start("*type 0", position);
     carEffect_.Start("*type 0", position);
+    WriteStartEntry();
+}
+
+CarFrameState KCar::WriteStartEntry() {
     CarFrameState start;
     start.x = position[0];
     start.z = position[2];
     start.heading = rotation[1];
     start.state = 1;
+    // The entry is the car id's, never the lobby's u16 room slot.
     if (CHistoryBuffer* h = scene_ ? scene_->Ctx().history : nullptr; h && id_ < 8) {
         if (FrameRecord* f0 = h->FindFrame(0)) CopyDriveState(f0->car[id_], start);
     }
+    return start;
 }
 
 void KCar::SetOwnInput(u8 bits) {
@@ -257,9 +257,9 @@ void KCar::DriveStep(CarFrameState* s, u8 input, const KCarInfo* car, u32 frame,
     if ((s->flags & 1) == 0) {
         s->brake = brakeKey ? s->brake + 100.0f * dt : 0.0f;
         if (speed > 0.0f && brakeKey && IsOwnCar())
-            scene_->Ctx().PlayEffect(Sound("car_brake_%d"), "car_brake.wav", 0, 1.0f);
+            scene_->Ctx().PlayEffect(brakeSound_, "car_brake.wav", 0, 1.0f);
         else if (s->brake == 0.0f && scene_)
-            scene_->Ctx().StopEffect(Sound("car_brake_%d"));
+            scene_->Ctx().StopEffect(brakeSound_);
     } else if (brakeKey) {
         s->brake = 0.0f;
         s->thrust = rough ? baseThrust * 0.7f : baseThrust;
@@ -325,7 +325,7 @@ void KCar::MoveWithCollision(float out[2], const float old[2], CarFrameState* s,
             type = hard ? 11 : 12;
         }
         volume = hard ? (own ? 1.0f : 0.7f) : (own ? 0.5f : 0.25f);
-        scene_->Ctx().PlayEffect(Sound("car_hit_%d"), "car_hit.wav", 0, volume);
+        scene_->Ctx().PlayEffect(hitSound_, "car_hit.wav", 0, volume);
         StartEvent(type);
         if (state_ != 6 && state_ != 11 && state_ != 12 && state_ != 13 && state_ != 30) {
             state_ = 1;
@@ -340,7 +340,7 @@ void KCar::MoveWithCollision(float out[2], const float old[2], CarFrameState* s,
 
 void KCar::StartEvent(int type) {
     const float at[3] = {position[0], 0.0f, position[2]};
-    eventEffect_.Start(FormatTemp("*type %d", type), at);
+    eventEffect_.StartType(type, at);
     eventEffect_.Activate(true);
 }
 
@@ -348,7 +348,11 @@ void KCar::StartEvent(int type) {
 
 void KCar::Update(float dt) {
     if (!scene_) return;
-    StepFrame(scene_->Manager().frameNumber, 1, dt);
+    // A frame is 0.04 s of race on every client, whatever the pace of the
+    // local clock: the time sync's 38 and 42 ms steps change how often frames
+    // come, never what a frame does, or clients would drift apart for the
+    // same inputs.
+    StepFrame(scene_->Manager().frameNumber, 1, CGameScene::kFrameSeconds);
     const float speed = std::sqrt(work_.vx * work_.vx + work_.vz * work_.vz);
     UpdateSounds(speed, dt);
     UpdateEffects(speed, dt);

@@ -103,6 +103,8 @@ protected:
     // The mover of this kind of car (the race car's here).
     virtual void Mover(CarFrameState* s, const KCarInfo* car, float dt, u8 ground);
     void Finish();
+    // Frame 0's entry from the position and heading, state 1, at rest.
+    CarFrameState WriteStartEntry();
     void SpeedZone(float dt);
     void StartEvent(int type);
     float Volume() const { return IsOwnCar() ? 1.0f : 0.7f; }
@@ -133,4 +135,7 @@ protected:
     s32 finishTime_ = kNotFinished;
     OwnCarRef ref_;
     float debugLine_[2][3] = {};
+    // The names of the sounds a step may play, made once (steps are replayed often).
+    char brakeSound_[24] = {};
+    char hitSound_[24] = {};
 };

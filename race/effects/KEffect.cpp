@@ -159,14 +159,25 @@ bool KEventEffect::Create(const char* params) {
 void KEventEffect::SelectSpark() { SetAnimation(FormatTemp("e_missile_spark_%d", static_cast<int>(frm_))); }
 
 void KEventEffect::Start(const char* params, const float pos[3]) {
-    if (!StartCommon(params, pos)) return;
-    static const char* const names[] = {"e_bomb",   "e_dung",   "e_carcol1", "e_carcol2", "e_carcol3",        "e_carcol4",
-                                        "e_shield", nullptr,    "e_1st_missile_exp",       "e_thunder", "e_speedzone"};
-    if (type_ == 14) {
-        const char* p = params;
+    int type = 0;
+    const char* p = params;
+    if (!ScanKey(&p, "*type", "%d", &type)) return;
+    if (static_cast<u8>(type) == 14) {
         int frm = frm_;
         ScanKey(&p, "*frm", "%d", &frm);
         frm_ = frm;
+    }
+    StartType(type, pos);
+}
+
+void KEventEffect::StartType(int type, const float pos[3]) {
+    type_ = static_cast<u8>(type);
+    position[0] = pos[0];
+    position[1] = pos[1];
+    position[2] = pos[2];
+    static const char* const names[] = {"e_bomb",   "e_dung",   "e_carcol1", "e_carcol2", "e_carcol3",        "e_carcol4",
+                                        "e_shield", nullptr,    "e_1st_missile_exp",       "e_thunder", "e_speedzone"};
+    if (type_ == 14) {
         SelectSpark();
     } else if (type_ >= 7 && type_ <= 17) {
         SetAnimation(names[type_ - 7]);

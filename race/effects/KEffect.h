@@ -89,6 +89,8 @@ public:
     static KObject* CreateObject();
     bool Create(const char* params) override;
     void Start(const char* params, const float pos[3]);
+    // Start with "*type <type>" (and the stored frame selector), without the text.
+    void StartType(int type, const float pos[3]);
     void Follow(const float pos[3], int frm, float heading);
     void OnAnimationEnd() override;
 

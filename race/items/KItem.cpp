@@ -30,7 +30,7 @@ void KItem::Reset() {
 }
 
 void KItem::Update(float dt) {
-    if (scene_) StepFrame(scene_->Manager().frameNumber, 1, dt);
+    if (scene_) StepFrame(scene_->Manager().frameNumber, 1, CGameScene::kFrameSeconds);
 }
 
 void KItem::StepFrame(u32 frame, u8 apply, float) {

@@ -4,38 +4,32 @@
 
 #include <cstring>
 
-// The records are packed, so their fields are read into locals first: a
-// pointer to a packed member may be unaligned.
+// The records are packed: their fields are assigned from values read
+// first, never bound to a reference or pointer (which may be unaligned).
 namespace {
 
-ByteReader U8(ByteReader r, u8& v) {
+u8 U8(ByteReader& r) {
     u8 t = 0;
     r = GetU8(r, &t);
-    v = t;
-    return r;
+    return t;
 }
 
-template <class T>
-ByteReader U32(ByteReader r, T& v) {
-    u32 t = 0;
-    r = GetU32(r, &t);
-    v = static_cast<T>(t);
-    return r;
-}
-
-template <class T>
-ByteReader U16(ByteReader r, T& v) {
+u16 U16(ByteReader& r) {
     u16 t = 0;
     r = GetU16(r, &t);
-    v = static_cast<T>(t);
-    return r;
+    return t;
 }
 
-ByteReader F32(ByteReader r, float& v) {
+u32 U32(ByteReader& r) {
+    u32 t = 0;
+    r = GetU32(r, &t);
+    return t;
+}
+
+float F32(ByteReader& r) {
     float t = 0.0f;
     r = GetF32(r, &t);
-    v = t;
-    return r;
+    return t;
 }
 
 }  // namespace
@@ -54,67 +48,67 @@ ByteWriter PutF32(ByteWriter w, float v) {
 }
 
 ByteReader ReadInputEvent(ByteReader r, InputEvent* e) {
-    r = U8(r, e->car);
-    r = U32(r, e->frame);
-    return U8(r, e->bits);
+    e->car = U8(r);
+    e->frame = U32(r);
+    e->bits = U8(r);
+    return r;
 }
 
 ByteReader ReadCarStateEvent(ByteReader r, CarStateEvent* e) {
-    r = U32(r, e->frame);
-    r = U32(r, e->time);
-    r = U8(r, e->car);
-    r = F32(r, e->x);
-    r = F32(r, e->z);
-    r = F32(r, e->heading);
-    r = F32(r, e->vx);
-    r = F32(r, e->vz);
-    return U8(r, e->flags);
+    e->frame = U32(r);
+    e->time = U32(r);
+    e->car = U8(r);
+    e->x = F32(r);
+    e->z = F32(r);
+    e->heading = F32(r);
+    e->vx = F32(r);
+    e->vz = F32(r);
+    e->flags = U8(r);
+    return r;
 }
 
 ByteReader ReadItemEvent(ByteReader r, ItemEvent* e) {
-    r = U8(r, e->spare);
-    r = U8(r, e->state);
-    r = U32(r, e->frame);
-    r = U8(r, e->item);
-    r = U8(r, e->target);
-    r = U8(r, e->spare2);
-    r = F32(r, e->x);
-    r = F32(r, e->z);
-    return F32(r, e->heading);
+    e->spare = U8(r);
+    e->state = U8(r);
+    e->frame = U32(r);
+    e->item = U8(r);
+    e->target = U8(r);
+    e->spare2 = U8(r);
+    e->x = F32(r);
+    e->z = F32(r);
+    e->heading = F32(r);
+    return r;
 }
 
 ByteReader ReadBallStateEvent(ByteReader r, BallStateEvent* e) {
-    r = U8(r, e->state);
-    r = U32(r, e->frame);
-    r = U8(r, e->holder);
-    r = F32(r, e->push);
-    r = F32(r, e->x);
-    r = F32(r, e->z);
-    r = F32(r, e->vx);
-    r = F32(r, e->vz);
-    return F32(r, e->heading);
+    e->state = U8(r);
+    e->frame = U32(r);
+    e->holder = U8(r);
+    e->push = F32(r);
+    e->x = F32(r);
+    e->z = F32(r);
+    e->vx = F32(r);
+    e->vz = F32(r);
+    e->heading = F32(r);
+    return r;
 }
 
 ByteReader ReadResultEntry(ByteReader r, ResultEntry* e) {
-    r = U8(r, e->car);
-    r = U16(r, e->money);
-    r = U32(r, e->finishFrame);
-    r = U8(r, e->hundredths);
-    u8 xp = 0;
-    r = U8(r, xp);
-    e->experience = static_cast<s8>(xp);
+    e->car = U8(r);
+    e->money = static_cast<s16>(U16(r));
+    e->finishFrame = U32(r);
+    e->hundredths = U8(r);
+    e->experience = static_cast<s8>(U8(r));
     return r;
 }
 
 ByteReader ReadTeamResult(ByteReader r, TeamResult* e) {
-    u8 a = 0, b = 0;
-    r = U8(r, e->winner);
-    r = U8(r, a);
-    e->winExperience = static_cast<s8>(a);
-    r = U16(r, e->winMoney);
-    r = U8(r, b);
-    e->loseExperience = static_cast<s8>(b);
-    return U16(r, e->loseMoney);
+    e->winner = U8(r);
+    e->winExperience = static_cast<s8>(U8(r));
+    e->winMoney = static_cast<s16>(U16(r));
+    e->loseExperience = static_cast<s8>(U8(r));
+    e->loseMoney = static_cast<s16>(U16(r));
+    return r;
 }
 
 ByteWriter WriteCarStateEvent(ByteWriter w, const CarStateEvent& e) {

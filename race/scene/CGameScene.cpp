@@ -13,6 +13,7 @@
 #include "race/items/KItem.h"
 #include "race/math/KMatrix4.h"
 #include "race/world/KGround.h"
+#include "race/protocol/GameProtocol.h"
 #include "engine/graphics/KMap.h"
 #include "platform/Trace.h"
 #include "client/title/TitleText.h"
@@ -22,6 +23,9 @@
 
 CGameScene::CGameScene(CClientManager& manager) : ctx_(manager) {
     ctx_.scene = this;
+    cars_.reserve(8);
+    items_.reserve(32);
+    sweep_.reserve(64);
     Reset();
 }
 
@@ -89,8 +93,31 @@ void CGameScene::Reset() {
     rankedCount = countedResults = resultCount = 0;
 }
 
+void CGameScene::RefreshKinds() const {
+    if (kindsOf_ == live_.data() && kindsSize_ == live_.size()) return;
+    cars_.clear();
+    items_.clear();
+    sweep_.clear();
+    ball_ = nullptr;
+    for (KObject* o : live_) {
+        const u8 id = o->Id();
+        if (o->IsKindOf(&KCar::classRecord)) {
+            cars_.push_back(static_cast<KCar*>(o));
+        } else if (o->IsKindOf(&KItem::classRecord)) {
+            items_.push_back(static_cast<KItem*>(o));
+        } else if (o->GetRuntimeClass() == &KBall_Soccer::classRecord) {
+            ball_ = static_cast<KBall_Soccer*>(o);
+        }
+        // What a car's sweep can touch: cars, items and boxes by id.
+        if (id <= raceid::kLastItem || (id >= raceid::kFirstBox && id <= raceid::kLastBox)) sweep_.push_back(o);
+    }
+    kindsOf_ = live_.data();
+    kindsSize_ = live_.size();
+}
+
 void CGameScene::Update(float dt) {
     Commit();
+    kindsSize_ = static_cast<std::size_t>(-1);  // the list may have changed in place
     if (ctx_.manager.waiting) return;
     for (std::size_t i = 0; i < live_.size(); ++i) live_[i]->Update(dt);
     TraceCars(ctx_.manager.frameNumber);

@@ -58,6 +58,8 @@ float MovingCircleHit(const float pA[2], const float dA[2], float rA, float mA, 
 class CGameScene final : public KObjectList, public KPacketListener, public IGameScene, public IHistoryListener {
 public:
     static constexpr int kGoalLog = 20;
+    // What one frame advances the history by, live and replayed alike.
+    static constexpr float kFrameSeconds = 0.04f;
     static constexpr u32 kNoGoal = 999999;
     // The observer top view maps the world square -15360..15360 onto 440 x 440 pixels.
     static int TopViewX(float x);
@@ -182,6 +184,16 @@ private:
     void OnGoalNotice(ByteReader r);
     void OnKickOff(ByteReader r);
     void OnItemHitRelay(ByteReader r);
+
+    // The live objects the replays and the sweep visit, by kind and in list
+    // order, rebuilt when the live list changes (capacity reserved once).
+    void RefreshKinds() const;
+    mutable std::vector<class KCar*> cars_;
+    mutable std::vector<class KItem*> items_;
+    mutable std::vector<KObject*> sweep_;
+    mutable class KBall_Soccer* ball_ = nullptr;
+    mutable const void* kindsOf_ = nullptr;
+    mutable std::size_t kindsSize_ = static_cast<std::size_t>(-1);
 
     RaceContext ctx_;
     KGround* ground_ = nullptr;

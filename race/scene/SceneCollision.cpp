@@ -137,8 +137,8 @@ float CGameScene::SweepObjects(KCar* car, const float p[3], const float d[3], fl
     const s32 ownId = m.ownCar ? m.ownCar->id : -1;
     const float dlen = std::sqrt(d[0] * d[0] + d[2] * d[2]);
     FrameRecord* rec = ctx_.history ? ctx_.history->FindFrame(frame) : nullptr;
-    for (std::size_t i = 0; i < live_.size(); ++i) {
-        KObject* o = live_[i];
+    RefreshKinds();
+    for (KObject* o : sweep_) {
         const u8 id = o->Id();
         if (id > raceid::kLastBox || (id >= raceid::kFirstEmoticon && id <= raceid::kLastEmoticon) ||
             id == raceid::kBall)

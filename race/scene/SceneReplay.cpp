@@ -10,7 +10,7 @@
 #include "race/items/KItem.h"
 
 namespace {
-constexpr float kReplayStep = 0.04f;
+constexpr float kReplayStep = CGameScene::kFrameSeconds;
 }
 
 void CGameScene::OnHistoryLost() { LoseGameLink(1); }
@@ -59,56 +59,41 @@ void CGameScene::OnBallEvent(u32 frame, u32) {
         LoseGameLink(1);
         return;
     }
+    RefreshKinds();
     const u32 now = ctx_.manager.frameNumber;
-    for (KObject* o : live_) {
-        if (o->GetRuntimeClass() != &KBall_Soccer::classRecord) continue;
-        for (u32 v = frame; v <= now; ++v) static_cast<KBall_Soccer*>(o)->SyncFromFrame(v, 1, kReplayStep);
-    }
+    if (ball_)
+        for (u32 v = frame; v <= now; ++v) ball_->SyncFromFrame(v, 1, kReplayStep);
 }
 
+// The objects step in list order; cars, items and the ball come in that
+// order in the list, so visiting them kind by kind keeps it.
 void CGameScene::ReplayInputRace(u32 frame, u32 id) {
+    RefreshKinds();
     const u32 now = ctx_.manager.frameNumber;
     for (u32 v = frame; v <= now; ++v) {
-        for (std::size_t i = 0; i < live_.size(); ++i) {
-            KObject* o = live_[i];
-            if (o->IsKindOf(&KCar::classRecord)) {
-                KCar* car = static_cast<KCar*>(o);
-                if (car->IsOwnCar()) continue;
-                car->StepFrame(v, car->Id() == (id & 0xFF) ? 1 : 0, kReplayStep);
-            } else if (o->IsKindOf(&KItem::classRecord)) {
-                static_cast<KItem*>(o)->StepFrame(v, 0, kReplayStep);
-            } else if (o->GetRuntimeClass() == &KBall_Soccer::classRecord) {
-                static_cast<KBall_Soccer*>(o)->SyncFromFrame(v, 0, kReplayStep);
-            }
-        }
+        for (KCar* car : cars_)
+            if (!car->IsOwnCar()) car->StepFrame(v, car->Id() == (id & 0xFF) ? 1 : 0, kReplayStep);
+        for (KItem* item : items_) item->StepFrame(v, 0, kReplayStep);
+        if (ball_) ball_->SyncFromFrame(v, 0, kReplayStep);
     }
 }
 
 void CGameScene::ReplayStateRace(u32 frame, u32) {
+    RefreshKinds();
     const u32 now = ctx_.manager.frameNumber;
     for (u32 v = frame; v <= now; ++v) {
-        for (std::size_t i = 0; i < live_.size(); ++i) {
-            KObject* o = live_[i];
-            if (o->IsKindOf(&KCar::classRecord))
-                static_cast<KCar*>(o)->StepFrameFromState(v, kReplayStep);
-            else if (o->IsKindOf(&KItem::classRecord))
-                static_cast<KItem*>(o)->StepFrame(v, 0, kReplayStep);
-            else if (o->GetRuntimeClass() == &KBall_Soccer::classRecord)
-                static_cast<KBall_Soccer*>(o)->SyncFromFrame(v, 0, kReplayStep);
-        }
+        for (KCar* car : cars_) car->StepFrameFromState(v, kReplayStep);
+        for (KItem* item : items_) item->StepFrame(v, 0, kReplayStep);
+        if (ball_) ball_->SyncFromFrame(v, 0, kReplayStep);
     }
 }
 
 void CGameScene::ReplayItemRace(u32 frame, u32 id) {
+    RefreshKinds();
     const u32 now = ctx_.manager.frameNumber;
     for (u32 v = frame; v <= now; ++v) {
-        for (std::size_t i = 0; i < live_.size(); ++i) {
-            KObject* o = live_[i];
-            if (o->IsKindOf(&KCar::classRecord))
-                static_cast<KCar*>(o)->StepFrame(v, 0, kReplayStep);
-            else if (o->IsKindOf(&KItem::classRecord))
-                static_cast<KItem*>(o)->StepFrame(v, o->Id() == (id & 0xFF) ? 1 : 0, kReplayStep);
-        }
+        for (KCar* car : cars_) car->StepFrame(v, 0, kReplayStep);
+        for (KItem* item : items_) item->StepFrame(v, item->Id() == (id & 0xFF) ? 1 : 0, kReplayStep);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "race/scene/CGameScene.h"
 #include "race/world/KGround.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 

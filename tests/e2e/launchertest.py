@@ -40,18 +40,11 @@ def _reaper():
 
 def enter_namespaces():
     """Re-runs the calling test inside its own namespaces; returns in the child."""
-    if os.environ.get("PD_LAUNCHER_NS") == "1":
-        if os.getpid() == 1:
-            threading.Thread(target=_reaper, daemon=True).start()
-        return
-    env = dict(os.environ, PD_LAUNCHER_NS="1")
-    probe = subprocess.run(["unshare", "-rnpf", "--mount-proc", "true"], capture_output=True)
-    if probe.returncode != 0:
+    if not pdtest.isolate():
         print("launcher e2e: user and network namespaces are not available here; not run")
         sys.exit(0)
-    cmd = ["unshare", "-rnpf", "--mount-proc", "sh", "-c", 'ip link set lo up && exec "$0" "$@"',
-           sys.executable] + sys.argv
-    sys.exit(subprocess.call(cmd, env=env))
+    if os.getpid() == 1:
+        threading.Thread(target=_reaper, daemon=True).start()
 
 
 def make_game():

@@ -1,7 +1,8 @@
 """Shared by the lobby tests: the client against the scripted lobby server
 whose scenario plays the player (lobby_play.py), optionally with the
-scripted game server; the trace's "screen" events are the calls the lobby
-messages make on the screens."""
+scripted game server; the trace's "line" events are the lines of the chat
+panes, and its "screen" events the calls the lobby messages make on the
+screens still to come."""
 import os
 import subprocess
 
@@ -55,6 +56,10 @@ class LobbyCase(logintest.LoginCase):
     def screen(self, op=None):
         """The "screen" events of the trace (op, page, fields...)."""
         return [e[1:] for e in self.events() if e and e[0] == "screen" and (op is None or e[1] == op)]
+
+    def lines(self):
+        """The chat and system lines the screens' chat panes showed."""
+        return [e[1] for e in self.events() if e and e[0] == "line"]
 
     def boxes(self):
         return [e[1:] for e in self.events() if e and e[0] == "box"]

@@ -45,15 +45,21 @@ class LoginCase(unittest.TestCase):
         shutil.rmtree(self.game, ignore_errors=True)
         shutil.rmtree(self.tmp, ignore_errors=True)
 
-    def start(self, scenario, answers=None):
-        """Starts the server with the scenario and the client against it."""
+    def text(self, key):
+        """The text of a key in the game directory's text table, as traced."""
+        return pdtest.text(self.game, key)
+
+    def start(self, scenario, answers=None, display_env=None):
+        """Starts the server with the scenario and the client against it:
+        headless, or on the display of display_env (pdtest.xvfb)."""
         self.log = os.path.join(self.tmp, "lobby.log")
         self.trace = os.path.join(self.tmp, "trace.txt")
         server = ServerProcess("lobby_server.py", ["--ini", os.path.join(self.game, "server.ini"),
                                                    "--scenario", scenario], log=self.log)
         self.servers.append(server)
-        env = dict(os.environ)
-        env["PDROME_HEADLESS"] = "1"
+        env = dict(display_env or os.environ)
+        if display_env is None:
+            env["PDROME_HEADLESS"] = "1"
         env["PDROME_TRACE"] = self.trace
         env.pop("PDROME_ANSWERS", None)
         if answers is not None:

@@ -1,11 +1,13 @@
 """Shared helpers for the end-to-end tests: paths of the build, a free port,
 a copy of the staged game directory per test, reading the trace, and an Xvfb
 display for the tests that use the real SDL backend."""
+import atexit
 import contextlib
 import os
 import shutil
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -23,8 +25,23 @@ def free_port():
 def game_copy():
     """A private copy of the staged game directory (tests run in parallel)."""
     d = tempfile.mkdtemp(prefix="pdgame.")
+    # Each copy is tens of megabytes and hundreds of tests make one: it goes
+    # when the test's process ends (PD_KEEP_GAME=1 keeps it for a post-mortem).
+    if os.environ.get("PD_KEEP_GAME") != "1":
+        atexit.register(shutil.rmtree, d, True)
     shutil.copytree(GAME_DIR, d, dirs_exist_ok=True, symlinks=True)
     return d
+
+
+def text(game, key):
+    """The text of a key in a game directory's text table, as the trace
+    writes it (UTF-8, a line break as \\n)."""
+    with open(os.path.join(game, "data", "local", "austr", "info", "stringtable.dat"), "rb") as f:
+        for line in f.read().decode("cp949").splitlines():
+            k, _, v = line.partition("\t")
+            if k == key:
+                return v
+    raise KeyError(key)
 
 
 def wait_for(predicate, seconds=10):
@@ -56,20 +73,38 @@ def read_trace(path):
         return [line.rstrip("\n").split("\t") for line in f if line.strip()]
 
 
+def isolate():
+    """Re-runs the calling test in process and network namespaces of its own
+    (scripts/isolated --net), unless it already runs in them, as every test
+    does under CTest. Returns in the isolated process; False when namespaces
+    are refused here (the test then runs as it is)."""
+    if os.environ.get("PD_ISOLATED") == "net":
+        return True
+    probe = subprocess.run(["unshare", "-rnpf", "--mount-proc", "true"], capture_output=True)
+    if probe.returncode != 0:
+        return False
+    sys.stdout.flush()
+    script = os.path.join(SOURCE_DIR, "scripts", "isolated")
+    os.execv(script, [script, "--net", sys.executable] + sys.argv)
+
+
 @contextlib.contextmanager
-def xvfb(width=1280, height=1024):
-    """Starts Xvfb on a free display and yields the environment to use."""
-    for n in range(90, 140):
-        if not os.path.exists("/tmp/.X%d-lock" % n):
-            break
-    proc = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+def xvfb(width=1280, height=1024, extra=()):
+    """Starts Xvfb on a display it picks itself and yields the environment to
+    use (extra: more Xvfb arguments; "-fbdir DIR" keeps the screen in a
+    file there, which capture_window reads)."""
+    r, w = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % (width, height),
+                             "-nolisten", "tcp"] + list(extra), pass_fds=(w,), stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    os.close(w)
     try:
-        deadline = time.time() + 10
-        while not os.path.exists("/tmp/.X11-unix/X%d" % n) and time.time() < deadline:
-            time.sleep(0.05)
+        with os.fdopen(r) as f:
+            n = f.readline().strip()
+        if not n:
+            raise RuntimeError("Xvfb did not start")
         env = dict(os.environ)
-        env["DISPLAY"] = ":%d" % n
+        env["DISPLAY"] = ":%s" % n
         env.pop("PDROME_HEADLESS", None)
         env["SDL_AUDIODRIVER"] = "dummy"
         # Sanitizer builds: the system D-Bus library (SDL's video and input
@@ -80,6 +115,34 @@ def xvfb(width=1280, height=1024):
     finally:
         proc.terminate()
         proc.wait()
+
+
+def capture_window(fbdir, x, y, width, height, path):
+    """What the X screen shows in the window at (x, y), width x height, as
+    the 640 x 480 frame (a window scaled by a whole factor is sampled back)
+    in a 24-bit BMP: a screenshot from outside the program, read from the
+    screen file of Xvfb -fbdir (XWD, 32 bits a pixel, B G R X)."""
+    import struct
+    with open(os.path.join(fbdir, "Xvfb_screen0"), "rb") as f:
+        data = f.read()
+    fields = struct.unpack_from(">25I", data, 0)
+    header, bpp, stride, ncolors = fields[0], fields[11], fields[12], fields[19]
+    assert bpp == 32, bpp
+    pixels = header + 12 * ncolors
+    sx, sy = width // 640, height // 480
+    rows = []
+    for row in range(479, -1, -1):
+        base = pixels + (y + row * sy) * stride
+        line = bytearray()
+        for col in range(640):
+            at = base + (x + col * sx) * 4
+            line += data[at:at + 3]
+        rows.append(bytes(line))
+    body = b"".join(rows)
+    with open(path, "wb") as f:
+        f.write(b"BM" + struct.pack("<IHHI", 54 + len(body), 0, 0, 54))
+        f.write(struct.pack("<IiiHHIIiiII", 40, 640, 480, 1, 24, 0, len(body), 2835, 2835, 0, 0))
+        f.write(body)
 
 
 def run_picture_test(program, gtest_filter, out_name, env_var, images):
@@ -117,3 +180,109 @@ def run_picture_test(program, gtest_filter, out_name, env_var, images):
             assert bw % 640 == 0 and bh * 640 == bw * 480, (bw, bh)
     print("picture saved in", out)
     return 0
+
+
+def read_bmp(path):
+    """A 24-bit BMP as (width, height, rows of RGB bytes, top row first)."""
+    import struct
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:2] == b"BM", path
+    offset, = struct.unpack_from("<I", data, 10)
+    w, h = struct.unpack_from("<ii", data, 18)
+    bpp, = struct.unpack_from("<H", data, 28)
+    assert bpp == 24, (path, bpp)
+    stride = (w * 3 + 3) & ~3
+    rows = []
+    for y in range(abs(h)):
+        src = abs(h) - 1 - y if h > 0 else y
+        bgr = data[offset + src * stride:offset + src * stride + w * 3]
+        rgb = bytearray(len(bgr))
+        rgb[0::3], rgb[1::3], rgb[2::3] = bgr[2::3], bgr[1::3], bgr[0::3]
+        rows.append(bytes(rgb))
+    return w, abs(h), rows
+
+
+def write_bmp(path, w, rows):
+    """Writes rows of RGB bytes as a 24-bit BMP."""
+    import struct
+    stride = (w * 3 + 3) & ~3
+    body = bytearray()
+    for rgb in reversed(rows):
+        bgr = bytearray(len(rgb))
+        bgr[0::3], bgr[1::3], bgr[2::3] = rgb[2::3], rgb[1::3], rgb[0::3]
+        body += bgr + bytes(stride - len(bgr))
+    head = struct.pack("<2sIHHI", b"BM", 54 + len(body), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, w, len(rows), 1, 24, 0, len(body), 2835, 2835, 0, 0)
+    with open(path, "wb") as f:
+        f.write(head + info + body)
+
+
+class XServer:
+    """What a player's eyes see of an X display: its screen's pixels (libX11
+    through ctypes), and how many core fonts match a pattern."""
+
+    def __init__(self, display):
+        import ctypes
+        import ctypes.util
+        self.ct = ctypes
+        self.x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XGetImage.restype = ctypes.c_void_p
+        self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                       ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x11.XListFonts.restype = ctypes.c_void_p
+        self.x11.XListFonts.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int,
+                                        ctypes.POINTER(ctypes.c_int)]
+        self.dpy = self.x11.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError("cannot open display " + display)
+
+    def core_fonts(self, pattern):
+        n = self.ct.c_int(0)
+        self.x11.XListFonts(self.dpy, pattern.encode(), 100, self.ct.byref(n))
+        return n.value
+
+    def screenshot(self, w, h):
+        """The screen's top-left w x h pixels as rows of RGB bytes."""
+        ct = self.ct
+
+        class XImage(ct.Structure):
+            _fields_ = [("width", ct.c_int), ("height", ct.c_int), ("xoffset", ct.c_int), ("format", ct.c_int),
+                        ("data", ct.c_void_p), ("byte_order", ct.c_int), ("bitmap_unit", ct.c_int),
+                        ("bitmap_bit_order", ct.c_int), ("bitmap_pad", ct.c_int), ("depth", ct.c_int),
+                        ("bytes_per_line", ct.c_int), ("bits_per_pixel", ct.c_int)]
+
+        root = self.x11.XDefaultRootWindow(self.dpy)
+        p = self.x11.XGetImage(self.dpy, root, 0, 0, w, h, 0xFFFFFFFF, 2)  # ZPixmap
+        img = ct.cast(p, ct.POINTER(XImage)).contents
+        assert img.bits_per_pixel == 32 and img.byte_order == 0, (img.bits_per_pixel, img.byte_order)
+        data = ct.string_at(img.data, img.bytes_per_line * h)
+        rows = []
+        for y in range(h):
+            bgrx = data[y * img.bytes_per_line:y * img.bytes_per_line + w * 4]
+            rgb = bytearray(w * 3)
+            rgb[0::3], rgb[1::3], rgb[2::3] = bgrx[2::4], bgrx[1::4], bgrx[0::4]
+            rows.append(bytes(rgb))
+        return rows
+
+
+def find_picture(screen, rows):
+    """Where a picture (rows of RGB bytes) shows pixel for pixel on a screen
+    (rows of RGB bytes): (x, y) of its top-left, or None."""
+    first = rows[0]
+    for y in range(len(screen) - len(rows) + 1):
+        start = 0
+        while True:
+            i = screen[y].find(first, start)
+            if i < 0:
+                break
+            if i % 3 == 0:
+                x = i // 3
+                if all(screen[y + k][i:i + len(r)] == r for k, r in enumerate(rows)):
+                    return x, y
+            start = i + 1
+    return None

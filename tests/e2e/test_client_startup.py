@@ -1,6 +1,5 @@
 """The client's start-up road from outside: headless, from a copy of the
 staged game directory, against the scripted lobby server."""
-import fcntl
 import os
 import shutil
 import subprocess
@@ -20,26 +19,34 @@ PORTAL_TEXT = "This program runs properly only in Lumenport web.\\n Would you li
 
 
 class Client:
-    """pdrome.exe started headless in a game directory, with its trace."""
+    """pdrome.exe started in a game directory: headless with a trace by
+    default, or with no trace, or with neither a display nor headless."""
 
-    def __init__(self, game, args, answers=None):
+    def __init__(self, game, args, answers=None, trace=True, headless=True):
         self.trace = os.path.join(game, "trace-%d.txt" % time.monotonic_ns())
         env = dict(os.environ)
-        env["PDROME_HEADLESS"] = "1"
-        env["PDROME_TRACE"] = self.trace
+        for name in ("PDROME_HEADLESS", "PDROME_TRACE", "PDROME_ANSWERS", "DISPLAY", "WAYLAND_DISPLAY"):
+            env.pop(name, None)
+        if headless:
+            env["PDROME_HEADLESS"] = "1"
+        if trace:
+            env["PDROME_TRACE"] = self.trace
         if answers is not None:
             env["PDROME_ANSWERS"] = answers
-        else:
-            env.pop("PDROME_ANSWERS", None)
+        self.stderr = ""
         self.proc = subprocess.Popen([os.path.join(game, "pdrome.exe")] + list(args), cwd=game, env=env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
     def wait(self, seconds=10):
-        return self.proc.wait(seconds)
+        """Waits for the end; returns the exit code and keeps standard error."""
+        _, err = self.proc.communicate(timeout=seconds)
+        self.stderr = err.decode("utf-8", "replace")
+        return self.proc.returncode
 
     def stop(self):
         pdtest.stop(self.proc, 5)
-        self.proc.stderr.close()
+        if not self.proc.stderr.closed:
+            self.proc.stderr.close()
 
     def events(self):
         return pdtest.read_trace(self.trace)
@@ -66,23 +73,7 @@ def requests(log, name):
     return [r for r in scripted.read_log(log) if r.get("dir") == "in" and r.get("name") == name]
 
 
-# The client's single-run guard sees every pdrome.exe of the machine, also
-# those of test runs in other build trees; this lock keeps such runs that take
-# it apart (CTest's resource lock covers one build tree only).
-LOCK_PATH = os.path.join(tempfile.gettempdir(), "pdrome-e2e.lock")
-
-
 class ClientStartup(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.lock = open(LOCK_PATH, "a")
-        fcntl.flock(cls.lock, fcntl.LOCK_EX)
-
-    @classmethod
-    def tearDownClass(cls):
-        fcntl.flock(cls.lock, fcntl.LOCK_UN)
-        cls.lock.close()
-
     def setUp(self):
         self.game = pdtest.game_copy()
         self.tmp = tempfile.mkdtemp(prefix="pdclient.")
@@ -97,8 +88,8 @@ class ClientStartup(unittest.TestCase):
         shutil.rmtree(self.game, ignore_errors=True)
         shutil.rmtree(self.tmp, ignore_errors=True)
 
-    def client(self, args, answers=None):
-        c = Client(self.game, args, answers)
+    def client(self, args, answers=None, **kw):
+        c = Client(self.game, args, answers, **kw)
         self.clients.append(c)
         return c
 
@@ -129,39 +120,65 @@ class ClientStartup(unittest.TestCase):
 
     def test_a_dead_port_shows_the_lobby_not_found_box_and_the_program_ends(self):
         c = self.client(["TK,127.0.0.1,%d" % pdtest.free_port()])
-        self.assertEqual(c.wait(), 0)
-        self.assertEqual(c.boxes(), [["cmb3", "", "The lobby server was not found."]])
-        self.assertEqual(c.events()[-1], ["exit", "0"])
+        text = pdtest.text(self.game, "PANEL_FOUND_NOT_LOBBY_SERVER")
+        self.assertEqual(c.wait(), 1)
+        self.assertEqual(c.boxes(), [["cmb3", "", text]])
+        self.assertEqual(c.events()[-1], ["exit", "1"])
+        self.assertEqual(c.stderr, "Plinkerdrome: %s\n" % text)
 
     def test_a_second_instance_shows_the_already_running_box(self):
         server, log = self.lobby()
         first = self.client(["TK,127.0.0.1,%d" % server.port])
         self.assertTrue(pdtest.wait_for(lambda: requests(log, "LoginRequest")))
         second = self.client(["TK2,127.0.0.1,%d" % server.port])
-        self.assertEqual(second.wait(), 0)
+        self.assertEqual(second.wait(), 1)
         self.assertEqual(second.boxes(),
                          [["ok", "Plinkerdrome", "Plinkerdrome is already running on your computer."]])
+        self.assertEqual(second.stderr, "Plinkerdrome: Plinkerdrome is already running on your computer.\n")
         self.assertEqual(len(requests(log, "LoginRequest")), 1)
         self.assertIsNone(first.proc.poll())
 
-    def test_without_server_ini_the_client_says_so_and_ends(self):
-        os.remove(os.path.join(self.game, "server.ini"))
-        c = self.client(["TK,127.0.0.1,%d" % pdtest.free_port()])
-        self.assertEqual(c.wait(), 0)
-        boxes = c.boxes()
-        self.assertEqual(len(boxes), 1)
-        self.assertEqual(boxes[0][:2], ["ok", "Plinkerdrome"])
-        self.assertIn("server.ini", boxes[0][2])
-        self.assertNotIn("page", [e[0] for e in c.events()])
+    def test_a_missing_or_bad_server_ini_ends_with_a_message_on_standard_error(self):
+        ini = os.path.join(self.game, "server.ini")
+        with open(ini, "rb") as f:
+            good = f.read()
+        bad_keys = b"".join(l for l in good.splitlines(True) if not l.startswith(b"PACKET_KEYS")) + \
+            b"PACKET_KEYS = 1 2 zz\n"
+        # (contents or None for a missing file, headless, traced)
+        for contents, headless, traced in ((None, True, True), (None, True, False), (None, False, False),
+                                           (bad_keys, True, False)):
+            case = (contents is not None, headless, traced)
+            if contents is None:
+                if os.path.exists(ini):
+                    os.remove(ini)
+            else:
+                with open(ini, "wb") as f:
+                    f.write(contents)
+            c = self.client(["TK,127.0.0.1,%d" % pdtest.free_port()], trace=traced, headless=headless)
+            self.assertEqual(c.wait(), 1, case)
+            lines = c.stderr.splitlines()
+            self.assertEqual(len(lines), 1, (case, c.stderr))
+            self.assertTrue(lines[0].startswith("Plinkerdrome: ") and "server.ini" in lines[0], (case, lines))
+            if traced:
+                boxes = c.boxes()
+                self.assertEqual(len(boxes), 1)
+                self.assertEqual(boxes[0], ["ok", "Plinkerdrome", lines[0][len("Plinkerdrome: "):]])
+                self.assertNotIn("page", [e[0] for e in c.events()])
+                self.assertEqual(c.events()[-1], ["exit", "1"])
+            else:
+                self.assertFalse(os.path.exists(c.trace))
 
     def test_an_empty_or_bad_command_line_shows_the_portal_question(self):
         for args in ([], ["TK,127.0.0.1"], ["TK,127.0.0.1,0"], ["TK,127.0.0.1,70000"]):
             c = self.client(args, answers="no")
-            self.assertEqual(c.wait(), 0, args)
+            self.assertEqual(c.wait(), 1, args)
             self.assertEqual(c.boxes(), [["yesno", "Plinkerdrome", PORTAL_TEXT]], args)
+            self.assertIn("TICKET,host,port", c.stderr, args)
             # The program ends without a window.
             self.assertNotIn("page", [e[0] for e in c.events()], args)
 
 
 if __name__ == "__main__":
+    # The second-instance case must see only this test's clients.
+    pdtest.isolate()
     unittest.main()

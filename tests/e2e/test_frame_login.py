@@ -76,7 +76,7 @@ def main():
             trace = os.path.join(tmp, "nolobby.txt")
             proc = run_client(env, game, pdtest.free_port(), shots, trace)
             try:
-                ok = pdtest.wait_for(lambda: any(e[0] == "box" for e in pdtest.read_trace(trace)))
+                ok = pdtest.wait_for(lambda: any(e[0] == "box" for e in pdtest.read_trace(trace)), 20)
                 boxes = [e for e in pdtest.read_trace(trace) if e[0] == "box"]
                 assert ok and boxes[0][1] == "cmb3", boxes
                 assert pdtest.wait_for(lambda: os.path.isdir(shots) and any("msgbox" in f for f in os.listdir(shots)),

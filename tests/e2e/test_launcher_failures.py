@@ -1,4 +1,4 @@
-"""Failures end the run with their box and start nothing: a refused hello, a
+"""Failures end the run with their box, start nothing and exit with 1: a refused hello, a
 file list that cannot be fetched, names from the server that would leave the
 game directory (file list and zip entries), a refused file, a bad block size,
 an oversized data packet. Nothing is ever written outside the game
@@ -57,6 +57,7 @@ def main():
         b = lt.boxes(trace)
         lt.check(len(b) == 1 and b[0][2] == "Launcher" and text in b[0][3], "%s: box %r" % (name, b))
         lt.check(not lt.client_runs(game), "%s: nothing started" % name)
+        lt.check(trace[-1] == ["exit", "1"], "%s: the run ends in failure: %r" % (name, trace[-1:]))
         lt.check(os.listdir(parent) == ["game"], "%s: nothing outside: %r" % (name, os.listdir(parent)))
         for p in ("/tmp/escaped.txt", "/tmp/escaped_abs.txt"):
             lt.check(not os.path.exists(p), "%s: %s not written" % (name, p))

@@ -1,7 +1,9 @@
 """The launcher window on a real display (Xvfb): the background, both
 progress bars and the news page fetched from a loopback HTTP server, drawn
-with litehtml. The window's picture is saved in the build tree as
-launcher_window.bmp."""
+with litehtml. The same news served as EUC-KR (named by a meta tag only)
+shows pixel for pixel as it does in UTF-8, Hangul included. The window's
+pictures are saved in the build tree as launcher_window.bmp and
+launcher_window_euckr.bmp."""
 import http.server
 import os
 import shutil
@@ -15,22 +17,32 @@ import pdtest
 
 lt.enter_namespaces()
 
-NEWS = """<html><head><title>news</title><style>h1 { color: #a01010 }</style></head>
+NEWS = """<html><head><title>news</title>%s<style>h1 { color: #a01010 }</style></head>
 <body style="background: #fffdf0">
 <h1>PDrome news</h1>
 <p>New track <b>Crystal Canyon</b> is open. 새 트랙이 열렸습니다!</p>
 <ul><li>Soccer mode: goal fixes</li><li>Battle items rebalanced</li></ul>
 <table border="1"><tr><td>Server</td><td>online</td></tr></table>
 </body></html>"""
+# (page bytes, Content-Type): the UTF-8 page says so in its header, the
+# EUC-KR one only in its meta tag, as such pages usually do.
+PAGES = {
+    "utf8": ((NEWS % '<meta charset="utf-8">').encode("utf-8"), "text/html; charset=utf-8"),
+    "euckr": ((NEWS % '<meta http-equiv="Content-Type" content="text/html; charset=euc-kr">').encode("euc-kr"),
+              "text/html"),
+}
+NEWS_RECT = (2, 161, 396, 331)  # the window's news rectangle: left, top, right, bottom
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
     served = []
 
+    page = "utf8"
+
     def do_GET(self):
-        body = NEWS.encode("utf-8")
+        body, content_type = PAGES[Handler.page]
         self.send_response(200)
-        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
@@ -55,11 +67,10 @@ def read_bmp(path):
     return w, abs(h), rows
 
 
-def main():
-    httpd = http.server.HTTPServer(("127.0.0.1", 0), Handler)
-    threading.Thread(target=httpd.serve_forever, daemon=True).start()
-    url = "http://127.0.0.1:%d/news.html" % httpd.server_address[1]
-
+def show(url, page, out_name):
+    """Runs the launcher with the news page; returns the window's picture."""
+    Handler.page = page
+    Handler.served = []
     root = lt.make_root()
     with open(os.path.join(root, "recent.ntc"), "w") as f:
         f.write(url + "\r\n")
@@ -86,19 +97,33 @@ def main():
         lt.check(Handler.served, "news page fetched")
         lt.check(os.path.exists(shot), "window picture written")
         lt.check(not lt.client_runs(game), "client waits for the page to close")
-        out = os.path.join(pdtest.BINARY_DIR, "launcher_window.bmp")
+        out = os.path.join(pdtest.BINARY_DIR, out_name)
         shutil.copy(shot, out)
-        w, h, rows = read_bmp(out)
-        flat = [p for r in rows for p in r]
-        page = sum(1 for p in flat if p == 0xFFFDF0)
-        blocks = sum(1 for p in flat if p == 0x7CFC9A)
-        red = sum(1 for p in flat if (p >> 16) > 0x80 and ((p >> 8) & 0xFF) < 0x40 and (p & 0xFF) < 0x40)
-        lt.check(page > 20000, "news page background shown (%d px)" % page)
-        lt.check(blocks >= 66 * 2, "progress blocks shown (%d px)" % blocks)
-        lt.check(red > 50, "the page's heading drawn (%d px)" % red)
-        print("ok: window picture %dx%d in %s" % (w, h, out))
         for pid in lt.launcher_processes(game):
             os.kill(pid, 15)
+    return read_bmp(out)
+
+
+def main():
+    httpd = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+    threading.Thread(target=httpd.serve_forever, daemon=True).start()
+    url = "http://127.0.0.1:%d/news.html" % httpd.server_address[1]
+
+    w, h, rows = show(url, "utf8", "launcher_window.bmp")
+    flat = [p for r in rows for p in r]
+    page = sum(1 for p in flat if p == 0xFFFDF0)
+    blocks = sum(1 for p in flat if p == 0x7CFC9A)
+    red = sum(1 for p in flat if (p >> 16) > 0x80 and ((p >> 8) & 0xFF) < 0x40 and (p & 0xFF) < 0x40)
+    lt.check(page > 20000, "news page background shown (%d px)" % page)
+    lt.check(blocks >= 66 * 2, "progress blocks shown (%d px)" % blocks)
+    lt.check(red > 50, "the page's heading drawn (%d px)" % red)
+    print("ok: window picture %dx%d" % (w, h))
+
+    _, _, euckr = show(url, "euckr", "launcher_window_euckr.bmp")
+    left, top, right, bottom = NEWS_RECT
+    news = [r[left:right] for r in rows[top:bottom]]
+    lt.check(news == [r[left:right] for r in euckr[top:bottom]], "the EUC-KR page shows as the UTF-8 one")
+    print("ok: the EUC-KR page shows as the UTF-8 one")
     httpd.shutdown()
     print("ok")
 

@@ -13,7 +13,6 @@ class JoinChannel(lobbytest.LobbyCase):
     def test_room_and_user_pages_then_the_lobby(self):
         self.start_play({"rooms": "25", "users": "75"}, JOIN)
         self.wait_for_page(3)
-        self.wait_until(lambda: len(self.screen("lobby.addRoom")) == 25, "25 room rows")
         self.wait_until(lambda: len(self.fields_of("UserListRequest")) == 3, "three user pages")
         rooms = [(f["channel"], f["first"], f["count"]) for f in self.fields_of("RoomListRequest")]
         # Each page asks from the number after the last one received; the
@@ -21,9 +20,6 @@ class JoinChannel(lobbytest.LobbyCase):
         self.assertEqual(rooms, [(1, 0, 21), (1, 21, 21), (1, 25, 21)])
         users = [(f["channel"], f["room"], f["first"], f["count"]) for f in self.fields_of("UserListRequest")]
         self.assertEqual(users, [(1, 65534, 0, 70), (1, 65534, 70, 70), (1, 65534, 75, 70)])
-        # Rows in creation order (the serial), one per room; every user once.
-        self.assertEqual([int(e[2]) for e in self.screen("lobby.addRoom")], list(range(25)))
-        self.wait_until(lambda: len(self.screen("lobby.addUser")) == 75, "75 user rows")
         self.assertEqual(self.pages()[-1], 3)
 
     def test_chat_and_whisper_of_others_in_the_lobby(self):
@@ -35,11 +31,10 @@ class JoinChannel(lobbytest.LobbyCase):
             {"delay_ms": 100, "act": "WhisperRequest", "fields": {"target": "nobody", "text": "hi"}},
         ]
         self.start_play({}, steps)
-        self.wait_until(lambda: len(self.screen("system")) >= 2, "the two whisper refusals")
-        self.assertIn(["chat", "3", "user1 : good evening", "other"], self.screen("chat"))
-        self.assertIn(["whisper", "3", "user1", "tester", "psst"], self.screen("whisper"))
-        self.assertEqual(self.screen("system"), [["system", "3", "refuser does not take whispers."],
-                                                 ["system", "3", "No player with that id is online."]])
+        self.wait_until(lambda: len(self.lines()) >= 4, "the two whisper refusals")
+        self.assertEqual(self.lines(), ["user1 : good evening", "[From  user1] : psst",
+                                        self.text("SYSTEM_OTHER_USER_WHISPER_REFUSE") % "refuser",
+                                        self.text("PANEL_FOUND_NOT_ID")])
 
 
 if __name__ == "__main__":

@@ -38,7 +38,7 @@ class RaceRoad(lobbytest.LobbyCase):
                         [f["first"] for f in self.fields_of("UserListRequest")].count(0) == 2, "the lobby's lists again")
         # Result 11 with no game-link loss: the game server was lost; the box
         # a page switch does not hide.
-        self.assertIn(["cmb2", "", "The connection to the game server was lost."],
+        self.assertIn(["cmb2", "", self.text("PANEL_DISCONNECT_GAME_SERVER")],
                       [b for b in self.boxes() if b[0] == "cmb2"])
 
 

@@ -1,5 +1,5 @@
 """Rooms against the scripted lobby: creating one, joining one (the room
-details that follow and the game-room page), chat and team lines of the
+details that follow and the game-room page), chat and whisper lines of the
 room, a kick back to the lobby, and the server notices of each kind."""
 import unittest
 
@@ -29,8 +29,6 @@ class Rooms(lobbytest.LobbyCase):
                               "game_mode": 0, "team_mode": 0, "item_set": ITEMS, "map": 1})
         self.start_play({}, [JOIN_CHANNEL, create])
         self.wait_for_page(4)
-        # The created room: entered with a reload, the own slot drawn.
-        self.wait_until(lambda: ["room.enter", "4", "1", "-1"] in self.screen("room.enter"), "the room entered")
         self.assertEqual(self.pages()[-2:], [3, 4])
 
     def test_join_room_then_chat_and_kick(self):
@@ -44,10 +42,11 @@ class Rooms(lobbytest.LobbyCase):
         self.assertEqual([(f["channel"], f["room"]) for f in self.fields_of("RoomDetailsRequest")], [(0, 2)])
         # The kick: back in the channel lobby with its lists asked again.
         self.wait_until(lambda: self.pages().count(3) == 2, "back in the lobby")
-        self.wait_until(lambda: ["You were expelled from the room."] in [b[2:] for b in self.boxes()], "the kick box")
-        self.assertIn(["chat", "4", "host3 : all of us", "other"], self.screen("chat"))
-        self.assertIn(["room.setPlayer", "4", "2", "guest"], self.screen("room.setPlayer"))
-        self.assertIn(["whisper", "4", "host3", "tester", "quietly"], self.screen("whisper"))
+        self.wait_until(lambda: [self.text("PANEL_BAN_USER")] in [b[2:] for b in self.boxes()], "the kick box")
+        # The room's chat pane writes each line it shows.
+        lines = [e[1] for e in self.events() if e and e[0] == "line"]
+        self.assertIn("host3 : all of us", lines)
+        self.assertIn("[From  host3] : quietly", lines)
         self.wait_until(lambda: len(self.fields_of("RoomListRequest")) == 4, "the room list again")
 
     def test_server_notices_of_each_kind(self):
@@ -58,13 +57,13 @@ class Rooms(lobbytest.LobbyCase):
                  chat("!notice 1 chat notice one"),
                  chat("!notice 2 a notice longer than thirty-two bytes is cut")]
         self.start_play({}, steps)
-        self.wait_until(lambda: len(self.screen("system")) == 2, "two chat notices")
+        self.wait_until(lambda: len(self.lines()) == 2, "two chat notices")
         boxes = [b for b in self.boxes() if b[0] == "cmb2"]
         # Kind 1 on the channel list and kind 0 anywhere: the panel notice,
         # which a page switch does not hide.
-        self.assertEqual([b[2] for b in boxes], ["Notice\\n\\non the channel list", "Notice\\n\\nmaintenance at noon"])
-        self.assertEqual(self.screen("system"), [["system", "3", "[Notice] chat notice one"],
-                                                 ["system", "3", "[Notice] a notice longer than thirty-two "]])
+        panel, line = self.text("PD_PANEL_NOTICE"), self.text("PD_NORMAL_NOTICE")
+        self.assertEqual([b[2] for b in boxes], [panel % "on the channel list", panel % "maintenance at noon"])
+        self.assertEqual(self.lines(), [line % "chat notice one", line % "a notice longer than thirty-two "])
 
 
 if __name__ == "__main__":

@@ -418,16 +418,15 @@ class GameServerTest(Fixture):
     messages = gs.MESSAGE_TABLE
 
     def test_join_and_short_race(self):
-        _, c = self.start("race:clock_ms=20,sync_ms=0,bots=3")
+        server, c = self.start("race:clock_ms=20,sync_ms=0,bots=3,bot_scripts=3:5:1")
         c.send("TimeRequest", time=0x01020304)
         self.answer(c, 24, h("04 03 02 01"))
         c.send("GameJoinRequest", channel=2, room=5, slot=1)
         self.answer(c, 1, h("00"))
         c.send("GameReady")
         self.answer(c, 18, b"")
-        # The other car's relayed input and state come first, unasked.
+        # The bot's scripted input comes at its frame, unasked.
         self.answer(c, 19, h("03 05 00 00 00 01"))
-        self.assertEqual(c.expect("CarStateUpdate")["car"], 3)
         c.send("InputChange", frame=12, bits=3)
         self.answer(c, 19, h("01 0c 00 00 00 03"))
         state = dict(frame=7, time=9, car=1, x=1.5, z=-2.0, heading=0.0, vx=0.0, vz=0.0, flags=2)
@@ -445,6 +444,26 @@ class GameServerTest(Fixture):
         self.assertEqual(logged[1]["fields"], {"channel": 2, "room": 5, "slot": 1})
         self.assertEqual(logged[1]["payload"], "02050001")
 
+    def test_one_race_relays_to_every_client_and_delays_one(self):
+        server, a = self.start("race:clock_ms=20,sync_ms=0,players=2,delay=2:10,inject=3:200:beef")
+        b = FrameClient(server.port, KEYS, self.requests, self.messages, key_index=CLIENT_KEY)
+        self.addCleanup(b.close)
+        for c, slot in ((a, 1), (b, 2)):
+            c.send("GameJoinRequest", channel=0, room=0, slot=slot)
+            self.assertEqual(c.expect("GameJoinResult"), {"result": 0})
+        a.send("GameReady")
+        time.sleep(0.1)
+        self.assertIsNone(a.receive_frame(0.1))  # the clock waits for every player
+        b.send("GameReady")
+        for c in (a, b):
+            self.answer(c, 18, b"")
+            self.answer(c, 200, h("be ef"))  # injected at frame 3
+        started = time.monotonic()
+        a.send("InputChange", frame=30, bits=1)
+        self.answer(a, 19, h("01 1e 00 00 00 01"))
+        self.answer(b, 19, h("01 1e 00 00 00 01"))
+        self.assertGreaterEqual(time.monotonic() - started, 0.35)  # ten frames late for car 2
+
     def test_join_refused_and_arena_standings(self):
         _, c = self.start("join-refused:3")
         c.send("GameJoinRequest", channel=0, room=0, slot=0)
@@ -458,6 +477,8 @@ class GameServerTest(Fixture):
 
     def test_time_sync(self):
         _, c = self.start("race:clock_ms=0,sync_ms=100")
+        c.send("GameJoinRequest", channel=0, room=0, slot=0)
+        c.expect("GameJoinResult")
         c.send("GameReady")
         c.expect("RaceClockStart")
         sync = c.expect("TimeSync")

@@ -179,7 +179,8 @@ def race_page(s, game_scenario):
         assert pdtest.wait_for(lambda: s.game_requests("GameReady")), "the race never ran"
     else:
         time.sleep(0.3)
-    refusals = lambda: [e for e in s.events("line") if e[1] == "You cannot leave during a race."]  # noqa: E731
+    refusal = pdtest.text(s.game, "SYSTEM_CANNOT_GAME_EXIT")
+    refusals = lambda: [e for e in s.events("line") if e[1] == refusal]  # noqa: E731
     s.press("ctrl+alt+Escape")  # evilwm asks the window to close
     if running:
         assert pdtest.wait_for(lambda: len(refusals()) == 1, 5), "no refusal line: %r" % s.events()[-10:]

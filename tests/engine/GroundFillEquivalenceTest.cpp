@@ -1,5 +1,6 @@
 // The ground filler against a plain reference: the filler batches its
-// perspective divisions and texel addresses for speed, and must still write
+// perspective divisions and texel addresses for speed, in each of its forms
+// (portable, and AVX2 where the processor has it), and must still write
 // exactly the pixels of the straightforward form below, which evaluates every
 // run end and every texel one at a time. Compared on the polygons the
 // viewport's clipper makes of the track mesh for a table of cameras, and on
@@ -223,22 +224,34 @@ class GroundFillEquivalence : public ::testing::Test {
 protected:
     void SetUp() override {
         texture = Texture();
-        fast.assign(kImageBytes, kUntouched);
-        slow.assign(kImageBytes, kUntouched);
+        Reset();
     }
-    // Both fills of one polygon; false (with the first differing pixel
-    // reported) when their images differ.
+    // The fills of one polygon, by the reference and by every form of the
+    // filler this processor has; false (with the first differing pixel
+    // reported) when an image differs from the reference's.
     bool Both(KProjectedVertex* const* poly, const char* what) {
-        FillGroundPolygon({fast.data(), texture.data()}, poly);
         reference::ReferenceFill({slow.data(), texture.data()}, poly);
-        if (std::memcmp(fast.data(), slow.data(), kImageBytes) == 0) return true;
-        std::size_t i = 0;
-        while (fast[i] == slow[i]) ++i;
-        ADD_FAILURE() << what << ": row " << i / kGroundWidth << " column " << i % kGroundWidth << ": "
-                      << int(fast[i]) << " instead of " << int(slow[i]);
-        return false;
+        bool same = true;
+        for (int f = 0; f < kForms; ++f) {
+            std::vector<u8>& fast = forms[f];
+            if (!FillGroundPolygonOn(kFormPaths[f], {fast.data(), texture.data()}, poly)) continue;
+            if (std::memcmp(fast.data(), slow.data(), kImageBytes) == 0) continue;
+            std::size_t i = 0;
+            while (fast[i] == slow[i]) ++i;
+            ADD_FAILURE() << what << " (" << kFormNames[f] << "): row " << i / kGroundWidth << " column "
+                          << i % kGroundWidth << ": " << int(fast[i]) << " instead of " << int(slow[i]);
+            same = false;
+        }
+        return same;
     }
-    std::vector<u8> texture, fast, slow;
+    void Reset() {
+        slow.assign(kImageBytes, kUntouched);
+        for (auto& f : forms) f.assign(kImageBytes, kUntouched);
+    }
+    static constexpr int kForms = 2;
+    static constexpr GroundFillPath kFormPaths[kForms] = {GroundFillPath::Portable, GroundFillPath::Avx2};
+    static constexpr const char* kFormNames[kForms] = {"portable", "AVX2"};
+    std::vector<u8> texture, slow, forms[kForms];
 };
 
 struct Camera {
@@ -296,8 +309,7 @@ TEST_F(GroundFillEquivalence, TrackMeshFromEveryCamera) {
         // The pass again, one polygon at a time; a second time without the
         // back-face test, so that turned-away polygons reach the filler too.
         for (u32 mode : {0u, static_cast<u32>(KViewport::kNoBackFace)}) {
-            fast.assign(kImageBytes, kUntouched);
-            slow.assign(kImageBytes, kUntouched);
+            Reset();
             int filled = 0;
             bool same = true;
             for (std::size_t t = 0; same && t + 2 < track.indices.size(); t += 3) {
@@ -324,7 +336,7 @@ TEST_F(GroundFillEquivalence, TrackMeshFromEveryCamera) {
                 same = Both(poly, cam.what);
             }
             if (mode == 0) {
-                EXPECT_TRUE(whole == fast) << "the polygons differ from the geometry pass's";
+                EXPECT_TRUE(whole == slow) << "the polygons differ from the geometry pass's";
                 if (cam.y > 0.0f) EXPECT_GT(filled, 0);
                 else EXPECT_EQ(filled, 0);
             } else {
@@ -372,10 +384,7 @@ TEST_F(GroundFillEquivalence, RandomPolygonsPastEveryBound) {
             poly[i] = &p;
         }
         if (!Both(poly, "random polygon")) break;
-        if (round % 100 == 99) {
-            fast.assign(kImageBytes, kUntouched);
-            slow.assign(kImageBytes, kUntouched);
-        }
+        if (round % 100 == 99) Reset();
     }
     // Degenerate lists draw the same (nothing, or a line): collapsed
     // vertices, a sliver one row high, non-finite input.

@@ -285,10 +285,18 @@ TEST(Connection, InvalidFramesLoseTheConnection) {
 
 TEST(Connection, EveryArrivalPatternDeliversTheSameMessages) {
     // Frames of every size class, fed in arrivals of many sizes: the held
-    // bytes move around the buffer, the messages must not change.
+    // bytes move around the buffer, the messages must not change. Every
+    // short length first, back to back: bodies are unscrambled in blocks
+    // that must neither miss a byte nor touch the frame after.
     TableScope table;
     std::vector<Message> sent;
     Blob stream;
+    for (std::size_t size = 0; size <= 80; ++size) {
+        Message m{static_cast<u8>(size), Payload(size, static_cast<u8>(size * 3))};
+        sent.push_back(m);
+        Blob f = Frame(static_cast<u8>(1 + size % 99), m.type, m.payload);
+        stream.insert(stream.end(), f.begin(), f.end());
+    }
     u32 x = 12345;
     for (int i = 0; i < 300; ++i) {
         x = x * 1103515245u + 12345u;

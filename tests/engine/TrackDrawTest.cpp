@@ -148,6 +148,43 @@ TEST_F(TrackDraw, BackdropLayersScrollWithTheHeading) {
     }
 }
 
+// The sky layers are drawn from the key runs found when they were uploaded;
+// the frame must hold exactly what plain keyed blits of the layers' pixels
+// give, far to near, for every scroll, wrapped or not, at each depth.
+TEST_F(TrackDraw, BackdropMatchesPlainKeyedBlitsOfTheLayers) {
+    const VikMap v = fixtures::GeneratedTrack();
+    const std::vector<std::uint8_t>* layers[3] = {&v.far, &v.middle, &v.near};
+    const int widths[3] = {640, 1280, 640};
+    for (plat::PixelFormat f : {plat::PixelFormat::Xrgb8888, plat::PixelFormat::Rgb565}) {
+        plat::ForceMode(plat::ModeOf(f));
+        KRenderer r;
+        ASSERT_TRUE(r.Init(nullptr, 1, 640, 480, "NanumGothic"));
+        KMap map;
+        ASSERT_TRUE(map.Load(&r, &rm, Write("sky.vik", v).c_str(), ""));
+        KViewport vp;
+        vp.Setup(&r, &rm, nullptr, 1.5707964f);
+        plat::Surface want(640, 480, f);
+        for (int s : {0, 1, 199, 640, 641, 700, 1000, 1278, 1279}) {
+            plat::Fill(r.RenderTarget(), {0, 0, 640, 480}, 0x345678);
+            plat::Fill(want, {0, 0, 640, 480}, 0x345678);
+            vp.heading = (static_cast<float>(s) + 0.5f) * 6.2831855f / 1280.0f;
+            map.DrawBackdrop(&vp);
+            ASSERT_EQ(map.backdropScroll, s);
+            const int offsets[3] = {s / 2, s, (2 * s) % 640};
+            for (int l = 0; l < 3; ++l)
+                for (int y = 0; y < 222; ++y)
+                    for (int x = 0; x < 640; ++x) {
+                        const int i = (*layers[l])[static_cast<std::size_t>(y) * widths[l] + (offsets[l] + x) % widths[l]];
+                        const u32 pixel = plat::ColorToPixel(f, plat::Rgb(v.skyPalette[i * 3], v.skyPalette[i * 3 + 1],
+                                                                           v.skyPalette[i * 3 + 2]));
+                        if (pixel != 0) want.SetRaw(x, y, pixel);  // black is the layers' key
+                    }
+            ASSERT_EQ(std::memcmp(r.RenderTarget().Data(), want.Data(), want.ByteSize()), 0)
+                << "format " << int(f) << " scroll " << s;
+        }
+    }
+}
+
 TEST_F(TrackDraw, SceneryArchivesNamesAndAnimation) {
     // Two archives in the sprite directory, one with "ani" (two frames of
     // 100 and 200 ms), and names the map must refuse.

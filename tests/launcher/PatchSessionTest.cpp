@@ -216,6 +216,54 @@ TEST_F(PatchSession, DownloadsTheListWithTimesModesAndEmptyFiles) {
     EXPECT_STREQ(e.downloadPath, ".\\sub\\dir\\a.bin");
 }
 
+// Files larger than the receive buffer, with blocks that make packets
+// straddle its end, sent in one burst so that a receive takes many packets
+// and the next file's reply follows in the same buffer: every file arrives
+// byte for byte, one data packet per step.
+TEST_F(PatchSession, LargeFilesArriveWholeOnePacketPerStep) {
+    const std::string stamp = "20230405060708";
+    struct File {
+        std::string name;
+        std::uint16_t block;
+        std::size_t size;
+    };
+    const File files[] = {{".\\a.bin", 9992, 700001}, {".\\b.bin", 4097, 300000}, {".\\c.bin", 7, 20000},
+                          {".\\d.bin", 9991, 9991}};
+    std::map<std::string, Served> served;
+    std::string list;
+    std::map<std::string, std::string> data;
+    std::uint32_t x = 99;
+    for (const File& f : files) {
+        std::string d(f.size, '\0');
+        for (char& c : d) {
+            x = x * 1103515245u + 12345u;
+            c = static_cast<char>(x >> 23);
+        }
+        data[f.name] = d;
+        std::string raw;
+        for (std::size_t i = 0; i < d.size(); i += f.block) raw += Raw(Packet(0, d.substr(i, f.block)));
+        Served one(0, f.block, d, raw);
+        served[f.name] = one;
+        list += Row(f.name, stamp, f.size, f.name);
+    }
+    served["filelist"] = Served(0, 9992, list);
+    FakePatch server(served);
+    CPatchSession session;
+    ASSERT_EQ(session.ConnectServer("127.0.0.1", server.Port()), 0);
+    ASSERT_EQ(session.LoadFileList("filelist"), 4);
+    int steps = 0, r;
+    while ((r = session.DownloadStep(1)) >= 0 && steps < 100000) {
+        ++steps;
+        PatchFileEntry e;
+        if (r == 1 && session.GetEntry(&e, -1) == 1) break;
+    }
+    EXPECT_EQ(r, 1);
+    int packets = 0;
+    for (const File& f : files) packets += static_cast<int>((f.size + f.block - 1) / f.block);
+    EXPECT_EQ(steps, packets);
+    for (const File& f : files) EXPECT_TRUE(ReadAll(f.name.c_str() + 2) == data[f.name]) << f.name;
+}
+
 TEST_F(PatchSession, ListWithUnsafeOrOverlongFieldsFails) {
     std::string longName = ".\\" + std::string(300, 'a');
     for (const std::string& list : {Row(".\\..\\x", "20230405060708", 1, ".\\..\\x"),

@@ -93,6 +93,95 @@ TEST(SurfaceColour, KeyedRowsLongerThanOneVector) {
     }
 }
 
+// Keyed blits and stretches from a surface with key runs draw exactly what
+// they draw without them: rows all key, all opaque, opaque runs with gaps shorter and
+// longer than the merge distance, single pixels at both ends; whole and
+// partial source rectangles, clipped at every side.
+TEST(SurfaceKeyRuns, BlitsDrawWhatThePlainKeyedBlitDraws) {
+    const int w = 150, h = 12;
+    // Row patterns: true where the pixel is the key.
+    auto isKey = [](int y, int x) {
+        switch (y) {
+            case 0: return true;
+            case 1: return false;
+            case 2: return x % 40 >= 35;              // gaps of 5 between runs of 35
+            case 3: return x % 80 >= 40;              // gaps of 40
+            case 4: return x != 0 && x != w - 1;      // a pixel at each end
+            case 5: return (x * 7 + 3) % 11 < 4;      // scattered
+            case 6: return x < 60 || x >= 61;         // one pixel in the middle
+            case 7: return x >= 30 && x < 120;        // a long gap
+            default: return ((x / 3 + y) * 2654435761u >> 28) < 7;
+        }
+    };
+    for (PixelFormat f : kFormats) {
+        Surface plain(w, h, f);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) plain.SetPixel(x, y, isKey(y, x) ? 0 : Rgb(40 + x, 200 - y * 9, 77));
+        plain.SetColorKey(0);
+        Surface runs = plain;
+        runs.FindKeyRuns();
+        ASSERT_TRUE(runs.HasKeyRuns());
+        ASSERT_FALSE(plain.HasKeyRuns());
+        const Rect sources[] = {{0, 0, w, h}, {1, 0, w - 1, h}, {37, 2, 81, 9}, {59, 0, 62, h}, {0, 5, 1, 6}};
+        const Point at[] = {{0, 0}, {5, 3}, {-20, -4}, {40, 1}, {-100, 0}};
+        const std::optional<Rect> clips[] = {std::nullopt, Rect{10, 2, 90, 11}, Rect{61, 0, 62, 20}};
+        for (const Rect& src : sources)
+            for (const Point& p : at)
+                for (const auto& clip : clips) {
+                    Surface a(120, 16, f), b(120, 16, f);
+                    Fill(a, a.Bounds(), 0x123456);
+                    Fill(b, b.Bounds(), 0x123456);
+                    Blit(a, p.x, p.y, plain, src, kBlitKeyed, clip);
+                    Blit(b, p.x, p.y, runs, src, kBlitKeyed, clip);
+                    ASSERT_EQ(std::memcmp(a.Data(), b.Data(), a.ByteSize()), 0)
+                        << "format " << int(f) << " source " << src.left << "," << src.top << " at " << p.x << ","
+                        << p.y;
+                }
+        // BltFast goes the same way.
+        Surface a(w, h, f), b(w, h, f);
+        BltFast(a, 0, 0, plain, w, h, true);
+        BltFast(b, 0, 0, runs, w, h, true);
+        EXPECT_EQ(std::memcmp(a.Data(), b.Data(), a.ByteSize()), 0);
+        // Stretched larger and smaller, mirrored or not, clipped.
+        const Rect stretches[] = {{0, 0, 300, 30}, {-40, 2, 70, 9}, {10, -5, 600, 40}, {3, 1, 4, 2}};
+        for (const Rect& to : stretches)
+            for (unsigned mirror : {0u, unsigned{kBlitMirror}}) {
+                Surface sa(200, 24, f), sb(200, 24, f);
+                Fill(sa, sa.Bounds(), 0x123456);
+                Fill(sb, sb.Bounds(), 0x123456);
+                StretchBlit(sa, to, plain, {5, 0, w - 3, h}, kBlitKeyed | mirror, Rect{0, 0, 190, 20});
+                StretchBlit(sb, to, runs, {5, 0, w - 3, h}, kBlitKeyed | mirror, Rect{0, 0, 190, 20});
+                EXPECT_EQ(std::memcmp(sa.Data(), sb.Data(), sa.ByteSize()), 0)
+                    << "format " << int(f) << " stretch to " << to.left << "," << to.right << " mirror " << mirror;
+            }
+    }
+}
+
+// A change of the pixels or of the key after the runs were found forgets
+// them, so that a blit never draws from stale runs.
+TEST(SurfaceKeyRuns, ForgottenWhenThePixelsOrTheKeyChange) {
+    auto blitRow = [](const Surface& src) {
+        Surface dst(8, 1, PixelFormat::Xrgb8888);
+        Fill(dst, dst.Bounds(), 0x0000FF);
+        Blit(dst, 0, 0, src, src.Bounds(), kBlitKeyed);
+        return dst.GetPixel(4, 0);
+    };
+    Surface s(8, 1, PixelFormat::Xrgb8888);
+    s.SetColorKey(0);
+    s.FindKeyRuns();
+    EXPECT_EQ(blitRow(s), 0x0000FFu);  // all key
+    s.SetPixel(4, 0, 0xFF0000);
+    EXPECT_FALSE(s.HasKeyRuns());
+    EXPECT_EQ(blitRow(s), 0xFF0000u);
+    s.FindKeyRuns();
+    s.SetColorKey(0xFF0000);
+    EXPECT_FALSE(s.HasKeyRuns());
+    EXPECT_EQ(blitRow(s), 0x0000FFu);
+    s.FindKeyRuns();
+    reinterpret_cast<u32*>(s.Row(0))[4] = 0x00FF00;
+    EXPECT_EQ(blitRow(s), 0x00FF00u);
+}
+
 TEST(SurfaceFill, ExcludesRightAndBottomAndClips) {
     Surface s(8, 8, PixelFormat::Xrgb8888);
     Fill(s, {2, 3, 5, 6}, 0xABCDEF);

@@ -61,19 +61,19 @@ TEST_F(DriveTest, TurnRateDecaysClampsAndStopsWithTheCar) {
     s.heading = 1.5707964f;
     s.turnRate = 0.01f;
     s = Drive(s, 0);
-    EXPECT_GT(s.turnRate, 0.0f);
+    EXPECT_GT(+s.turnRate, 0.0f);
     s = Drive(s, 0);
-    EXPECT_EQ(s.turnRate, 0.0f);
+    EXPECT_EQ(+s.turnRate, 0.0f);
     s.turnRate = 0.2f;
     s = Drive(s, 0x04);
-    EXPECT_EQ(s.turnRate, 0.17453292f);
+    EXPECT_EQ(+s.turnRate, 0.17453292f);
     CarFrameState spin = At(0, -1200, 300, 0);
     spin.state = 6;
     const CarFrameState out = Drive(spin, 0x01);
-    EXPECT_EQ(out.vx, 0.0f);
-    EXPECT_EQ(out.vz, 0.0f);
-    EXPECT_EQ(out.x, 0.0f);
-    EXPECT_EQ(out.z, -1200.0f);
+    EXPECT_EQ(+out.vx, 0.0f);
+    EXPECT_EQ(+out.vz, 0.0f);
+    EXPECT_EQ(+out.x, 0.0f);
+    EXPECT_EQ(+out.z, -1200.0f);
 }
 
 TEST_F(DriveTest, RoughGroundHoldsNinetyPercentOfTopSpeed) {
@@ -90,14 +90,14 @@ TEST_F(DriveTest, AStoppedCarReversesOnlyAfterTheBrakeIsPressedAgain) {
     CarFrameState s = At(0, -1200, 20, 0);
     s.heading = 1.5707964f;
     for (int i = 0; i < 10; ++i) s = Drive(s, 0x02);
-    EXPECT_EQ(s.vx, 0.0f);
+    EXPECT_EQ(+s.vx, 0.0f);
     EXPECT_EQ(s.flags & 1, 0);  // braked to rest, the key still held
     s = Drive(s, 0x02);
     EXPECT_EQ(s.flags & 1, 0);
     s = Drive(s, 0x00);  // released: the brake is gone
     s = Drive(s, 0x02);  // pressed again: reversing, thrust backwards at once
     EXPECT_EQ(s.flags & 1, 1);
-    EXPECT_LT(s.vx, 0.0f);
+    EXPECT_LT(+s.vx, 0.0f);
 }
 
 TEST_F(DriveTest, AWallHitMovesTheFreeFractionAndStartsTheBigCrash) {
@@ -106,7 +106,7 @@ TEST_F(DriveTest, AWallHitMovesTheFreeFractionAndStartsTheBigCrash) {
     s.heading = 0.0f;
     car->SetState(1);
     s = Drive(s, 0);
-    EXPECT_LT(s.z, -900.0f + 60.0f + 80.0f);
+    EXPECT_LT(+s.z, -900.0f + 60.0f + 80.0f);
     EXPECT_EQ(car->EventEffect().Type(), 9);
     EXPECT_LE(std::sqrt(s.vx * s.vx + s.vz * s.vz), 1000.0f);
 }
@@ -140,7 +140,7 @@ TEST(Collision, AnItemContactKeepsTheVelocityAndIsReportedOnce) {
     const float t = c.scene->SweepCar(other, p, &s, d, 48, c.m.frameNumber, slide, 0.04f, &hit);
     EXPECT_LT(t, 1.0f);
     EXPECT_EQ(hit, CGameScene::kObjectHit);
-    EXPECT_EQ(s.vx, 2000.0f);
+    EXPECT_EQ(+s.vx, 2000.0f);
     EXPECT_EQ(c.GameSent(ToByte(GameRequest::ItemEventReport)).size(), 1u);
     EXPECT_EQ(bomb->armed, 0);
     c.scene->SweepCar(other, p, &s, d, 48, c.m.frameNumber, slide, 0.04f, &hit);

@@ -57,7 +57,7 @@ TEST_F(HistoryTest, InputsApplyTheStepAfterTheirFrameStatesAtOnce) {
     h.PushState(s);
     h.Advance(20);
     EXPECT_EQ(rec.calls, (std::vector<std::string>{"state 20 3"}));
-    EXPECT_EQ(h.FindFrame(20)->car[3].x, 7.0f);
+    EXPECT_EQ(+h.FindFrame(20)->car[3].x, 7.0f);
     EXPECT_EQ(h.FindFrame(20)->car[3].flags, 3);
     EXPECT_EQ(h.FindFrame(20)->car[3].source, 2);  // a kick-off placement
     h.Advance(21);

@@ -19,6 +19,7 @@
 #include "tests/fixtures/VikWrite.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -29,7 +30,11 @@ namespace racetest {
 // "soccer01.vik" (the same ground as a soccer map).
 inline const std::string& DataDir() {
     static const std::string dir = [] {
+#ifdef PD_BINARY_DIR
         std::string d = std::string(PD_BINARY_DIR) + "/race-test-data-" + std::to_string(getpid());
+#else
+        std::string d = "/tmp/race-test-data-" + std::to_string(getpid());
+#endif
         plat::MakeDirectories(d + "/local/austr/map");
         fixtures::VikMap track = fixtures::GeneratedTrack();
         fixtures::WriteFile(d + "/local/austr/map/track01.vik", fixtures::VikFile(track));
@@ -39,6 +44,14 @@ inline const std::string& DataDir() {
         fixtures::WriteFile(d + "/local/austr/map/soccer01.vik", fixtures::VikFile(track));
         return d;
     }();
+    // CTest runs every case in a process of its own, so each would leave its
+    // directory behind: it goes when the process ends.
+    static const struct Remover {
+        ~Remover() {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+    } remover;
     return dir;
 }
 

@@ -74,8 +74,28 @@ TEST(Rollback, LateRelaysConvergeOnTheStraightRecords) {
         }
         EXPECT_GT(compared, 40) << k;
         // The cars did move.
-        EXPECT_GT(straight.history->FindFrame(now)->car[0].x, -100.0f);
+        EXPECT_GT(+straight.history->FindFrame(now)->car[0].x, -100.0f);
     }
+}
+
+// The time sync changes how often frames come (38 or 42 ms), never what a
+// frame does: clients at different paces compute the same frames.
+TEST(Rollback, TheLocalPaceDoesNotChangeAFrame) {
+    Client slow({0, 1, 2, 3}), fast({0, 1, 2, 3});
+    slow.Start();
+    fast.Start();
+    for (u32 f = 0; f < 60; ++f) {
+        for (Client* c : {&slow, &fast})
+            for (const Change& ch : Script())
+                if (ch.frame == f) c->Deliver(GameMessage::InputRelay, InputRelay(ch.car, ch.frame, ch.bits));
+        slow.m.UpdateGame(0.038f);
+        fast.m.UpdateGame(0.042f);
+    }
+    const FrameRecord* a = slow.history->FindFrame(60);
+    const FrameRecord* b = fast.history->FindFrame(60);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(std::memcmp(a->car, b->car, sizeof a->car), 0);
+    EXPECT_NE(+a->car[0].x, +slow.history->FindFrame(0)->car[0].x);
 }
 
 }  // namespace

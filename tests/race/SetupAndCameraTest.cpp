@@ -76,7 +76,7 @@ TEST(Setup, TheRoomSlotNumberIsNeverAnIndex) {
     c.Start();
     KCar* car = c.Car(3);
     ASSERT_NE(car, nullptr);
-    EXPECT_EQ(c.history->FindFrame(0)->car[3].x, car->position[0]);
+    EXPECT_EQ(+c.history->FindFrame(0)->car[3].x, car->position[0]);
     EXPECT_EQ(c.history->FindFrame(0)->car[3].state, 1);
     EXPECT_EQ(car->Slots().emoticon[0], 255);
     EXPECT_EQ(car->Slots().emoticon[1], 0xFFFF);
@@ -152,8 +152,8 @@ TEST(Math, RotationsTransformsAndVectors) {
     KVector3 v, out;
     v.Set(2, 4, 6);
     KVector3::TransformCoord(&out, &v, &m);
-    EXPECT_EQ(out.x, 1.0f);
-    EXPECT_EQ(out.z, 3.0f);
+    EXPECT_EQ(+out.x, 1.0f);
+    EXPECT_EQ(+out.z, 3.0f);
     v.Set(3, 0, 4);
     v.Normalize();
     EXPECT_FLOAT_EQ(v.x, 0.6f);

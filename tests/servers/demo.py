@@ -3,9 +3,18 @@
 scripted lobby server in its demo mode (a login, a few channels, rooms and
 users).
 
+    demo.py [race] [client arguments...]
+
+With "race", the scripted game server runs a race too, and the lobby server
+plays the way into a room with the host and two bot cars and starts it: the
+player drives on the generated track with the arrow keys (Z and X also
+throttle and brake) against the three cars the game server drives from
+scripted inputs; the lobby's race end comes four minutes after the start.
+
 With a display, the client runs in a window until it is closed. Without one
 it runs headless for a while, writes a picture of each page it reaches (and
-of each message box) into build/demo-shots/, and says where."""
+of each message box) into build/demo-shots/, and says where; in the race,
+it also reports the cars' positions the client traced."""
 import os
 import shutil
 import subprocess
@@ -42,14 +51,31 @@ def main():
     trace = os.path.join(SHOTS, "trace.txt")
     if os.path.exists(trace):
         os.remove(trace)
-    server = ServerProcess("lobby_server.py", ["--ini", os.path.join(GAME, "server.ini"), "--scenario", "demo",
-                                               "--log", os.path.join(SHOTS, "lobby.log")])
+    argv = sys.argv[1:]
+    race = bool(argv) and argv[0] == "race"
+    if race:
+        argv = argv[1:]
+    ini = os.path.join(GAME, "server.ini")
+    servers = []
+    # The game server a room's start button leads to; in the race demo it
+    # also drives the bots.
+    game = ServerProcess("game_server.py", ["--ini", ini, "--scenario",
+                                            "race:bots=0+2+3,sync_ms=1000" if race else "race",
+                                            "--log", os.path.join(SHOTS, "game.log")])
+    servers.append(game)
+    print("demo: scripted game server on 127.0.0.1:%d" % game.port)
+    lobby_args = ["--ini", ini, "--scenario", "race-demo:bots=2" if race else "demo", "--game-port", str(game.port),
+                  "--log", os.path.join(SHOTS, "lobby.log")]
+    server = ServerProcess("lobby_server.py", lobby_args)
+    servers.append(server)
     print("demo: scripted lobby server on 127.0.0.1:%d" % server.port)
     env = dict(os.environ)
     env["PDROME_TRACE"] = trace
-    args = [client, "%s,127.0.0.1,%d" % (TICKET, server.port)] + sys.argv[1:]
+    args = [client, "%s,127.0.0.1,%d" % (TICKET, server.port)] + argv
     try:
         if windowed:
+            if race:
+                print("demo: the race starts by itself; the arrow keys drive once the countdown ends")
             print("demo: running the client in a window; close it to end the demo")
             return subprocess.call(args, cwd=GAME, env=env)
         for old in os.listdir(SHOTS):
@@ -59,9 +85,10 @@ def main():
         env["PDROME_SHOTS"] = SHOTS
         print("demo: no display; running the client headless")
         proc = subprocess.Popen(args, cwd=GAME, env=env)
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + (30 if race else 20)
         while time.monotonic() < deadline and proc.poll() is None:
-            if ["page", "2"] in read_trace(trace):
+            events = read_trace(trace)
+            if (any(e[0] == "car" for e in events) if race else ["page", "2"] in events):
                 time.sleep(1.0)
                 break
             time.sleep(0.05)
@@ -74,9 +101,15 @@ def main():
         print("demo: %d screenshots in %s" % (len(shots), SHOTS))
         for s in shots:
             print("  ", s)
+        if race:
+            cars = [e for e in read_trace(trace) if e[0] == "car"]
+            for e in cars:
+                print("demo: frame %s car %s at x %.1f z %.1f" % (e[1], e[2], float.fromhex(e[3]), float.fromhex(e[4])))
+            return 0 if cars else 1
         return 0 if "2" in pages else 1
     finally:
-        server.stop()
+        for s in servers:
+            s.stop()
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@ The first line on stdout is "PORT <n>". See README.md for the scenarios.
 """
 import os
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -72,99 +73,204 @@ REQUEST_TABLE = Table(REQUESTS)
 MESSAGE_TABLE = Table(MESSAGES)
 
 
+def parse_pairs(text, sep="+"):
+    """"a:b+c:d" -> [(a, b), (c, d)] with integers."""
+    out = []
+    for part in (text or "").split(sep):
+        if part:
+            k, _, v = part.partition(":")
+            out.append((int(k, 0), int(v, 0)))
+    return out
+
+
+def bot_script(car, seed):
+    """A bot's input changes from the race start on: throttle once the
+    controls are on, then left turns of varying length now and then (the
+    loop turns left), from the bot's own generator, so every run and every
+    client gets the same stream."""
+    x = (seed * 7919 + car * 104729) & 0xFFFFFFFF
+
+    def draw(n):
+        nonlocal x
+        x = (x * 214013 + 2531011) & 0xFFFFFFFF
+        return ((x >> 16) & 0x7FFF) % n
+
+    frame = 250 + 5 * car
+    changes = [(frame, 0x01)]
+    while frame < 25 * 60 * 10:
+        frame += 30 + draw(50)
+        changes.append((frame, 0x09))
+        frame += 8 + draw(24)
+        changes.append((frame, 0x01))
+    return changes
+
+
 class Race:
-    """One connection's race: join, clock, relays and standings."""
+    """One race shared by every client that joins it: the join, the race
+    clock (started once every expected player is ready), the relays of every
+    report to every client of the race (the sender too), time sync, bot cars
+    driven by scripted input streams, injected messages and the standings.
+
+    Arguments (see README.md): mode, join, clock_ms, sync_ms, race_ms,
+    players, bots, bot_scripts, delay, inject, grant, seed."""
 
     def __init__(self, args):
+        self.args = args
         self.mode = int_arg(args, "mode", 0)
         self.join_result = int_arg(args, "join", 0)
         self.clock_ms = int_arg(args, "clock_ms", 200)
         self.sync_ms = int_arg(args, "sync_ms", 1000)
         self.race_ms = int_arg(args, "race_ms", 0)
+        self.players = int_arg(args, "players", 1)
         self.bots = list_arg(args, "bots", [])
         self.grant = int_arg(args, "grant", 1)
-        self.car = None
+        self.seed = int_arg(args, "seed", 1)
+        # delay=<car>:<frames>: the relays to that car's client come late.
+        self.delays = dict(parse_pairs(args.get("delay")))
+        # bot_scripts=<car>:<frame>:<bits>/...  replaces the bots' own streams.
+        self.scripts = {}
+        for part in (args.get("bot_scripts") or "").split("/"):
+            fields = [int(v, 0) for v in part.split(":") if v]
+            if len(fields) == 3:
+                self.scripts.setdefault(fields[0], []).append((fields[1], fields[2]))
+        # inject=<frame>:<type>:<hex>/...: raw messages to every client at a server frame.
+        self.injects = []
+        for part in (args.get("inject") or "").split("/"):
+            fields = part.split(":")
+            if len(fields) == 3:
+                self.injects.append((int(fields[0], 0), int(fields[1], 0), fields[2]))
+        self.lock = threading.Lock()
+        self.reset()
+
+    def reset(self):
+        self.clients = {}   # connection -> car id
+        self.ready = set()
         self.clock_start = None
         self.finished = {}
         self.standings_sent = False
 
+    # -- the shared clock
     def server_ms(self):
         return int((time.monotonic() - self.clock_start) * 1000) if self.clock_start is not None else 0
 
+    def at_ms(self, ctx, ms, fn):
+        """fn on ctx's thread when the server's clock reaches ms."""
+        due = self.clock_start + ms / 1000.0
+        ctx.post(max(0, int((due - time.monotonic()) * 1000 + 0.999)), fn)
+
+    def at_frame(self, ctx, frame, fn, late=0):
+        self.at_ms(ctx, (frame + late) * FRAME_MS, fn)
+
+    def delay_ms(self, ctx):
+        return self.delays.get(self.clients.get(ctx), 0) * FRAME_MS
+
+    def relay(self, name, **fields):
+        """One message to every client of the race, each after its own delay."""
+        with self.lock:
+            targets = [(c, self.delay_ms(c)) for c in self.clients]
+        for c, ms in targets:
+            c.post(ms, lambda c=c: c.send(name, **fields))
+
+    # -- joining
     def on_TimeRequest(self, ctx, req):
         ctx.send("TimeEcho", time=req["time"])
 
     def on_GameJoinRequest(self, ctx, req):
-        self.car = req["slot"]
+        with self.lock:
+            if self.clock_start is not None or self.standings_sent:
+                self.reset()  # a new race on the same server
+            if self.join_result == 0:
+                self.clients[ctx] = req["slot"]
         ctx.send("GameJoinResult", result=self.join_result)
 
     def on_GameReady(self, ctx, req):
-        ctx.later(self.clock_ms, lambda: self.start_clock(ctx))
-
-    def start_clock(self, ctx):
-        ctx.send("RaceClockStart")
-        self.clock_start = time.monotonic()
-        if self.sync_ms:
-            ctx.later(self.sync_ms, lambda: self.sync(ctx))
-        # The other cars of the race: an input change and a state each, as
-        # their clients' reports would come back relayed.
-        for i, bot in enumerate(self.bots):
-            ctx.later(100 + 50 * i, lambda bot=bot: ctx.send("InputRelay", car=bot, frame=5, bits=0x01))
-            ctx.later(300 + 50 * i, lambda bot=bot: ctx.send(
-                "CarStateUpdate", frame=10, time=self.server_ms(), car=bot, x=10.0 * bot, z=20.0, heading=0.0,
-                vx=0.0, vz=5.0, flags=0))
+        with self.lock:
+            self.ready.add(ctx)
+            if len(self.ready) < self.players or self.clock_start is not None:
+                return
+            # Every client starts its clock at the same moment.
+            self.clock_start = time.monotonic() + self.clock_ms / 1000.0
+            clients = list(self.clients)
+        for c in clients:
+            self.start_client(c)
         if self.race_ms:
-            ctx.later(self.race_ms, lambda: self.standings(ctx))
+            clients[0].post(self.clock_ms + self.race_ms, lambda: self.standings())
+
+    def start_client(self, ctx):
+        late = self.delays.get(self.clients.get(ctx), 0)
+        self.at_frame(ctx, 0, lambda: ctx.send("RaceClockStart"))
+        if self.sync_ms:
+            self.at_ms(ctx, self.sync_ms, lambda: self.sync(ctx))
+        for bot in self.bots:
+            for frame, bits in self.scripts.get(bot) or bot_script(bot, self.seed):
+                self.at_frame(ctx, frame, lambda bot=bot, frame=frame, bits=bits:
+                              ctx.send("InputRelay", car=bot, frame=frame, bits=bits), late)
+        for frame, type_, payload in self.injects:
+            self.at_frame(ctx, frame, lambda t=type_, p=payload: ctx.send_item({"raw_type": t, "payload": p}))
 
     def sync(self, ctx):
-        if self.standings_sent:
+        if self.standings_sent or ctx.closed:
             return
         ms = self.server_ms()
         ctx.send("TimeSync", frame=ms // FRAME_MS, time=ms)
         ctx.later(self.sync_ms, lambda: self.sync(ctx))
 
-    def standings(self, ctx):
-        if self.standings_sent:
-            return
-        self.standings_sent = True
+    def standings(self):
+        with self.lock:
+            if self.standings_sent:
+                return
+            self.standings_sent = True
+            humans = sorted(self.clients.values())
+            finished = dict(self.finished)
         team = {"winner": 0, "win_experience": 2, "win_money": 100, "lose_experience": 1, "lose_money": 10}
         if self.mode == 0:
-            entries = []
-            cars = ([self.car] if self.car is not None else []) + [b for b in self.bots if b != self.car]
-            for car in cars:
-                frame = self.finished.get(car, 0)
-                entries.append({"car": car, "money": 100 if frame else 0, "frame": frame,
-                                "experience": 2 if frame else 0})
-            ctx.send("RaceStandings", entries=entries, team=team)
+            cars = humans + [b for b in self.bots if b not in humans]
+            cars.sort(key=lambda car: (finished.get(car, 0) == 0, finished.get(car, 0), car))
+            entries = [{"car": car, "money": 100 if finished.get(car) else 0, "frame": finished.get(car, 0),
+                        "experience": 2 if finished.get(car) else 0} for car in cars]
+            self.relay_now("RaceStandings", entries=entries, team=team)
         else:
-            ctx.send("ArenaStandings", end_kind=0, team=team, score0=1, score1=0)
+            self.relay_now("ArenaStandings", end_kind=0, team=team, score0=1, score1=0)
 
-    # -- relays: every report goes back to its sender
+    def relay_now(self, name, **fields):
+        with self.lock:
+            targets = list(self.clients)
+        for c in targets:
+            c.post(0, lambda c=c: c.send(name, **fields))
+
+    def on_close(self, ctx):
+        with self.lock:
+            self.clients.pop(ctx, None)
+            self.ready.discard(ctx)
+
+    # -- relays: every report goes to every client of the race, its sender too
     def on_InputChange(self, ctx, req):
-        ctx.send("InputRelay", car=self.car if self.car is not None else 0, frame=req["frame"], bits=req["bits"])
+        self.relay("InputRelay", car=self.clients.get(ctx, 0), frame=req["frame"], bits=req["bits"])
 
     def on_CarStateUpdate(self, ctx, req):
-        ctx.send("CarStateUpdate", **req.fields)
+        self.relay("CarStateUpdate", **req.fields)
 
     def on_ItemEventReport(self, ctx, req):
-        ctx.send("ItemEventRelay", **req.fields)
+        self.relay("ItemEventRelay", **req.fields)
 
     def on_EmoticonRequest(self, ctx, req):
-        ctx.send("EmoticonRelay", **req.fields)
+        self.relay("EmoticonRelay", **req.fields)
 
     def on_BallStateReport(self, ctx, req):
-        ctx.send("BallStateRelay", **req.fields)
+        self.relay("BallStateRelay", **req.fields)
 
     def on_GoalReport(self, ctx, req):
-        ctx.send("GoalNotice", **req.fields)
+        self.relay("GoalNotice", **req.fields)
 
     def on_ItemHitReport(self, ctx, req):
-        ctx.send("ItemHitRelay", **dict(req.fields, granted=self.grant))
+        self.relay("ItemHitRelay", **dict(req.fields, granted=self.grant))
 
     def on_CarFinished(self, ctx, req):
-        self.finished[self.car] = req["frame"]
-        if self.mode == 0:
-            self.standings(ctx)
+        with self.lock:
+            self.finished[self.clients.get(ctx, 0)] = req["frame"]
+            done = all(car in self.finished for car in self.clients.values())
+        if self.mode == 0 and done:
+            self.standings()
 
     def on_LeaveRace(self, ctx, req):
         pass
@@ -184,14 +290,13 @@ def scenario(name):
 
 
 def race_scenario(args):
-    def on_connect(ctx):
-        ctx.vars["race"] = Race(args)
+    race = Race(args)  # one race for every connection of this server
 
     def handler(name):
-        return lambda ctx, req: getattr(ctx.vars["race"], "on_" + name)(ctx, req)
+        return lambda ctx, req: getattr(race, "on_" + name)(ctx, req)
 
-    names = [m[3:] for m in dir(Race) if m.startswith("on_")]
-    return Scenario(handlers={n: handler(n) for n in names}, on_connect=on_connect)
+    names = [m[3:] for m in dir(Race) if m.startswith("on_") and m != "on_close"]
+    return Scenario(handlers={n: handler(n) for n in names}, on_close=race.on_close)
 
 
 @scenario("race")

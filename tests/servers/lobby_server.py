@@ -64,6 +64,12 @@ class Lobby:
         self.welcome = args.get("welcome")
         self.notices = list_arg(args, "notices", [])
         self.echo = args.get("echo", "1") != "0"
+        # A race room: the host (slot 0) and the bots are cars the game
+        # server drives; the humans (seats, in slots 1..) are clients.
+        self.seats = [n for n in args.get("seats", "").split("+") if n] or [self.nickname]
+        self.bot_count = int_arg(args, "bots", 0)
+        self.autorace = args.get("autorace", "0") != "0"
+        self.hooks = {}  # request name -> what the server plays after the client's request
         self.channels = [{"channel": c, "name": "Channel %d" % (c + 1), "users": 10 * c + 3, "maximum": 300,
                           "min_level": 0, "max_level": 21} for c in range(self.channel_count)]
         self.channel = None
@@ -220,11 +226,19 @@ class Lobby:
             ctx.send("JoinRoomResult", result=7)
             return
         self.room = number
-        self.slot = 1
+        self.slot = 1 + (self.seats.index(self.nickname) if self.nickname in self.seats else 0)
         self.team = 0
         self.state = 1
         self.master = 0
-        self.members = {0: self.other_member(0, "host%d" % (number + 1)), 1: self.own_member()}
+        self.members = {0: self.other_member(0, "host%d" % (number + 1))}
+        for i, name in enumerate(self.seats):
+            if name != self.nickname:
+                self.members[1 + i] = self.other_member(1 + i, name)
+        for i in range(self.bot_count):
+            slot = 1 + len(self.seats) + i
+            if slot < 8:
+                self.members[slot] = self.other_member(slot, "bot%d" % slot)
+        self.members[self.slot] = self.own_member()
         ctx.send("JoinRoomResult", result=0, channel=channel, room=number, slot=self.slot, team=self.team)
 
     def on_JoinRoomRequest(self, ctx, req):
@@ -439,10 +453,34 @@ class Lobby:
             if others:
                 del self.members[others[-1]]
                 ctx.send("RoomPlayerLeft", slot=others[-1])
+        elif word == "ready":
+            # Every other member of the room gets ready.
+            for slot in sorted(self.members):
+                if slot != self.slot:
+                    self.members[slot]["state"] = 3
+                    ctx.send("PlayerStateChanged", channel=self.channel or 0, room=self.room, slot=slot, state=3)
         elif word == "close":
             ctx.close("trigger")
         else:
             self.log_note(ctx, "unknown trigger !%s" % word)
+
+    # -- the way to the race, played by the server (autorace)
+    def after_request(self, ctx, name):
+        fn = self.hooks.pop(name, None)
+        if fn:
+            ctx.later(200, fn)
+
+    def arm_autorace(self, ctx):
+        """Plays the player's way from the channel list to a race: join
+        channel 0, then room 0 (with its bots), then start."""
+        def act(name, **fields):
+            self.log_note(ctx, "player acts %s" % name)
+            getattr(self, "on_" + name)(ctx, scripted.Request(0, name, fields, b""))
+            ctx.vars.update(self.variables())
+
+        self.hooks["ChannelListRequest"] = lambda: act("JoinChannelRequest", channel=0, car=self.car)
+        self.hooks["RoomListRequest"] = lambda: act("JoinRoomRequest", channel=0, room=0, password="")
+        self.hooks["RoomDetailsRequest"] = lambda: act("StartGameRequest")
 
     @staticmethod
     def log_note(ctx, text):
@@ -470,13 +508,16 @@ def lobby_scenario(args, only=None, **overrides):
         names = [n for n in names if n in only]
 
     def on_connect(ctx):
-        ctx.vars["lobby"] = Lobby(args)
+        lobby = ctx.vars["lobby"] = Lobby(args)
+        if lobby.autorace:
+            lobby.arm_autorace(ctx)
 
     def handler(name):
         def call(ctx, req):
             lobby = ctx.vars["lobby"]
             getattr(lobby, "on_" + name)(ctx, req)
             ctx.vars.update(lobby.variables())
+            lobby.after_request(ctx, name)
         return call
 
     return Scenario(handlers={n: handler(n) for n in names}, on_connect=on_connect)
@@ -529,6 +570,15 @@ def _lobby(args):
 @scenario("demo")
 def _demo(args):
     return lobby_scenario(dict({"rooms": "4", "users": "6", "welcome": "Welcome to the demo lobby"}, **args))
+
+
+@scenario("race-demo")
+def _race_demo(args):
+    """The demo's race: the server plays the way into room 0 (the host and
+    two bots beside the player) and starts the race; the lobby's race end
+    comes race_end_ms after the start."""
+    return lobby_scenario(dict({"rooms": "4", "users": "6", "bots": "2", "autorace": "1",
+                                "race_end_ms": "240000"}, **args))
 
 
 def main(argv=None):

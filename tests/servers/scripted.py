@@ -93,9 +93,10 @@ def substitute(value, req_fields, variables):
 class Scenario:
     """Rules and timers, plus Python handlers by request name.
 
-    handlers: name -> fn(ctx, req); on_connect: fn(ctx) or None."""
+    handlers: name -> fn(ctx, req); on_connect and on_close: fn(ctx) or None."""
 
-    def __init__(self, rules=(), timers=(), handlers=None, on_connect=None, variables=None):
+    def __init__(self, rules=(), timers=(), handlers=None, on_connect=None, variables=None, on_close=None):
+        self.on_close = on_close
         self.rules = [dict(r) for r in rules]
         self.timers = [dict(t) for t in timers]
         self.handlers = dict(handlers or {})
@@ -105,7 +106,7 @@ class Scenario:
     def extended_by(self, rules=(), timers=(), variables=None):
         """This scenario with rules that take precedence and more timers."""
         s = Scenario(list(rules) + self.rules, self.timers + list(timers), self.handlers, self.on_connect,
-                     dict(self.variables, **(variables or {})))
+                     dict(self.variables, **(variables or {})), self.on_close)
         return s
 
 
@@ -181,6 +182,12 @@ class Connection:
         self.vars.update(self.scenario.variables)
         self.rule_uses = {}
         self.start = time.monotonic()
+        # Work handed over from other connections' threads (post), and the
+        # socket pair that wakes this thread's select for it.
+        self.posted = []
+        self.posted_lock = threading.Lock()
+        self.wake_r, self.wake_w = socket.socketpair()
+        self.wake_w.setblocking(False)
 
     # -- what scenarios call
     def send(self, message_name, /, **fields):
@@ -223,6 +230,24 @@ class Connection:
             items = fn
             fn = lambda: [self.send_item(i) for i in items]
         heapq.heappush(self.timers, (time.monotonic() + ms / 1000.0, next(self.timer_seq), fn))
+
+    def post(self, ms, fn):
+        """later(), callable from any thread: fn runs on this connection's own."""
+        with self.posted_lock:
+            first = not self.posted
+            self.posted.append((ms, fn))
+        # One wake byte per batch: the pair's buffer is small.
+        if first:
+            try:
+                self.wake_w.send(b"x")
+            except OSError:
+                pass
+
+    def _take_posted(self):
+        with self.posted_lock:
+            posted, self.posted = self.posted, []
+        for ms, fn in posted:
+            self.later(ms, fn)
 
     def close(self, reason="script"):
         if not self.closed:
@@ -271,9 +296,18 @@ class Connection:
             if self.timers:
                 timeout = max(0.0, self.timers[0][0] - time.monotonic())
             try:
-                ready, _, _ = select.select([self.sock], [], [], timeout)
+                ready, _, _ = select.select([self.sock, self.wake_r], [], [], timeout)
             except (OSError, ValueError):
                 break
+            if self.wake_r in ready:
+                try:
+                    self.wake_r.recv(4096)
+                except OSError:
+                    pass
+                self._take_posted()
+                ready = [r for r in ready if r is not self.wake_r]
+                if not self.timers or self.timers[0][0] > time.monotonic():
+                    continue
             if ready:
                 try:
                     data = self.sock.recv(65536)
@@ -301,6 +335,10 @@ class Connection:
                 _, _, fn = heapq.heappop(self.timers)
                 self._guard(fn)
         self.close("ended")
+        if self.scenario.on_close:
+            self._guard(lambda: self.scenario.on_close(self))
+        for s in (self.wake_r, self.wake_w):
+            s.close()
 
     def _guard(self, fn):
         try:

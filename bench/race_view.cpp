@@ -1,0 +1,207 @@
+// The race view's cost over a lap of the generated track, each part against
+// a memset of the 640 x 480 render target timed in the same iterations,
+// interleaved (counter "ratio": part time / memset time):
+//   BM_RaceViewFrame  the whole frame as the race composes it (ComposeFrame:
+//                     backdrop, ground fill and transfer, scenery and eight
+//                     cars drawn far to near); goal: within 8x;
+//   BM_GroundFill     the geometry pass and fill alone;
+//   BM_Backdrop       the three sky layers alone.
+// The chase camera moves on by one of 64 poses along the centreline at every
+// iteration, so every heading, bend and straight is in the figure. Each
+// benchmark runs five times and reports the median and the spread
+// (see bench/README.md for how to measure).
+#include "engine/graphics/KMap.h"
+#include "engine/graphics/KRenderer.h"
+#include "engine/graphics/KSprite.h"
+#include "engine/graphics/KViewport.h"
+#include "platform/Display.h"
+#include "tests/fixtures/DataTree.h"
+#include "tests/fixtures/VikWrite.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr int kLapPoses = 64;
+
+struct Pose {
+    float x, z, heading;
+};
+
+// The generated loop's centreline at arc length s, driven anticlockwise seen
+// from above: the lower straight towards +x, the right bend, the upper
+// straight towards -x, the left bend.
+Pose CentreLine(float s) {
+    using L = fixtures::TrackLayout;
+    const float straight = 2.0f * L::kStraightHalf, bend = kPi * L::kRadius;
+    const float lap = 2.0f * (straight + bend);
+    s = std::fmod(s, lap);
+    if (s < 0.0f) s += lap;
+    auto wrap = [](float h) { return h < 0.0f ? h + 2.0f * kPi : h; };
+    if (s < straight) return {-L::kStraightHalf + s, -L::kRadius, kPi / 2.0f};
+    s -= straight;
+    if (s < bend) {
+        float a = -kPi / 2.0f + s / L::kRadius;
+        return {L::kStraightHalf + L::kRadius * std::cos(a), L::kRadius * std::sin(a), wrap(-a)};
+    }
+    s -= bend;
+    if (s < straight) return {L::kStraightHalf - s, L::kRadius, 3.0f * kPi / 2.0f};
+    s -= straight;
+    float a = kPi / 2.0f + s / L::kRadius;
+    return {-L::kStraightHalf + L::kRadius * std::cos(a), L::kRadius * std::sin(a), wrap(-a)};
+}
+
+float LapLength() {
+    using L = fixtures::TrackLayout;
+    return 2.0f * (2.0f * L::kStraightHalf + kPi * L::kRadius);
+}
+
+// The staged race: the data tree's track with its scenery and a car archive,
+// loaded once into a renderer on the null display.
+struct RaceView {
+    std::unique_ptr<plat::Display> display = plat::CreateNullDisplay();
+    KRenderer renderer;
+    KMap map;
+    KViewport viewport;
+    KSprite car;
+    std::string dir;
+    bool ok = false;
+    int pose = 0;
+
+    RaceView() {
+        plat::SetDisplay(display.get());
+        plat::ForceMode(plat::ModeOf(plat::PixelFormat::Xrgb8888));
+        char tmpl[] = "/tmp/pdbench.XXXXXX";
+        if (!mkdtemp(tmpl)) return;
+        dir = tmpl;
+        if (!fixtures::WriteDataTree(dir) || !renderer.Init(nullptr, 1, 640, 480, "")) return;
+        const std::string data = dir + "/data/local/austr/";
+        ok = map.Load(&renderer, nullptr, (data + "map/track01.vik").c_str(), (data + "spr").c_str()) &&
+             car.Load((data + "spr/car01.nri").c_str(), &renderer, 1) && map.geometry;
+        viewport.Setup(&renderer, nullptr, nullptr, 1.5707964f);
+    }
+    ~RaceView() {
+        plat::ForceMode(std::nullopt);
+        plat::SetDisplay(nullptr);
+        std::error_code ignored;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+    }
+
+    // The chase camera 320 behind the leading car at the next pose of the lap.
+    float NextPose() {
+        const float s = LapLength() * static_cast<float>(pose) / kLapPoses;
+        pose = (pose + 1) % kLapPoses;
+        const Pose p = CentreLine(s);
+        viewport.position[0] = p.x - 320.0f * std::sin(p.heading);
+        viewport.position[1] = 300.0f;
+        viewport.position[2] = p.z - 320.0f * std::cos(p.heading);
+        viewport.pitch = 0.10821041f;
+        viewport.heading = p.heading;
+        viewport.UpdateView();
+        return s;
+    }
+};
+
+RaceView& Race() {
+    static RaceView race;
+    return race;
+}
+
+// Everything the race draws into one frame, in its order. The in-race
+// display adds its HUD at the end.
+// The field from the camera's car on, two abreast, 150 units apart.
+void DrawCars(RaceView& v, float s) {
+    for (int i = 0; i < 8; ++i) {
+        const Pose p = CentreLine(s + 150.0f * static_cast<float>(i / 2));
+        const float side = (i & 1) ? 80.0f : -80.0f;
+        const float at[3] = {p.x + side * std::cos(p.heading), 0.0f, p.z - side * std::sin(p.heading)};
+        v.car.DrawInWorld(&v.viewport, at, nullptr, 0, 0, 0, nullptr);
+    }
+}
+
+void ComposeFrame(RaceView& v, float s) {
+    v.map.DrawBackdrop(&v.viewport);
+    v.map.DrawGround(&v.viewport);
+    v.map.DrawSprites(&v.viewport);
+    DrawCars(v, s);
+    v.viewport.FlushDrawQueue();
+}
+
+void GroundOnly(RaceView& v, float) {
+    const KMapMesh& m = v.map.geometry->mesh;
+    v.viewport.DrawGeometry(reinterpret_cast<const float(*)[3]>(m.vertices.data()), m.VertexCount(),
+                            m.indices.data(), m.IndexCount(), reinterpret_cast<const float(*)[2]>(m.uvs.data()),
+                            m.uvIndices.data(), m.UvCount(), KViewport::kFill);
+}
+
+void BackdropOnly(RaceView& v, float) { v.map.DrawBackdrop(&v.viewport); }
+void TransferOnly(RaceView& v, float) { v.viewport.BlitGround(); }
+void SpritesOnly(RaceView& v, float s) {
+    v.map.DrawSprites(&v.viewport);
+    DrawCars(v, s);
+    v.viewport.FlushDrawQueue();
+}
+
+double Since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Each iteration times one memset of the render target, then the part at the
+// next pose of the lap.
+void Measure(benchmark::State& state, void (*part)(RaceView&, float)) {
+    RaceView& race = Race();
+    if (!race.ok) {
+        state.SkipWithError("the data tree's track or car did not load");
+        return;
+    }
+    plat::Surface& target = race.renderer.RenderTarget();
+    double memsetNs = 0, partNs = 0;
+    int fillByte = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        std::memset(target.Data(), ++fillByte & 0xFF, target.ByteSize());
+        benchmark::ClobberMemory();
+        memsetNs += Since(t0);
+        const float s = race.NextPose();
+        t0 = std::chrono::steady_clock::now();
+        part(race, s);
+        benchmark::ClobberMemory();
+        const double ns = Since(t0);
+        partNs += ns;
+        state.SetIterationTime(ns * 1e-9);
+    }
+    state.counters["memset_us"] = memsetNs / 1000.0 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = memsetNs > 0 ? partNs / memsetNs : 0;
+}
+
+double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
+void BM_RaceViewFrame(benchmark::State& state) { Measure(state, ComposeFrame); }
+void BM_GroundFill(benchmark::State& state) { Measure(state, GroundOnly); }
+void BM_Backdrop(benchmark::State& state) { Measure(state, BackdropOnly); }
+void BM_GroundTransfer(benchmark::State& state) { Measure(state, TransferOnly); }
+void BM_WorldSprites(benchmark::State& state) { Measure(state, SpritesOnly); }
+
+}  // namespace
+
+#define PD_RACE_BENCHMARK(f)                                                                                   \
+    BENCHMARK(f)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true) \
+        ->ComputeStatistics("min", Min)->ComputeStatistics("max", Max)
+PD_RACE_BENCHMARK(BM_RaceViewFrame);
+PD_RACE_BENCHMARK(BM_GroundFill);
+PD_RACE_BENCHMARK(BM_Backdrop);
+PD_RACE_BENCHMARK(BM_GroundTransfer);
+PD_RACE_BENCHMARK(BM_WorldSprites);

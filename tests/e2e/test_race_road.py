@@ -1,0 +1,72 @@
+"""The race against the scripted servers, headless: the room's start
+connects the game server; the client asks the time, joins, and sends
+GameReady once the world is built; after the clock start it reports its
+car every 0.8 s and writes the `car` trace lines; the standings end the race
+and the lobby's race end brings it back to the room. A refused join and a
+hostile game server neither crash nor hang it."""
+import unittest
+
+import racetest
+from racetest import wait_for
+
+LOBBY = {"seed": "8", "bots": "1", "race_end_ms": "11800"}
+
+
+class RaceRoad(racetest.RaceCase):
+    def test_join_ready_reports_standings_and_back_to_the_room(self):
+        port = self.start_game("race:bots=0+2,race_ms=12500,sync_ms=500")
+        trace, proc = self.start_client("alice", dict(LOBBY, race_end_ms="13800"), port)
+        # The standings, then the lobby's race end: back on the room page.
+        self.assertTrue(wait_for(lambda: self.trace(trace).count(["page", "4"]) >= 2, 25), self.trace(trace)[-20:])
+        self.assertIsNone(proc.poll())
+        names = [r["name"] for r in self.game_in()]
+        self.assertEqual(names[:3], ["TimeRequest", "GameJoinRequest", "GameReady"])
+        join = self.game_in("GameJoinRequest")[0]["fields"]
+        self.assertEqual((join["channel"], join["room"], join["slot"]), (0, 0, 1))
+        # Car-state reports: the own car, 30 bytes, 20 frames apart.
+        reports = self.game_in("CarStateUpdate")
+        self.assertGreaterEqual(len(reports), 3)
+        self.assertTrue(all(len(bytes.fromhex(r["payload"])) == 30 and r["fields"]["car"] == 1 for r in reports))
+        frames = [r["fields"]["frame"] for r in reports]
+        self.assertTrue(all(226 <= f for f in frames), frames)
+        self.assertTrue(all(b - a in (19, 20, 21) for a, b in zip(frames, frames[1:])), frames)
+        # Frame 50: one line per car, its start point, floats in "%a".
+        lines = self.car_lines(trace)
+        self.assertEqual([(l[1], l[2]) for l in lines[:3]], [("50", "0"), ("50", "1"), ("50", "2")])
+        # Three cars on the first three start points, in the seed's order.
+        self.assertEqual(sorted(float.fromhex(l[3]) for l in lines[:3]), [-300.0, -210.0, -120.0])
+        # The standings reached the client: it reports no more after them.
+        standings = [r for r in racetest.scripted.read_log(self.game_log) if r.get("name") == "RaceStandings"]
+        self.assertEqual(len(standings), 1)
+        self.assertLess(max(r["t_ms"] for r in reports), standings[0]["t_ms"] + 100)
+
+    def test_a_refused_join_and_a_hostile_server_neither_crash_nor_hang(self):
+        port = self.start_game("join-refused:3")
+        trace, proc = self.start_client("alice", dict(LOBBY, race_end_ms="1500"), port)
+        self.assertTrue(wait_for(lambda: self.trace(trace).count(["page", "4"]) >= 2, 10), self.trace(trace)[-20:])
+        self.assertIsNone(proc.poll())
+
+    def test_hostile_messages_are_consumed(self):
+        big = "ee" * 4000
+        injects = "/".join([
+            "5:19:0102",                 # InputRelay cut short
+            "6:19:090a00000001",         # car 9
+            "7:20:" + "00" * 21,         # item 0
+            "8:4:" + "00" * 10,          # CarStateUpdate cut short
+            "9:25:0e0800",               # an emoticon relay naming an item, short
+            "10:22:ff",                  # standings of 255 entries, none there
+            "11:29:0108010000000000",    # car 1 claiming car 0's item
+            "12:200:" + big,             # unknown and large
+            "13:28:01",                  # KickOff cut short
+            "14:23:0100",                # TimeSync cut short
+        ])
+        port = self.start_game("race:bots=0+2,race_ms=10500,sync_ms=0,inject=" + injects)
+        trace, proc = self.start_client("alice", LOBBY, port)
+        # It still runs the race to frame 250 and writes its trace.
+        self.assertTrue(wait_for(lambda: self.car_lines(trace), 20), self.trace(trace)[-20:])
+        self.assertIsNone(proc.poll())
+        self.assertTrue(self.game_in("CarStateUpdate"))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,59 @@
+"""A player drives: the client in a window on Xvfb, the arrow keys pressed
+with real X input once the race controls are on. The client sends
+InputChange (frame, bits) on each change, its car moves off the start
+point; the screen is saved in build/race-shots/race.bmp."""
+import os
+import shutil
+import subprocess
+import time
+import unittest
+
+import pdtest
+import racetest
+from racetest import wait_for
+
+LOBBY = {"seed": "8", "bots": "1", "race_end_ms": "60000"}
+
+
+def xdo(env, *args):
+    return subprocess.run(["xdotool"] + list(args), env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                          timeout=20).stdout.decode().split()
+
+
+@unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xdotool"), "needs Xvfb and xdotool")
+class RaceWindow(racetest.RaceCase):
+    def test_the_arrow_keys_drive_the_own_car(self):
+        port = self.start_game("race:bots=0+2,sync_ms=1000")
+        # No key repeat while a key is held: the held key stays one press.
+        with pdtest.xvfb(extra=["-ardelay", "60000"]) as env:
+            trace, proc = self.start_client("alice", LOBBY, port, env_extra=env, headless=False)
+            self.assertTrue(wait_for(lambda: self.game_in("GameReady"), 20), "no race")
+            window = xdo(env, "search", "--sync", "--onlyvisible", "--pid", str(proc.pid))
+            self.assertTrue(window, "no window")
+            xdo(env, "windowfocus", "--sync", window[0])
+            # The controls open at frame 226 of the clock (about 9 s).
+            time.sleep(10.5)
+            xdo(env, "keydown", "Up")
+            self.assertTrue(wait_for(lambda: self.game_in("InputChange"), 5), "no InputChange")
+            time.sleep(2.0)
+            xdo(env, "keydown", "Left")
+            time.sleep(0.5)
+            xdo(env, "keyup", "Left")
+            out = os.path.join(pdtest.BINARY_DIR, "race-shots")
+            os.makedirs(out, exist_ok=True)
+            pdtest.write_bmp(os.path.join(out, "race.bmp"), 1280, pdtest.XServer(env["DISPLAY"]).screenshot(1280, 1024))
+            xdo(env, "keyup", "Up")
+            self.assertTrue(wait_for(lambda: len(self.game_in("InputChange")) >= 4, 5), self.game_in("InputChange"))
+            changes = self.game_in("InputChange")
+            self.assertEqual([c["fields"]["bits"] for c in changes[:4]], [0x01, 0x09, 0x01, 0x00])
+            self.assertTrue(all(len(bytes.fromhex(c["payload"])) == 5 for c in changes))
+            frames = [c["fields"]["frame"] for c in changes]
+            self.assertTrue(226 <= frames[0] and frames == sorted(frames), frames)
+            # The car moved: its reports run ahead of its start point (x -390).
+            self.assertTrue(wait_for(lambda: any(r["fields"]["x"] > -300 for r in self.game_in("CarStateUpdate")), 3))
+            proc.terminate()
+            proc.wait(10)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,50 @@
+"""Staging keeps the staged server.ini: an edit of build/game/server.ini
+survives a rebuild, and a game directory without one gets the default of
+config/. Runs the build's own stage target, alone (CTest runs it serially,
+as it rewrites the staged game directory the other tests copy)."""
+import os
+import shutil
+import subprocess
+import sys
+
+import pdtest
+
+INI = os.path.join(pdtest.GAME_DIR, "server.ini")
+DEFAULT = os.path.join(pdtest.SOURCE_DIR, "config", "server.ini")
+
+
+def stage():
+    r = subprocess.run(["cmake", "--build", pdtest.BINARY_DIR, "--target", "stage"],
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    assert r.returncode == 0, r.stdout.decode("utf-8", "replace")
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def main():
+    if not shutil.which("cmake"):
+        print("SKIP: no cmake")
+        return 0
+    original = read(INI)
+    try:
+        edited = original + b"# the player's own line\n"
+        with open(INI, "wb") as f:
+            f.write(edited)
+        stage()
+        assert read(INI) == edited, "the rebuild replaced the edited server.ini"
+
+        os.remove(INI)
+        stage()
+        assert read(INI) == read(DEFAULT), "a missing server.ini was not staged from config/"
+    finally:
+        with open(INI, "wb") as f:
+            f.write(original)
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

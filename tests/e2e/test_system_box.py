@@ -1,0 +1,70 @@
+"""A system message box as a player sees it, on the real SDL backend under an
+Xvfb that has no Korean core fonts (as most desktops): the repeated-login
+question, a Korean text of the text table, shows in a window of its own drawn
+by the client's own text layer, pixel for pixel the picture the client saved
+of it, and a real click on its Yes logs in again with the force flag. The
+screen and the box are saved in the build tree (build/e2e-sysbox/)."""
+import os
+import shutil
+import sys
+import subprocess
+import time
+import unittest
+
+import pdtest
+from logintest import LOGIN, LoginCase, wait_for
+
+OUT = os.path.join(pdtest.BINARY_DIR, "e2e-sysbox")
+SCREEN = (1280, 1024)
+# The box's buttons, as SystemBoxPicture lays them out: 75 x 23, 8 apart,
+# centred, 14 pixels above the bottom edge.
+BUTTON, GAP, MARGIN = (75, 23), 8, 14
+
+
+class SystemBox(LoginCase):
+    def test_the_korean_question_is_drawn_by_the_client_and_answered_by_a_click(self):
+        if not shutil.which("Xvfb") or not shutil.which("xdotool"):
+            self.skipTest("no Xvfb or xdotool")
+        shutil.rmtree(OUT, ignore_errors=True)
+        os.makedirs(OUT)
+        shots = os.path.join(self.tmp, "shots")
+        with pdtest.xvfb(*SCREEN) as env:
+            x = pdtest.XServer(env["DISPLAY"])
+            self.assertEqual(x.core_fonts("*-ksc5601*"), 0, "this X server has Korean core fonts")
+            env["PDROME_SHOTS"] = shots
+            self.start("login-repeated", display_env=env)
+            question = self.text("PANEL_REPETITION_USER")
+            self.assertTrue(wait_for(lambda: ["box", "yesno", "Plinkerdrome", question] in self.events()),
+                            "no question; trace %r" % self.events())
+            self.assertTrue(wait_for(lambda: os.path.isdir(shots) and
+                                     any(f.endswith("_sysbox.bmp") for f in os.listdir(shots))))
+            box = os.path.join(shots, [f for f in sorted(os.listdir(shots)) if f.endswith("_sysbox.bmp")][0])
+            shutil.copy(box, os.path.join(OUT, "box.bmp"))
+            w, h, rows = pdtest.read_bmp(box)
+            self.assertGreater(len(set(rows[MARGIN + 6])), 2, "no text in the box picture")
+
+            # The screen shows that very picture: the box is the client's own.
+            place = None
+            deadline = time.monotonic() + 10
+            while place is None and time.monotonic() < deadline:
+                screen = x.screenshot(*SCREEN)
+                place = pdtest.find_picture(screen, rows)
+                if place is None:
+                    time.sleep(0.1)
+            pdtest.write_bmp(os.path.join(OUT, "screen.bmp"), SCREEN[0], screen)
+            self.assertIsNotNone(place, "the box picture is not on the screen")
+
+            # A click on Yes, with the X server's own pointer.
+            left = place[0] + (w - (2 * BUTTON[0] + GAP)) // 2
+            top = place[1] + h - MARGIN - BUTTON[1]
+            subprocess.run(["xdotool", "mousemove", str(left + BUTTON[0] // 2), str(top + BUTTON[1] // 2),
+                            "click", "1"], env=env, check=True)
+            self.wait_for_page(2)
+            requests = [p for n, p in self.requests() if n == "LoginRequest"]
+            self.assertEqual(requests, [LOGIN + b"\x00", LOGIN + b"\x01"])
+            self.assertIsNone(self.proc.poll())
+        print("pictures saved in", OUT)
+
+
+if __name__ == "__main__":
+    unittest.main()
