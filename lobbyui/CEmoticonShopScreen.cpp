@@ -65,23 +65,15 @@ constexpr int kPreviewOriginX = 36, kPreviewOriginY = 30;
 
 std::vector<plat::ui::ControlRow> Rows() {
     std::vector<plat::ui::ControlRow> rows;
-    auto add = [&rows](int id, const Rect& r) { rows.push_back({id, ControlKind::OwnerDrawButton, r, 0, true, ""}); };
-    for (int i = 0; i < S::kTabs; ++i) add(S::kTabIds[i], kTabRects[i]);
-    for (int i = 0; i < S::kShopSlots; ++i) add(S::kShopSlotIds[i], kShopSlotRects[i]);
-    for (int i = 0; i < S::kOwnSlots; ++i) add(S::kOwnSlotIds[i], kOwnSlotRects[i]);
-    for (int i = 0; i < S::kAttachSlots; ++i) add(S::kAttachSlotIds[i], kAttachSlotRects[i]);
-    for (const HoverButtonRow& b : kButtons) add(b.id, b.rect);
+    CBitmapDialog::AddButtonRows(rows, S::kTabIds, kTabRects);
+    CBitmapDialog::AddButtonRows(rows, S::kShopSlotIds, kShopSlotRects);
+    CBitmapDialog::AddButtonRows(rows, S::kOwnSlotIds, kOwnSlotRects);
+    CBitmapDialog::AddButtonRows(rows, S::kAttachSlotIds, kAttachSlotRects);
+    CBitmapDialog::AddButtonRows(rows, kButtons);
     return rows;
 }
 const std::vector<plat::ui::ControlRow> kRows = Rows();
 const plat::ui::DialogTemplate kTemplate{true, {640, 480}, 0, kRows, plat::ui::kUnitsSansSerif8, true, false};
-
-// The index of a control id in a table, -1 when it is not there.
-template <std::size_t N>
-int IndexOf(const int (&ids)[N], int id) {
-    const auto it = std::find(std::begin(ids), std::end(ids), id);
-    return it == std::end(ids) ? -1 : static_cast<int>(it - std::begin(ids));
-}
 
 }  // namespace
 
@@ -321,10 +313,10 @@ u16 CEmoticonShopScreen::OwnSlotEmoticon(int i) const {
 bool CEmoticonShopScreen::OnCommand(int id, plat::ui::Cmd code) {
     if (code != plat::ui::Cmd::Clicked) return CBitmapDialog::OnCommand(id, code);
     int i;
-    if ((i = IndexOf(kTabIds, id)) >= 0) OnTab(i);
-    else if ((i = IndexOf(kShopSlotIds, id)) >= 0) OnShopSlot(i);
-    else if ((i = IndexOf(kOwnSlotIds, id)) >= 0) OnOwnSlot(i);
-    else if ((i = IndexOf(kAttachSlotIds, id)) >= 0) OnAttachSlot(i);
+    if ((i = IndexOfControl(kTabIds, id)) >= 0) OnTab(i);
+    else if ((i = IndexOfControl(kShopSlotIds, id)) >= 0) OnShopSlot(i);
+    else if ((i = IndexOfControl(kOwnSlotIds, id)) >= 0) OnOwnSlot(i);
+    else if ((i = IndexOfControl(kAttachSlotIds, id)) >= 0) OnAttachSlot(i);
     else {
         switch (id) {
         case kShopBack: OnPage(m_nShopPage, m_nShopPageCount, -1, &CEmoticonShopScreen::RefreshShopSlots); break;

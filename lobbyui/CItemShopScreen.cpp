@@ -60,14 +60,11 @@ constexpr u8 kStateReady = 3, kStateWaiting = 1;
 
 std::vector<plat::ui::ControlRow> Rows() {
     std::vector<plat::ui::ControlRow> rows;
-    auto button = [&rows](int id, const Rect& r, bool visible = true) {
-        rows.push_back({id, ControlKind::OwnerDrawButton, r, 0, visible, ""});
-    };
-    for (int i = 0; i < S::kSlots; ++i) button(S::kOwnIds[i], kOwnRects[i]);
-    for (int i = 0; i < S::kSlots; ++i) button(S::kAttackIds[i], kAttackRects[i]);
-    for (int i = 0; i < S::kSlots; ++i) button(S::kSpecialIds[i], kSpecialRects[i]);
-    for (const HoverButtonRow& b : kButtons) button(b.id, b.rect);
-    button(S::kFriend, Rect::FromSize(0, 0, 10, 10), false);
+    CBitmapDialog::AddButtonRows(rows, S::kOwnIds, kOwnRects);
+    CBitmapDialog::AddButtonRows(rows, S::kAttackIds, kAttackRects);
+    CBitmapDialog::AddButtonRows(rows, S::kSpecialIds, kSpecialRects);
+    CBitmapDialog::AddButtonRows(rows, kButtons);
+    rows.push_back({S::kFriend, ControlKind::OwnerDrawButton, Rect::FromSize(0, 0, 10, 10), 0, false, ""});
     rows.push_back({S::kChatInput, ControlKind::Edit, kChatInputRect, plat::ui::StyleTabStop, true, ""});
     rows.push_back({S::kChatOutput, ControlKind::RichEdit, kChatOutputRect,
                     plat::ui::StyleReadOnly | plat::ui::StyleMultiLine | plat::ui::StyleVScroll, true, ""});
@@ -75,12 +72,6 @@ std::vector<plat::ui::ControlRow> Rows() {
 }
 const std::vector<plat::ui::ControlRow> kRows = Rows();
 const plat::ui::DialogTemplate kTemplate{true, {640, 480}, 0, kRows, plat::ui::kUnitsSansSerif8, true, false};
-
-template <std::size_t N>
-int IndexOf(const int (&ids)[N], int id) {
-    const auto it = std::find(std::begin(ids), std::end(ids), id);
-    return it == std::end(ids) ? -1 : static_cast<int>(it - std::begin(ids));
-}
 
 void SpriteName(char (&out)[16], u8 id) { std::snprintf(out, sizeof out, "item_%d", static_cast<int>(id)); }
 
@@ -260,9 +251,9 @@ bool CItemShopScreen::OnCommand(int id, plat::ui::Cmd code) {
     if (code != plat::ui::Cmd::Clicked) return CBitmapDialog::OnCommand(id, code);
     const LobbyContext& c = Context();
     int i;
-    if ((i = IndexOf(kOwnIds, id)) >= 0) Select(0, i);
-    else if ((i = IndexOf(kAttackIds, id)) >= 0) Select(1, i);
-    else if ((i = IndexOf(kSpecialIds, id)) >= 0) Select(2, i);
+    if ((i = IndexOfControl(kOwnIds, id)) >= 0) Select(0, i);
+    else if ((i = IndexOfControl(kAttackIds, id)) >= 0) Select(1, i);
+    else if ((i = IndexOfControl(kSpecialIds, id)) >= 0) Select(2, i);
     else {
         switch (id) {
         case kBuy: BuyItem(); break;
@@ -345,13 +336,7 @@ bool CItemShopScreen::PreTranslateMessage(plat::ui::Message& msg) {
     if (msg.kind == plat::ui::MsgKind::KeyDown) {
         if (m_editChat.HasFocus() && Context().session.State() == ClientState::Title) {
             if (msg.key == Key::Return) {
-                std::string line = m_editChat.GetWindowText(kChatLineChars + 1);
-                m_editChat.SetWindowText("");
-                if (!line.empty()) {
-                    char buffer[kChatLineChars + 1];
-                    std::memcpy(buffer, line.c_str(), line.size() + 1);
-                    Context().title.ProcessChatInput(buffer);
-                }
+                SendChatLine(m_editChat);
                 return true;
             }
             if (msg.key == Key::Escape) return true;

@@ -43,7 +43,6 @@ public:
     static const int kAttackIds[kSlots];
     static const int kSpecialIds[kSlots];
     static constexpr std::size_t kChatChars = 50;
-    static constexpr std::size_t kChatLineChars = 127;
     static constexpr u32 kShopColour = 0x00657A;  // RGB(0, 101, 122)
 
     explicit CItemShopScreen(const LobbyContext& context);

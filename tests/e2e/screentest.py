@@ -27,25 +27,35 @@ from testclient import ServerProcess  # noqa: E402
 
 
 class Player:
-    """One client in its window, the lobby server it talks to and xdotool."""
+    """One client in its window, the servers it talks to and xdotool."""
 
-    def __init__(self, env, game, tmp, fbdir, out, lobby_args, ticket="SCREENS"):
+    def __init__(self, env, game, tmp, fbdir, out, lobby_args, game_scenario=None, ticket="SCREENS"):
         self.env, self.game, self.tmp, self.fbdir, self.out = env, game, tmp, fbdir, out
         self.trace = os.path.join(tmp, "trace.txt")
         self.log = os.path.join(tmp, "lobby.log")
+        # The client's own pictures of each page and popup (PDROME_SHOTS).
+        self.shots = os.path.join(tmp, "shots")
         ini = os.path.join(game, "server.ini")
-        self.server = ServerProcess("lobby_server.py", ["--ini", ini] + list(lobby_args), log=self.log)
+        self.servers = []
+        extra = []
+        if game_scenario:
+            self.servers.append(ServerProcess("game_server.py", ["--ini", ini, "--scenario", game_scenario],
+                                              log=os.path.join(tmp, "game.log")))
+            extra = ["--game-port", str(self.servers[0].port)]
+        self.server = ServerProcess("lobby_server.py", ["--ini", ini] + list(lobby_args) + extra, log=self.log)
+        self.servers.append(self.server)
         env = dict(env)
         env["PDROME_TRACE"] = self.trace
+        env["PDROME_SHOTS"] = self.shots
         env.pop("PDROME_ANSWERS", None)
-        env.pop("PDROME_SHOTS", None)
         self.proc = subprocess.Popen([os.path.join(game, "pdrome.exe"), "%s,127.0.0.1,%d" % (ticket, self.server.port)],
                                      cwd=game, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.window = self.xdo("search", "--sync", "--onlyvisible", "--name", "^Plinkerdrome$", timeout=20).split()[0]
 
     def stop(self):
         pdtest.stop(self.proc)
-        self.server.stop()
+        for server in self.servers:
+            server.stop()
 
     def xdo(self, *args, timeout=10):
         r = subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env, stdout=subprocess.PIPE,
@@ -97,9 +107,12 @@ class Player:
         assert pdtest.wait_for(predicate, seconds), "%s; trace %r" % (what, pdtest.read_trace(self.trace)[-20:])
 
 
-def main(out_name, play, lobby):
-    """Runs play(player) on a fresh Xvfb with a copy of the staged game; the
-    pictures go to build/<out_name>/. Skips without Xvfb or xdotool."""
+def main(out_name, play, lobby, game_scenario=None, player=Player):
+    """Runs play(player) on a fresh Xvfb with a copy of the staged game, the
+    lobby server started with the arguments lobby (or lobby(tmp) when it is
+    a function of the test's scratch directory) and, with a game scenario,
+    the game server; the pictures go to build/<out_name>/. Skips without
+    Xvfb or xdotool."""
     for tool in ("Xvfb", "xdotool"):
         if not shutil.which(tool):
             print("SKIP: no %s (scripts/setup installs it)" % tool)
@@ -113,7 +126,7 @@ def main(out_name, play, lobby):
     os.makedirs(fbdir)
     try:
         with pdtest.xvfb(1024, 768, extra=["-fbdir", fbdir]) as env:
-            p = Player(env, game, tmp, fbdir, out, lobby)
+            p = player(env, game, tmp, fbdir, out, lobby(tmp) if callable(lobby) else lobby, game_scenario)
             try:
                 play(p)
                 assert p.proc.poll() is None, "the client ended"

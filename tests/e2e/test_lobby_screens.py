@@ -12,19 +12,12 @@ CreateRoomRequest with "a&&b". Pictures of the channel list, the lobby and
 the popups are kept in build/e2e-lobby/."""
 import os
 import shutil
-import subprocess
 import sys
-import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import pdtest  # noqa: E402
-
-sys.path.insert(0, os.path.join(pdtest.SOURCE_DIR, "tests", "servers"))
-import scripted  # noqa: E402
-from testclient import ServerProcess  # noqa: E402
-
-OUT = os.path.join(pdtest.BINARY_DIR, "e2e-lobby")
+import pdtest
+import screentest
+import scripted
 
 # Places on the 640 x 480 frame.
 CHANNEL_ROW0 = (60, 103)           # the channel list's first row
@@ -34,66 +27,17 @@ OPTION_POPUP = ((640 - 226) // 2, (480 - 294) // 2)
 MAKE_ROOM_POPUP = ((640 - 324) // 2, (480 - 299) // 2)
 
 
-class Client:
-    def __init__(self, env, game, tmp):
-        self.env, self.game, self.tmp = env, game, tmp
-        self.trace = os.path.join(tmp, "trace.txt")
-        self.log = os.path.join(tmp, "lobby.log")
-        self.shots = os.path.join(tmp, "shots")
-        ini = os.path.join(game, "server.ini")
-        self.server = ServerProcess("lobby_server.py", ["--ini", ini, "--scenario", "demo"], log=self.log)
-        env = dict(env)
-        env["PDROME_TRACE"] = self.trace
-        env["PDROME_SHOTS"] = self.shots
-        env.pop("PDROME_ANSWERS", None)
-        self.proc = subprocess.Popen([os.path.join(game, "pdrome.exe"), "SCREENS,127.0.0.1,%d" % self.server.port],
-                                     cwd=game, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.window = self.xdo("search", "--sync", "--onlyvisible", "--name", "^Plinkerdrome$", timeout=20).split()[0]
-
-    def stop(self):
-        pdtest.stop(self.proc)
-        self.server.stop()
-
-    def xdo(self, *args, timeout=10):
-        r = subprocess.run(["xdotool"] + list(args), env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                           timeout=timeout)
-        assert r.returncode == 0, (args, r.stderr)
-        return r.stdout.decode()
-
-    def scale(self):
-        fields = dict(line.split("=", 1) for line in self.xdo("getwindowgeometry", "--shell", self.window).split())
-        return int(fields["WIDTH"]) / 640.0
-
-    def point(self, at):
-        """The frame's point in the window, which may be scaled."""
-        k = self.scale()
-        return str(int(at[0] * k + k / 2)), str(int(at[1] * k + k / 2))
+class Client(screentest.Player):
+    """The player of screentest, with the frame's points given as pairs."""
 
     def click(self, at, count=1):
-        self.xdo("mousemove", "--window", self.window, *self.point(at))
-        time.sleep(0.05)
-        self.xdo("click", "--repeat", str(count), "--delay", "80", "1")
-        time.sleep(0.2)
-
-    def key(self, *keys):
-        self.xdo("windowfocus", self.window)
-        self.xdo("key", "--delay", "30", *keys)
-        time.sleep(0.2)
-
-    def type(self, text):
-        self.xdo("type", "--delay", "30", text)
-        time.sleep(0.2)
-
-    def events(self, kind):
-        return [e for e in pdtest.read_trace(self.trace) if e[0] == kind]
-
-    def requests(self, name):
-        return [r for r in scripted.read_log(self.log) if r.get("dir") == "in" and r.get("name") == name]
+        super().click(at[0], at[1], double=count == 2)
 
     def keep(self, tag, name):
+        """The client's own picture of a page or popup (PDROME_SHOTS)."""
         found = sorted(f for f in os.listdir(self.shots) if f.endswith(tag + ".bmp"))
         assert found, "no picture %r in %r" % (tag, os.listdir(self.shots))
-        shutil.copy(os.path.join(self.shots, found[-1]), os.path.join(OUT, name))
+        shutil.copy(os.path.join(self.shots, found[-1]), os.path.join(self.out, name))
 
 
 def wait(predicate, what, seconds=10):
@@ -117,7 +61,7 @@ def run(c):
     c.key("Print")
     wait(lambda: os.path.exists(capture) and os.path.getsize(capture) > 54, "Print Screen wrote nothing")
     time.sleep(0.3)
-    shutil.copy(capture, os.path.join(OUT, "lobby.bmp"))
+    shutil.copy(capture, os.path.join(c.out, "lobby.bmp"))
 
     # The locked room (number 2, the third row from the top: the highest
     # number comes first) asks for its password instead of joining.
@@ -162,28 +106,5 @@ def run(c):
     assert c.proc.poll() is None, "the client ended"
 
 
-def main():
-    for tool in ("Xvfb", "xdotool"):
-        if not shutil.which(tool):
-            print("SKIP: no %s (scripts/setup installs it)" % tool)
-            return 0
-    shutil.rmtree(OUT, ignore_errors=True)
-    os.makedirs(OUT)
-    game = pdtest.game_copy()
-    tmp = tempfile.mkdtemp(prefix="pdscreens.")
-    try:
-        with pdtest.xvfb() as env:
-            c = Client(env, game, tmp)
-            try:
-                run(c)
-            finally:
-                c.stop()
-    finally:
-        shutil.rmtree(game, ignore_errors=True)
-        shutil.rmtree(tmp, ignore_errors=True)
-    print("pictures saved in", OUT)
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(screentest.main("e2e-lobby", run, ["--scenario", "demo"], player=Client))
