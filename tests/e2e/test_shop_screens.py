@@ -129,4 +129,4 @@ def play(p):
 
 
 if __name__ == "__main__":
-    sys.exit(screentest.main("e2e-shops", play, ["--scenario", "demo:worn=1"]))
+    sys.exit(screentest.main("e2e-shops", play, ["--scenario", "demo"]))

@@ -569,7 +569,8 @@ def _lobby(args):
 
 @scenario("demo")
 def _demo(args):
-    return lobby_scenario(dict({"rooms": "4", "users": "6", "welcome": "Welcome to the demo lobby"}, **args))
+    return lobby_scenario(dict({"rooms": "4", "users": "6", "welcome": "Welcome to the demo lobby", "worn": "1"},
+                               **args))
 
 
 @scenario("race-demo")
