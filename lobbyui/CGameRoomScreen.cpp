@@ -517,8 +517,7 @@ void CGameRoomScreen::ToggleReady() {
 
 void CGameRoomScreen::OpenReport() {
     PlayEffect("lobby_ok");
-    if (auto* report = dynamic_cast<IReportPopup*>(Context().frame.GetPopup(Popup::Report)))
-        report->OpenOrRefuse(nullptr, MessageBoxKind::Ok);
+    OpenReportPopup(Context(), nullptr, MessageBoxKind::Ok);
 }
 
 bool CGameRoomScreen::OnCommand(int id, plat::ui::Cmd code) {

@@ -266,8 +266,7 @@ bool CItemShopScreen::OnCommand(int id, plat::ui::Cmd code) {
             break;
         case kReport:
             PlayEffect("lobby_ok");
-            if (auto* report = dynamic_cast<IReportPopup*>(c.frame.GetPopup(Popup::Report)))
-                report->OpenOrRefuse(nullptr, MessageBoxKind::Ok);
+            OpenReportPopup(c, nullptr, MessageBoxKind::Ok);
             break;
         case kFriend: c.frame.ShowPopup(PopupNumber::FriendPanel); break;
         default: return CBitmapDialog::OnCommand(id, code);

@@ -400,8 +400,7 @@ void CLobbyScreen::SetRefusal(bool whisper) {
 
 void CLobbyScreen::OpenReport() {
     PlayEffect("lobby_ok");
-    if (auto* report = dynamic_cast<IReportPopup*>(Context().frame.GetPopup(Popup::Report)))
-        report->OpenOrRefuse(nullptr, MessageBoxKind::Ok);
+    OpenReportPopup(Context(), nullptr, MessageBoxKind::Ok);
 }
 
 void CLobbyScreen::OpenProfile(int row) {

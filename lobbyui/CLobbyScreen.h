@@ -51,6 +51,7 @@ public:
     };
     static constexpr std::size_t kFindChars = 20;
     static constexpr std::size_t kChatChars = 50;
+    static constexpr std::size_t kChatLineChars = 127;
     static constexpr u32 kControlBack = 0x00657A;  // RGB(0, 101, 122)
     static constexpr u32 kCheckBack = 0xD6D7D6;    // RGB(214, 215, 214)
 

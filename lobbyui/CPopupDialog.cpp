@@ -36,6 +36,11 @@ bool CPopupDialog::OnCtlColor(plat::ui::PaintDC& dc, plat::ui::Window& control, 
     return CBitmapDialog::OnCtlColor(dc, control, type, colors);
 }
 
+void CPopupDialog::OnSetFocus(plat::ui::Window* old) {
+    CBitmapDialog::OnSetFocus(old);
+    if (plat::ui::Window* first = ActivationFocus(); first != this) first->SetFocus();
+}
+
 u8 CPopupDialog::OwnChannel() const {
     const PlayerInfo* own = Context().title.ownInfo;
     return own ? own->channel : 0;

@@ -1,8 +1,9 @@
 #pragma once
 // What the small popups of the lobby share: a modeless dialog of the main
 // frame, created hidden once, that a caller fills, centres and shows; its
-// edit fields are drawn white on the lobby's teal; it has no interface step
-// of its own; closing it hides it. Texts are read from its edits cut to a
+// edit fields are drawn white on the lobby's teal; the focus it is given goes
+// to its first control; it has no interface step of its own; closing it
+// hides it. Texts are read from its edits cut to a
 // byte count on a character boundary.
 #include "lobbyui/CBitmapDialog.h"
 #include "platform/ui/Paint.h"
@@ -38,6 +39,10 @@ public:
 
     bool OnCtlColor(plat::ui::PaintDC& dc, plat::ui::Window& control, plat::ui::CtlType type,
                     plat::ui::CtlColors& colors) override;
+    // The focus given to the popup itself goes on to its first control, as
+    // the dialog manager passed it (a caller that focuses the popup after
+    // showing it leaves the typing in its edit).
+    void OnSetFocus(plat::ui::Window* old) override;
 
 protected:
     // The own channel and room of the own record (0 and 0xFFFF without one).

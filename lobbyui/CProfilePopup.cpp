@@ -193,10 +193,7 @@ void CProfilePopup::OnPaint(plat::ui::PaintDC& dc) {
     shadowed(car, {149, 71, 149, 71});
 }
 
-void CProfilePopup::Report() {
-    if (auto* report = dynamic_cast<IReportPopup*>(Context().frame.GetPopup(Popup::Report)))
-        report->OpenOrRefuse(m_player.nickname, MessageBoxKind::Notice);
-}
+void CProfilePopup::Report() { OpenReportPopup(Context(), m_player.nickname, MessageBoxKind::Notice); }
 
 bool CProfilePopup::OnCommand(int id, plat::ui::Cmd code) {
     if (code != plat::ui::Cmd::Clicked) return CPopupDialog::OnCommand(id, code);

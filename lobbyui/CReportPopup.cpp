@@ -67,27 +67,21 @@ bool CReportPopup::OnInitDialog() {
     return true;
 }
 
-void CReportPopup::OpenOrRefuse(const char* target, MessageBoxKind refusalKind) {
-    const LobbyContext& c = Context();
-    if (m_nReportCount < kReportLimit) {
-        if (m_bShown) return;
-        if (target) m_editId.SetWindowText(plat::Cp949Cut(target, kIdChars));
-        CenterWindow();
-        ShowWindow(true);
-        return;
-    }
-    if (c.frame.IsMessageBoxShown()) return;
-    c.frame.ShowMessageBox(Text("PANEL_112_NOT_NOTIFY").c_str(), refusalKind);
-    PlayEffect("lobby_ok");
+void CReportPopup::SetReportTarget(const char* name) {
+    m_editId.SetWindowText(plat::Cp949Cut(name ? name : "", kIdChars));
 }
 
 void CReportPopup::OnShowWindow(bool show) {
     CBitmapDialog::OnShowWindow(show);
     if (!show) return;
-    if (m_editId.GetWindowTextLength() > 0) m_editReason.SetFocus();
-    else m_editId.SetFocus();
+    EditToFill().SetFocus();
     m_editReason.Clear();
     m_check.SetCheck(0);
+}
+
+void CReportPopup::OnSetFocus(plat::ui::Window* old) {
+    CBitmapDialog::OnSetFocus(old);
+    EditToFill().SetFocus();
 }
 
 bool CReportPopup::OnCtlColor(plat::ui::PaintDC&, plat::ui::Window& control, plat::ui::CtlType,

@@ -7,7 +7,8 @@
 // chat to send (PANEL_112_WRONG_TYPE). Otherwise a confirmation (OK and
 // Cancel) sends ReportUserRequest on OK and counts the report; either way
 // the popup closes. The frame creates it once; the screens' report buttons
-// open it through OpenOrRefuse, which refuses after three reports.
+// open it through OpenReportPopup (LobbyPopupViews.h), which refuses after
+// three reports.
 #include "lobbyui/CBitmapDialog.h"
 #include "lobbyui/LobbyPopupViews.h"
 #include "lobbyui/controls/CHoverButton.h"
@@ -26,7 +27,6 @@ public:
     static constexpr std::size_t kReasonMinimum = 7;
     static constexpr std::size_t kIdMinimum = 4;
     static constexpr std::size_t kEvidenceBytes = 896;
-    static constexpr int kReportLimit = 3;
     static constexpr u32 kEditBack = 0x00657A;   // RGB(0, 101, 122)
     static constexpr u32 kCheckBack = 0x4AD7D6;  // RGB(74, 215, 214)
 
@@ -35,9 +35,10 @@ public:
     bool Create(unsigned idd, plat::ui::Window* parent, int cx, int cy, int nCmdShow) override;
     void OnTick() override {}
 
-    // IReportPopup.
-    void OpenOrRefuse(const char* target, MessageBoxKind refusalKind) override;
-    int ReportCount() const { return m_nReportCount; }
+    // IReportPopup: the reports sent since start-up; the player a screen
+    // names goes into the id edit.
+    int ReportCount() const override { return m_nReportCount; }
+    void SetReportTarget(const char* name) override;
     void Reset();
 
     // The evidence sent from a chat text: its newest 896 bytes at most (cut
@@ -51,6 +52,8 @@ public:
     void DoDataExchange(plat::ui::DataExchange& dx) override;
     bool OnInitDialog() override;
     void OnShowWindow(bool show) override;
+    // The popup's focus goes on to the edit that wants the next text.
+    void OnSetFocus(plat::ui::Window* old) override;
     bool OnCtlColor(plat::ui::PaintDC& dc, plat::ui::Window& control, plat::ui::CtlType type,
                     plat::ui::CtlColors& colors) override;
     void OnLButtonDown(unsigned mods, plat::Point pt) override;
@@ -61,6 +64,8 @@ private:
     // The whole text of the chat output of the page shown, "" on a page
     // without one.
     std::string ChatOfPageShown() const;
+    // The reason edit when the id is given, else the id edit.
+    plat::ui::Edit& EditToFill() { return m_editId.GetWindowTextLength() > 0 ? m_editReason : m_editId; }
     void Close();
 
     plat::ui::Edit m_editId;

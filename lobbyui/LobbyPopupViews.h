@@ -3,9 +3,11 @@
 // implements its interface, and a screen finds it in the frame's slot with
 // dynamic_cast (an empty slot or another class: the screen does without it).
 //   CRoomPasswordPopup  the room a password is asked for (SetRoom)
-//   CReportPopup        opened by the report buttons of the lobby, the game
-//                       room, the item shop and the profile popup
+//   CReportPopup        how many reports were sent since start-up, and the
+//                       player the profile popup reports
 #include "client/services/ClientIds.h"
+
+struct LobbyContext;
 
 class IRoomPasswordPopup {
 public:
@@ -16,10 +18,13 @@ public:
 class IReportPopup {
 public:
     virtual ~IReportPopup() = default;
-    // A report button (which has played "lobby_ok"): below three reports
-    // since start-up the popup is centred and shown, the target (null: none)
-    // in its id edit, unless it shows already; from the third on the frame's
-    // box says PANEL_112_NOT_NOTIFY in the kind given, unless it shows
-    // already, and "lobby_ok" plays again.
-    virtual void OpenOrRefuse(const char* target, MessageBoxKind refusalKind) = 0;
+    virtual int ReportCount() const = 0;
+    virtual void SetReportTarget(const char* /*name*/) {}
 };
+
+// The report buttons of the lobby, the room and the profile: while fewer than
+// 3 reports were sent the report popup opens (about target, when one is
+// given), unless it is open already; after 3 the frame's box says
+// PANEL_112_NOT_NOTIFY with the kind given, and lobby_ok sounds once more.
+// Without a report popup nothing happens.
+void OpenReportPopup(const LobbyContext& context, const char* target, MessageBoxKind refusedKind);

@@ -13,6 +13,7 @@
 #include "race/display/KUI.h"
 #include "race/history/CHistoryBuffer.h"
 #include "race/items/KItem.h"
+#include "race/math/KVector2.h"
 #include "race/protocol/GameProtocol.h"
 #include "race/scene/CGameScene.h"
 
@@ -366,13 +367,7 @@ void KCar::TrackProgress() {
     KMap* map = scene_->Map();
     if (map) {
         float mx = position[0] - lastPosition_[0], mz = position[2] - lastPosition_[2];
-        const float len = std::sqrt(mx * mx + mz * mz);
-        if (len != 0.0f) {
-            mx = mx / len;
-            mz = mz / len;
-        } else {
-            mx = mz = 0.0f;
-        }
+        Normalize2D(mx, mz);
         const float dot = mx * std::sin(rotation[1]) + mz * std::cos(rotation[1]);
         wrongWay_ = map->IsPointLeftOf(lastPosition_, position) && dot > 0.8f ? 1 : 0;
         const int cross = map->CrossFinishLine(lastPosition_, position);

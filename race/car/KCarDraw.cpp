@@ -130,6 +130,8 @@ int KCar::GetViewDirectionFrame() const {
     const KViewport* vp = scene_ ? scene_->Ctx().Viewport() : nullptr;
     const float camera = vp ? vp->heading : 0.0f;
     float a = rotation[1] - camera + (kPi - 0.0017135f);
+    // A heading no frame can show (a relayed NaN or a huge value) shows frame 0.
+    if (!(std::fabs(a) < 1.0e6f)) return 0;
     const float k = std::trunc(a / kTwoPi);
     a = a >= 0.0f ? a - k * kTwoPi : a + (1.0f - k) * kTwoPi;
     int frame = static_cast<int>(std::floor(a / kFrameAngle + 0.5f));

@@ -55,6 +55,12 @@ struct GoalLogEntry {
 float MovingCircleHit(const float pA[2], const float dA[2], float rA, float mA, float outA[2], const float pB[2],
                       const float dB[2], float rB, float mB, float outB[2]);
 
+// The first point where the segment s..s + d (relative to a circle's centre)
+// enters the circle of radius R: of the candidates on the segment (ends
+// included, on the axis the segment moves along), the one nearer to s. False
+// when the segment misses it.
+bool SegmentCircleEntry(float sx, float sz, float dx, float dz, float R, float hit[2]);
+
 class CGameScene final : public KObjectList, public KPacketListener, public IGameScene, public IHistoryListener {
 public:
     static constexpr int kGoalLog = 20;

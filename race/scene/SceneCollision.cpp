@@ -19,10 +19,13 @@
 
 namespace {
 
-// The first point where the segment s..s + d enters the circle of radius R
-// about the origin (both candidates on the segment, ends included, the one
-// nearer to s). False when the segment misses it.
-bool SegmentHit(float sx, float sz, float dx, float dz, float R, float hit[2]) {
+bool IsBombOrDung(u8 type) { return type == 1 || type == 128; }
+
+float Distance2DTo(const float p[3], const float q[3]) { return Distance2D(p[0], p[2], q[0], q[2]); }
+
+}  // namespace
+
+bool SegmentCircleEntry(float sx, float sz, float dx, float dz, float R, float hit[2]) {
     const float ex = sx + dx, ez = sz + dz;
     float cand[2][2];
     if (sx == ex) {
@@ -65,12 +68,6 @@ bool SegmentHit(float sx, float sz, float dx, float dz, float R, float hit[2]) {
     hit[1] = cand[best][1];
     return true;
 }
-
-bool IsBombOrDung(u8 type) { return type == 1 || type == 128; }
-
-float Distance2DTo(const float p[3], const float q[3]) { return Distance2D(p[0], p[2], q[0], q[2]); }
-
-}  // namespace
 
 // Contact time of two moving circles and, on contact, their response
 // displacements (restitution 0.5, momentum kept); 1 when they do not meet
@@ -158,7 +155,7 @@ float CGameScene::SweepObjects(KCar* car, const float p[3], const float d[3], fl
             const float R = r + item->radius;
             if (Distance2DTo(p, item->position) < R) return 1.0f;
             float hit[2];
-            if (SegmentHit(p[0] - item->position[0], p[2] - item->position[2], d[0], d[2], R, hit)) {
+            if (SegmentCircleEntry(p[0] - item->position[0], p[2] - item->position[2], d[0], d[2], R, hit)) {
                 const float hx = hit[0] + item->position[0] - p[0], hz = hit[1] + item->position[2] - p[2];
                 const float t = dlen < 0.00001f ? 1.0f : std::sqrt(hx * hx + hz * hz) / dlen;
                 ReportContact(car, item, frame);
@@ -171,7 +168,7 @@ float CGameScene::SweepObjects(KCar* car, const float p[3], const float d[3], fl
             KItembox* box = static_cast<KItembox*>(o);
             if (box->State() != KItembox::kAvailable || !box->present) continue;
             float hit[2];
-            if (SegmentHit(p[0] - box->position[0], p[2] - box->position[2], d[0], d[2], box->radius + r, hit)) {
+            if (SegmentCircleEntry(p[0] - box->position[0], p[2] - box->position[2], d[0], d[2], box->radius + r, hit)) {
                 ReportContact(car, box, frame);
                 return 1.0f;
             }
@@ -255,7 +252,7 @@ KCar* CGameScene::FindCarOnPath(const KObject* item, const float q[2], const flo
         KCar* car = static_cast<KCar*>(o);
         if (car->radius <= 0.0f) continue;
         float hit[2];
-        if (SegmentHit(q[0] - car->position[0], q[1] - car->position[2], v[0], v[1], car->radius + 30.0f, hit))
+        if (SegmentCircleEntry(q[0] - car->position[0], q[1] - car->position[2], v[0], v[1], car->radius + 30.0f, hit))
             return car;
     }
     return nullptr;

@@ -69,7 +69,7 @@ def set_patch_host(game, host):
 
 def make_root():
     """A server directory holding the stand-in client as pdrome.exe."""
-    root = tempfile.mkdtemp(prefix="pdpatch.")
+    root = pdtest.temp_dir("pdpatch.")
     shutil.copy(STANDIN, os.path.join(root, "pdrome.exe"))
     os.chmod(os.path.join(root, "pdrome.exe"), 0o755)
     return root
@@ -82,7 +82,7 @@ def set_stamp(path, stamp):
 
 class PatchServer:
     def __init__(self, root, script=None, locator=True, patch_port=10028):
-        self.dir = tempfile.mkdtemp(prefix="pdsrv.")
+        self.dir = pdtest.temp_dir("pdsrv.")
         self.log = os.path.join(self.dir, "packets.log")
         ready = os.path.join(self.dir, "ready")
         args = [sys.executable, os.path.join(SERVERS, "patch_server.py"), "--root", root, "--host", HOST,

@@ -27,7 +27,7 @@ wait_for = pdtest.wait_for
 class LoginCase(unittest.TestCase):
     def setUp(self):
         self.game = pdtest.game_copy()
-        self.tmp = tempfile.mkdtemp(prefix="pdlogin.")
+        self.tmp = pdtest.temp_dir("pdlogin.")
         self.procs = []
         self.servers = []
 

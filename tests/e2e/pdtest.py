@@ -22,13 +22,19 @@ def free_port():
         return s.getsockname()[1]
 
 
-def game_copy():
-    """A private copy of the staged game directory (tests run in parallel)."""
-    d = tempfile.mkdtemp(prefix="pdgame.")
-    # Each copy is tens of megabytes and hundreds of tests make one: it goes
-    # when the test's process ends (PD_KEEP_GAME=1 keeps it for a post-mortem).
+def temp_dir(prefix):
+    """A new directory under the system's temporary directory that goes when
+    the test's process ends (PD_KEEP_GAME=1 keeps it for a post-mortem)."""
+    d = tempfile.mkdtemp(prefix=prefix)
     if os.environ.get("PD_KEEP_GAME") != "1":
         atexit.register(shutil.rmtree, d, True)
+    return d
+
+
+def game_copy():
+    """A private copy of the staged game directory (tests run in parallel)."""
+    # Each copy is tens of megabytes and hundreds of tests make one.
+    d = temp_dir("pdgame.")
     shutil.copytree(GAME_DIR, d, dirs_exist_ok=True, symlinks=True)
     return d
 

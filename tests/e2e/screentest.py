@@ -15,7 +15,6 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -121,7 +120,7 @@ def main(out_name, play, lobby, game_scenario=None, player=Player):
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     game = pdtest.game_copy()
-    tmp = tempfile.mkdtemp(prefix="pdscreens.")
+    tmp = pdtest.temp_dir("pdscreens.")
     fbdir = os.path.join(tmp, "fb")
     os.makedirs(fbdir)
     try:

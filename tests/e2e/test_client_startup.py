@@ -76,7 +76,7 @@ def requests(log, name):
 class ClientStartup(unittest.TestCase):
     def setUp(self):
         self.game = pdtest.game_copy()
-        self.tmp = tempfile.mkdtemp(prefix="pdclient.")
+        self.tmp = pdtest.temp_dir("pdclient.")
         self.clients = []
         self.servers = []
 

@@ -50,7 +50,7 @@ def main():
     shutil.rmtree(OUT, ignore_errors=True)
     os.makedirs(OUT)
     game = pdtest.game_copy()
-    tmp = tempfile.mkdtemp(prefix="pdframe.")
+    tmp = pdtest.temp_dir("pdframe.")
     try:
         with pdtest.xvfb() as env:
             # The login road to the channel-list page.

@@ -2,7 +2,7 @@
 backend under its own Xvfb, real X input from xdotool (the 640 x 480 frame
 mapped to the window's geometry), against the scripted lobby and game
 servers. In one run: an invitation shown in the channel lobby and refused
-with Esc; a room made (the server acts the player's make-room request); the
+with Esc; the password asked for a locked room; a room made (the server acts the player's make-room request); the
 map list, the invite list and the invitation request, the own profile, a
 guest's profile with the whisper and the expulsion request, the vote and
 the refusal of an invitation, the start refused while the guest is not
@@ -20,12 +20,13 @@ ITEMS = "0101010201050180018301840000"
 
 # What the server plays of the player before the room exists: joining the
 # channel, an invitation into room 0 once the lobby's lists are in, and the
-# make-room request (then the room's settings) once the invitation was refused.
+# make-room request (then the room's settings) once the player's join of the
+# locked room was refused.
 STEPS = [
     {"after": "ChannelListRequest", "delay_ms": 100, "act": "JoinChannelRequest", "fields": {"channel": 0, "car": 1}},
     {"after": "UserListRequest", "count": 2, "delay_ms": 200, "send": "InvitationReceived",
      "fields": {"room": 0, "inviter": "user2", "message": "race with us"}},
-    {"after": "RefuseInvitation", "delay_ms": 100, "act": "CreateRoomRequest",
+    {"after": "JoinRoomRequest", "delay_ms": 300, "act": "CreateRoomRequest",
      "fields": {"channel": 0, "name": "e2e room", "password": "", "max_players": 6, "item_kind": 0, "game_mode": 0,
                 "team_mode": 0, "item_set": ITEMS, "map": 2}},
     # The settings the make-room popup would have given the room.
@@ -56,6 +57,15 @@ def play(p):
     p.shot("popup_invitation.bmp")
     p.key("Escape")
     p.wait("the refusal", lambda: p.requests("RefuseInvitation"))
+
+    # Room 2 (the second row: rooms come in highest first) is locked.
+    p.click(150, 77 + 20 + 15 + 7, double=True)
+    p.shot("popup_password.bmp")
+    p.xdo("type", "--delay", 20, "9999")
+    p.key("Return")
+    p.wait("the join with its password", lambda: p.requests("JoinRoomRequest"))
+    join = p.requests("JoinRoomRequest")[0]
+    assert join["fields"] == {"channel": 0, "room": 1, "password": "9999"}, join
 
     p.wait("the room page", lambda: ["page", "4"] in p.events("page"))
     p.wait("the room's settings", lambda: p.sent("RoomChanged"))

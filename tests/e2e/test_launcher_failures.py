@@ -7,6 +7,7 @@ import os
 import zipfile
 
 import launchertest as lt
+import pdtest
 
 lt.enter_namespaces()
 
@@ -49,7 +50,7 @@ def main():
         ("zip drive entry", {"list": [row(".\\x.txt", 1, ".\\drive.zip")]}, "Disconnected"),
     ]
     for name, script, text in cases:
-        parent = __import__("tempfile").mkdtemp(prefix="pdouter.")
+        parent = pdtest.temp_dir("pdouter.")
         game = os.path.join(parent, "game")
         os.rename(lt.make_game(), game)
         with lt.PatchServer(root, script):

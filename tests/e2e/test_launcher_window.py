@@ -77,7 +77,7 @@ def show(url, page, out_name):
     with open(os.path.join(root, "data.bin"), "wb") as f:
         f.write(os.urandom(400000))
     game = lt.make_game()
-    shots = tempfile.mkdtemp(prefix="pdshots.")
+    shots = pdtest.temp_dir("pdshots.")
     with pdtest.xvfb() as env, lt.PatchServer(root, {"block": 1000}):
         env["PDROME_SHOTS"] = shots
         env["PDROME_TRACE"] = os.path.join(game, "trace.txt")

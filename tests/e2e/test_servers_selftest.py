@@ -14,6 +14,7 @@ SOURCE_DIR = os.environ.get("PD_SOURCE_DIR",
 sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "servers"))
 
 import game_server as gs  # noqa: E402
+import pdtest  # noqa: E402
 import lobby_messages as lm  # noqa: E402
 import pdframe  # noqa: E402
 import scripted  # noqa: E402
@@ -46,7 +47,7 @@ class Fixture(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.dir = tempfile.mkdtemp(prefix="pdservers.")
+        cls.dir = pdtest.temp_dir("pdservers.")
         cls.ini = os.path.join(cls.dir, "server.ini")
         with open(cls.ini, "w") as f:
             f.write(INI)

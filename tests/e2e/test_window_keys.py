@@ -214,7 +214,7 @@ def main():
     shutil.rmtree(OUT, ignore_errors=True)
     os.makedirs(OUT)
     game = pdtest.game_copy()
-    tmp = tempfile.mkdtemp(prefix="pdkeys.")
+    tmp = pdtest.temp_dir("pdkeys.")
     try:
         with pdtest.xvfb(*DESKTOP) as env:
             # evilwm draws nothing but needs a core font; the server's built-in one will do.

@@ -110,11 +110,14 @@ TEST_F(RoomPopupsTest, EscOnTheInvitationRefusesWithTheTypedReply) {
 }
 
 TEST_F(RoomPopupsTest, TypedTextsAreCutToTheirFields) {
-    // The password popup sends 8 of 12 bytes typed.
+    // The password popup sends 8 of 12 bytes typed; shown as the lobby
+    // shows it (then focused), the typing goes to its edit.
     auto& password = PopupOf<CRoomPasswordPopup>(Popup::RoomPassword);
     password.SetRoom(9);
     password.ShowCentred();
-    TypeInto(password.PasswordEdit(), "abcdefghijkl");
+    password.SetFocus();
+    for (char ch : std::string("abcdefghijkl")) plat::ui::TheDesktop().Char(static_cast<unsigned char>(ch));
+    Pump();
     Press(Key::Return);
     Pump();
     EXPECT_EQ(sent, (std::vector<Frame>{{LobbyRequest::JoinRoomRequest, Cat({{2, 9, 0}, Str8("abcdefgh")})}}));

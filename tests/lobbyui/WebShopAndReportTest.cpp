@@ -5,6 +5,7 @@
 #include "ShopTestEnv.h"
 
 #include "lobbyui/CReportPopup.h"
+#include "lobbyui/LobbyPopupViews.h"
 #include "lobbyui/CWebShopPopup.h"
 #include "platform/Cp949.h"
 #include "platform/ui/RichEdit.h"
@@ -42,7 +43,7 @@ protected:
     CReportPopup& Report() { return *static_cast<CReportPopup*>(frame->GetPopup(Popup::Report)); }
     // The popup opened from a report button, filled and sent with OK.
     void FillAndSend(const char* id, const char* reason, bool check) {
-        Report().OpenOrRefuse(nullptr, MessageBoxKind::Ok);
+        OpenReportPopup(*context, nullptr, MessageBoxKind::Ok);
         Pump();
         Report().IdEdit().SetWindowText(id);
         ClickOn(Report().ReasonEdit());
@@ -134,7 +135,7 @@ TEST_F(PopupTest, AConfirmedReportSendsTheExactRequestAndCountsTowardsTheLimitOf
 
     // A screen that names the player fills the id: the focus goes to the
     // reason, which is empty, with the box unchecked.
-    Report().OpenOrRefuse("target", MessageBoxKind::Ok);
+    OpenReportPopup(*context, "target", MessageBoxKind::Ok);
     Pump();
     EXPECT_EQ(Report().IdEdit().GetWindowText(), "target");
     EXPECT_TRUE(Report().ReasonEdit().HasFocus());
@@ -150,13 +151,13 @@ TEST_F(PopupTest, AConfirmedReportSendsTheExactRequestAndCountsTowardsTheLimitOf
     }
     EXPECT_EQ(Report().ReportCount(), 3);
     events.clear();
-    Report().OpenOrRefuse("target", MessageBoxKind::Ok);
+    OpenReportPopup(*context, "target", MessageBoxKind::Ok);
     Pump();
     EXPECT_FALSE(Report().m_bShown);
     EXPECT_EQ(Notice(), "You cannot report any more.");
     EXPECT_EQ(Count("effect:lobby_ok:lobby_ok.wav"), 1u);
     // With the box already shown: nothing more.
-    Report().OpenOrRefuse("target", MessageBoxKind::Ok);
+    OpenReportPopup(*context, "target", MessageBoxKind::Ok);
     EXPECT_EQ(Count("effect:lobby_ok:lobby_ok.wav"), 1u);
 }
 

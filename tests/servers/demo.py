@@ -64,7 +64,7 @@ def main():
                                             "--log", os.path.join(SHOTS, "game.log")])
     servers.append(game)
     print("demo: scripted game server on 127.0.0.1:%d" % game.port)
-    lobby_args = ["--ini", ini, "--scenario", "race-demo:bots=2" if race else "demo", "--game-port", str(game.port),
+    lobby_args = ["--ini", ini, "--scenario", "race-demo:bots=2,items=1:2.5.131.132" if race else "demo", "--game-port", str(game.port),
                   "--log", os.path.join(SHOTS, "lobby.log")]
     server = ServerProcess("lobby_server.py", lobby_args)
     servers.append(server)

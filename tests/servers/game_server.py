@@ -123,7 +123,9 @@ class Race:
         self.race_ms = int_arg(args, "race_ms", 0)
         self.players = int_arg(args, "players", 1)
         self.bots = list_arg(args, "bots", [])
-        self.grant = int_arg(args, "grant", 1)
+        # grant=<type>+<type>...: the item types box claims are granted, in turn.
+        self.grants = list_arg(args, "grant", [1]) or [1]
+        self.granted = 0
         self.seed = int_arg(args, "seed", 1)
         # delay=<car>:<frames>: the relays to that car's client come late.
         self.delays = dict(parse_pairs(args.get("delay")))
@@ -263,7 +265,10 @@ class Race:
         self.relay("GoalNotice", **req.fields)
 
     def on_ItemHitReport(self, ctx, req):
-        self.relay("ItemHitRelay", **dict(req.fields, granted=self.grant))
+        with self.lock:
+            granted = self.grants[self.granted % len(self.grants)]
+            self.granted += 1
+        self.relay("ItemHitRelay", **dict(req.fields, granted=granted))
 
     def on_CarFinished(self, ctx, req):
         with self.lock:

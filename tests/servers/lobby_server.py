@@ -69,6 +69,13 @@ class Lobby:
         self.seats = [n for n in args.get("seats", "").split("+") if n] or [self.nickname]
         self.bot_count = int_arg(args, "bots", 0)
         self.autorace = args.get("autorace", "0") != "0"
+        # items=<slot>:<type>.<type>+...: the item slots RaceStart gives a room slot.
+        self.race_items = {}
+        for part in (args.get("items") or "").split("+"):
+            slot, _, types = part.partition(":")
+            if slot:
+                given = [int(t, 0) for t in types.split(".") if t][:4]
+                self.race_items[int(slot, 0)] = given + [255] * (4 - len(given))
         self.hooks = {}  # request name -> what the server plays after the client's request
         self.channels = [{"channel": c, "name": "Channel %d" % (c + 1), "users": 10 * c + 3, "maximum": 300,
                           "min_level": 0, "max_level": 21} for c in range(self.channel_count)]
@@ -402,7 +409,7 @@ class Lobby:
             ctx.send("StartGameRefused", reason=3)
             return
         ctx.send("RaceStart", host=ctx.vars.get("game_host", "127.0.0.1"), port=port, seed=self.seed,
-                 slots=[{"slot": s} for s in sorted(self.members)])
+                 slots=[{"slot": s, "items": self.race_items.get(s, [255] * 4)} for s in sorted(self.members)])
         if self.race_end_ms:
             ctx.later(self.race_end_ms, lambda: self.race_ended(ctx, 0))
 

@@ -1,0 +1,75 @@
+"""A missile in a race of two clients and two bots: alice (in a window on
+Xvfb, item slot 0 holding a missile) presses A behind bob, who stands ahead
+of her on the start grid. Only alice's client reports the hit; the game
+server relays it, and both clients spin bob's car and post the hit line,
+while their `car` trace lines stay byte-equal. The screen right after the
+hit is saved in build/race-shots/items.bmp."""
+import os
+import shutil
+import subprocess
+import time
+import unittest
+
+import pdtest
+import racetest
+from racetest import wait_for
+
+# Seed 7 puts bob (car 2) at the head of one file of the grid, alice (car 1)
+# right behind him, the bots (cars 0 and 3) in the other file; the bots
+# drive straight off and stop.
+LOBBY = {"seed": "7", "seats": "alice+bob", "bots": "1", "race_end_ms": "40000", "items": "1:2"}
+BOTS = "0:250:1/3:250:1/0:300:0/3:300:0"
+MISSILE = 2
+ITEM = 8 + 4 * 1  # car 1's first item slot
+
+
+def xdo(env, *args):
+    return subprocess.run(["xdotool"] + list(args), env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                          timeout=20).stdout.decode().split()
+
+
+@unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xdotool"), "needs Xvfb and xdotool")
+class RaceItems(racetest.RaceCase):
+    def test_a_missile_hits_on_both_clients_alike(self):
+        port = self.start_game("race:players=2,bots=0+3,bot_scripts=%s,race_ms=30000,sync_ms=1000" % BOTS)
+        with pdtest.xvfb(extra=["-ardelay", "60000"]) as env:
+            alice, proc = self.start_client("alice", LOBBY, port, env_extra=env, headless=False)
+            bob, _ = self.start_client("bob", LOBBY, port)
+            self.assertTrue(wait_for(lambda: len(self.game_in("GameReady")) == 2, 20), "no race")
+            window = xdo(env, "search", "--sync", "--onlyvisible", "--pid", str(proc.pid))
+            self.assertTrue(window, "no window")
+            xdo(env, "windowfocus", "--sync", window[0])
+            # The controls open at frame 226 of the clock (about 9 s).
+            time.sleep(10.5)
+            # Held over a few polls: a press is seen at the poll after it.
+            xdo(env, "keydown", "a")
+            time.sleep(0.2)
+            xdo(env, "keyup", "a")
+            reports = lambda state: [r for r in self.game_in("ItemEventReport") if r["fields"]["state"] == state]
+            self.assertTrue(wait_for(lambda: reports(19), 5), (self.game_in("ItemEventReport"), self.trace(alice)))
+            out = os.path.join(pdtest.BINARY_DIR, "race-shots")
+            os.makedirs(out, exist_ok=True)
+            pdtest.write_bmp(os.path.join(out, "items.bmp"), 1280, pdtest.XServer(env["DISPLAY"]).screenshot(1280, 1024))
+            launch, hit = reports(14), reports(19)
+            self.assertEqual([(r["fields"]["item"], r["fields"]["target"]) for r in launch], [(ITEM, 255)])
+            # One hit report, from alice's connection, naming bob's car.
+            self.assertEqual([(r["fields"]["item"], r["fields"]["target"]) for r in hit], [(ITEM, 2)])
+            self.assertEqual(hit[0]["conn"], launch[0]["conn"])
+
+            line = pdtest.text(self.game, "SYSTEM_MSL_EXPLODE").replace("%s", "bob")
+            lines = lambda path: [e[1] for e in self.trace(path) if e and e[0] == "line"]
+            self.assertTrue(wait_for(lambda: line in lines(alice) and line in lines(bob), 5),
+                            (lines(alice), lines(bob)))
+            done = lambda: len(self.car_lines(alice)) >= 8 and len(self.car_lines(bob)) >= 8
+            self.assertTrue(wait_for(done, 20), (self.car_lines(alice), self.car_lines(bob)))
+            a, b = self.car_lines(alice)[:8], self.car_lines(bob)[:8]
+            self.assertEqual([(l[1], l[2]) for l in a], [(f, c) for f in ("50", "300") for c in "0123"])
+            self.assertEqual(a, b)
+            # The bots did drive off.
+            self.assertGreater(float.fromhex(a[4][3]), float.fromhex(a[0][3]))
+            proc.terminate()
+            proc.wait(10)
+
+
+if __name__ == "__main__":
+    unittest.main()
