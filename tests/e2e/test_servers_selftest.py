@@ -308,7 +308,7 @@ class LobbyTest(Fixture):
 
     def test_shops_and_report(self):
         # 300 PD; one item slot free; emoticons 1 and 2, 1 worn on key 0.
-        _, c = self.start("lobby:money=300,items=1+2+3,emoticons=2,worn=1")
+        _, c = self.start("lobby:money=300,own_items=1+2+3,emoticons=2,worn=1")
         c.send("LoginRequest", ticket="t")
         self.assertEqual(c.expect("LoginResult")["items"], [1, 2, 3, 255])
         c.send("BuyItemRequest", item=4)  # 300 PD

@@ -50,7 +50,7 @@ class Lobby:
         self.emoticons = int_arg(args, "emoticons", 2)
         self.emoticon_base = int_arg(args, "emoticon_base", 1)
         self.worn = int_arg(args, "worn", 0)
-        self.items = (list_arg(args, "items", []) + [EMPTY_ITEM] * 4)[:4]
+        self.items = (list_arg(args, "own_items", []) + [EMPTY_ITEM] * 4)[:4]
         ids = self.emoticon_ids or [self.emoticon_base + i for i in range(self.emoticons)]
         self.owned_emoticons = [{"emoticon": e, "slot": i if i < self.worn else NOT_WORN} for i, e in enumerate(ids)]
         self.reports = []
