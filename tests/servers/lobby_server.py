@@ -132,8 +132,10 @@ class Lobby:
                 "flags": LOCATION_LOBBY | (16 if u["male"] else 0) | ((u["busy"] & 3) << 6)}
 
     def own_member(self):
+        worn = [r["emoticon"] for r in self.emoticon_records() if r["slot"] != 255][:10]
         return {"number": self.slot, "state": self.state, "team": self.team, "nickname": self.nickname,
-                "experience": self.experience, "car": {"car": self.car, "colour": self.colour}}
+                "experience": self.experience, "car": {"car": self.car, "colour": self.colour},
+                "emoticons": worn + [0xFFFF] * (10 - len(worn))}
 
     def other_member(self, slot, name):
         return {"number": slot, "state": 1, "team": slot % 2, "nickname": name, "experience": 500,
