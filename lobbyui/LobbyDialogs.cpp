@@ -1,10 +1,14 @@
 #include "lobbyui/LobbyDialogs.h"
 
+#include "lobbyui/CCarListPopup.h"
+#include "lobbyui/CCarShopScreen.h"
 #include "lobbyui/CChannelScreen.h"
 #include "lobbyui/CEmoticonShopScreen.h"
 #include "lobbyui/CExpulsionRequestPopup.h"
 #include "lobbyui/CExpulsionVotePopup.h"
+#include "lobbyui/CFirstCarScreen.h"
 #include "lobbyui/CGameRoomScreen.h"
+#include "lobbyui/CGarageScreen.h"
 #include "lobbyui/CHelpPopup.h"
 #include "lobbyui/CInvitationPopup.h"
 #include "lobbyui/CInviteListPopup.h"
@@ -28,12 +32,15 @@ namespace {
 std::unique_ptr<CFrameDialog> MakePage(Page page, const LobbyContext& context) {
     switch (page) {
         case Page::Login: return std::make_unique<CLoginScreen>(context);
+        case Page::FirstCar: return std::make_unique<CFirstCarScreen>(context);
         case Page::ChannelList: return std::make_unique<CChannelScreen>(context);
         case Page::Lobby: return std::make_unique<CLobbyScreen>(context);
-        case Page::Race: return std::make_unique<CRaceScreen>(context);
         case Page::GameRoom: return std::make_unique<CGameRoomScreen>(context);
         case Page::ItemShop: return std::make_unique<CItemShopScreen>(context);
         case Page::EmoticonShop: return std::make_unique<CEmoticonShopScreen>(context);
+        case Page::Garage: return std::make_unique<CGarageScreen>(context);
+        case Page::CarShop: return std::make_unique<CCarShopScreen>(context);
+        case Page::Race: return std::make_unique<CRaceScreen>(context);
         // The other screens come with their own work; their slots stay empty.
         default: return nullptr;
     }
@@ -56,6 +63,7 @@ std::unique_ptr<CFrameDialog> MakePopup(Popup popup, const LobbyContext& context
         case Popup::Help: return std::make_unique<CHelpPopup>(context);
         case Popup::Options: return std::make_unique<COptionPopup>(context);
         case Popup::Report: return std::make_unique<CReportPopup>(context);
+        case Popup::CarList: return std::make_unique<CCarListPopup>(context);
         default: return nullptr;
     }
 }

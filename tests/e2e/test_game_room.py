@@ -10,12 +10,21 @@ ready; then the start button sends StartGameRequest (type 44, no payload)
 and the lobby's race start leads to the loading page. Each screen and popup
 is captured from the X screen into build/e2e-room/."""
 import os
+import shutil
+import subprocess
 import sys
+import tempfile
 import time
 
-import screentest
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pdtest  # noqa: E402
+
+sys.path.insert(0, os.path.join(pdtest.SOURCE_DIR, "tests", "servers"))
+import scripted  # noqa: E402
+from testclient import ServerProcess  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(pdtest.BINARY_DIR, "e2e-room")
 ITEMS = "0101010201050180018301840000"
 
 # What the server plays of the player before the room exists: joining the
@@ -36,20 +45,81 @@ STEPS = [
 ]
 
 
-def lobby_args(tmp):
-    """The lobby server playing the steps above."""
-    module = os.path.join(tmp, "play_scenario.py")
-    with open(module, "w", encoding="utf-8") as f:
-        f.write("import sys\nsys.path.insert(0, %r)\nimport lobby_play\n\n"
-                "def scenario(registry):\n    return lobby_play.play(registry, {}, %r)\n" % (HERE, STEPS))
-    return ["--scenario", module]
+class Player:
+    def __init__(self, env, game, tmp, fbdir):
+        self.env, self.game, self.tmp, self.fbdir = env, game, tmp, fbdir
+        self.trace = os.path.join(tmp, "trace.txt")
+        self.log = os.path.join(tmp, "lobby.log")
+        ini = os.path.join(game, "server.ini")
+        self.servers = [ServerProcess("game_server.py", ["--ini", ini, "--scenario", "race"],
+                                      log=os.path.join(tmp, "game.log"))]
+        module = os.path.join(tmp, "play_scenario.py")
+        with open(module, "w", encoding="utf-8") as f:
+            f.write("import sys\nsys.path.insert(0, %r)\nimport lobby_play\n\n"
+                    "def scenario(registry):\n    return lobby_play.play(registry, {}, %r)\n" % (HERE, STEPS))
+        self.servers.append(ServerProcess("lobby_server.py", ["--ini", ini, "--scenario", module, "--game-port",
+                                                              str(self.servers[0].port)], log=self.log))
+        env = dict(env)
+        env["PDROME_TRACE"] = self.trace
+        env.pop("PDROME_ANSWERS", None)
+        self.proc = subprocess.Popen([os.path.join(game, "pdrome.exe"), "ROOM-TICKET,127.0.0.1,%d" %
+                                      self.servers[1].port], cwd=game, env=env, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        self.window = self.xdo("search", "--sync", "--onlyvisible", "--name", "^Plinkerdrome$", timeout=20).split()[0]
 
+    def stop(self):
+        pdtest.stop(self.proc)
+        for s in self.servers:
+            s.stop()
 
-def say(p, text):
-    """A line typed into the room's chat input and sent."""
-    p.click(200, 447)
-    p.xdo("type", "--delay", 20, text)
-    p.key("Return")
+    def xdo(self, *args, timeout=10):
+        r = subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, timeout=timeout)
+        assert r.returncode == 0, (args, r.stderr)
+        return r.stdout.decode()
+
+    def geometry(self):
+        g = dict(line.split("=", 1) for line in self.xdo("getwindowgeometry", "--shell", self.window).split())
+        return int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
+
+    def at(self, x, y):
+        """A frame point in the window's coordinates."""
+        _, _, w, h = self.geometry()
+        return x * w // 640, y * h // 480
+
+    def click(self, x, y, double=False):
+        wx, wy = self.at(x, y)
+        self.xdo("mousemove", "--window", self.window, wx, wy)
+        self.xdo("click", "--repeat", 2 if double else 1, "--delay", 80, 1)
+        time.sleep(0.25)
+
+    def key(self, keys):
+        self.xdo("windowfocus", self.window)
+        self.xdo("key", "--delay", 30, keys)
+        time.sleep(0.25)
+
+    def say(self, text):
+        """A line typed into the room's chat input and sent."""
+        self.click(200, 447)
+        self.xdo("type", "--delay", 20, text)
+        self.key("Return")
+
+    def shot(self, name):
+        time.sleep(0.3)
+        x, y, w, h = self.geometry()
+        pdtest.capture_window(self.fbdir, x, y, w, h, os.path.join(OUT, name))
+
+    def events(self, kind):
+        return [e for e in pdtest.read_trace(self.trace) if e and e[0] == kind]
+
+    def requests(self, name):
+        return [r for r in scripted.read_log(self.log) if r.get("dir") == "in" and r.get("name") == name]
+
+    def sent(self, name):
+        return [r for r in scripted.read_log(self.log) if r.get("dir") == "out" and r.get("name") == name]
+
+    def wait(self, what, predicate, seconds=10):
+        assert pdtest.wait_for(predicate, seconds), "%s; trace %r" % (what, pdtest.read_trace(self.trace)[-20:])
 
 
 def play(p):
@@ -90,7 +160,7 @@ def play(p):
     p.shot("popup_profile_own.bmp")
     p.key("Escape")
 
-    say(p, "!enter guest")
+    p.say("!enter guest")
     p.wait("the guest", lambda: p.sent("RoomPlayerEntered"))
     p.click(58, 246)  # the guest's slot: the profile asked of the server
     p.wait("the guest's profile", lambda: p.sent("ProfileResult"))
@@ -112,11 +182,11 @@ def play(p):
     assert p.requests("KickVoteRequest")[0]["fields"] == {"target": "user1", "reason": "afk"}, \
         p.requests("KickVoteRequest")
 
-    say(p, "!vote afk")
+    p.say("!vote afk")
     p.wait("the vote", lambda: p.sent("KickVoteAsk"))
     p.shot("popup_expulsionvote.bmp")
     p.key("Escape")  # against: nothing is sent
-    say(p, "!refused not now")
+    p.say("!refused not now")
     p.wait("the refusal of an invitation", lambda: p.sent("InvitationRefused"))
     p.shot("popup_inviterefused.bmp")
     p.click(152 + 135 + 30, 151 + 127 + 20)  # its OK (Enter closes no popup without a handler of its own)
@@ -127,7 +197,7 @@ def play(p):
     p.shot("popup_messagebox.bmp")
     p.key("Return")
     assert not p.requests("StartGameRequest")
-    say(p, "!ready")
+    p.say("!ready")
     p.wait("the guest ready", lambda: p.sent("PlayerStateChanged"))
     time.sleep(0.3)
     p.click(530, 77)
@@ -137,5 +207,31 @@ def play(p):
     p.wait("the loading page", lambda: ["page", "8"] in p.events("page"))
 
 
+def main():
+    if not shutil.which("Xvfb") or not shutil.which("xdotool"):
+        print("SKIP: no Xvfb or xdotool")
+        return 0
+    shutil.rmtree(OUT, ignore_errors=True)
+    os.makedirs(OUT)
+    game = pdtest.game_copy()
+    tmp = pdtest.temp_dir("pdroom.")
+    fbdir = os.path.join(tmp, "fb")
+    os.makedirs(fbdir)
+    p = None
+    try:
+        with pdtest.xvfb(1024, 768, extra=["-fbdir", fbdir]) as env:
+            p = Player(env, game, tmp, fbdir)
+            try:
+                play(p)
+            finally:
+                p.stop()
+        shots = sorted(os.listdir(OUT))
+        print("pictures saved in", OUT, shots)
+        return 0
+    finally:
+        shutil.rmtree(game, ignore_errors=True)
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
 if __name__ == "__main__":
-    sys.exit(screentest.main("e2e-room", play, lobby_args, game_scenario="race"))
+    sys.exit(main())

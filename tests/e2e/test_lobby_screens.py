@@ -15,9 +15,13 @@ import shutil
 import sys
 import time
 
-import pdtest
-import screentest
-import scripted
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pdtest  # noqa: E402
+
+sys.path.insert(0, os.path.join(pdtest.SOURCE_DIR, "tests", "servers"))
+import scripted  # noqa: E402
+
+OUT = os.path.join(pdtest.BINARY_DIR, "e2e-lobby")
 
 # Places on the 640 x 480 frame.
 CHANNEL_ROW0 = (60, 103)           # the channel list's first row
@@ -27,19 +31,6 @@ OPTION_POPUP = ((640 - 226) // 2, (480 - 294) // 2)
 MAKE_ROOM_POPUP = ((640 - 324) // 2, (480 - 299) // 2)
 
 
-class Client(screentest.Player):
-    """The player of screentest, with the frame's points given as pairs."""
-
-    def click(self, at, count=1):
-        super().click(at[0], at[1], double=count == 2)
-
-    def keep(self, tag, name):
-        """The client's own picture of a page or popup (PDROME_SHOTS)."""
-        found = sorted(f for f in os.listdir(self.shots) if f.endswith(tag + ".bmp"))
-        assert found, "no picture %r in %r" % (tag, os.listdir(self.shots))
-        shutil.copy(os.path.join(self.shots, found[-1]), os.path.join(self.out, name))
-
-
 def wait(predicate, what, seconds=10):
     assert pdtest.wait_for(predicate, seconds), what
 
@@ -47,7 +38,7 @@ def wait(predicate, what, seconds=10):
 def run(c):
     wait(lambda: ["page", "2"] in c.events("page"), "no channel list: %r" % c.events("page"))
     time.sleep(0.5)
-    c.keep("page2", "channel_list.bmp")
+    c.keep("page2", os.path.join(OUT, "channel_list.bmp"))
 
     # A double click on the first channel row: channel 0 with car 1.
     c.click(CHANNEL_ROW0, count=2)
@@ -61,7 +52,7 @@ def run(c):
     c.key("Print")
     wait(lambda: os.path.exists(capture) and os.path.getsize(capture) > 54, "Print Screen wrote nothing")
     time.sleep(0.3)
-    shutil.copy(capture, os.path.join(c.out, "lobby.bmp"))
+    shutil.copy(capture, os.path.join(OUT, "lobby.bmp"))
 
     # The locked room (number 2, the third row from the top: the highest
     # number comes first) asks for its password instead of joining.
@@ -73,13 +64,13 @@ def run(c):
     c.click(HELP)
     wait(lambda: ["popup", "1"] in c.events("popup"), "no help popup")
     time.sleep(0.4)
-    c.keep("popup1", "help.bmp")
+    c.keep("popup1", os.path.join(OUT, "help.bmp"))
     c.key("Return")
 
     c.click(OPTIONS)
     wait(lambda: ["popup", "4"] in c.events("popup"), "no options popup")
     time.sleep(0.4)
-    c.keep("popup4", "options.bmp")
+    c.keep("popup4", os.path.join(OUT, "options.bmp"))
     ox, oy = OPTION_POPUP
     c.click((ox + 156 + 7, oy + 122 + 6))    # WHISPER OFF
     c.click((ox + 64, oy + 240))             # OK
@@ -96,7 +87,7 @@ def run(c):
     c.key("End", "shift+Home")
     c.type("a&b")
     time.sleep(0.3)
-    c.keep("popup6", "make_room.bmp")
+    c.keep("popup6", os.path.join(OUT, "make_room.bmp"))
     c.click((mx + 69 + 33, my + 249 + 22))   # OK
     wait(lambda: c.requests("CreateRoomRequest"), "no CreateRoomRequest")
     created = c.requests("CreateRoomRequest")[0]["fields"]
@@ -106,5 +97,15 @@ def run(c):
     assert c.proc.poll() is None, "the client ended"
 
 
+def main():
+    def body(env, game, tmp):
+        c = pdtest.WindowClient(env, game, tmp, "demo", "SCREENS", shots=True)
+        try:
+            run(c)
+        finally:
+            c.stop()
+    return pdtest.window_test(OUT, "pdscreens.", body)
+
+
 if __name__ == "__main__":
-    sys.exit(screentest.main("e2e-lobby", run, ["--scenario", "demo"], player=Client))
+    sys.exit(main())

@@ -15,9 +15,16 @@ button opens the report popup, whose report (after the confirmation) sends
 the id, the reason and the chat as evidence. Pictures of the emoticon shop,
 the web shop, the item shop and the report popup are read from the X
 screen into build/e2e-shops/."""
+import os
 import sys
+import time
 
-import screentest
+import pdtest
+
+sys.path.insert(0, os.path.join(pdtest.SOURCE_DIR, "tests", "servers"))
+import scripted  # noqa: E402
+
+OUT = os.path.join(pdtest.BINARY_DIR, "e2e-shops")
 
 # Places on the 640 x 480 frame.
 EMOTICON_SHOP_BUTTON = (490, 430)      # on the channel list
@@ -36,6 +43,25 @@ WEB_SHOP_CLOSE = (90 + 197 + 34, 33 + 364 + 23)
 ATTACK_SLOT0, OWN_ITEM0 = (110, 150), (100, 43)
 ITEM_BUY, ITEM_SELL, REPORT = (468, 245), (375, 44), (417, 445)
 REPORT_POPUP = ((640 - 336) // 2, (480 - 288) // 2)
+
+
+class Player(pdtest.WindowClient):
+    """The window client with what this test asks of it: clicks on frame
+    points given as x, y, the messages the server sent, waits that name what
+    they wait for, and pictures of the X screen in build/e2e-shops/."""
+
+    def click(self, x, y):
+        super().click((x, y))
+
+    def sent(self, name):
+        return [r for r in scripted.read_log(self.log) if r.get("dir") == "out" and r.get("name") == name]
+
+    def wait(self, what, predicate, seconds=10):
+        assert pdtest.wait_for(predicate, seconds), "%s; trace %r" % (what, pdtest.read_trace(self.trace)[-20:])
+
+    def shot(self, name):
+        time.sleep(0.3)
+        self.picture(os.path.join(OUT, name))
 
 
 def payloads(p, name):
@@ -85,7 +111,7 @@ def emoticon_shop(p):
 
 
 def item_shop(p):
-    p.click(*CHANNEL_ROW0, double=True)
+    super(Player, p).click(CHANNEL_ROW0, count=2)
     p.wait("the lobby", lambda: ["page", "3"] in p.events("page"))
     p.wait("the lobby's lists", lambda: len(p.requests("UserListRequest")) == 2)
     p.click(*LOBBY_CHAT_INPUT)
@@ -123,10 +149,17 @@ def item_shop(p):
     p.wait("the receipt", lambda: p.sent("ReportUserResult"))
 
 
-def play(p):
-    emoticon_shop(p)
-    item_shop(p)
+def main():
+    def body(env, game, tmp):
+        p = Player(env, game, tmp, "demo", "SHOPS")
+        try:
+            emoticon_shop(p)
+            item_shop(p)
+            assert p.proc.poll() is None, "the client ended"
+        finally:
+            p.stop()
+    return pdtest.window_test(OUT, "pdshops.", body)
 
 
 if __name__ == "__main__":
-    sys.exit(screentest.main("e2e-shops", play, ["--scenario", "demo"]))
+    sys.exit(main())

@@ -1,10 +1,11 @@
 #pragma once
-// A lobby connection of a network device whose frames a test reads back
-// unscrambled: the exact requests the screens send.
+// A lobby connection of a network device to a listener on the loopback, so
+// that a test reads back the exact requests the device sends.
 #include "client/net/CNetworkDevice.h"
 #include "engine/network/KConnection.h"
 #include "engine/network/PacketKeyTable.h"
 #include "platform/Net.h"
+#include "platform/ServerIni.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,7 @@
 
 namespace lobbytest {
 
-// The device connected to a listener of the test; Next() gives the next
-// frame's type and payload.
+// The frames of the device's lobby connection, read back unscrambled.
 struct Wire {
     explicit Wire(CNetworkDevice& device) : net(device) {
         std::string error;
