@@ -3,8 +3,10 @@
 #include "CarScreensEnv.h"
 
 #include "lobbyui/CCarShopScreen.h"
+#include "lobbyui/CWebShopPopup.h"
 
 #include <cstdio>
+#include <functional>
 
 using namespace lobbytest;
 
@@ -181,6 +183,33 @@ TEST_F(CarShopTest, BuyingChecksTheLevelTheMoneyAndTheCarCountBeforeItAsks) {
     frame->ShowMessageBox("an earlier notice", MessageBoxKind::Notice);
     ClickOn(Button(CCarShopScreen::kBuy));
     EXPECT_EQ(Notice(), "an earlier notice");
+    EXPECT_TRUE(NothingSent());
+}
+
+TEST_F(CarShopTest, ACarSoldForRealMoneyOpensTheWebShopWithoutPdAndItsCloseAsksForTheCarsAgain) {
+    Enter();
+    own().level = 16;
+    own().money = 0;
+    Choose(3, 5);
+    bool opened = false;
+    // Once the web shop runs, its close button.
+    std::function<void(int)> close = [&](int tries) {
+        auto* shop = dynamic_cast<CWebShopPopup*>(plat::ui::TheDesktop().GetActiveWindow());
+        if (!shop || !shop->IsModalRunning()) {
+            ASSERT_GT(tries, 0) << "no web shop";
+            plat::MainLoop().Post([&close, tries] { close(tries - 1); });
+            return;
+        }
+        opened = true;
+        EXPECT_EQ(shop->GetKind(), CWebShopPopup::kCar);
+        shop->SendCommand(plat::ui::IDOK);
+    };
+    plat::MainLoop().Post([&close] { close(1000); });
+    ClickOn(Button(CCarShopScreen::kBuy));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(Notice(), "");
+    EXPECT_EQ(Sent(), (std::vector<u8>{ToInt(LobbyRequest::CarListRequest)}));
+    EXPECT_EQ(title().ownedCarCount, 0);
     EXPECT_TRUE(NothingSent());
 }
 
