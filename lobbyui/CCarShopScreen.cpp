@@ -330,8 +330,7 @@ void CCarShopScreen::OnBuy() {
     if (carClass >= 4 || own.level < kClassLevels[carClass]) return Refuse("PANEL_WRONG_CAR_RANK");
     const int kind = SaleKindOf(*car);
     if (kind == 1) {
-        // Sold for real money: the web shop, whose close asks for the owned
-        // cars again.
+        // Sold for real money, through the web shop: no money check here.
         CWebShopPopup shop(Context());
         shop.SetBackgroundPath(TitlePath("bg_webshop.bmp"));
         shop.SetParams(CWebShopPopup::kCar, car->carId, m_nColour, 1000);

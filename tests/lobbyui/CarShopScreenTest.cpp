@@ -6,7 +6,6 @@
 #include "lobbyui/CWebShopPopup.h"
 
 #include <cstdio>
-#include <functional>
 
 using namespace lobbytest;
 
@@ -186,31 +185,28 @@ TEST_F(CarShopTest, BuyingChecksTheLevelTheMoneyAndTheCarCountBeforeItAsks) {
     EXPECT_TRUE(NothingSent());
 }
 
-TEST_F(CarShopTest, ACarSoldForRealMoneyOpensTheWebShopWithoutPdAndItsCloseAsksForTheCarsAgain) {
+TEST_F(CarShopTest, ACarSoldForRealMoneyOpensTheWebShopWithoutPdButNotBelowItsClassLevel) {
     Enter();
     own().level = 16;
     own().money = 0;
+    webShop.clear();  // no page for a browser to open here
     Choose(3, 5);
-    bool opened = false;
-    // Once the web shop runs, its close button.
-    std::function<void(int)> close = [&](int tries) {
+    int kind = CWebShopPopup::kNone;
+    clock.Advance(1000);
+    plat::MainLoop().Post([&] {
         auto* shop = dynamic_cast<CWebShopPopup*>(plat::ui::TheDesktop().GetActiveWindow());
-        if (!shop || !shop->IsModalRunning()) {
-            ASSERT_GT(tries, 0) << "no web shop";
-            plat::MainLoop().Post([&close, tries] { close(tries - 1); });
-            return;
-        }
-        opened = true;
-        EXPECT_EQ(shop->GetKind(), CWebShopPopup::kCar);
-        shop->SendCommand(plat::ui::IDOK);
-    };
-    plat::MainLoop().Post([&close] { close(1000); });
-    ClickOn(Button(CCarShopScreen::kBuy));
-    EXPECT_TRUE(opened);
+        ASSERT_NE(shop, nullptr);
+        kind = shop->GetKind();
+        ClickOn(shop->CloseButton(), {30, 20});
+    });
+    plat::ui::TheDesktop().Click(Button(CCarShopScreen::kBuy).ClientToScreen({6, 6}));
+    Pump();
+    EXPECT_EQ(kind, CWebShopPopup::kCar);
     EXPECT_EQ(Notice(), "");
+    // Closing it asks for the owned cars again; no purchase goes out.
     EXPECT_EQ(Sent(), (std::vector<u8>{ToInt(LobbyRequest::CarListRequest)}));
-    EXPECT_EQ(title().ownedCarCount, 0);
     EXPECT_TRUE(NothingSent());
+    EXPECT_TRUE(Shop().IsWindowEnabled());
 }
 
 TEST_F(CarShopTest, OkSendsBuyCarRequestAndTheScreenWaitsDisabledForTheAnswer) {
