@@ -150,6 +150,10 @@ void CEmoticonShopScreen::Enter(bool reset, int panel) {
     }
     BuildCatalogue();
     RefreshTabs();
+    // The catalogue was built anew: an index chosen before names whatever
+    // emoticon slid into its place (after a purchase, the next one), which
+    // the player never chose and buy would offer.
+    m_nShopItem = -1;
     for (CRadioButton& slot : m_shopSlots) slot.Deselect();
     BuildOwnList();
     RefreshAttachSlots();

@@ -181,6 +181,13 @@ TEST_F(EmoticonShopTest, BuyingChecksTheLimitAndTheMoneyThenSendsAfterTheConfirm
     EXPECT_EQ(ShopIds(), (std::vector<int>{1, 2, 3, 5, 6, 7, 8, 9, 10}));
     EXPECT_EQ(OwnIds(), std::vector<int>{4});
     EXPECT_TRUE(title->HasEmoticon(4, false));
+    // Nothing is chosen now: buy offers neither the one bought nor the one
+    // that took its place.
+    ASSERT_EQ(shop.SelectedShopItem(), -1);
+    title->ownInfo->money = 100000;
+    Click(CEmoticonShopScreen::kBuy);
+    EXPECT_EQ(Notice(), "");
+    EXPECT_TRUE(wire.Quiet());
 }
 
 TEST_F(EmoticonShopTest, AnEmoticonSoldOnTheWebOpensTheWebShopAndSendsNoPurchase) {
