@@ -153,6 +153,12 @@ public:
     float SweepBallContact(KCar* car, const float p[3], const float d[3], float radius, u32 frame,
                            float velocity[2], float dt);
     void ReportArenaContact(KCar* car, KObject* object, u32 frame);
+    // Which contact of a step's wall, object and ball fractions (1 for none)
+    // stops the car: the first of wall and object, a tie going to the wall.
+    // The ball never stops a car, so it is the step's contact only when
+    // nothing else is: a ball just before a wall or a car must not carry the
+    // car through it.
+    static u32 ContactKind(float tW, float tO, float tB);
     float WallSlide(const float p[3], BallFrameState* ball, const float d[3], float radius, float slide[2],
                     u32* hitKind);
     KCar* FindCarOnPath(const KObject* item, const float q[2], const float v[2]) const;
@@ -196,7 +202,7 @@ private:
     // The sweep of the cars, race or arena.
     float SweepObjectsOf(KCar* car, const float p[3], const float d[3], float radius, u32 frame, float velocity[2],
                          float dt, bool arena);
-    float FirstContact(float tW, const float wallSlide[2], float tO, const float objectVelocity[2],
+    float FirstContact(float tW, const float wallSlide[2], float tO, const float objectVelocity[2], float tB,
                        CarFrameState* state, float slide[2], u32* hitKind) const;
 
     // Protocol handlers: each reads its whole payload, checks it and only then acts.

@@ -101,27 +101,32 @@ float CGameScene::TraceWall(const float p[3], const float d[3], float radius, fl
     return map->TraceMove(p, d, radius, slide);
 }
 
-float CGameScene::FirstContact(float tW, const float wallSlide[2], float tO, const float objectVelocity[2],
+u32 CGameScene::ContactKind(float tW, float tO, float tB) {
+    if (tO < tW && tO < 1.0f) return kObjectHit;
+    if (tW < 1.0f) return kWallHit;
+    return tB < 1.0f ? kBallHit : kNoHit;
+}
+
+float CGameScene::FirstContact(float tW, const float wallSlide[2], float tO, const float objectVelocity[2], float tB,
                                CarFrameState* state, float slide[2], u32* hitKind) const {
-    *hitKind = kNoHit;
-    if (tO < tW && tO < 1.0f) {
+    *hitKind = ContactKind(tW, tO, tB);
+    if (*hitKind == kObjectHit) {
         slide[0] = objectVelocity[0];
         slide[1] = objectVelocity[1];
         state->vx = objectVelocity[0];
         state->vz = objectVelocity[1];
-        *hitKind = kObjectHit;
         return tO;
     }
-    if (tW < 1.0f) {
+    if (*hitKind == kWallHit) {
         slide[0] = wallSlide[0];
         slide[1] = wallSlide[1];
         float vx = 6.0f * wallSlide[0], vz = 6.0f * wallSlide[1];
         if (std::sqrt(vx * vx + vz * vz) > 1000.0f) ScaleToLength(vx, vz, 1000.0f);
         state->vx = vx;
         state->vz = vz;
-        *hitKind = kWallHit;
         return tW;
     }
+    // A ball contact lets the car drive on.
     return 1.0f;
 }
 
@@ -132,7 +137,7 @@ float CGameScene::SweepCar(KCar* car, const float p[3], CarFrameState* state, co
     // An item contact writes no response: the car keeps its velocity.
     float objectVelocity[2] = {state->vx, state->vz};
     const float tO = SweepObjects(car, p, d, radius, frame, objectVelocity, dt);
-    return FirstContact(tW, wallSlide, tO, objectVelocity, state, slide, hitKind);
+    return FirstContact(tW, wallSlide, tO, objectVelocity, 1.0f, state, slide, hitKind);
 }
 
 float CGameScene::SweepArenaCar(KCar* car, const float p[3], CarFrameState* state, const float d[3], float radius,
@@ -143,12 +148,7 @@ float CGameScene::SweepArenaCar(KCar* car, const float p[3], CarFrameState* stat
     const float tO = SweepArenaObjects(car, p, d, radius, frame, objectVelocity, dt);
     // All three tests run, so their reports go out whatever comes first.
     const float tB = SweepBallContact(car, p, d, radius, frame, objectVelocity, dt);
-    // The ball never stops a car, so it takes no part in choosing the stop: a
-    // ball just before a wall or a car must not carry the car through it.
-    // The first of wall and object stops the car, a tie going to the wall.
-    const float t = FirstContact(tW, wallSlide, tO, objectVelocity, state, slide, hitKind);
-    if (*hitKind == kNoHit && tB < 1.0f) *hitKind = kBallHit;
-    return t;
+    return FirstContact(tW, wallSlide, tO, objectVelocity, tB, state, slide, hitKind);
 }
 
 float CGameScene::TraceArenaWall(const float p[3], const float d[3], float radius, float slide[2]) const {

@@ -142,4 +142,18 @@ inline std::vector<u8> CarState(const CarStateEvent& e) {
     return p;
 }
 
+inline std::vector<u8> ItemRelay(u8 state, u32 frame, u8 item, u8 target, float x, float z, float heading) {
+    ItemEvent e;
+    e.state = state;
+    e.frame = frame;
+    e.item = item;
+    e.target = target;
+    e.x = x;
+    e.z = z;
+    e.heading = heading;
+    std::vector<u8> p(21);
+    WriteItemEvent(ByteWriter(p.data(), p.size()), e);
+    return p;
+}
+
 }  // namespace racetest
