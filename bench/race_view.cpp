@@ -5,7 +5,12 @@
 //                     backdrop, ground fill and transfer, scenery and eight
 //                     cars drawn far to near); goal: within 8x;
 //   BM_GroundFill     the geometry pass and fill alone;
-//   BM_Backdrop       the three sky layers alone.
+//   BM_Backdrop       the three sky layers alone;
+//   BM_RaceFrame      the frame with everything a racer sees: the view with
+//                     the eight cars wearing their parts, then the in-race
+//                     display of a race of eight (dashboard, lap, clock,
+//                     ranks, item panel, minimap, chat input and five chat
+//                     lines), drawn by the race's own KUI.
 // The chase camera moves on by one of 64 poses along the centreline at every
 // iteration, so every heading, bend and straight is in the figure. Each
 // benchmark runs five times and reports the median and the spread
@@ -15,7 +20,10 @@
 #include "engine/graphics/KSprite.h"
 #include "engine/graphics/KViewport.h"
 #include "platform/Display.h"
+#include "race/display/KUI.h"
 #include "tests/fixtures/DataTree.h"
+#include "tests/fixtures/EngineData.h"
+#include "tests/race/RaceFixture.h"
 #include "tests/fixtures/VikWrite.h"
 
 #include <benchmark/benchmark.h>
@@ -25,6 +33,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -122,12 +131,13 @@ RaceView& Race() {
 // Everything the race draws into one frame, in its order. The in-race
 // display adds its HUD at the end.
 // The field from the camera's car on, two abreast, 150 units apart.
-void DrawCars(RaceView& v, float s) {
+// With a car record, each car also wears its equipped parts.
+void DrawCars(RaceView& v, float s, const KCarInfo* parts = nullptr) {
     for (int i = 0; i < 8; ++i) {
         const Pose p = CentreLine(s + 150.0f * static_cast<float>(i / 2));
         const float side = (i & 1) ? 80.0f : -80.0f;
         const float at[3] = {p.x + side * std::cos(p.heading), 0.0f, p.z - side * std::sin(p.heading)};
-        v.car.DrawInWorld(&v.viewport, at, nullptr, 0, 0, 0, nullptr);
+        v.car.DrawInWorld(&v.viewport, at, parts ? "0" : nullptr, 0, parts ? 2 : 0, 0, parts);
     }
 }
 
@@ -152,6 +162,61 @@ void SpritesOnly(RaceView& v, float s) {
     v.map.DrawSprites(&v.viewport);
     DrawCars(v, s);
     v.viewport.FlushDrawQueue();
+}
+
+// The in-race display of a race of eight: the race's own KUI, its archives
+// loaded from the data tree into the bench's renderer, five chat lines
+// posted and the chat input open; the cars wear every part of car01.
+struct Hud {
+    racetest::Client client{{0, 1, 2, 3, 4, 5, 6, 7}, 0};
+    KSprite ui, item, ob;
+    KCarInfo parts;
+    KUI* display = nullptr;
+
+    explicit Hud(RaceView& v) {
+        const std::string spr = v.dir + "/data/local/austr/spr/";
+        if (!ui.Load((spr + "ui.nri").c_str(), &v.renderer, 1) || !item.Load((spr + "item.nri").c_str(), &v.renderer, 1) ||
+            !ob.Load((spr + "ob.nri").c_str(), &v.renderer, 1))
+            return;
+        client.m.uiArchive = &ui;
+        client.m.itemArchive = &item;
+        client.m.objectArchive = &ob;
+        client.Start();
+        for (int i = 0; i < 300; ++i) client.Step();
+        display = client.scene->Display();
+        const char* lines[] = {"gg", "nice drift!", "watch the bend", "boost ready", "see you at the line"};
+        for (int i = 0; i < 5; ++i) PostRaceLine(client.scene, lines[i], static_cast<RaceLineColour>(2 + i % 4));
+        client.m.raceChatOpen = 1;
+        int slot = 0;
+        for (const auto& [file, names] : fixtures::EngineTreeCarSprites()) {
+            if (file != "car01.nri") continue;
+            for (const std::string& n : names) {
+                KPartInfo& p = parts.parts[slot];
+                p.partId = static_cast<u8>(slot++);
+                std::snprintf(p.nameKey, sizeof p.nameKey, "%s", n.c_str());
+                p.flags = 0x40;  // equipped
+            }
+        }
+    }
+    ~Hud() {
+        // The archives are the bench's, not the client manager's to free.
+        client.m.uiArchive = client.m.itemArchive = client.m.objectArchive = nullptr;
+    }
+};
+
+Hud& TheHud() {
+    static Hud hud(Race());
+    return hud;
+}
+
+void WholeRaceFrame(RaceView& v, float s) {
+    Hud& hud = TheHud();
+    v.map.DrawBackdrop(&v.viewport);
+    v.map.DrawGround(&v.viewport);
+    v.map.DrawSprites(&v.viewport);
+    DrawCars(v, s, &hud.parts);
+    v.viewport.FlushDrawQueue();
+    hud.display->Render(&v.viewport);
 }
 
 double Since(std::chrono::steady_clock::time_point t0) {
@@ -190,6 +255,13 @@ double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v
 double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
 void BM_RaceViewFrame(benchmark::State& state) { Measure(state, ComposeFrame); }
+void BM_RaceFrame(benchmark::State& state) {
+    if (Race().ok && !TheHud().display) {
+        state.SkipWithError("the display's archives did not load");
+        return;
+    }
+    Measure(state, WholeRaceFrame);
+}
 void BM_GroundFill(benchmark::State& state) { Measure(state, GroundOnly); }
 void BM_Backdrop(benchmark::State& state) { Measure(state, BackdropOnly); }
 void BM_GroundTransfer(benchmark::State& state) { Measure(state, TransferOnly); }
@@ -201,6 +273,7 @@ void BM_WorldSprites(benchmark::State& state) { Measure(state, SpritesOnly); }
     BENCHMARK(f)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true) \
         ->ComputeStatistics("min", Min)->ComputeStatistics("max", Max)
 PD_RACE_BENCHMARK(BM_RaceViewFrame);
+PD_RACE_BENCHMARK(BM_RaceFrame);
 PD_RACE_BENCHMARK(BM_GroundFill);
 PD_RACE_BENCHMARK(BM_Backdrop);
 PD_RACE_BENCHMARK(BM_GroundTransfer);

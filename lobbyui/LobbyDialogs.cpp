@@ -1,9 +1,13 @@
 #include "lobbyui/LobbyDialogs.h"
 
+#include "lobbyui/CCarListPopup.h"
+#include "lobbyui/CCarShopScreen.h"
 #include "lobbyui/CChannelScreen.h"
 #include "lobbyui/CExpulsionRequestPopup.h"
 #include "lobbyui/CExpulsionVotePopup.h"
+#include "lobbyui/CFirstCarScreen.h"
 #include "lobbyui/CGameRoomScreen.h"
+#include "lobbyui/CGarageScreen.h"
 #include "lobbyui/CHelpPopup.h"
 #include "lobbyui/CInvitationPopup.h"
 #include "lobbyui/CInviteListPopup.h"
@@ -25,10 +29,13 @@ namespace {
 std::unique_ptr<CFrameDialog> MakePage(Page page, const LobbyContext& context) {
     switch (page) {
         case Page::Login: return std::make_unique<CLoginScreen>(context);
+        case Page::FirstCar: return std::make_unique<CFirstCarScreen>(context);
         case Page::ChannelList: return std::make_unique<CChannelScreen>(context);
         case Page::Lobby: return std::make_unique<CLobbyScreen>(context);
-        case Page::Race: return std::make_unique<CRaceScreen>(context);
         case Page::GameRoom: return std::make_unique<CGameRoomScreen>(context);
+        case Page::Garage: return std::make_unique<CGarageScreen>(context);
+        case Page::CarShop: return std::make_unique<CCarShopScreen>(context);
+        case Page::Race: return std::make_unique<CRaceScreen>(context);
         // The other screens come with their own work; their slots stay empty.
         default: return nullptr;
     }
@@ -50,6 +57,7 @@ std::unique_ptr<CFrameDialog> MakePopup(Popup popup, const LobbyContext& context
         case Popup::MakeRoom: return std::make_unique<CMakeRoomPopup>(context);
         case Popup::Help: return std::make_unique<CHelpPopup>(context);
         case Popup::Options: return std::make_unique<COptionPopup>(context);
+        case Popup::CarList: return std::make_unique<CCarListPopup>(context);
         default: return nullptr;
     }
 }

@@ -4,6 +4,7 @@
 #include "client/app/CClientApp.h"
 #include "friends/FriendList.h"
 #include "lobbyui/CMessageBox.h"
+#include "lobbyui/CRaceRoomLink.h"
 #include "lobbyui/LobbyDialogs.h"
 #include "platform/Env.h"
 #include "race/RaceFactory.h"
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
     CMessageBox::SetAutoAnswer(plat::env::Headless());
     ClientFactories factories;
     factories.dialogs = LobbyDialogs();
-    factories.race = MakeRaceFactory();
+    factories.race = WithRaceRoom(MakeRaceFactory());
     factories.friends = FriendListFactory();
     return ClientMain(argc, argv, std::move(factories));
 }

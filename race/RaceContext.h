@@ -25,13 +25,18 @@ class CCarPhysics;
 struct PlayerInfo;
 
 // What the race reads of the lobby interface: the game room's eight player
-// slots (the record a slot shows, null for an empty one) and the race page's
-// chat edit.
+// slots (the record a slot shows, null for an empty one; the car picture it
+// shows, null when it has none) and the race page's chat edit (its text,
+// emptied, given the keyboard focus as the race chat opens). The lobby
+// interface implements it (lobbyui/CRaceRoomLink.h).
 class IRaceRoom {
 public:
     virtual ~IRaceRoom() = default;
     virtual const PlayerInfo* SlotRecord(int slot) = 0;
+    virtual KSprite* SlotCarSprite(int slot) = 0;
     virtual const char* ChatText() = 0;
+    virtual void ClearChat() = 0;
+    virtual void FocusChat() = 0;
 };
 
 struct RaceContext {
@@ -60,6 +65,14 @@ struct RaceContext {
     const char* Text(const char* key) const;
     const PlayerInfo* SlotRecord(int slot) const;
     const PlayerInfo* OwnRecord() const;
+    // The race page's chat edit: "" and nothing without a room.
+    const char* ChatText() const { return room ? room->ChatText() : ""; }
+    void ClearChat() const {
+        if (room) room->ClearChat();
+    }
+    void FocusChat() const {
+        if (room) room->FocusChat();
+    }
 
     // Game-server and lobby sends; nothing without a network device.
     void SendToGame(u8 type, const void* payload, u32 length) const;

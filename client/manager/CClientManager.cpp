@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/Debug.h"
 #include "platform/Display.h"
+#include "platform/Env.h"
 #include "platform/EventLoop.h"
 #include "platform/ui/Screen.h"
 #include "platform/Files.h"
@@ -365,6 +366,8 @@ void CClientManager::RenderGame(KViewport* vp) {
     }
     if (debugFlags & 1) DrawDebugOverlay();
     if (engine && engine->GetRenderer()) engine->GetRenderer()->Present();
+    if (scene && !plat::env::ShotsDir().empty())
+        if (const char* tag = scene->TakeShotTag()) plat::SaveShot(tag);
 }
 
 void CClientManager::DrawText(KRenderer* renderer, int x, int y, const char* text, u32 colour, int fontSize,

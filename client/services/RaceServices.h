@@ -48,6 +48,10 @@ public:
     virtual bool HasDisplay() const = 0;
     virtual int DisplayLineCount() const = 0;
     virtual void AddChatLine(const ChatLine& line) = 0;
+    // The name of the race moment the frame just shown pictures, once each
+    // (the countdown, the race, the finish banner, the results), or null;
+    // the client manager saves it to PDROME_SHOTS when that is set.
+    virtual const char* TakeShotTag() { return nullptr; }
 };
 
 // Posts a line of the lobby side on the in-race display: used, the display's

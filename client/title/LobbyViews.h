@@ -79,6 +79,9 @@ public:
     // The chosen car's id, -1 when none is chosen.
     virtual int SelectedCar() { return -1; }
     virtual int SelectedColour() { return 0; }
+    // A refused choice: the screen, disabled while the choice was pending, is
+    // usable again.
+    virtual void Enable() {}
 };
 
 // CGarageScreen (page 5).

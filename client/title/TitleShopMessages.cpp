@@ -213,7 +213,11 @@ void CTitleManager::OnChooseFirstCarResult(ByteReader r) {
         ShowNotice(Text("PANEL_BUY_DBERR"), MessageBoxKind::Closes);
         return;
     }
-    if (result != 0) return;
+    if (result != 0) {
+        // Nothing else would make the first-car screen usable again.
+        ViewOr(views_.firstCar).Enable();
+        return;
+    }
     const int id = ViewOr(views_.firstCar).SelectedCar();
     const int colour = ViewOr(views_.firstCar).SelectedColour();
     const KCarInfo* known = services_.info && id >= 0 ? services_.info->FindCar(static_cast<u16>(id)) : nullptr;

@@ -44,6 +44,8 @@ public:
                  const char* label, int count, u8 newMark, int kind, u8 soundFlag);
     // The label's position (both at least 0), else (7, 6).
     void SetLabelPosition(int x, int y) { m_nLabelX = x, m_nLabelY = y; }
+    // Where the picture's hot spot goes from the top (SetItem centres it).
+    void SetSpriteY(int y) { m_nSpriteY = y; }
 
     int Kind() const { return m_nKind; }
     int Count() const { return m_nCount; }

@@ -366,11 +366,13 @@ void Window::MarkUpdate(const Rect& clientRect, bool erase) {
     if (r.IsEmpty()) return;
     update_ = update_.Union(r);
     updateErase_ = updateErase_ || erase;
-    // Children are part of their parent's area: they repaint after it.
+    // Children are part of their parent's area: they repaint after it, over
+    // the whole of what the parent will paint (the union of its rectangles,
+    // which may cover a child that none of them touches).
     for (Window* c : children_) {
         if (!c->visible_) continue;
         int inset = (c->style_ & StyleBorder) ? 1 : 0;
-        Rect inChild = r.Offset(-(c->rect_.left + inset), -(c->rect_.top + inset));
+        Rect inChild = update_.Offset(-(c->rect_.left + inset), -(c->rect_.top + inset));
         c->MarkUpdate(inChild, erase);
     }
 }

@@ -79,13 +79,17 @@ public:
     s32 Crossings() const { return crossings_; }
     s32 FinishTime() const { return finishTime_; }
     u8 WrongWay() const { return wrongWay_; }
+    // Seconds into the current speed-zone boost.
+    float BoostTimer() const { return boostTimer_; }
+    KSprite* CarSprite() const { return carSprite_; }
     u8 GroundCode() const { return static_cast<u8>(groundCode_); }
     int SpriteFrame() const { return spriteFrame_; }
     int BouncePhase() const { return bouncePhase_; }
     KCarEffect& CarEffect() { return carEffect_; }
     KSpeechEffect& SpeechEffect() { return speechEffect_; }
     KEventEffect& EventEffect() { return eventEffect_; }
-    // Tests place a car on a lap directly.
+    // Tests place a car on a lap, or the wrong way, directly.
+    void SetWrongWay(u8 wrongWay) { wrongWay_ = wrongWay; }
     void SetLapState(s32 laps, s32 crossings) {
         lapsCounted_ = laps;
         crossings_ = crossings;

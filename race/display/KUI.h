@@ -1,49 +1,154 @@
 #pragma once
-// The in-race display (id 130, "ui"): what the rest of the race calls of it.
-// This is the base the in-race display builds on: it keeps the own car link,
-// the chat lines (each posted line is also written to the trace as a `line`
-// event), the lap notice, the level change and the emoticon panel flag, and
-// draws nothing yet. The countdown, gauges, rank list, result screens and
-// the soccer and battle displays (KUI_Soccer, KUI_Battle) derive from it.
+// The in-race display (id 130, "ui"): the head-up layer drawn over the race
+// view, last of every object. It shows the data of one car (`car`: the own
+// car, or the watched car of a spectator; null freezes it): speed dashboard,
+// lap, race clock, rank names, item slots with their covers and the item
+// cool-down gauge, minimap markers, start lights, wrong-way and lap notices,
+// the emoticon panel, the chat input line and the timed chat lines
+// (KChatList), and for spectators a badge and the top-view list. Once the
+// standings have arrived the panels give way to the finish banner by place,
+// then the sliding result table (or the team result), and LeaveRace goes out
+// once, 12 s after the standings (18 s in team rooms).
+//
+// It reads the race through its scene (the client manager's values, the
+// ranks and results, the objects by id, the history frame of the current
+// frame) and draws through an IHudCanvas, so the Parts' positions can be
+// checked by recording the calls. It owns only its chat list; the archives
+// belong to the client manager, the pictures of the emoticons to the cache.
+//
+// Every posted chat line is written to the trace as a `line` event when it
+// is shown (a repeat of the newest line is dropped and not traced).
+//
+// Extension points (the soccer and battle displays derive from it): the
+// virtual slots below, Paint (the whole layer) and the drawing primitives.
 #include "client/services/RaceServices.h"
 #include "engine/objects/KObject.h"
+#include "race/display/KChatList.h"
 
 class CGameScene;
+class CClientManager;
+class IHudCanvas;
 class KCar;
+class KSprite;
+struct ResultEntry;
 
 class KUI : public KObject {
     K_DECLARE_CLASS(KUI)
 
 public:
-    static constexpr int kChatLines = 6;
+    static constexpr u8 kEnterKey = 0x1C;
+    static constexpr int kTypedBytes = 49;  // at most 48 typed bytes go to the chat
     static KObject* CreateObject();
 
+    KUI();
+    ~KUI() override = default;
+
     void SetScene(CGameScene* scene) { scene_ = scene; }
+    bool Create(const char* params) override;
+    void Reset() override;
     void Update(float dt) override;
-    void Render(KViewport* v) override { KObject::Render(v); }
+    void Render(KViewport* v) override;
     void OnEvent(const char* name, const char* params) override { KObject::OnEvent(name, params); }
 
-    virtual void SetMyCar(KCar* car) { myCar_ = car; }
-    KCar* MyCar() const { return myCar_; }
-    // Posts a line; the oldest goes when all are used.
-    virtual void AddChatLine(const ChatLine& line);
-    int ChatLineCount() const { return lineCount_; }
-    const ChatLine& ChatLineAt(int i) const { return lines_[i]; }
-    virtual void ShowLapNotice(int show, int crossings) {
-        lapNotice_ = show;
-        lapCrossings_ = crossings;
-    }
-    int LapNoticeCrossings() const { return lapCrossings_; }
-    virtual void DrawTopPlayers(KViewport* v) {}
+    // ---- the slots (the order of the display's class) ----
+    void DrawTopPlayers(KViewport* v);
+    virtual void DrawTopPlayers(IHudCanvas& c);
+    virtual void UpdateFinish(float dt);
+    virtual void UpdateMinimapBlink(float dt);
+    virtual void UpdateStartSignal(float dt);
+    virtual void SetMyCar(KCar* car);
+    virtual void DrawResult(IHudCanvas& c);
+    virtual void DrawMinimap(IHudCanvas& c);
+    virtual void DrawSignal(IHudCanvas& c);
+    virtual void DrawClock(IHudCanvas& c);
+    virtual void DrawItemPanel(IHudCanvas& c);
+    virtual void DrawDashboard(IHudCanvas& c);
 
+    // The whole layer in the Parts' order (Render draws it on the viewport).
+    virtual void Paint(IHudCanvas& c);
+
+    // ---- what the rest of the race calls ----
+    KCar* MyCar() const { return car_; }
+    void AddChatLine(const ChatLine& line);
+    int ChatLineCount() const { return chatList.Count(); }
+    void ShowLapNotice(u8 show, int lap);
+
+    // ---- drawing primitives (shared with the soccer and battle displays) ----
+    // |value| right-aligned in `digits` places of `spacing` pixels (zero-padded
+    // or empty on the left; only the last `digits` digits of a longer number).
+    void DrawNumber(IHudCanvas& c, int value, int digits, const char* animation, int spacing, int x, int y,
+                    u8 zeroPad) const;
+    // Black at the four neighbours, then the colour; the 14-pixel font.
+    static void DrawOutlinedText(IHudCanvas& c, int x, int y, const char* text, u32 colour);
+    // The "%0.2d'%0.2d\"%0.2d" clock text of a time in seconds (below 0 all
+    // zeros, 100 minutes and more 99'59"99); hundredths are added to the
+    // fraction's, carrying into the seconds and minutes.
+    static constexpr int kClockText = 40;
+    static void FormatClock(char out[kClockText], float seconds, int extraHundredths);
+    // The walk of a clock text in "font_lap" digits: characters 2 and 5 are
+    // separators that move x by `gap2` and `gap5` without drawing; digits
+    // move it by `step`. scaled: scaled draws, else plain ones.
+    void DrawClockText(IHudCanvas& c, const char* text, int x, int y, int step, int gap2, int gap5,
+                       bool scaled) const;
+
+    // The sprite stepping of the lap notice, wrong way, blink and banner.
+    enum class Step : u8 { Running, Ended, Missing };
+    static Step StepAnimation(KSprite* archive, const char* name, float& clock, int& frame, float dt, bool loop);
+
+    // ---- fields (the display's record) ----
+    u8 resultShown = 0;
+    u8 lapNoticeActive = 0;
+    u8 leaveSent = 0;
+    char lapNoticeName[32] = {};
     s32 levelChange = -1;  // 0 level up, 1 level down, -1 none
+    s32 speedGaugeMax = 0;
+    s32 lapNoticeFrame = 0;
+    s32 myPosFrame = 0;
+    s32 reverseFrame = 0;
+    s32 signalSecond = 0;
+    s32 bannerFrame = 0;
+    float chatCursorClock = 0.0f;
+    float lapNoticeClock = 0.0f;
+    float finishClock = 0.0f;
+    float bannerClock = 0.0f;
+    float myPosClock = 0.0f;
+    float reverseClock = 0.0f;
     u8 emoticonPanelShown = 0;
+    KChatList chatList;
+
+    KSprite* UiSprites() const { return uiSprites_; }
+    KSprite* ItemSprites() const { return itemSprites_; }
+    // The moment of the race a picture shows, once each (PDROME_SHOTS):
+    // "countdown", "race", "banner", "results"; null otherwise.
+    const char* TakeShotTag();
 
 protected:
+    // The countdown second of a frame: frame x 0.04 with 0.04 as a 32-bit
+    // float, in double, so second n begins at frame 25n + 1.
+    static int CountdownSecond(u32 frame);
+
+    void UpdateChatInput(float dt);
+    void UpdateLapNotice(float dt);
+    void UpdateReverseWarning(float dt);
+    void DrawLapPanel(IHudCanvas& c);
+    void DrawRankPanel(IHudCanvas& c);
+    void DrawReverseWarning(IHudCanvas& c);
+    void DrawLapNotice(IHudCanvas& c);
+    void DrawEmoticonPanel(IHudCanvas& c);
+    void DrawChatInput(IHudCanvas& c);
+    void DrawSpectatorBadge(IHudCanvas& c);
+    // Part of the results (KUIResults.cpp).
+    void DrawResultTable(IHudCanvas& c);
+    void DrawTeamResult(IHudCanvas& c);
+    // One row of the result tables; returns false when the entry has no
+    // player (no row). leaving: the team screen's exit of the rows.
+    bool DrawResultRow(IHudCanvas& c, const ResultEntry& e, int row, int x, int y, bool leaving);
+    bool SpectatorRoom() const;
+    CClientManager* Manager() const;
+
     CGameScene* scene_ = nullptr;
-    KCar* myCar_ = nullptr;
-    ChatLine lines_[kChatLines];
-    int lineCount_ = 0;
-    int lapNotice_ = 0;
-    int lapCrossings_ = 0;
+    KCar* car_ = nullptr;
+    KSprite* uiSprites_ = nullptr;
+    KSprite* itemSprites_ = nullptr;
+    u8 shotsTaken_ = 0;  // bits of the moments already pictured
 };

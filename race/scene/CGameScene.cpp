@@ -223,6 +223,8 @@ void CGameScene::RenderTopView(KViewport* viewport) {
 
 int CGameScene::DisplayLineCount() const { return display_ ? display_->ChatLineCount() : 0; }
 
+const char* CGameScene::TakeShotTag() { return display_ ? display_->TakeShotTag() : nullptr; }
+
 void CGameScene::AddChatLine(const ChatLine& line) {
     if (display_) display_->AddChatLine(line);
 }

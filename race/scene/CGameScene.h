@@ -88,6 +88,7 @@ public:
     bool HasDisplay() const override { return display_ != nullptr; }
     int DisplayLineCount() const override;
     void AddChatLine(const ChatLine& line) override;
+    const char* TakeShotTag() override;
 
     // ---- the object list ----
     void Add(KObject* object) override { AddObject(object); }

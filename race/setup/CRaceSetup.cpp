@@ -62,7 +62,8 @@ int CRaceSetup::CountRaceBgm() const {
     KResourceManager* res = scene_.Ctx().Resources();
     if (!res) return 0;
     int n = 0;
-    for (const std::string& name : plat::ListDirectory(res->GetBgmDir())) {
+    // The folder is a backslash path of the data tree: resolve it first.
+    for (const std::string& name : plat::ListDirectory(plat::ResolvePath(res->GetBgmDir()))) {
         if (name.size() < 8) continue;
         if (!plat::Cp949CaseEqual(name.substr(0, 4).c_str(), "bgm_")) continue;
         if (!plat::Cp949CaseEqual(name.substr(name.size() - 4).c_str(), ".mp3")) continue;

@@ -292,3 +292,120 @@ def find_picture(screen, rows):
                     return x, y
             start = i + 1
     return None
+
+
+class WindowClient:
+    """The client of a game directory in a window under an Xvfb, against the
+    scripted lobby server playing a scenario, driven as a player drives it:
+    real X pointer and keys from xdotool, on points of the 640 x 480 frame
+    mapped to the window (which may be scaled). It keeps the trace, the
+    server's log and, with shots, the PDROME_SHOTS pictures."""
+
+    def __init__(self, env, game, tmp, scenario, ticket, shots=False):
+        sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "servers"))
+        from testclient import ServerProcess
+        self.env, self.game, self.tmp = env, game, tmp
+        self.trace = os.path.join(tmp, "trace.txt")
+        self.log = os.path.join(tmp, "lobby.log")
+        self.shots = os.path.join(tmp, "shots") if shots else None
+        self.server = ServerProcess("lobby_server.py", ["--ini", os.path.join(game, "server.ini"), "--scenario",
+                                                        scenario], log=self.log)
+        env = dict(env)
+        env["PDROME_TRACE"] = self.trace
+        env.pop("PDROME_ANSWERS", None)
+        env.pop("PDROME_SHOTS", None)
+        if shots:
+            env["PDROME_SHOTS"] = self.shots
+        self.proc = subprocess.Popen([os.path.join(game, "pdrome.exe"), "%s,127.0.0.1,%d" % (ticket, self.server.port)],
+                                     cwd=game, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.window = self.xdo("search", "--sync", "--onlyvisible", "--name", "^Plinkerdrome$", timeout=20).split()[0]
+
+    def stop(self):
+        stop(self.proc)
+        self.server.stop()
+
+    def xdo(self, *args, timeout=10):
+        r = subprocess.run(["xdotool"] + list(args), env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           timeout=timeout)
+        assert r.returncode == 0, (args, r.stderr)
+        return r.stdout.decode()
+
+    def geometry(self):
+        """The window's client area on the screen: x, y, width, height."""
+        fields = dict(line.split("=", 1) for line in self.xdo("getwindowgeometry", "--shell", self.window).split())
+        return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
+
+    def point(self, at):
+        """The frame's point in the window."""
+        k = self.geometry()[2] / 640.0
+        return str(int(at[0] * k + k / 2)), str(int(at[1] * k + k / 2))
+
+    def click(self, at, count=1):
+        self.xdo("mousemove", "--window", self.window, *self.point(at))
+        time.sleep(0.05)
+        self.xdo("click", "--repeat", str(count), "--delay", "80", "1")
+        time.sleep(0.25)
+
+    def key(self, *keys):
+        self.xdo("windowfocus", self.window)
+        self.xdo("key", "--delay", "30", *keys)
+        time.sleep(0.2)
+
+    def type(self, text):
+        self.xdo("type", "--delay", "30", text)
+        time.sleep(0.2)
+
+    def events(self, kind):
+        return [e for e in read_trace(self.trace) if e[0] == kind]
+
+    def pages(self):
+        return [int(e[1]) for e in self.events("page")]
+
+    def requests(self, name):
+        import scripted
+        return [r for r in scripted.read_log(self.log) if r.get("dir") == "in" and r.get("name") == name]
+
+    def keep(self, tag, path):
+        """The newest PDROME_SHOTS picture named with the tag, copied to path."""
+        found = sorted(f for f in os.listdir(self.shots) if f.endswith(tag + ".bmp"))
+        assert found, "no picture %r in %r" % (tag, os.listdir(self.shots))
+        shutil.copy(os.path.join(self.shots, found[-1]), path)
+
+    def picture(self, path):
+        """What the window shows now, as the screen has it, in 640 x 480
+        (one pixel of each scaled one), written as a BMP."""
+        x, y, w, h = self.geometry()
+        if not getattr(self, "x_server", None):
+            self.x_server = XServer(self.env["DISPLAY"])
+        screen = self.x_server.screenshot(x + w, y + h)
+        k = w // 640
+        rows = []
+        for r in range(480):
+            line = screen[y + k * r][3 * x:3 * (x + w)]
+            rgb = bytearray(640 * 3)
+            for c in range(3):
+                rgb[c::3] = line[c::3 * k][:640]
+            rows.append(bytes(rgb))
+        write_bmp(path, 640, rows)
+
+
+def window_test(out, prefix, body):
+    """The frame of a window test: skipped without Xvfb or xdotool; out
+    emptied for the pictures; body(env, game, tmp) on its own Xvfb with a
+    game copy and a scratch directory of its own. Returns the exit code."""
+    for tool in ("Xvfb", "xdotool"):
+        if not shutil.which(tool):
+            print("SKIP: no %s (scripts/setup installs it)" % tool)
+            return 0
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    game = game_copy()
+    tmp = temp_dir(prefix)
+    try:
+        with xvfb() as env:
+            body(env, game, tmp)
+    finally:
+        shutil.rmtree(game, ignore_errors=True)
+        shutil.rmtree(tmp, ignore_errors=True)
+    print("pictures saved in", out)
+    return 0

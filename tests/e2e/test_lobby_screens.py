@@ -12,9 +12,7 @@ CreateRoomRequest with "a&&b". Pictures of the channel list, the lobby and
 the popups are kept in build/e2e-lobby/."""
 import os
 import shutil
-import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -22,7 +20,6 @@ import pdtest  # noqa: E402
 
 sys.path.insert(0, os.path.join(pdtest.SOURCE_DIR, "tests", "servers"))
 import scripted  # noqa: E402
-from testclient import ServerProcess  # noqa: E402
 
 OUT = os.path.join(pdtest.BINARY_DIR, "e2e-lobby")
 
@@ -34,68 +31,6 @@ OPTION_POPUP = ((640 - 226) // 2, (480 - 294) // 2)
 MAKE_ROOM_POPUP = ((640 - 324) // 2, (480 - 299) // 2)
 
 
-class Client:
-    def __init__(self, env, game, tmp):
-        self.env, self.game, self.tmp = env, game, tmp
-        self.trace = os.path.join(tmp, "trace.txt")
-        self.log = os.path.join(tmp, "lobby.log")
-        self.shots = os.path.join(tmp, "shots")
-        ini = os.path.join(game, "server.ini")
-        self.server = ServerProcess("lobby_server.py", ["--ini", ini, "--scenario", "demo"], log=self.log)
-        env = dict(env)
-        env["PDROME_TRACE"] = self.trace
-        env["PDROME_SHOTS"] = self.shots
-        env.pop("PDROME_ANSWERS", None)
-        self.proc = subprocess.Popen([os.path.join(game, "pdrome.exe"), "SCREENS,127.0.0.1,%d" % self.server.port],
-                                     cwd=game, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.window = self.xdo("search", "--sync", "--onlyvisible", "--name", "^Plinkerdrome$", timeout=20).split()[0]
-
-    def stop(self):
-        pdtest.stop(self.proc)
-        self.server.stop()
-
-    def xdo(self, *args, timeout=10):
-        r = subprocess.run(["xdotool"] + list(args), env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                           timeout=timeout)
-        assert r.returncode == 0, (args, r.stderr)
-        return r.stdout.decode()
-
-    def scale(self):
-        fields = dict(line.split("=", 1) for line in self.xdo("getwindowgeometry", "--shell", self.window).split())
-        return int(fields["WIDTH"]) / 640.0
-
-    def point(self, at):
-        """The frame's point in the window, which may be scaled."""
-        k = self.scale()
-        return str(int(at[0] * k + k / 2)), str(int(at[1] * k + k / 2))
-
-    def click(self, at, count=1):
-        self.xdo("mousemove", "--window", self.window, *self.point(at))
-        time.sleep(0.05)
-        self.xdo("click", "--repeat", str(count), "--delay", "80", "1")
-        time.sleep(0.2)
-
-    def key(self, *keys):
-        self.xdo("windowfocus", self.window)
-        self.xdo("key", "--delay", "30", *keys)
-        time.sleep(0.2)
-
-    def type(self, text):
-        self.xdo("type", "--delay", "30", text)
-        time.sleep(0.2)
-
-    def events(self, kind):
-        return [e for e in pdtest.read_trace(self.trace) if e[0] == kind]
-
-    def requests(self, name):
-        return [r for r in scripted.read_log(self.log) if r.get("dir") == "in" and r.get("name") == name]
-
-    def keep(self, tag, name):
-        found = sorted(f for f in os.listdir(self.shots) if f.endswith(tag + ".bmp"))
-        assert found, "no picture %r in %r" % (tag, os.listdir(self.shots))
-        shutil.copy(os.path.join(self.shots, found[-1]), os.path.join(OUT, name))
-
-
 def wait(predicate, what, seconds=10):
     assert pdtest.wait_for(predicate, seconds), what
 
@@ -103,7 +38,7 @@ def wait(predicate, what, seconds=10):
 def run(c):
     wait(lambda: ["page", "2"] in c.events("page"), "no channel list: %r" % c.events("page"))
     time.sleep(0.5)
-    c.keep("page2", "channel_list.bmp")
+    c.keep("page2", os.path.join(OUT, "channel_list.bmp"))
 
     # A double click on the first channel row: channel 0 with car 1.
     c.click(CHANNEL_ROW0, count=2)
@@ -129,13 +64,13 @@ def run(c):
     c.click(HELP)
     wait(lambda: ["popup", "1"] in c.events("popup"), "no help popup")
     time.sleep(0.4)
-    c.keep("popup1", "help.bmp")
+    c.keep("popup1", os.path.join(OUT, "help.bmp"))
     c.key("Return")
 
     c.click(OPTIONS)
     wait(lambda: ["popup", "4"] in c.events("popup"), "no options popup")
     time.sleep(0.4)
-    c.keep("popup4", "options.bmp")
+    c.keep("popup4", os.path.join(OUT, "options.bmp"))
     ox, oy = OPTION_POPUP
     c.click((ox + 156 + 7, oy + 122 + 6))    # WHISPER OFF
     c.click((ox + 64, oy + 240))             # OK
@@ -152,7 +87,7 @@ def run(c):
     c.key("End", "shift+Home")
     c.type("a&b")
     time.sleep(0.3)
-    c.keep("popup6", "make_room.bmp")
+    c.keep("popup6", os.path.join(OUT, "make_room.bmp"))
     c.click((mx + 69 + 33, my + 249 + 22))   # OK
     wait(lambda: c.requests("CreateRoomRequest"), "no CreateRoomRequest")
     created = c.requests("CreateRoomRequest")[0]["fields"]
@@ -163,26 +98,13 @@ def run(c):
 
 
 def main():
-    for tool in ("Xvfb", "xdotool"):
-        if not shutil.which(tool):
-            print("SKIP: no %s (scripts/setup installs it)" % tool)
-            return 0
-    shutil.rmtree(OUT, ignore_errors=True)
-    os.makedirs(OUT)
-    game = pdtest.game_copy()
-    tmp = pdtest.temp_dir("pdscreens.")
-    try:
-        with pdtest.xvfb() as env:
-            c = Client(env, game, tmp)
-            try:
-                run(c)
-            finally:
-                c.stop()
-    finally:
-        shutil.rmtree(game, ignore_errors=True)
-        shutil.rmtree(tmp, ignore_errors=True)
-    print("pictures saved in", OUT)
-    return 0
+    def body(env, game, tmp):
+        c = pdtest.WindowClient(env, game, tmp, "demo", "SCREENS", shots=True)
+        try:
+            run(c)
+        finally:
+            c.stop()
+    return pdtest.window_test(OUT, "pdscreens.", body)
 
 
 if __name__ == "__main__":

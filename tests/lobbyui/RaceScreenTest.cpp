@@ -3,6 +3,7 @@
 #include "LobbyTestEnv.h"
 
 #include "client/services/RaceServices.h"
+#include "lobbyui/CRaceRoomLink.h"
 #include "lobbyui/CRaceScreen.h"
 #include "platform/Cp949.h"
 
@@ -145,6 +146,22 @@ TEST_F(RaceScreenTest, AltF4AndTheWindowSystemsCloseAreRefusedWithTheirLine) {
     Pump();
     EXPECT_FALSE(MainAlive());
     EXPECT_EQ(events, (std::vector<std::string>{"closeGame", "closeLobby"}));
+}
+
+TEST_F(RaceScreenTest, TheRaceReadsFocusesAndEmptiesTheChatEditThroughTheRoomLink) {
+    CRaceRoomLink link(frame.get(), manager.title.get());
+    CChatEdit& chat = Race().ChatEdit();
+    link.FocusChat();
+    EXPECT_TRUE(chat.HasFocus());
+    session.raceChatOpen = true;
+    Type("hello");
+    EXPECT_STREQ(link.ChatText(), "hello");
+    link.ClearChat();
+    EXPECT_STREQ(link.ChatText(), "");
+    // Without a game room page: the title manager's slots, and no car picture.
+    EXPECT_EQ(link.SlotRecord(3), &manager.title->roomSlots[3]);
+    EXPECT_EQ(link.SlotRecord(8), nullptr);
+    EXPECT_EQ(link.SlotCarSprite(3), nullptr);
 }
 
 }  // namespace

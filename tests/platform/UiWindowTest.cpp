@@ -293,6 +293,14 @@ TEST_F(UiTest, InvalidationErasesOnlyWhenAskedAndChildrenRepaintAfterTheParent) 
     EXPECT_EQ(log, (std::vector<std::string>{"frame erase", "frame paint 120,120,200,200", "child erase",
                                              "child paint 20,20,50,50"}));
     log.clear();
+    // Two rectangles beside the child: the frame paints the whole of their
+    // union, so the child it covers repaints too.
+    frame.InvalidateRect({90, 90, 100, 100}, true);
+    frame.InvalidateRect({150, 150, 160, 160}, true);
+    TheDesktop().PaintPending();
+    EXPECT_EQ(log, (std::vector<std::string>{"frame erase", "frame paint 90,90,160,160", "child erase",
+                                             "child paint 0,0,50,50"}));
+    log.clear();
     child.ShowWindow(false);  // its place is repainted with erase
     TheDesktop().PaintPending();
     EXPECT_EQ(log, (std::vector<std::string>{"frame erase", "frame paint 100,100,150,150"}));

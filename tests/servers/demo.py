@@ -3,13 +3,16 @@
 scripted lobby server in its demo mode (a login, a few channels, rooms and
 users).
 
-    demo.py [race] [client arguments...]
+    demo.py [race | first-car] [client arguments...]
 
 With "race", the scripted game server runs a race too, and the lobby server
 plays the way into a room with the host and two bot cars and starts it: the
 player drives on the generated track with the arrow keys (Z and X also
 throttle and brake) against the three cars the game server drives from
 scripted inputs; the lobby's race end comes four minutes after the start.
+
+With "first-car", the player owns no car yet: the login leads to the
+first-car page, and the chosen car to the channel list.
 
 With a display, the client runs in a window until it is closed. Without one
 it runs headless for a while, writes a picture of each page it reaches (and
@@ -53,18 +56,21 @@ def main():
         os.remove(trace)
     argv = sys.argv[1:]
     race = bool(argv) and argv[0] == "race"
-    if race:
+    first_car = bool(argv) and argv[0] == "first-car"
+    if race or first_car:
         argv = argv[1:]
     ini = os.path.join(GAME, "server.ini")
     servers = []
     # The game server a room's start button leads to; in the race demo it
-    # also drives the bots.
+    # also drives the bots. first-car: a new player, whose empty car list
+    # leads to the first-car page.
     game = ServerProcess("game_server.py", ["--ini", ini, "--scenario",
                                             "race:bots=0+2+3,sync_ms=1000" if race else "race",
                                             "--log", os.path.join(SHOTS, "game.log")])
     servers.append(game)
     print("demo: scripted game server on 127.0.0.1:%d" % game.port)
-    lobby_args = ["--ini", ini, "--scenario", "race-demo:bots=2,items=1:2.5.131.132" if race else "demo", "--game-port", str(game.port),
+    scenario = "race-demo:bots=2,items=1:2.5.131.132" if race else "demo:cars=" if first_car else "demo"
+    lobby_args = ["--ini", ini, "--scenario", scenario, "--game-port", str(game.port),
                   "--log", os.path.join(SHOTS, "lobby.log")]
     server = ServerProcess("lobby_server.py", lobby_args)
     servers.append(server)

@@ -112,7 +112,7 @@ class Race:
     driven by scripted input streams, injected messages and the standings.
 
     Arguments (see README.md): mode, join, clock_ms, sync_ms, race_ms,
-    players, bots, bot_scripts, delay, inject, grant, seed."""
+    players, bots, bot_scripts, delay, inject, grant, seed, finish."""
 
     def __init__(self, args):
         self.args = args
@@ -127,6 +127,9 @@ class Race:
         self.grants = list_arg(args, "grant", [1]) or [1]
         self.granted = 0
         self.seed = int_arg(args, "seed", 1)
+        # finish=<car>:<frame>+...: cars the standings count as finished at
+        # that frame (the players' own CarFinished reports come first).
+        self.finish = dict(parse_pairs(args.get("finish")))
         # delay=<car>:<frames>: the relays to that car's client come late.
         self.delays = dict(parse_pairs(args.get("delay")))
         # bot_scripts=<car>:<frame>:<bits>/...  replaces the bots' own streams.
@@ -223,7 +226,8 @@ class Race:
                 return
             self.standings_sent = True
             humans = sorted(self.clients.values())
-            finished = dict(self.finished)
+            finished = dict(self.finish)
+            finished.update(self.finished)
         team = {"winner": 0, "win_experience": 2, "win_money": 100, "lose_experience": 1, "lose_money": 10}
         if self.mode == 0:
             cars = humans + [b for b in self.bots if b not in humans]

@@ -42,6 +42,13 @@ class Lobby:
         self.emoticon_base = int_arg(args, "emoticon_base", 1)
         self.worn = int_arg(args, "worn", 0)
         self.enter_value = int_arg(args, "value", 1)
+        # The shop's prices (one for every car, one for every part) and the
+        # colour change's; the answers of the first-car choice in turn (0
+        # once the list is used up).
+        self.car_price = int_arg(args, "car_price", 1000)
+        self.part_price = int_arg(args, "part_price", 300)
+        self.colour_price = int_arg(args, "colour_price", 1000)
+        self.first_results = list_arg(args, "first", [])
         self.channel_count = int_arg(args, "channels", 3)
         self.room_count = int_arg(args, "rooms", 3)
         self.user_count = int_arg(args, "users", 4)
@@ -76,18 +83,26 @@ class Lobby:
         self.members = {}   # slot -> member record of the room the player sits in
         self.master = 0
         self.room_settings = {}
+        self.colours = {}   # car -> colour, where it differs from the scenario's
+        self.part_list = self.initial_parts()
 
     # -- world building
     def car_list(self):
-        return [{"car": c, "colour": self.colour} for c in self.cars]
+        return [{"car": c, "colour": self.colours.get(c, self.colour)} for c in self.cars]
 
-    def part_records(self):
+    def initial_parts(self):
         records = []
         for i in range(self.parts):
             records.append({"car": self.cars[i % len(self.cars)] if self.cars else 0,
                             "part": self.part_types[i % len(self.part_types)] if self.part_types else 0,
                             "flags": 0})
         return records
+
+    def part_records(self):
+        return self.part_list
+
+    def owned_part(self, car, part):
+        return next((r for r in self.part_list if r["car"] == car and r["part"] == part), None)
 
     def emoticon_records(self):
         ids = self.emoticon_ids or [self.emoticon_base + i for i in range(self.emoticons)]
@@ -120,8 +135,10 @@ class Lobby:
                 "flags": LOCATION_LOBBY | (16 if u["male"] else 0) | ((u["busy"] & 3) << 6)}
 
     def own_member(self):
+        worn = [r["emoticon"] for r in self.emoticon_records() if r["slot"] != 255][:10]
         return {"number": self.slot, "state": self.state, "team": self.team, "nickname": self.nickname,
-                "experience": self.experience, "car": {"car": self.car, "colour": self.colour}}
+                "experience": self.experience, "car": {"car": self.car, "colour": self.colour},
+                "emoticons": worn + [0xFFFF] * (10 - len(worn))}
 
     def other_member(self, slot, name):
         return {"number": slot, "state": 1, "team": slot % 2, "nickname": name, "experience": 500,
@@ -276,6 +293,62 @@ class Lobby:
     def on_ChangeTeamRequest(self, ctx, req):
         self.team = req["team"]
         ctx.send("TeamChanged", slot=self.slot, team=self.team)
+
+    # -- the first car, the car shop and the garage
+    def on_ChooseFirstCarRequest(self, ctx, req):
+        result = self.first_results.pop(0) if self.first_results else 0
+        if result == 0:
+            self.cars = [req["car"]]
+            self.car, self.colour = req["car"], req["colour"]
+        ctx.send("ChooseFirstCarResult", result=result)
+
+    def on_BuyCarRequest(self, ctx, req):
+        car = req["car"]
+        result = 2 if car in self.cars else 7 if len(self.cars) >= 100 else 6 if self.money < self.car_price else 0
+        if result:
+            ctx.send("BuyCarResult", result=result)
+            return
+        self.money -= self.car_price
+        self.cars.append(car)
+        self.colours[car] = req["colour"]
+        ctx.send("BuyCarResult", result=0, money=self.money, car=car, colour=req["colour"])
+
+    def on_ChangeColorRequest(self, ctx, req):
+        car, colour = req["car"], req["colour"]
+        if car not in self.cars:
+            ctx.send("ChangeColorResult", result=3)
+        elif self.colours.get(car, self.colour) == colour:
+            ctx.send("ChangeColorResult", result=2)
+        elif self.money < self.colour_price:
+            ctx.send("ChangeColorResult", result=6)
+        else:
+            self.money -= self.colour_price
+            self.colours[car] = colour
+            ctx.send("ChangeColorResult", result=0, money=self.money, car=car, colour=colour)
+
+    def on_BuyPartRequest(self, ctx, req):
+        car, part = req["car"], req["part"]
+        result = (3 if car not in self.cars else 2 if self.owned_part(car, part) else
+                  6 if self.money < self.part_price else 0)
+        if result:
+            ctx.send("BuyPartResult", result=result)
+            return
+        self.money -= self.part_price
+        record = {"car": car, "part": part, "flags": 0}
+        self.part_list.append(record)
+        ctx.send("BuyPartResult", result=0, money=self.money, part=dict(record, unused=0))
+
+    def on_EquipPartsRequest(self, ctx, req):
+        car, equip, off = req["car"], req["part"], list(req["types"])
+        if car not in self.cars or (equip != 255 and not self.owned_part(car, equip)):
+            ctx.send("EquipPartsResult", result=3)
+            return
+        for r in self.part_list:
+            if r["car"] == car and r["part"] in off:
+                r["flags"] &= ~1
+            if r["car"] == car and r["part"] == equip:
+                r["flags"] |= 1
+        ctx.send("EquipPartsResult", result=0, car=car, equip=equip, unequip=off)
 
     def on_SelectCarRequest(self, ctx, req):
         self.car, self.colour = req["car"], req["colour"]
@@ -481,16 +554,7 @@ def _login_repeated(args):
 
 @scenario("first-car")
 def _first_car(args):
-    base = lobby_scenario(args, only=LOGIN_ROAD, cars="")
-
-    def chosen(ctx, req):
-        lobby = ctx.vars["lobby"]
-        lobby.cars = [req["car"]]
-        lobby.car, lobby.colour = req["car"], req["colour"]
-        ctx.send("ChooseFirstCarResult", result=0)
-
-    base.handlers["ChooseFirstCarRequest"] = chosen
-    return base
+    return lobby_scenario(args, only=LOGIN_ROAD + ["ChooseFirstCarRequest"], cars="")
 
 
 @scenario("lobby")

@@ -1,0 +1,48 @@
+#pragma once
+// What the in-race display draws through: sprite frames of an archive at an
+// anchor (plain, colour-keyed; scaled; or a clipped rectangle of the frame,
+// for the gauge), text in one of the renderer's fonts, and the track's
+// minimap picture. ViewportCanvas is the real one, over the race viewport
+// and its renderer; the display's tests record the calls instead, so the
+// Parts' positions and frames are checked without reading pixels.
+//
+// Every call is safe with a null archive or map (it draws nothing); a
+// missing animation or frame draws nothing either (KSprite's rule).
+#include "platform/Types.h"
+
+class KSprite;
+class KMap;
+class KViewport;
+
+class IHudCanvas {
+public:
+    enum class Way : u8 { Plain, Scaled };
+    // Text styles of the renderer: 0 plain, 1 black at the eight positions
+    // around the point and then the colour.
+    enum TextStyle : int { kPlain = 0, kOutline8 = 1 };
+
+    virtual ~IHudCanvas() = default;
+    // Plain: KSprite::Draw (flags 0, box colour 0, colour-keyed);
+    // Scaled: KSprite::DrawScaled with the scale (flags 0, colour 0).
+    virtual void Sprite(KSprite* archive, const char* animation, int frame, int x, int y, Way way,
+                        float scale = 1.0f) = 0;
+    // KSprite::DrawClipped: the frame's source rectangle into the destination.
+    virtual void Clipped(KSprite* archive, const char* animation, int frame, const int src[4], const int dst[4]) = 0;
+    // CP949 text with its top-left corner at (x, y), font of 11, 12 or 14 pixels.
+    virtual void Text(int x, int y, const char* text, u32 colour, int fontSize, int style) = 0;
+    virtual void Minimap(KMap* map, int x, int y) = 0;
+};
+
+// The canvas of the race view: sprites into the viewport, text and the
+// minimap into its renderer's target.
+class ViewportCanvas final : public IHudCanvas {
+public:
+    explicit ViewportCanvas(KViewport* viewport) : viewport_(viewport) {}
+    void Sprite(KSprite* archive, const char* animation, int frame, int x, int y, Way way, float scale) override;
+    void Clipped(KSprite* archive, const char* animation, int frame, const int src[4], const int dst[4]) override;
+    void Text(int x, int y, const char* text, u32 colour, int fontSize, int style) override;
+    void Minimap(KMap* map, int x, int y) override;
+
+private:
+    KViewport* viewport_;
+};

@@ -1,0 +1,114 @@
+"""The first car, the car list, the garage and the car shop as a player uses
+them: the real client in a window of the SDL backend under its own Xvfb,
+real X mouse clicks from xdotool, against the scripted lobby server's demo
+world with an empty car list.
+
+The login reaches the first-car page; choosing car 2 in colour 3 and
+confirming sends ChooseFirstCarRequest (car 2, colour 3) and the login road
+ends on the channel list. The car list shows the one car; in the garage a
+new colour (ChangeColorRequest) and a part (BuyPartRequest) are bought and
+the part is fitted (EquipPartsRequest); in the car shop a car is bought
+(BuyCarRequest, exact bytes). Pictures of the window on each screen, with
+the car previews in the colours chosen, are kept in build/e2e-cars/."""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pdtest  # noqa: E402
+
+OUT = os.path.join(pdtest.BINARY_DIR, "e2e-cars")
+
+# Places on the 640 x 480 frame: the middle of each control.
+FIRST_CAR = lambda i: (101 + 109 * i, 138)  # noqa: E731  the five starter cars
+FIRST_SWATCH = lambda i: (444 + 40 * i, 369)  # noqa: E731
+CONFIRM = (584, 440)
+BOX_OK = (140 + 85 + 33, 160 + 110 + 22)  # a question's OK, in the box centred on the frame
+CHANNEL_CAR_LIST, CHANNEL_GARAGE, CHANNEL_CAR_SHOP = (586, 86), (302, 433), (403, 433)
+CAR_LIST = (150, 70)  # the popup's corner, centred on the frame
+GARAGE_SWATCH = lambda i: (297 + 61 * i, 424)  # noqa: E731
+GARAGE_SHOP = lambda i: (306 + 80 * i, 349)  # noqa: E731
+GARAGE_ROW = lambda i: (480, 51 + 31 * i)  # noqa: E731
+GARAGE_BUY, EXIT = (174, 426), (598, 446)
+SHOP_SWATCH = lambda i: (37 + 40 * i, 292)  # noqa: E731
+SHOP_BUY = (493, 273)
+
+
+def wait(predicate, what, seconds=10):
+    assert pdtest.wait_for(predicate, seconds), what
+
+
+def run(c):
+    # An empty car list: the first-car page.
+    wait(lambda: c.pages() and c.pages()[-1] == 1, "no first-car page: %r" % c.pages())
+    c.click(FIRST_CAR(2))
+    c.click(FIRST_SWATCH(3))
+    time.sleep(0.4)
+    c.picture(os.path.join(OUT, "first_car.bmp"))
+    c.click(CONFIRM)
+    time.sleep(0.3)
+    c.click(BOX_OK)
+    wait(lambda: c.requests("ChooseFirstCarRequest"), "no ChooseFirstCarRequest")
+    assert [r["payload"] for r in c.requests("ChooseFirstCarRequest")] == ["020003"], c.requests("ChooseFirstCarRequest")
+    wait(lambda: c.pages()[-1] == 2, "the login road did not reach the channel list: %r" % c.pages())
+
+    # The car list: the chosen car in its colour.
+    c.click(CHANNEL_CAR_LIST)
+    time.sleep(0.5)
+    c.picture(os.path.join(OUT, "car_list.bmp"))
+    c.click((CAR_LIST[0] + 88 + 33, CAR_LIST[1] + 290 + 22))  # OK
+    assert not c.requests("SelectCarRequest"), "the channel list sends no car"
+
+    # The garage: a new colour, a part bought and fitted.
+    c.click(CHANNEL_GARAGE)
+    wait(lambda: c.pages()[-1] == 5, "no garage")
+    c.click(GARAGE_SWATCH(1))
+    time.sleep(0.4)
+    c.picture(os.path.join(OUT, "garage.bmp"))
+    c.click(GARAGE_BUY)
+    time.sleep(0.3)
+    c.click(BOX_OK)
+    wait(lambda: c.requests("ChangeColorRequest"), "no ChangeColorRequest")
+    assert c.requests("ChangeColorRequest")[0]["payload"] == "020001", c.requests("ChangeColorRequest")
+    c.click(GARAGE_SHOP(0))
+    c.click(GARAGE_BUY)
+    time.sleep(0.3)
+    c.click(BOX_OK)
+    wait(lambda: c.requests("BuyPartRequest"), "no BuyPartRequest")
+    assert c.requests("BuyPartRequest")[0]["payload"] == "020001", c.requests("BuyPartRequest")
+    time.sleep(0.4)
+    c.click(GARAGE_ROW(0))
+    wait(lambda: c.requests("EquipPartsRequest"), "no EquipPartsRequest")
+    assert c.requests("EquipPartsRequest")[0]["payload"] == "02000100", c.requests("EquipPartsRequest")
+    time.sleep(0.4)
+    c.picture(os.path.join(OUT, "garage_fitted.bmp"))
+    c.click(EXIT)
+    wait(lambda: c.pages()[-1] == 2, "the garage's exit leads to no channel list")
+
+    # The car shop: the first car of class C in colour 2, bought.
+    c.click(CHANNEL_CAR_SHOP)
+    wait(lambda: c.pages()[-1] == 7, "no car shop")
+    c.click(SHOP_SWATCH(2))
+    time.sleep(0.4)
+    c.picture(os.path.join(OUT, "car_shop.bmp"))
+    c.click(SHOP_BUY)
+    time.sleep(0.3)
+    c.click(BOX_OK)
+    wait(lambda: c.requests("BuyCarRequest"), "no BuyCarRequest")
+    assert [r["payload"] for r in c.requests("BuyCarRequest")] == ["010002"], c.requests("BuyCarRequest")
+    time.sleep(0.5)
+    assert c.proc.poll() is None, "the client ended"
+
+
+def main():
+    def body(env, game, tmp):
+        c = pdtest.WindowClient(env, game, tmp, "demo:cars=", "CARS")
+        try:
+            run(c)
+        finally:
+            c.stop()
+    return pdtest.window_test(OUT, "pdcars.", body)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
