@@ -89,9 +89,11 @@ struct Arena {
         for (const SentFrame& f : c.GameSent(ToByte(GameRequest::GoalReport))) out.push_back(f.payload);
         return out;
     }
-    const char* LastLine() {
+    // The chat line posted back-th from the newest (0 the newest).
+    const char* LastLine(int back = 0) {
         const KUI* ui = c.scene->Display();
-        return ui && ui->ChatLineCount() > 0 ? ui->ChatLineAt(ui->ChatLineCount() - 1).text : "";
+        const int i = ui ? ui->chatList.Count() - 1 - back : -1;
+        return i >= 0 ? ui->chatList.Slot(i).text : "";
     }
 };
 

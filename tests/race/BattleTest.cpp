@@ -54,10 +54,8 @@ TEST(BattleCar, ThreeBombHitsPutTheCarOutOnBothClients) {
         EXPECT_EQ(a->Battle(1)->HitsScored(), 3);
         EXPECT_EQ(a->c.scene->teamScore[0], 0);
         EXPECT_EQ(a->c.scene->teamScore[1], 3);
-        const KUI* ui = a->c.scene->Display();
-        ASSERT_GE(ui->ChatLineCount(), 2);
-        EXPECT_STREQ(ui->ChatLineAt(ui->ChatLineCount() - 2).text, "bomb p0");
-        EXPECT_STREQ(ui->ChatLineAt(ui->ChatLineCount() - 1).text, "out p0");
+        EXPECT_STREQ(a->LastLine(1), "bomb p0");
+        EXPECT_STREQ(a->LastLine(), "out p0");
     }
     // Only the hit car's client reports, once a hit, with no payload.
     const auto reports = hit.c.GameSent(ToByte(GameRequest::BattleHitReport));
