@@ -141,6 +141,34 @@ void CBitmapDialog::SetupHoverButtons(std::span<const HoverButtonRow> rows) {
     }
 }
 
+void CBitmapDialog::AddButtonRows(std::vector<plat::ui::ControlRow>& rows, std::span<const int> ids,
+                                  std::span<const plat::Rect> rects) {
+    for (std::size_t i = 0; i < ids.size() && i < rects.size(); ++i)
+        rows.push_back({ids[i], plat::ui::ControlKind::OwnerDrawButton, rects[i], 0, true, ""});
+}
+
+void CBitmapDialog::AddButtonRows(std::vector<plat::ui::ControlRow>& rows, std::span<const HoverButtonRow> buttons) {
+    for (const HoverButtonRow& b : buttons)
+        rows.push_back({b.id, plat::ui::ControlKind::OwnerDrawButton, b.rect, 0, true, ""});
+}
+
+int CBitmapDialog::IndexOfControl(std::span<const int> ids, int id) {
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        if (ids[i] == id) return static_cast<int>(i);
+    return -1;
+}
+
+void CBitmapDialog::SendChatLine(plat::ui::Window& input) {
+    constexpr std::size_t kLineBytes = 127;
+    std::string line = input.GetWindowText(kLineBytes + 1);
+    input.SetWindowText("");
+    if (line.empty()) return;
+    // The title manager changes the line in place.
+    char buffer[kLineBytes + 1];
+    std::memcpy(buffer, line.c_str(), line.size() + 1);
+    context_.title.ProcessChatInput(buffer);
+}
+
 void CBitmapDialog::SetupRadioButton(CRadioButton* button, const plat::Rect* rect, const char* bitmapPath,
                                      const char* tooltip) {
     PlaceStripButton(button, rect, bitmapPath, tooltip);

@@ -21,6 +21,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 class CCarButton;
 class CHoverButton;
@@ -83,6 +84,17 @@ public:
     // SetupHoverButton for every row whose id names a CHoverButton of this
     // dialog.
     void SetupHoverButtons(std::span<const HoverButtonRow> rows);
+    // Control rows of owner-drawn buttons for a control table: one per id
+    // with the rectangle of the same place, or one per command button.
+    static void AddButtonRows(std::vector<plat::ui::ControlRow>& rows, std::span<const int> ids,
+                              std::span<const plat::Rect> rects);
+    static void AddButtonRows(std::vector<plat::ui::ControlRow>& rows, std::span<const HoverButtonRow> buttons);
+    // The place of a control id in a table of ids, -1 when it is not there.
+    static int IndexOfControl(std::span<const int> ids, int id);
+    // A page's chat input: its line (at most 127 bytes) is taken, the input
+    // emptied, and a line that is not empty goes to the title manager's chat
+    // input (the flood block, the slash commands, the request).
+    void SendChatLine(plat::ui::Window& input);
     // The same for item buttons (four-frame strips; an emoticon button loads
     // its own way) and car buttons.
     static void SetupRadioButton(CRadioButton* button, const plat::Rect* rect, const char* bitmapPath,

@@ -7,6 +7,7 @@
 #include "engine/info/KInfoDatabase.h"
 #include "engine/resources/KResourceManager.h"
 #include "lobbyui/CMessageBox.h"
+#include "lobbyui/CWebShopPopup.h"
 #include "lobbyui/CarScreens.h"
 #include "platform/Text.h"
 #include "platform/ui/Fonts.h"
@@ -329,8 +330,11 @@ void CCarShopScreen::OnBuy() {
     if (carClass >= 4 || own.level < kClassLevels[carClass]) return Refuse("PANEL_WRONG_CAR_RANK");
     const int kind = SaleKindOf(*car);
     if (kind == 1) {
-        // Sold for real money through the web-shop popup, which is not built
-        // yet: nothing more.
+        // Sold for real money, through the web shop: no money check here.
+        CWebShopPopup shop(Context());
+        shop.SetBackgroundPath(TitlePath("bg_webshop.bmp"));
+        shop.SetParams(CWebShopPopup::kCar, car->carId, m_nColour, 1000);
+        shop.DoModal();
         return;
     }
     if (kind != 0) return;

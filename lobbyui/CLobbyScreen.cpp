@@ -486,13 +486,7 @@ bool CLobbyScreen::PreTranslateMessage(plat::ui::Message& msg) {
     if (msg.kind == plat::ui::MsgKind::KeyDown) {
         if (m_editChat.HasFocus() && Context().session.State() == ClientState::Title) {
             if (msg.key == Key::Return) {
-                std::string line = m_editChat.GetWindowText(kChatLineChars + 1);
-                m_editChat.SetWindowText("");
-                if (!line.empty()) {
-                    char buffer[kChatLineChars + 1];
-                    std::memcpy(buffer, line.c_str(), line.size() + 1);
-                    Context().title.ProcessChatInput(buffer);
-                }
+                SendChatLine(m_editChat);
                 return true;
             }
             if (msg.key == Key::Escape) return true;

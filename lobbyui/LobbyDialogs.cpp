@@ -3,6 +3,7 @@
 #include "lobbyui/CCarListPopup.h"
 #include "lobbyui/CCarShopScreen.h"
 #include "lobbyui/CChannelScreen.h"
+#include "lobbyui/CEmoticonShopScreen.h"
 #include "lobbyui/CExpulsionRequestPopup.h"
 #include "lobbyui/CExpulsionVotePopup.h"
 #include "lobbyui/CFirstCarScreen.h"
@@ -13,6 +14,7 @@
 #include "lobbyui/CInviteListPopup.h"
 #include "lobbyui/CInviteRefusedPopup.h"
 #include "lobbyui/CInviteRequestPopup.h"
+#include "lobbyui/CItemShopScreen.h"
 #include "lobbyui/CLobbyScreen.h"
 #include "lobbyui/CLoginScreen.h"
 #include "lobbyui/CMakeRoomPopup.h"
@@ -21,6 +23,7 @@
 #include "lobbyui/COptionPopup.h"
 #include "lobbyui/CProfilePopup.h"
 #include "lobbyui/CRaceScreen.h"
+#include "lobbyui/CReportPopup.h"
 #include "lobbyui/CRoomPasswordPopup.h"
 #include "lobbyui/CWhisperPopup.h"
 
@@ -33,6 +36,8 @@ std::unique_ptr<CFrameDialog> MakePage(Page page, const LobbyContext& context) {
         case Page::ChannelList: return std::make_unique<CChannelScreen>(context);
         case Page::Lobby: return std::make_unique<CLobbyScreen>(context);
         case Page::GameRoom: return std::make_unique<CGameRoomScreen>(context);
+        case Page::ItemShop: return std::make_unique<CItemShopScreen>(context);
+        case Page::EmoticonShop: return std::make_unique<CEmoticonShopScreen>(context);
         case Page::Garage: return std::make_unique<CGarageScreen>(context);
         case Page::CarShop: return std::make_unique<CCarShopScreen>(context);
         case Page::Race: return std::make_unique<CRaceScreen>(context);
@@ -57,6 +62,7 @@ std::unique_ptr<CFrameDialog> MakePopup(Popup popup, const LobbyContext& context
         case Popup::MakeRoom: return std::make_unique<CMakeRoomPopup>(context);
         case Popup::Help: return std::make_unique<CHelpPopup>(context);
         case Popup::Options: return std::make_unique<COptionPopup>(context);
+        case Popup::Report: return std::make_unique<CReportPopup>(context);
         case Popup::CarList: return std::make_unique<CCarListPopup>(context);
         default: return nullptr;
     }

@@ -1,6 +1,8 @@
 #include "platform/Process.h"
 
 #include "platform/Cp949.h"
+#include "platform/Env.h"
+#include "platform/Trace.h"
 
 #include <dirent.h>
 #include <spawn.h>
@@ -125,6 +127,9 @@ int StartProgram(const std::string& path, const std::vector<std::string>& args, 
 
 bool OpenAddress(const std::string& address) {
     if (address.empty()) return false;
+    trace::Event("open", {address});
+    // A headless run has no desktop to show the page on.
+    if (env::Headless()) return true;
     return StartProgram("/usr/bin/xdg-open", {address}) > 0;
 }
 

@@ -12,7 +12,9 @@
 //    inherited but standard input, output and error. The working directory is
 //    kept unless one is given. Returns the pid, or -1.
 //  - OpenAddress opens an address in the desktop's browser through xdg-open,
-//    the address being one argument.
+//    the address being one argument, and writes an "open" trace event with
+//    it; a headless run only writes the event. Callers check the address
+//    (ServerIni.h, IsWebAddress).
 #include <string>
 #include <string_view>
 #include <vector>

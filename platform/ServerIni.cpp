@@ -32,6 +32,16 @@ bool ParseHex(const std::string& word, std::uint32_t& out) {
 
 }  // namespace
 
+bool IsWebAddress(const std::string& value) {
+    // The address goes to the browser as one argument; still, only a plain
+    // web address is accepted, so no setting can make the desktop open a
+    // local file or another scheme.
+    bool ok = value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0;
+    for (char c : value)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) ok = false;
+    return ok;
+}
+
 bool ParseServerIni(const std::string& text, ServerSettings& out, std::string& error) {
     out = ServerSettings{};
     std::istringstream in(text);
@@ -87,19 +97,18 @@ bool ParseServerIni(const std::string& text, ServerSettings& out, std::string& e
             }
             out.patchHost = value;
             out.hasPatchHost = true;
-        } else if (key == "PORTAL_URL") {
-            // The address goes to the browser as one argument; still, only a
-            // plain web address is accepted, so the file cannot make the
-            // desktop open a local file or another scheme.
-            bool ok = value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0;
-            for (char c : value)
-                if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) ok = false;
-            if (!ok) {
-                error = "server.ini: PORTAL_URL must be an http or https address";
+        } else if (key == "PORTAL_URL" || key == "WEBSHOP_URL") {
+            if (!IsWebAddress(value)) {
+                error = "server.ini: " + key + " must be an http or https address";
                 return false;
             }
-            out.portalUrl = value;
-            out.hasPortalUrl = true;
+            if (key == "PORTAL_URL") {
+                out.portalUrl = value;
+                out.hasPortalUrl = true;
+            } else {
+                out.webShopUrl = value;
+                out.hasWebShopUrl = true;
+            }
         } else {
             error = "server.ini line " + std::to_string(number) + ": unknown key " + key;
             return false;

@@ -6,6 +6,7 @@
 //   page   n
 //   popup  n
 //   line   text
+//   open   address       (an address shown in the desktop's browser)
 //   exit   code
 // Text given to these functions is CP949, as everywhere inside the program.
 // Safe to call from any thread. Does nothing when no trace file is set.

@@ -29,12 +29,15 @@ bool CClientApp::InitInstance(const char* commandLine) {
     }
 
     CLaunchParams params;
+    std::string webShopAddress = plat::kDefaultWebShopUrl;
     {
-        // The portal's address is a setting; the default stands when
-        // server.ini names none (its other values are checked below).
+        // The portal's and the web shop's addresses are settings; the
+        // defaults stand when server.ini names none (its other values are
+        // checked below).
         plat::ServerSettings server;
         std::string ignored;
         if (plat::LoadServerIni(server, ignored)) params.SetPortalUrl(server.portalUrl);
+        webShopAddress = server.webShopUrl;
     }
     if (!params.Parse(commandLine)) {
         plat::WriteFailure("Plinkerdrome", "no launch parameters: the one argument is TICKET,host,port");
@@ -54,6 +57,7 @@ bool CClientApp::InitInstance(const char* commandLine) {
     frame_ = std::make_unique<CMainFrame>(m);
     m.AttachFrame(frame_.get(), frame_.get());
     m.InitSettings();
+    m.webShopAddress = webShopAddress;
 
     // The window "Plinkerdrome" with its pages and popups; the renderer
     // later draws the race into the same display; a display that cannot

@@ -40,6 +40,7 @@
 #include "platform/Types.h"
 
 #include <memory>
+#include <string>
 
 class KEngine;
 class KRenderer;
@@ -87,6 +88,8 @@ public:
     u8 ExtraEffectsOn() const override { return extraEffectsOn; }
     void SetExtraEffectsOn(u8 on) override { extraEffectsOn = on; }
     bool SaveScreenshot() override;
+    CEmoticonCache* Emoticons() override { return emoticons.get(); }
+    std::string WebShopAddress() const override { return webShopAddress; }
     // Text on the renderer's frame (the renderer's fonts and styles: 0 plain,
     // 1 outlined in black, 2 shadowed one pixel right and down).
     void DrawText(KRenderer* renderer, int x, int y, const char* text, u32 colour, int fontSize, int style);
@@ -145,6 +148,8 @@ public:
     void* window = nullptr;
     void* instance = nullptr;
     plat::Rect windowRect, clientRect, clientScreenRect;
+    // The web shop's page, from server.ini (start-up sets it).
+    std::string webShopAddress;
 
     // ---- race-wide values ----
     u32 currentLatency = 0;

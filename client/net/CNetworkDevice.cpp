@@ -16,6 +16,9 @@
 namespace {
 
 constexpr std::size_t kMaxText = 255;
+// A text with a 16-bit count (a report's evidence, at most 896 bytes); with
+// the other fields of its row no payload passes 4092 bytes.
+constexpr std::size_t kMaxText16 = 2048;
 
 std::size_t TextBytes(const char* s, std::size_t max) {
     return s ? plat::Cp949FitLength(std::string_view(s), max) : 0;
@@ -108,7 +111,7 @@ void CNetworkDevice::SendRequest(LobbyRequest type, KeepAliveRule rule, std::ini
         case F::Chat52: size += 1 + TextBytes(a->text, kChatBytes); ++a; break;
         case F::Ticket2048: size += kTicketBytes; ++a; break;
         case F::Bytes: size += a->bytes ? a->count : 0; ++a; break;
-        case F::Text16: size += 2 + TextBytes(a->text, kMaxText); ++a; break;
+        case F::Text16: size += 2 + TextBytes(a->text, kMaxText16); ++a; break;
         case F::Zero3: size += 3; break;
         }
     }
@@ -134,7 +137,7 @@ void CNetworkDevice::SendRequest(LobbyRequest type, KeepAliveRule rule, std::ini
         }
         case F::Bytes: w = PutBytes(w, a->bytes, a->bytes ? static_cast<int>(a->count) : 0); ++a; break;
         case F::Text16: {
-            std::size_t n = TextBytes(a->text, kMaxText);
+            std::size_t n = TextBytes(a->text, kMaxText16);
             w = PutU16(w, static_cast<u16>(n));
             w = PutBytes(w, reinterpret_cast<const u8*>(a->text), static_cast<int>(n));
             ++a;

@@ -6,7 +6,8 @@
 // does to the keep-alive clock) and one call of the shared payload writer,
 // which sizes the payload in size_t, lays the fields out little-endian with
 // the byte-buffer writers and hands it to SendToLobby. A text field ("str8")
-// is a length byte and at most 255 bytes, cut at a CP949 character boundary;
+// is a length byte and at most 255 bytes, cut at a CP949 character boundary
+// (a text with a 16-bit count, a report's evidence, at most 2048 bytes);
 // no payload passes 4092 bytes, so no frame passes 4096. Sending reports
 // nothing: a request on a closed connection is lost, as the servers expect.
 // The type bytes are those of LobbyProtocol.h and GameProtocol.h.

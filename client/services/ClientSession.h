@@ -3,13 +3,16 @@
 // the lobby side uses: the title manager's handlers (the state, the room's
 // settings, the race seed, the observer flags, the debug bits, the race scene
 // for race lines) and the lobby dialogs (the state, the room's settings, the
-// screenshot and the screen mode). CClientManager implements it; tests pass
+// screenshot, the screen mode, the emoticon pictures and the web shop's
+// address). CClientManager implements it; tests pass
 // a client manager built without devices.
 #include "client/services/ClientIds.h"
 #include "platform/Types.h"
 
 #include <algorithm>
+#include <string>
 
+class CEmoticonCache;
 class IGameScene;
 
 // The settings of the room the player sits in, as the room messages set them
@@ -53,4 +56,10 @@ public:
     // which the options popup carries as a hidden pair.
     virtual u8 ExtraEffectsOn() const { return 1; }
     virtual void SetExtraEffectsOn(u8) {}
+    // The emoticon pictures shared by the screens and the race; null before
+    // the devices exist.
+    virtual CEmoticonCache* Emoticons() { return nullptr; }
+    // The web shop's page (server.ini WEBSHOP_URL), which the web-shop popup
+    // opens in the desktop's browser; "" when there is none.
+    virtual std::string WebShopAddress() const { return {}; }
 };

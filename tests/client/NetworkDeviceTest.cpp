@@ -152,7 +152,10 @@ TEST_F(DeviceFixture, TextsAreCutToTheirFieldsOnCharacterBoundaries) {
     const std::string korean = std::string(51, 'c') + plat::KR("가");
     net.SendChatRequest(0, korean.c_str());
     net.SendFindUserRequest(std::string(300, 'd').c_str());
-    ASSERT_EQ(net.sent.size(), 4u);
+    // A report's evidence has a 16-bit count: its 896 bytes go whole.
+    net.SendReportUserRequest("who", "why", std::string(896, 'e').c_str(), 0);
+    net.SendReportUserRequest("who", "why", std::string(5000, 'f').c_str(), 0);
+    ASSERT_EQ(net.sent.size(), 6u);
     EXPECT_EQ(net.sent[0].payload.size(), 54u);
     EXPECT_EQ(net.sent[0].payload[1], 52);
     EXPECT_EQ(net.sent[1].payload.size(), 54u);
@@ -160,6 +163,10 @@ TEST_F(DeviceFixture, TextsAreCutToTheirFieldsOnCharacterBoundaries) {
     EXPECT_EQ(net.sent[2].payload.size(), 53u);
     EXPECT_EQ(net.sent[3].payload[0], 255);
     EXPECT_EQ(net.sent[3].payload.size(), 256u);
+    EXPECT_EQ(net.sent[4].payload.size(), 4u + 4u + 2u + 896u + 1u);
+    EXPECT_EQ(net.sent[4].payload[8] | (net.sent[4].payload[9] << 8), 896);
+    // No frame passes 4096 bytes.
+    EXPECT_LE(net.sent[5].payload.size() + 4u, 4096u);
 }
 
 TEST_F(DeviceFixture, TheLengthsTheServersCheck) {

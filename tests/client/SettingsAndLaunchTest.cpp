@@ -155,7 +155,7 @@ TEST(LaunchParams, AnUnusableLineAsksThePortalQuestion) {
     EXPECT_EQ(boxes[0].text, "This program runs properly only in Lumenport web.\n Would you like to move to Lumenport web? ");
 }
 
-TEST(ServerIniPortal, TheOptionalPortalAddressIsAWebAddress) {
+TEST(ServerIniPortal, TheOptionalPortalAndWebShopAddressesAreWebAddresses) {
     std::string keys = "PACKET_KEYS =";
     for (int i = 0; i < 100; ++i) keys += " 1";
     keys += "\n";
@@ -163,14 +163,20 @@ TEST(ServerIniPortal, TheOptionalPortalAddressIsAWebAddress) {
     std::string error;
     ASSERT_TRUE(plat::ParseServerIni(keys, s, error)) << error;
     EXPECT_EQ(s.portalUrl, plat::kDefaultPortalUrl);
+    EXPECT_EQ(s.webShopUrl, plat::kDefaultWebShopUrl);
     EXPECT_FALSE(s.hasPortalUrl);
-    ASSERT_TRUE(plat::ParseServerIni(keys + "PORTAL_URL = https://web.example/start?a=1\n", s, error));
+    EXPECT_FALSE(s.hasWebShopUrl);
+    ASSERT_TRUE(plat::ParseServerIni(keys + "PORTAL_URL = https://web.example/start?a=1\n"
+                                            "WEBSHOP_URL = http://shop.example/goods\n", s, error));
     EXPECT_EQ(s.portalUrl, "https://web.example/start?a=1");
-    for (const char* bad : {"PORTAL_URL = file:///etc/passwd\n", "PORTAL_URL = http://a b\n", "PORTAL_URL = \n",
-                            "PORTAL_URL = --help\n"}) {
-        EXPECT_FALSE(plat::ParseServerIni(keys + bad, s, error)) << bad;
-        EXPECT_EQ(error.find("passwd"), std::string::npos);
-    }
+    EXPECT_EQ(s.webShopUrl, "http://shop.example/goods");
+    for (const char* key : {"PORTAL_URL", "WEBSHOP_URL"})
+        for (const char* bad : {"file:///etc/passwd", "http://a b", "", "--help", "javascript:alert(1)"}) {
+            const std::string line = std::string(key) + " = " + bad + "\n";
+            EXPECT_FALSE(plat::ParseServerIni(keys + line, s, error)) << line;
+            EXPECT_NE(error.find(key), std::string::npos) << error;
+            EXPECT_EQ(error.find("passwd"), std::string::npos);
+        }
 }
 
 }  // namespace

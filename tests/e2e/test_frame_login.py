@@ -78,7 +78,7 @@ def main():
             try:
                 ok = pdtest.wait_for(lambda: any(e[0] == "box" for e in pdtest.read_trace(trace)), 20)
                 boxes = [e for e in pdtest.read_trace(trace) if e[0] == "box"]
-                assert ok and boxes[0][1] == "cmb3", boxes
+                assert ok and boxes[0][1] == "cmb3", (boxes, pdtest.read_trace(trace), proc.poll())
                 assert pdtest.wait_for(lambda: os.path.isdir(shots) and any("msgbox" in f for f in os.listdir(shots)),
                                        5)
                 # The box waits for the player: the client is still there.

@@ -306,6 +306,41 @@ class LobbyTest(Fixture):
         self.assertEqual((create["fields"]["name"], create["fields"]["max_players"], create["fields"]["padding"]),
                          ("12345678", 4, "000000"))
 
+    def test_shops_and_report(self):
+        # 300 PD; one item slot free; emoticons 1 and 2, 1 worn on key 0.
+        _, c = self.start("lobby:money=300,own_items=1+2+3,emoticons=2,worn=1")
+        c.send("LoginRequest", ticket="t")
+        self.assertEqual(c.expect("LoginResult")["items"], [1, 2, 3, 255])
+        c.send("BuyItemRequest", item=4)  # 300 PD
+        self.answer(c, 47, h("00 00 00 00 00 03 04"))
+        c.send("BuyItemRequest", item=1)
+        self.answer(c, 47, h("07"))
+        c.send("SellItemRequest", slot=3)  # half of 300 back
+        self.answer(c, 48, h("00 96 00 00 00 03"))
+        c.send("SellItemRequest", slot=3)
+        self.answer(c, 48, h("03"))
+        c.send("BuyEmoticonRequest", emoticon=3)  # 200 PD of 150
+        self.answer(c, 63, h("06"))
+        c.send("BuyEmoticonRequest", emoticon=2)
+        self.answer(c, 63, h("02"))
+        c.send("BuyEmoticonRequest", emoticon=1)
+        self.answer(c, 63, h("02"))
+        c.send("BuyEmoticonRequest", emoticon=9999)
+        self.answer(c, 63, h("03"))
+        c.send("AttachEmoticonRequest", slot=0, emoticon=2)  # key 0 is taken
+        self.answer(c, 66, h("03"))
+        c.send("AttachEmoticonRequest", slot=4, emoticon=2)
+        self.answer(c, 66, h("00 04 02 00"))
+        c.send("DetachEmoticonRequest", slot=0)
+        self.answer(c, 67, h("00 00 01 00"))
+        c.send("DetachEmoticonRequest", slot=0)
+        self.answer(c, 67, h("03"))
+        c.send("EmoticonListRequest", first=0)
+        self.assertEqual(c.expect("EmoticonList")["emoticons"],
+                         [{"emoticon": 1, "slot": 255, "unused": 0}, {"emoticon": 2, "slot": 4, "unused": 0}])
+        c.send("ReportUserRequest", first="abuser", second="flooding", text="abuser : spam", kind=1)
+        self.answer(c, 43, h("00") + s8("tester") + s8("abuser"))
+
     def test_no_game_server_refuses_the_start(self):
         _, c = self.enter_lobby()
         c.send("CreateRoomRequest", channel=0, name="r")

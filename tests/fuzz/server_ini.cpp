@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '-' ||
                   c == '_'))
                 std::abort();
-        if (!WebAddress(s.portalUrl)) std::abort();
+        if (!WebAddress(s.portalUrl) || !WebAddress(s.webShopUrl)) std::abort();
         return 0;
     }
     if (error.empty()) std::abort();

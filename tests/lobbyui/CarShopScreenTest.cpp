@@ -3,6 +3,7 @@
 #include "CarScreensEnv.h"
 
 #include "lobbyui/CCarShopScreen.h"
+#include "lobbyui/CWebShopPopup.h"
 
 #include <cstdio>
 
@@ -182,6 +183,30 @@ TEST_F(CarShopTest, BuyingChecksTheLevelTheMoneyAndTheCarCountBeforeItAsks) {
     ClickOn(Button(CCarShopScreen::kBuy));
     EXPECT_EQ(Notice(), "an earlier notice");
     EXPECT_TRUE(NothingSent());
+}
+
+TEST_F(CarShopTest, ACarSoldForRealMoneyOpensTheWebShopWithoutPdButNotBelowItsClassLevel) {
+    Enter();
+    own().level = 16;
+    own().money = 0;
+    webShop.clear();  // no page for a browser to open here
+    Choose(3, 5);
+    int kind = CWebShopPopup::kNone;
+    clock.Advance(1000);
+    plat::MainLoop().Post([&] {
+        auto* shop = dynamic_cast<CWebShopPopup*>(plat::ui::TheDesktop().GetActiveWindow());
+        ASSERT_NE(shop, nullptr);
+        kind = shop->GetKind();
+        ClickOn(shop->CloseButton(), {30, 20});
+    });
+    plat::ui::TheDesktop().Click(Button(CCarShopScreen::kBuy).ClientToScreen({6, 6}));
+    Pump();
+    EXPECT_EQ(kind, CWebShopPopup::kCar);
+    EXPECT_EQ(Notice(), "");
+    // Closing it asks for the owned cars again; no purchase goes out.
+    EXPECT_EQ(Sent(), (std::vector<u8>{ToInt(LobbyRequest::CarListRequest)}));
+    EXPECT_TRUE(NothingSent());
+    EXPECT_TRUE(Shop().IsWindowEnabled());
 }
 
 TEST_F(CarShopTest, OkSendsBuyCarRequestAndTheScreenWaitsDisabledForTheAnswer) {

@@ -7,9 +7,6 @@
 
 #include "client/net/CNetworkDevice.h"
 #include "client/title/CTitleManager.h"
-#include "engine/network/KConnection.h"
-#include "engine/network/PacketKeyTable.h"
-#include "platform/Net.h"
 #include "platform/ServerIni.h"
 #include "platform/ui/Paint.h"
 #include "tests/fixtures/BmpWrite.h"

@@ -117,6 +117,8 @@ protected:
             return true;
         }
         void ToggleScreenMode() override { t_.events.push_back("toggle"); }
+        CEmoticonCache* Emoticons() override { return t_.emoticonCache; }
+        std::string WebShopAddress() const override { return t_.webShop; }
 
         bool observer = false;
         IGameScene* scene = nullptr;
@@ -195,6 +197,8 @@ protected:
     bool inGame = false;
     bool loading = false;
     bool lobbyUp = true;
+    CEmoticonCache* emoticonCache = nullptr;
+    std::string webShop = "https://webshop.example/goods";
 };
 
 }  // namespace lobbytest

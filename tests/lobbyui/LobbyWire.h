@@ -26,6 +26,13 @@ struct Wire {
         EXPECT_TRUE(net.ConnectLobby("127.0.0.1", listener.Port()));
         peer = listener.Accept();
     }
+    // The device forgets the connections, which go with the wire.
+    ~Wire() {
+        net.CloseAll();
+        net.Attach(nullptr, nullptr);
+    }
+    Wire(const Wire&) = delete;
+    Wire& operator=(const Wire&) = delete;
     // The next frame's type and payload.
     std::vector<u8> Next() {
         std::vector<u8> head(4);

@@ -91,6 +91,24 @@ TEST_F(PaintTest, WindowContextDrawingUnderAPopupStaysHidden) {
     frame.DestroyWindow();
 }
 
+TEST_F(PaintTest, AChildInsideTheBoxOfTwoUpdatesOfItsParentIsPaintedAgain) {
+    Filled frame, page, child;
+    frame.CreateWindowed(nullptr, {0, 0, 640, 480}, 0, 0, true);
+    TheDesktop().SetMainWindow(&frame);
+    page.colour = kTeal;
+    page.CreateWindowed(&frame, {0, 0, 640, 480}, StyleChild, 3, true);
+    child.colour = 0xFF0000;
+    child.CreateWindowed(&page, Rect::FromSize(100, 100, 50, 50), StyleChild, 4, true);
+    ASSERT_EQ(TheCompositor().Compose().GetPixel(120, 120), 0xFF0000u);
+    // Two parts above and below the child: the page erases the box of both.
+    page.InvalidateRect({0, 0, 300, 50}, true);
+    page.InvalidateRect({0, 200, 300, 250}, true);
+    EXPECT_EQ(TheCompositor().Compose().GetPixel(120, 120), 0xFF0000u);
+    child.DestroyWindow();
+    page.DestroyWindow();
+    frame.DestroyWindow();
+}
+
 TEST_F(PaintTest, NullBackendInputDrivesTheDemoDialogAndItsFrameShowsEveryControl) {
     Filled frame;
     frame.CreateWindowed(nullptr, {0, 0, 640, 480}, 0, 0, true);

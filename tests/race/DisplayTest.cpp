@@ -823,68 +823,77 @@ TEST_F(Emoticons, AShowingWithoutPictureStillRunsItsThreeSeconds) {
 // With its picture in the cache: the first frame's sound for the cars that
 // see it, the picture beside the owner, 60 up, at constant size.
 TEST(EmoticonPicture, SoundAndPictureForTheCarsInRange) {
-    KSprite picture;
-    {
-        fixtures::NriArchive a;
-        a.palette = std::vector<std::uint32_t>(256, 0xFFFFFF);
-        a.frames = {fixtures::MarkedImage(8, 8, 1, 2, 1)};
-        fixtures::NriAnimation anim{"0", {}};
-        for (int k = 0; k < 2; ++k) {
-            fixtures::NriAnimFrame f;
-            f.value = 30;  // shorter than a step: one frame a step at most
-            f.parts = {{0, 0, 0, 0}};
-            anim.frames.push_back(f);
+    for (const char* sound : {"smile.wav", "..\\lobby_car.wav", "a/smile.wav"}) {
+        SCOPED_TRACE(sound);
+        const bool safe = std::strcmp(sound, "smile.wav") == 0;
+        KSprite picture;
+        {
+            fixtures::NriArchive a;
+            a.palette = std::vector<std::uint32_t>(256, 0xFFFFFF);
+            a.frames = {fixtures::MarkedImage(8, 8, 1, 2, 1)};
+            fixtures::NriAnimation anim{"0", {}};
+            for (int k = 0; k < 2; ++k) {
+                fixtures::NriAnimFrame f;
+                f.value = 30;  // shorter than a step: one frame a step at most
+                f.parts = {{0, 0, 0, 0}};
+                anim.frames.push_back(f);
+            }
+            anim.frames[0].tail = sound;
+            a.animations.push_back(anim);
+            const std::string bytes = fixtures::NriFile(a);
+            ASSERT_TRUE(picture.LoadBytes("emot0001.nri", reinterpret_cast<const u8*>(bytes.data()), bytes.size(), nullptr, 0));
         }
-        anim.frames[0].tail = "smile.wav";
-        a.animations.push_back(anim);
-        const std::string bytes = fixtures::NriFile(a);
-        ASSERT_TRUE(picture.LoadBytes("emot0001.nri", reinterpret_cast<const u8*>(bytes.data()), bytes.size(), nullptr, 0));
-    }
-    struct Case {
-        float ownX;
-        bool seen;
-    };
-    for (const Case k : {Case{6000.0f, true}, Case{6000.1f, false}}) {
-        DisplayRace c;
-        // The catalogue knows emoticon 1; its picture is in the cache.
-        c.m.info = std::make_unique<KInfoDatabase>();
-        fixtures::EmoticonSetRecord set{1, "Basic", 1, {{1, 0, 0, "EMOT_NAME_0001", ""}}};
-        const std::string raw = fixtures::InfoRaw(4, "1.0", 1, fixtures::EmoticonSetBytes(set));
-        ASSERT_TRUE(c.m.info->LoadRaw(KInfoDatabase::kEmoticons, reinterpret_cast<const u8*>(raw.data()), raw.size()));
-        c.m.emoticons = std::make_unique<CEmoticonCache>(EmoticonLoader{[&](const char*) { return &picture; },
-                                                                        [](KSprite*) {}});
-        c.m.emoticons->Acquire("emot0001.nri", 1, 1);
-        c.m.title->roomSlots[0].emoticons[0] = 1;
-        c.Start();
-        c.Sounds();
-        c.Car(0)->position[0] = c.Car(0)->position[2] = 0.0f;
-        c.Car(1)->position[0] = k.ownX;
-        c.Car(1)->position[2] = 0.0f;
-        auto& e = *static_cast<KEmoticon*>(c.scene->FindObject(raceid::EmoticonId(0, 0)));
-        ASSERT_EQ(e.Image(), &picture);
-        std::vector<u8> relay(14, 0);
-        relay[0] = 14;
-        relay[1] = e.Id();
-        c.Deliver(GameMessage::EmoticonRelay, relay);
-        e.Update(0.04f);
-        const std::vector<std::string> s = c.Sounds();
-        EXPECT_EQ(std::count(s.begin(), s.end(), "smile.wav"), k.seen ? 1 : 0) << k.ownX;
-        // A camera 400 behind the owner, looking along +z: the picture is
-        // queued for this client only when its car saw the showing begin.
-        KViewport view;
-        view.position[0] = 0.0f;
-        view.position[1] = 60.0f;
-        view.position[2] = -400.0f;
-        view.UpdateView();
-        e.Render(&view);
-        ASSERT_EQ(view.QueueCount(), k.seen ? 1 : 0) << k.ownX;
-        if (k.seen) {
-            EXPECT_EQ(view.QueueItem(0).flags, 16u);  // at constant size
+        struct Case {
+            float ownX;
+            bool seen;
+        };
+        for (const Case k : {Case{6000.0f, true}, Case{6000.1f, false}}) {
+            DisplayRace c;
+            // The catalogue knows emoticon 1; its picture is in the cache.
+            c.m.info = std::make_unique<KInfoDatabase>();
+            fixtures::EmoticonSetRecord set{1, "Basic", 1, {{1, 0, 0, "EMOT_NAME_0001", ""}}};
+            const std::string raw = fixtures::InfoRaw(4, "1.0", 1, fixtures::EmoticonSetBytes(set));
+            ASSERT_TRUE(c.m.info->LoadRaw(KInfoDatabase::kEmoticons, reinterpret_cast<const u8*>(raw.data()), raw.size()));
+            c.m.emoticons = std::make_unique<CEmoticonCache>(EmoticonLoader{[&](const char*) { return &picture; },
+                                                                            [](KSprite*) {}});
+            c.m.emoticons->Acquire("emot0001.nri", 1, 1);
+            c.m.title->roomSlots[0].emoticons[0] = 1;
+            c.Start();
+            c.Sounds();
+            c.Car(0)->position[0] = c.Car(0)->position[2] = 0.0f;
+            c.Car(1)->position[0] = k.ownX;
+            c.Car(1)->position[2] = 0.0f;
+            auto& e = *static_cast<KEmoticon*>(c.scene->FindObject(raceid::EmoticonId(0, 0)));
+            ASSERT_EQ(e.Image(), &picture);
+            std::vector<u8> relay(14, 0);
+            relay[0] = 14;
+            relay[1] = e.Id();
+            c.Deliver(GameMessage::EmoticonRelay, relay);
+            e.Update(0.04f);
+            // A sound name from the picture file is a plain name of the emoticon
+            // sound folder: one that leaves it plays nothing.
+            const std::vector<std::string> s = c.Sounds();
+            EXPECT_EQ(s.size(), k.seen && safe ? 1u : 0u) << k.ownX;
+            if (k.seen && safe) {
+                EXPECT_EQ(s[0], "smile.wav");
+            }
+            // A camera 400 behind the owner, looking along +z: the picture is
+            // queued for this client only when its car saw the showing begin.
+            KViewport view;
+            view.position[0] = 0.0f;
+            view.position[1] = 60.0f;
+            view.position[2] = -400.0f;
+            view.UpdateView();
+            e.Render(&view);
+            ASSERT_EQ(view.QueueCount(), k.seen ? 1 : 0) << k.ownX;
+            if (k.seen) {
+                EXPECT_EQ(view.QueueItem(0).flags, 16u);  // at constant size
+            }
+            e.Update(0.04f);
+            e.Update(0.04f);
+            EXPECT_EQ(e.FrameIndex(), 1);  // one frame a step, then the last stays
+            c.m.emoticons->Clear();
         }
-        e.Update(0.04f);
-        e.Update(0.04f);
-        EXPECT_EQ(e.FrameIndex(), 1);  // one frame a step, then the last stays
-        c.m.emoticons->Clear();
     }
 }
 

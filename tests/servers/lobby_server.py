@@ -20,6 +20,15 @@ from scripted import Scenario, int_arg, list_arg  # noqa: E402
 PARTS_PAGE = 150
 EMOTICONS_PAGE = 200
 LOCATION_LOBBY = 1
+EMPTY_ITEM = 255
+NOT_WORN = 255
+EMOTICON_KEYS = 10
+
+# What the server's shop charges: the prices of the staged data tree's items
+# and emoticons (the server keeps its own list, as the real one does).
+ITEM_PRICES = {1: 100, 2: 150, 3: 120, 4: 300, 5: 250, 128: 200, 129: 200}
+EMOTICON_PRICES = {i: 100 * (i - 1) for i in list(range(1, 11)) + [14, 15, 16]}
+EMOTICON_PRICES.update({11: 300, 12: 500, 13: 800})
 
 
 class Lobby:
@@ -41,6 +50,10 @@ class Lobby:
         self.emoticons = int_arg(args, "emoticons", 2)
         self.emoticon_base = int_arg(args, "emoticon_base", 1)
         self.worn = int_arg(args, "worn", 0)
+        self.items = (list_arg(args, "own_items", []) + [EMPTY_ITEM] * 4)[:4]
+        ids = self.emoticon_ids or [self.emoticon_base + i for i in range(self.emoticons)]
+        self.owned_emoticons = [{"emoticon": e, "slot": i if i < self.worn else NOT_WORN} for i, e in enumerate(ids)]
+        self.reports = []
         self.enter_value = int_arg(args, "value", 1)
         # The shop's prices (one for every car, one for every part) and the
         # colour change's; the answers of the first-car choice in turn (0
@@ -105,8 +118,7 @@ class Lobby:
         return next((r for r in self.part_list if r["car"] == car and r["part"] == part), None)
 
     def emoticon_records(self):
-        ids = self.emoticon_ids or [self.emoticon_base + i for i in range(self.emoticons)]
-        return [{"emoticon": e, "slot": i if i < self.worn else 255} for i, e in enumerate(ids)]
+        return [dict(e) for e in self.owned_emoticons]
 
     def fill_channel(self, channel):
         self.rooms = {}
@@ -151,7 +163,7 @@ class Lobby:
     # -- the login road
     def on_LoginRequest(self, ctx, req):
         ctx.send("LoginResult", result=0, login_id=self.login_id, nickname=self.nickname, experience=self.experience,
-                 money=self.money, car=self.car)
+                 items=self.items, money=self.money, car=self.car)
 
     def on_CarListRequest(self, ctx, req):
         ctx.send("CarList", cars=self.car_list())
@@ -360,6 +372,70 @@ class Lobby:
         ctx.send("ProfileResult", result=0, level=1, nickname=name, experience=exp,
                  car={"car": self.car, "colour": self.colour})
 
+    # -- the shops and the report
+    def on_BuyItemRequest(self, ctx, req):
+        price = ITEM_PRICES.get(req["item"])
+        if price is None:
+            ctx.send("BuyItemResult", result=3)
+        elif EMPTY_ITEM not in self.items:
+            ctx.send("BuyItemResult", result=7)
+        elif price > self.money:
+            ctx.send("BuyItemResult", result=6)
+        else:
+            self.money -= price
+            slot = self.items.index(EMPTY_ITEM)
+            self.items[slot] = req["item"]
+            ctx.send("BuyItemResult", result=0, money=self.money, slot=slot, item=req["item"])
+
+    def on_SellItemRequest(self, ctx, req):
+        slot = req["slot"]
+        if slot >= len(self.items) or self.items[slot] == EMPTY_ITEM:
+            ctx.send("SellItemResult", result=3)
+            return
+        # A sold item brings back half its price.
+        self.money += ITEM_PRICES.get(self.items[slot], 0) // 2
+        self.items[slot] = EMPTY_ITEM
+        ctx.send("SellItemResult", result=0, money=self.money, slot=slot)
+
+    def owned(self, emoticon):
+        return next((e for e in self.owned_emoticons if e["emoticon"] == emoticon), None)
+
+    def on_BuyEmoticonRequest(self, ctx, req):
+        emoticon = req["emoticon"]
+        price = EMOTICON_PRICES.get(emoticon)
+        if price is None:
+            ctx.send("BuyEmoticonResult", result=3)
+        elif self.owned(emoticon):
+            ctx.send("BuyEmoticonResult", result=2)
+        elif price > self.money:
+            ctx.send("BuyEmoticonResult", result=6)
+        else:
+            self.money -= price
+            self.owned_emoticons.append({"emoticon": emoticon, "slot": NOT_WORN})
+            ctx.send("BuyEmoticonResult", result=0, money=self.money, emoticon=emoticon, slot=NOT_WORN)
+
+    def on_AttachEmoticonRequest(self, ctx, req):
+        slot, entry = req["slot"], self.owned(req["emoticon"])
+        taken = any(e["slot"] == slot for e in self.owned_emoticons)
+        if entry is None or slot >= EMOTICON_KEYS or taken:
+            ctx.send("AttachEmoticonResult", result=3)
+            return
+        entry["slot"] = slot
+        ctx.send("AttachEmoticonResult", result=0, slot=slot, emoticon=entry["emoticon"])
+
+    def on_DetachEmoticonRequest(self, ctx, req):
+        entry = next((e for e in self.owned_emoticons if e["slot"] == req["slot"]), None)
+        if entry is None:
+            ctx.send("DetachEmoticonResult", result=3)
+            return
+        entry["slot"] = NOT_WORN
+        ctx.send("DetachEmoticonResult", result=0, slot=req["slot"], emoticon=entry["emoticon"])
+
+    def on_ReportUserRequest(self, ctx, req):
+        self.reports.append(req["first"])
+        # The reporter gets the receipt: the first name is the reporter's own.
+        ctx.send("ReportUserResult", result=0, first=self.nickname, second=req["first"])
+
     # -- chat and whispers
     def on_ChatRequest(self, ctx, req):
         text = req["text"]
@@ -564,7 +640,8 @@ def _lobby(args):
 
 @scenario("demo")
 def _demo(args):
-    return lobby_scenario(dict({"rooms": "4", "users": "6", "welcome": "Welcome to the demo lobby"}, **args))
+    return lobby_scenario(dict({"rooms": "4", "users": "6", "welcome": "Welcome to the demo lobby", "worn": "1"},
+                               **args))
 
 
 @scenario("race-demo")

@@ -1,0 +1,165 @@
+"""The emoticon shop, the item shop, the web shop and the report popup as a
+player uses them: the real client in a window under its own Xvfb, real X
+clicks and keys from xdotool, against the scripted lobby server's demo world
+(emoticons 1 and 2 owned, 1 worn on key 0).
+
+From the channel list into the emoticon shop: emoticon 3 bought after the
+confirmation (BuyEmoticonRequest, exact bytes) shows among the own ones;
+emoticon 2 attached to the first free key (AttachEmoticonRequest 1, 2) and
+key 0 detached (DetachEmoticonRequest 0); emoticon 12 of the second tab,
+sold on the web, opens the web shop, which Enter and Esc leave open and
+whose close button asks for the owned emoticons again. Then into a channel,
+a chat line, and the item shop from the lobby: the lobby's chat is there;
+the bomb bought (BuyItemRequest 1) and sold (SellItemRequest 0); the report
+button opens the report popup, whose report (after the confirmation) sends
+the id, the reason and the chat as evidence. Pictures of the emoticon shop,
+the web shop, the item shop and the report popup are read from the X
+screen into build/e2e-shops/."""
+import os
+import sys
+import time
+
+import pdtest
+
+sys.path.insert(0, os.path.join(pdtest.SOURCE_DIR, "tests", "servers"))
+import scripted  # noqa: E402
+
+OUT = os.path.join(pdtest.BINARY_DIR, "e2e-shops")
+
+# Places on the 640 x 480 frame.
+EMOTICON_SHOP_BUTTON = (490, 430)      # on the channel list
+CHANNEL_ROW0 = (60, 103)
+ITEM_SHOP_BUTTON = (365, 34)           # on the lobby
+LOBBY_CHAT_INPUT = (200, 447)
+CONFIRM_OK = (140 + 85 + 33, 160 + 110 + 22)   # the modal box's OK, left of Cancel
+# The emoticon shop.
+SHOP_SLOT = lambda i: (19 + 85 * (i % 3) + 40, 82 + 91 * (i // 3) + 58)  # noqa: E731
+OWN_SLOT = lambda i: (339 + 84 * (i % 3) + 40, 234 + 77 * (i // 3) + 50)  # noqa: E731
+ATTACH_SLOT0 = (357, 75)
+TAB1 = (119, 53)
+EMOT_BUY, EMOT_ATTACH, EMOT_DETACH, EXIT = (275, 424), (439, 190), (515, 190), (598, 446)
+WEB_SHOP_CLOSE = (90 + 197 + 34, 33 + 364 + 23)
+# The item shop and the report popup.
+ATTACK_SLOT0, OWN_ITEM0 = (110, 150), (100, 43)
+ITEM_BUY, ITEM_SELL, REPORT = (468, 245), (375, 44), (417, 445)
+REPORT_POPUP = ((640 - 336) // 2, (480 - 288) // 2)
+
+
+class Player(pdtest.WindowClient):
+    """The window client with what this test asks of it: clicks on frame
+    points given as x, y, the messages the server sent, waits that name what
+    they wait for, and pictures of the X screen in build/e2e-shops/."""
+
+    def click(self, x, y):
+        super().click((x, y))
+
+    def sent(self, name):
+        return [r for r in scripted.read_log(self.log) if r.get("dir") == "out" and r.get("name") == name]
+
+    def wait(self, what, predicate, seconds=10):
+        assert pdtest.wait_for(predicate, seconds), "%s; trace %r" % (what, pdtest.read_trace(self.trace)[-20:])
+
+    def shot(self, name):
+        time.sleep(0.3)
+        self.picture(os.path.join(OUT, name))
+
+
+def payloads(p, name):
+    return [r["payload"] for r in p.requests(name)]
+
+
+def emoticon_shop(p):
+    p.wait("the channel list", lambda: ["page", "2"] in p.events("page"))
+    p.click(*EMOTICON_SHOP_BUTTON)
+    p.wait("the emoticon shop", lambda: ["page", "9"] in p.events("page"))
+    # The first shop slot holds emoticon 3 (1 and 2 are owned): 200 PD.
+    p.click(*SHOP_SLOT(0))
+    p.click(*EMOT_BUY)
+    p.wait("the confirmation", lambda: any(e[1] == "cmb1" for e in p.events("box")))
+    p.click(*CONFIRM_OK)
+    p.wait("the purchase", lambda: p.sent("BuyEmoticonResult"))
+    assert payloads(p, "BuyEmoticonRequest") == ["0300"], payloads(p, "BuyEmoticonRequest")
+    p.shot("emoticon_shop.bmp")
+
+    # Own slot 1 is emoticon 2, not worn: it goes to key 1, the first free.
+    p.click(*OWN_SLOT(1))
+    p.click(*EMOT_ATTACH)
+    p.wait("the attach", lambda: p.sent("AttachEmoticonResult"))
+    assert payloads(p, "AttachEmoticonRequest") == ["010200"], payloads(p, "AttachEmoticonRequest")
+    p.click(*ATTACH_SLOT0)
+    p.click(*EMOT_DETACH)
+    p.wait("the detach", lambda: p.sent("DetachEmoticonResult"))
+    assert payloads(p, "DetachEmoticonRequest") == ["00"], payloads(p, "DetachEmoticonRequest")
+
+    # Emoticon 12, the second of the second set, is sold on the web.
+    lists = len(p.requests("EmoticonListRequest"))
+    p.click(*TAB1)
+    p.click(*SHOP_SLOT(1))
+    p.click(*EMOT_BUY)
+    p.wait("the web shop's page", lambda: p.events("open"))
+    p.key("Return")
+    p.key("Escape")
+    p.shot("web_shop.bmp")
+    assert len(p.requests("EmoticonListRequest")) == lists, "the web shop closed on a key"
+    p.click(*WEB_SHOP_CLOSE)
+    p.wait("the owned emoticons asked for again", lambda: len(p.requests("EmoticonListRequest")) == lists + 1)
+    assert p.requests("EmoticonListRequest")[-1]["payload"] == "0000"
+    assert len(p.requests("BuyEmoticonRequest")) == 1, "the web shop's emoticon was bought with PD"
+    assert p.events("open")[0][1].startswith(("http://", "https://")), p.events("open")
+    p.click(*EXIT)
+    p.wait("back on the channel list", lambda: p.events("page")[-1] == ["page", "2"])
+
+
+def item_shop(p):
+    super(Player, p).click(CHANNEL_ROW0, count=2)
+    p.wait("the lobby", lambda: ["page", "3"] in p.events("page"))
+    p.wait("the lobby's lists", lambda: len(p.requests("UserListRequest")) == 2)
+    p.click(*LOBBY_CHAT_INPUT)
+    p.type("which item is best")
+    p.key("Return")
+    p.wait("the chat echo", lambda: p.sent("ChatMessage"))
+    p.click(*ITEM_SHOP_BUTTON)
+    p.wait("the item shop", lambda: ["page", "6"] in p.events("page"))
+
+    p.click(*ATTACK_SLOT0)
+    p.click(*ITEM_BUY)
+    p.wait("the item bought", lambda: p.sent("BuyItemResult"))
+    assert payloads(p, "BuyItemRequest") == ["01"], payloads(p, "BuyItemRequest")
+    p.shot("item_shop.bmp")
+    p.click(*OWN_ITEM0)
+    p.click(*ITEM_SELL)
+    p.wait("the item sold", lambda: p.sent("SellItemResult"))
+    assert payloads(p, "SellItemRequest") == ["00"], payloads(p, "SellItemRequest")
+
+    # The report: the id, the reason, then OK and the confirmation.
+    p.click(*REPORT)
+    x, y = REPORT_POPUP
+    p.click(x + 99 + 40, y + 128 + 7)
+    p.type("user1")
+    p.click(x + 22 + 140, y + 186 + 7)
+    p.type("flooding the chat")
+    p.shot("report_popup.bmp")
+    p.click(x + 75 + 33, y + 238 + 22)
+    p.wait("the report's confirmation", lambda: sum(e[1] == "cmb1" for e in p.events("box")) == 2)
+    p.click(*CONFIRM_OK)
+    p.wait("the report", lambda: p.requests("ReportUserRequest"))
+    report = p.requests("ReportUserRequest")[0]["fields"]
+    assert (report["first"], report["second"], report["kind"]) == ("user1", "flooding the chat", 0), report
+    assert "which item is best" in report["text"], report
+    p.wait("the receipt", lambda: p.sent("ReportUserResult"))
+
+
+def main():
+    def body(env, game, tmp):
+        p = Player(env, game, tmp, "demo", "SHOPS")
+        try:
+            emoticon_shop(p)
+            item_shop(p)
+            assert p.proc.poll() is None, "the client ended"
+        finally:
+            p.stop()
+    return pdtest.window_test(OUT, "pdshops.", body)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
