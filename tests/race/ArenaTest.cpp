@@ -32,7 +32,7 @@ TEST(SoccerCar, TurnRateHeldAtThreeDegreesAndTheCorneringDragThere) {
         s.vz = 1000.0f;
         car->DriveStep(&s, 0x08, &car->CarRecord(), a.c.m.frameNumber, 0.04f);
     }
-    EXPECT_EQ(s.turnRate, -0.05235988f);
+    EXPECT_EQ(+s.turnRate, -0.05235988f);
 
     // One step from speed v at a given turn rate, no keys but steering.
     struct Case {
@@ -98,7 +98,7 @@ TEST(SoccerSweep, TheBallIsTakenByTouchOnlyAfterASecond) {
             ASSERT_EQ(sent.size(), 1u);
             EXPECT_EQ(sent[0].state, KBall_Soccer::kTaken);
             EXPECT_EQ(sent[0].holder, 0);
-            EXPECT_EQ(sent[0].frame, frame);
+            EXPECT_EQ(+sent[0].frame, frame);
         }
         // Driven on through the ball's place: the whole step, no crash.
         EXPECT_FLOAT_EQ(own->position[2], -150.0f + 0.04f * (1400.0f - 48.0f * 0.04f)) << since;
@@ -114,11 +114,11 @@ TEST(SoccerSweep, TeamMatesPassThroughOpponentsBounce) {
         a.c.Step();
         const CarFrameState& s = a.c.history->FindFrame(a.c.m.frameNumber)->car[0];
         if (otherTeam == 0) {
-            EXPECT_GT(s.z, 50.0f);  // the whole step
-            EXPECT_GT(s.vz, 1300.0f);
+            EXPECT_GT(+s.z, 50.0f);  // the whole step
+            EXPECT_GT(+s.vz, 1300.0f);
         } else {
-            EXPECT_LT(s.z, 24.1f);  // stopped where the circles met (96 apart)
-            EXPECT_LT(s.vz, 1000.0f);
+            EXPECT_LT(+s.z, 24.1f);  // stopped where the circles met (96 apart)
+            EXPECT_LT(+s.vz, 1000.0f);
         }
     }
 }
@@ -147,11 +147,11 @@ TEST(SoccerSweep, ACarriersContactKnocksTheBallAhead) {
         ASSERT_GE(sent.size(), 1u) << int(k.mover);
         EXPECT_EQ(sent[0].state, KBall_Soccer::kKnocked);
         EXPECT_EQ(sent[0].holder, 0);
-        EXPECT_FLOAT_EQ(sent[0].x, carrier.x + k.distance * std::sin(carrier.heading));
-        EXPECT_FLOAT_EQ(sent[0].z, carrier.z + k.distance * std::cos(carrier.heading));
-        EXPECT_EQ(sent[0].heading, carrier.heading);
-        EXPECT_EQ(sent[0].vx, 0.0f);
-        EXPECT_EQ(sent[0].push, 0.0f);
+        EXPECT_FLOAT_EQ(+sent[0].x, carrier.x + k.distance * std::sin(carrier.heading));
+        EXPECT_FLOAT_EQ(+sent[0].z, carrier.z + k.distance * std::cos(carrier.heading));
+        EXPECT_EQ(+sent[0].heading, +carrier.heading);
+        EXPECT_EQ(+sent[0].vx, 0.0f);
+        EXPECT_EQ(+sent[0].push, 0.0f);
     }
 }
 
@@ -191,14 +191,14 @@ TEST(Ball, AShotIsCappedAt2500AndItsPushLastsOneStep) {
     a.c.Step();
     BallFrameState s = a.BallNow();
     EXPECT_EQ(s.state, KBall_Soccer::kShotRolling);
-    EXPECT_EQ(s.push, 4800.0f / 0.04f);
+    EXPECT_EQ(+s.push, 4800.0f / 0.04f);
     EXPECT_FLOAT_EQ(std::sqrt(s.vx * s.vx + s.vz * s.vz), 2500.0f);
     EXPECT_EQ(a.Soccer(0)->HoldingBall(), 0);
     EXPECT_EQ(a.Soccer(0)->radius, 48.0f);
     EXPECT_EQ(ball->Holder(), a.Soccer(0));  // credited with a goal to come
     a.c.Step();
     s = a.BallNow();
-    EXPECT_EQ(s.push, 0.0f);
+    EXPECT_EQ(+s.push, 0.0f);
     EXPECT_FLOAT_EQ(std::sqrt(s.vx * s.vx + s.vz * s.vz), 2500.0f - 48.0f);
 }
 
@@ -214,8 +214,8 @@ TEST(Ball, TakenThenHeldKnockedThenRollingToRest) {
     EXPECT_EQ(a.Soccer(2)->HoldingBall(), 0);
     EXPECT_EQ(a.Soccer(2)->SinceRelease(), 0.0f);  // every other car's release restarts
     a.c.Step();
-    EXPECT_EQ(a.BallNow().x, a.c.Car(0)->position[0]);  // on its holder
-    EXPECT_EQ(a.BallNow().z, a.c.Car(0)->position[2]);
+    EXPECT_EQ(+a.BallNow().x, a.c.Car(0)->position[0]);  // on its holder
+    EXPECT_EQ(+a.BallNow().z, a.c.Car(0)->position[2]);
 
     // A taken event naming a car that is not in the race: the holder stays.
     a.SetBall({KBall_Soccer::kTaken, 6, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
@@ -227,12 +227,12 @@ TEST(Ball, TakenThenHeldKnockedThenRollingToRest) {
     a.c.Step();
     BallFrameState s = a.BallNow();
     EXPECT_EQ(s.state, KBall_Soccer::kLooseRolling);
-    EXPECT_EQ(s.push, 1800.0f / 0.04f);
-    EXPECT_FLOAT_EQ(s.vz, 1800.0f - 48.0f);
+    EXPECT_EQ(+s.push, 1800.0f / 0.04f);
+    EXPECT_FLOAT_EQ(+s.vz, 1800.0f - 48.0f);
     EXPECT_EQ(a.Soccer(0)->HoldingBall(), 0);
     for (int i = 0; i < 40 && a.BallNow().state != KBall_Soccer::kFree; ++i) a.c.Step();
     EXPECT_EQ(a.BallNow().state, KBall_Soccer::kFree);
-    EXPECT_EQ(a.BallNow().vz, 0.0f);
+    EXPECT_EQ(+a.BallNow().vz, 0.0f);
 }
 
 // The ball enters goal '3' in step n; in step n + 1 the last holder's client
@@ -247,7 +247,7 @@ TEST(Ball, AGoalIsReportedOnceAStepLaterByTheLastHoldersClient) {
     }
     const u32 n = a.c.m.frameNumber;
     for (Arena* x : {&a, &other}) x->c.Step();  // step n: into the cell
-    EXPECT_GT(a.BallNow().z, 2100.0f);
+    EXPECT_GT(+a.BallNow().z, 2100.0f);
     EXPECT_TRUE(a.GoalReports().empty());
     for (Arena* x : {&a, &other}) x->c.Step();  // step n + 1: the goal
     ASSERT_EQ(a.GoalReports().size(), 1u);

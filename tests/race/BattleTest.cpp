@@ -198,11 +198,11 @@ TEST(ArenaItems, ASoccerMissileKnocksTheBallFromTheCarrier) {
         }
         ASSERT_EQ(knocks.size(), 1u);
         EXPECT_EQ(knocks[0].state, KBall_Soccer::kKnocked);
-        EXPECT_EQ(knocks[0].frame, hits[0].frame);
+        EXPECT_EQ(+knocks[0].frame, +hits[0].frame);
         EXPECT_EQ(knocks[0].holder, 0);
-        EXPECT_FLOAT_EQ(knocks[0].x, 100.0f);
-        EXPECT_FLOAT_EQ(knocks[0].z, 308.0f);
-        EXPECT_EQ(knocks[0].heading, 0.0f);
+        EXPECT_FLOAT_EQ(+knocks[0].x, 100.0f);
+        EXPECT_FLOAT_EQ(+knocks[0].z, 308.0f);
+        EXPECT_EQ(+knocks[0].heading, 0.0f);
         // The hit report goes first.
         const auto& sent = a.c.net->sent;
         std::size_t hit = sent.size(), knock = sent.size();
