@@ -13,9 +13,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Paint.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <iterator>
 
 namespace {
