@@ -150,9 +150,8 @@ void CEmoticonShopScreen::Enter(bool reset, int panel) {
     }
     BuildCatalogue();
     RefreshTabs();
-    // The catalogue was built anew: an index chosen before names whatever
-    // emoticon slid into its place (after a purchase, the next one), which
-    // the player never chose and buy would offer.
+    // The shop's choice goes: the catalogue was built anew, and after a
+    // purchase its index would name the emoticon that moved up into it.
     m_nShopItem = -1;
     for (CRadioButton& slot : m_shopSlots) slot.Deselect();
     BuildOwnList();
