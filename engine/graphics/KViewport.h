@@ -13,6 +13,7 @@
 // never a division by zero or an out-of-range float-to-int conversion.
 #include "engine/graphics/KGroundFill.h"
 #include "engine/graphics/KSpriteTarget.h"
+#include "platform/WrappedLayers8.h"
 #include "platform/Types.h"
 
 class KRenderer;
@@ -66,6 +67,9 @@ public:
     bool Blt(const plat::Surface* surface, const int src[4], const int dst[4], u8 mirror) override;
     bool BltFast(const plat::Surface* surface, int width, int height, int x, int y, u8 colourKeyed) override;
     void FillRect(const int rect[4], u32 colour) override;
+    // KRenderer::DrawLayers.
+    bool DrawLayers(int x, int y, int width, int height, const plat::WrappedLayer8* layers, int count,
+                    const plat::Palette256& palette, u32 keyColour);
     bool SetWindowed(u8 windowed);
     void ClearGround();
     void BlitGround();
