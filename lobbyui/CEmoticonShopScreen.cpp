@@ -150,6 +150,9 @@ void CEmoticonShopScreen::Enter(bool reset, int panel) {
     }
     BuildCatalogue();
     RefreshTabs();
+    // The shop's choice goes: the catalogue was built anew, and after a
+    // purchase its index would name the emoticon that moved up into it.
+    m_nShopItem = -1;
     for (CRadioButton& slot : m_shopSlots) slot.Deselect();
     BuildOwnList();
     RefreshAttachSlots();

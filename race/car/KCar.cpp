@@ -28,6 +28,8 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr float kTurnLimit = 0.17453292f;
+// The arena cars' hold on the turn rate: 3 degrees per step.
+constexpr float kArenaTurn = 0.05235988f;
 
 // Handling (degrees) and acceleration bonus by grade 1..15; grade 0 gives 0.
 constexpr float kHandling[16] = {0.0f, -1.25f, -1.0f, -0.75f, -0.5f, -0.25f, 0.0f, 0.25f,
@@ -213,28 +215,40 @@ void KCar::DriveStep(CarFrameState* s, u8 input, const KCarInfo* car, u32 frame,
         float steer = dt * (kPi / 180.0f) *
                       ((1.0f - std::sin(r * kPi / 2.0f)) * (1.0f - r) + 2.0f + handlingBonus_);
         const bool reversing = (s->flags & 1) != 0;
+        // The arena cars hold the turn rate after each change: a decrease
+        // stops at -3 degrees, an increase at +3 degrees.
+        auto lower = [&](float by) {
+            s->turnRate -= by;
+            if (arena_ && s->turnRate < -kArenaTurn) s->turnRate = -kArenaTurn;
+        };
+        auto raise = [&](float by) {
+            s->turnRate += by;
+            if (arena_ && s->turnRate > kArenaTurn) s->turnRate = kArenaTurn;
+        };
         if (left) {
             if (!reversing) {
                 if (s->turnRate > 0.0f) steer = steer * 3.0f;
-                s->turnRate -= steer;
+                lower(steer);
             } else {
                 if (s->turnRate < 0.0f) steer = steer * 4.0f;
-                s->turnRate += steer;
+                raise(steer);
             }
         }
         if (right) {
             if (!reversing) {
                 if (s->turnRate < 0.0f) steer = steer * 4.0f;
-                s->turnRate += steer;
+                raise(steer);
             } else {
                 if (s->turnRate > 0.0f) steer = steer * 3.0f;
-                s->turnRate -= steer;
+                lower(steer);
             }
         }
-        if (!reversing && std::fabs(s->turnRate) > 0.02617994f * dt) {
+        const bool cornering = arena_ ? s->turnRate >= kArenaTurn || s->turnRate <= -kArenaTurn
+                                      : std::fabs(s->turnRate) > 0.02617994f * dt;
+        if (!reversing && cornering) {
             float vx = s->vx, vz = s->vz;
             const float len = std::sqrt(vx * vx + vz * vz);
-            const float k = std::max(0.0f, speed - 50.0f * dt);
+            const float k = std::max(0.0f, speed - CornerDrag() * dt);
             if (len != 0.0f) {
                 vx = vx / len * k;
                 vz = vz / len * k;
@@ -313,7 +327,10 @@ void KCar::MoveWithCollision(float out[2], const float old[2], CarFrameState* s,
     }
     float slide[2] = {0.0f, 0.0f};
     u32 hit = CGameScene::kNoHit;
-    const float t = scene_ ? scene_->SweepCar(this, p, s, d, radius, frame, slide, dt, &hit) : 1.0f;
+    float t = 1.0f;
+    if (scene_)
+        t = arena_ ? scene_->SweepArenaCar(this, p, s, d, radius, frame, slide, dt, &hit)
+                   : scene_->SweepCar(this, p, s, d, radius, frame, slide, dt, &hit);
     if (t < 1.0f) {
         const float strength = std::sqrt(d[0] * d[0] + d[2] * d[2]);
         const bool hard = strength > 10.0f;
@@ -357,7 +374,12 @@ void KCar::Update(float dt) {
     const float speed = std::sqrt(work_.vx * work_.vx + work_.vz * work_.vz);
     UpdateSounds(speed, dt);
     UpdateEffects(speed, dt);
-    if (position[0] != lastPosition_[0] || position[2] != lastPosition_[2]) TrackProgress();
+    if (arena_) {
+        // No laps in the arena: only the last position is kept.
+        for (int i = 0; i < 3; ++i) lastPosition_[i] = position[i];
+    } else if (position[0] != lastPosition_[0] || position[2] != lastPosition_[2]) {
+        TrackProgress();
+    }
     SpeedZone(dt);
     UpdateBounce(dt);
     HitReaction(dt);
@@ -475,6 +497,7 @@ void KCar::OnEvent(const char* name, const char* params) {
     if (state_ == 11 || state_ == 12 || state_ == 13) return;
     const KItem* item = static_cast<const KItem*>(obj);
     const u8 type = item->ItemType();
+    if (!ItemActs(type)) return;
     const bool shielded = state_ == 30;
     const char* text = nullptr;
     const char* first = nullptr;
@@ -505,6 +528,7 @@ void KCar::OnEvent(const char* name, const char* params) {
         if (shielded) {
             shieldBreak(shieldKeys[type]);
         } else {
+            OnItemHit(*item);
             if (type == 4) {
                 SetState(6);
                 allLoud = true;
@@ -520,6 +544,7 @@ void KCar::OnEvent(const char* name, const char* params) {
         break;
     }
     case 128:
+        OnItemHit(*item);
         state_ = 7;
         if (!(eventEffect_.Type() == 8 && eventEffect_.Active())) StartEvent(8);
         first = "car_sliding_%d";

@@ -14,9 +14,12 @@
 // 11 finished or out, 12 over without finishing, 13 lightning spin,
 // 26..28 speed-zone boost, 30 shielded.
 //
-// Extension points (soccer and battle cars derive from it): DriveStep,
-// MoveWithCollision and HitReaction are virtual, the mover is chosen by
-// Mover(); the soccer car replaces Reset.
+// Soccer and battle cars (KCar_Soccer, KCar_Battle) are this car with the
+// arena rules (arena_): the turn rate held within 3 degrees per step and the
+// cornering drag at that limit (CornerDrag), the arena sweep
+// (CGameScene::SweepArenaCar), no laps and no markers over other cars; they
+// choose their mover (Mover), what they draw over other cars (DrawMarkers)
+// and what an item hit costs them (ItemActs, OnItemHit).
 #include "client/services/RaceServices.h"
 #include "client/title/TitleRecords.h"
 #include "race/car/KItemSlots.h"
@@ -106,6 +109,14 @@ public:
 protected:
     // The mover of this kind of car (the race car's here).
     virtual void Mover(CarFrameState* s, const KCarInfo* car, float dt, u8 ground);
+    // The cornering drag in units/s per second (the arena cars' at the turn limit).
+    virtual float CornerDrag() const { return 50.0f; }
+    // The rank badges or team marks over other cars, after the car sprite.
+    virtual void DrawMarkers(KViewport* target);
+    // Items of this type act on the car; a hit that gets through (no shield
+    // stops it; dung always) is told before the car spins or slides.
+    virtual bool ItemActs(u8 type) const { return true; }
+    virtual void OnItemHit(const class KItem& item) {}
     void Finish();
     // Frame 0's entry from the position and heading, state 1, at rest.
     CarFrameState WriteStartEntry();
@@ -138,6 +149,7 @@ protected:
     u8 bounceRising_ = 1;
     s32 finishTime_ = kNotFinished;
     OwnCarRef ref_;
+    bool arena_ = false;  // the soccer and battle rules (above)
     float debugLine_[2][3] = {};
     // The names of the sounds a step may play, made once (steps are replayed often).
     char brakeSound_[24] = {};

@@ -174,25 +174,29 @@ void KCar::Render(KViewport* target) {
     } else {
         if (carSprite_)
             carSprite_->DrawInWorld(target, position, "0", spriteFrame_, brake > 0.0f ? 11 : 3, colour, &player_.car);
-        // Badges over the cars near the viewed one, or team marks.
-        const u8 viewedId = m.observer ? m.watchedCar : (m.ownCar ? m.ownCar->id : 255);
-        const KCar* viewed = viewedId < 8 ? scene_->FindCar(viewedId) : nullptr;
-        if (displaySprites_ && viewed) {
-            if (m.room.teamMode == 0) {
-                if (viewed == this) {
-                    const s32 r = scene_->GetRankOfCar(id_);
-                    for (s32 other : {r - 2, r - 1, r + 1}) {
-                        if (r < 1 || other < 1 || other > 8) continue;
-                        if (KCar* c = scene_->GetCarAtRank(other))
-                            displaySprites_->DrawInWorld(target, c->position, "game_car_rank", other - 1, 0, 0, nullptr);
-                    }
-                }
-            } else if (viewed->player_.team != player_.team) {
-                displaySprites_->DrawInWorld(target, position, "team_mark", player_.team == 0 ? 0 : 1, 0, 0, nullptr);
-            }
-        }
+        DrawMarkers(target);
     }
     carEffect_.Render(target);
     speechEffect_.Render(target);
     eventEffect_.Render(target);
+}
+
+void KCar::DrawMarkers(KViewport* target) {
+    if (arena_) return;
+    // Badges over the cars near the viewed one, or team marks.
+    const CClientManager& m = scene_->Manager();
+    const u8 viewedId = m.observer ? m.watchedCar : (m.ownCar ? m.ownCar->id : 255);
+    const KCar* viewed = viewedId < 8 ? scene_->FindCar(viewedId) : nullptr;
+    if (!displaySprites_ || !viewed) return;
+    if (m.room.teamMode == 0) {
+        if (viewed != this) return;
+        const s32 r = scene_->GetRankOfCar(id_);
+        for (s32 other : {r - 2, r - 1, r + 1}) {
+            if (r < 1 || other < 1 || other > 8) continue;
+            if (KCar* c = scene_->GetCarAtRank(other))
+                displaySprites_->DrawInWorld(target, c->position, "game_car_rank", other - 1, 0, 0, nullptr);
+        }
+    } else if (viewed->player_.team != player_.team) {
+        displaySprites_->DrawInWorld(target, position, "team_mark", player_.team == 0 ? 0 : 1, 0, 0, nullptr);
+    }
 }

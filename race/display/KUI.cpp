@@ -195,8 +195,8 @@ void KUI::FormatClock(char out[kClockText], float seconds, int extraHundredths) 
     std::snprintf(out, kClockText, "%.2d'%.2d\"%.2d", minutes, whole, hundredths);
 }
 
-void KUI::DrawClockText(IHudCanvas& c, const char* text, int x, int y, int step, int gap2, int gap5,
-                        bool scaled) const {
+void KUI::DrawClockText(IHudCanvas& c, const char* text, int x, int y, int step, int gap2, int gap5, bool scaled,
+                        const char* animation) const {
     const IHudCanvas::Way way = scaled ? IHudCanvas::Way::Scaled : IHudCanvas::Way::Plain;
     for (int i = 0; text[i] && i < 8; ++i) {
         if (i == 2) {
@@ -204,7 +204,7 @@ void KUI::DrawClockText(IHudCanvas& c, const char* text, int x, int y, int step,
         } else if (i == 5) {
             x += gap5;
         } else {
-            c.Sprite(uiSprites_, "font_lap", text[i] - '0', x, y, way);
+            c.Sprite(uiSprites_, animation, text[i] - '0', x, y, way);
             x += step;
         }
     }
@@ -230,24 +230,27 @@ void KUI::Paint(IHudCanvas& c) {
     CClientManager* m = Manager();
     if (!car_ || !m) return;
     DrawSpectatorBadge(c);
-    if (scene_->resultsReceived) {
+    if (scene_->resultsReceived)
         DrawResult(c);
-    } else {
-        DrawDashboard(c);
-        DrawLapPanel(c);
-        DrawRankPanel(c);
-        DrawItemPanel(c);
-        DrawClock(c);
-        DrawMinimap(c);
-        DrawSignal(c);
-        DrawReverseWarning(c);
-        DrawLapNotice(c);
-        DrawEmoticonPanel(c);
-    }
+    else
+        DrawPanels(c);
     // Spectators see no chat.
     if (m->observer) return;
     if (m->raceChatOpen) DrawChatInput(c);
     chatList.Draw(c);
+}
+
+void KUI::DrawPanels(IHudCanvas& c) {
+    DrawDashboard(c);
+    DrawLapPanel(c);
+    DrawRankPanel(c);
+    DrawItemPanel(c);
+    DrawClock(c);
+    DrawMinimap(c);
+    DrawSignal(c);
+    DrawReverseWarning(c);
+    DrawLapNotice(c);
+    DrawEmoticonPanel(c);
 }
 
 void KUI::DrawSpectatorBadge(IHudCanvas& c) {
@@ -324,20 +327,20 @@ void KUI::DrawItemPanel(IHudCanvas& c) {
         }
         if (covered) c.Sprite(uiSprites_, "panel_item", 1, x, 431, IHudCanvas::Way::Plain);
     }
-    float g;
-    if (Boosting(car_->State())) {
-        g = (3.0f - car_->BoostTimer()) / 3.0f;
-    } else {
-        const float coolDown = m.room.gameMode == GameMode::Battle ? 4.0f : 2.0f;
-        const CInputDevice* in = scene_->Ctx().input;
-        g = (coolDown - (in ? in->ItemClock() : coolDown)) / coolDown;
-    }
+    const float g = ItemGauge();
     if (!(g > 0.0f)) return;
     c.Sprite(uiSprites_, "game_itemdelay", 0, 9, 462, IHudCanvas::Way::Plain);
     const int w = static_cast<int>(g * 184.0f);
     const int src[4] = {0, 0, w, 8};
     const int dst[4] = {47, 464, 47 + w, 472};
     c.Clipped(uiSprites_, "game_itemdelaygage", 0, src, dst);
+}
+
+float KUI::ItemGauge() const {
+    if (Boosting(car_->State())) return (3.0f - car_->BoostTimer()) / 3.0f;
+    const float coolDown = Manager()->room.gameMode == GameMode::Battle ? 4.0f : 2.0f;
+    const CInputDevice* in = scene_->Ctx().input;
+    return (coolDown - (in ? in->ItemClock() : coolDown)) / coolDown;
 }
 
 void KUI::DrawClock(IHudCanvas& c) {
@@ -349,14 +352,22 @@ void KUI::DrawClock(IHudCanvas& c) {
     DrawClockText(c, text, 480, 48, 14, 20, 16, false);
 }
 
+int KUI::MinimapX(float x) {
+    return static_cast<int>(static_cast<float>(static_cast<int>(x * 0.06666667f + 1024.0f)) / 16.0f);
+}
+
+int KUI::MinimapY(float z) {
+    return static_cast<int>(static_cast<float>(static_cast<int>(1024.0f - z * 0.06666667f)) / 16.0f);
+}
+
 void KUI::DrawMinimap(IHudCanvas& c) {
     const CClientManager& m = *Manager();
     c.Minimap(scene_->Map(), 506, 116);
     const CHistoryBuffer* h = scene_->Ctx().history;
     const FrameRecord* r = h ? h->FindFrame(m.frameNumber) : nullptr;
     if (!r) return;
-    auto px = [](float x) { return static_cast<int>(static_cast<float>(static_cast<int>(x * 0.06666667f + 1024.0f)) / 16.0f); };
-    auto py = [](float z) { return static_cast<int>(static_cast<float>(static_cast<int>(1024.0f - z * 0.06666667f)) / 16.0f); };
+    auto px = MinimapX;
+    auto py = MinimapY;
     const bool team = m.room.teamMode != 0;
     auto teamMarker = [](const KCar* car) {
         return car && car->Player().team == 1 ? "minimap_team_pos_b" : "minimap_team_pos_a";
@@ -430,17 +441,17 @@ void KUI::DrawTopPlayers(IHudCanvas& c) {
 const char* KUI::TakeShotTag() {
     const CClientManager* m = Manager();
     if (!m || !car_) return nullptr;
-    struct Moment {
-        const char* tag;
-        bool now;
-    };
-    const Moment moments[] = {
+    const ShotMoment moments[] = {
         {"countdown", !scene_->resultsReceived && m->frameNumber >= 230 && m->frameNumber < 250},
         {"race", !scene_->resultsReceived && m->frameNumber >= 300},
         {"banner", scene_->resultsReceived && !resultShown && finishClock > 0.3f},
         {"results", scene_->resultsReceived && resultShown && finishClock > 7.5f},
     };
-    for (int i = 0; i < 4; ++i) {
+    return TakeShot(moments, 4);
+}
+
+const char* KUI::TakeShot(const ShotMoment* moments, int count) {
+    for (int i = 0; i < count && i < 8; ++i) {
         const u8 bit = static_cast<u8>(1u << i);
         if (!moments[i].now || (shotsTaken_ & bit)) continue;
         shotsTaken_ |= bit;

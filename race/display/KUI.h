@@ -88,8 +88,11 @@ public:
     // The walk of a clock text in "font_lap" digits: characters 2 and 5 are
     // separators that move x by `gap2` and `gap5` without drawing; digits
     // move it by `step`. scaled: scaled draws, else plain ones.
-    void DrawClockText(IHudCanvas& c, const char* text, int x, int y, int step, int gap2, int gap5,
-                       bool scaled) const;
+    void DrawClockText(IHudCanvas& c, const char* text, int x, int y, int step, int gap2, int gap5, bool scaled,
+                       const char* animation = "font_lap") const;
+    // The minimap's pixel of a world point, from the minimap's corner.
+    static int MinimapX(float x);
+    static int MinimapY(float z);
 
     // The sprite stepping of the lap notice, wrong way, blink and banner.
     enum class Step : u8 { Running, Ended, Missing };
@@ -120,7 +123,7 @@ public:
     KSprite* ItemSprites() const { return itemSprites_; }
     // The moment of the race a picture shows, once each (PDROME_SHOTS):
     // "countdown", "race", "banner", "results"; null otherwise.
-    const char* TakeShotTag();
+    virtual const char* TakeShotTag();
 
 protected:
     // The countdown second of a frame: frame x 0.04 with 0.04 as a 32-bit
@@ -136,7 +139,21 @@ protected:
     void DrawLapNotice(IHudCanvas& c);
     void DrawEmoticonPanel(IHudCanvas& c);
     void DrawChatInput(IHudCanvas& c);
-    void DrawSpectatorBadge(IHudCanvas& c);
+    virtual void DrawSpectatorBadge(IHudCanvas& c);
+    // The panels of the race under way (Paint, before the standings).
+    virtual void DrawPanels(IHudCanvas& c);
+    // The item cool-down gauge's fill, 0..1 (above 0: drawn).
+    virtual float ItemGauge() const;
+    // On the team result panel at x: the own team's outcome (win, loss; with
+    // draws, a draw when the winner is neither team) with its experience and
+    // money, and a number for each team.
+    void DrawTeamOutcome(IHudCanvas& c, int x, const int numbers[2], bool draws);
+    // The first moment of the table that is now and not yet pictured.
+    struct ShotMoment {
+        const char* tag;
+        bool now;
+    };
+    const char* TakeShot(const ShotMoment* moments, int count);
     // Part of the results (KUIResults.cpp).
     void DrawResultTable(IHudCanvas& c);
     void DrawTeamResult(IHudCanvas& c);

@@ -197,19 +197,6 @@ void KUI::DrawTeamResult(IHudCanvas& c) {
     }
     const float u = t - 0.5f;
     const int x = u < 0.5f ? static_cast<int>(820.0f - 2.0f * u * 500.0f) : 320;
-    c.Sprite(uiSprites_, "team_panel", 0, x, 275, IHudCanvas::Way::Scaled);
-    const TeamResult& r = scene_->teamResult;
-    const u8 ownTeam = car_->Player().team;
-    if (ownTeam == 0 || ownTeam == 1) {
-        const bool won = ownTeam == r.winner;
-        c.Sprite(uiSprites_, "team_result_state", won ? 0 : 1, x, 121, IHudCanvas::Way::Scaled);
-        const int experience = won ? r.winExperience : r.loseExperience;
-        const int money = won ? r.winMoney : r.loseMoney;
-        c.Sprite(uiSprites_, "game_two_operator", experience >= 0 ? 0 : 1, x + 8, 336, IHudCanvas::Way::Scaled);
-        DrawNumber(c, experience, 4, "font_dashboard", 15, x + 32, 327, 0);
-        c.Sprite(uiSprites_, "game_two_operator", money >= 0 ? 0 : 1, x + 8, 366, IHudCanvas::Way::Scaled);
-        DrawNumber(c, money, 5, "font_dashboard", 15, x + 16, 357, 0);
-    }
     int sums[2] = {0, 0};
     const bool spectators = SpectatorRoom();
     for (int p = 1; p <= 8; ++p) {
@@ -218,9 +205,29 @@ void KUI::DrawTeamResult(IHudCanvas& c) {
         const PlayerInfo* player = RowPlayer(scene_->Ctx(), e->car);
         if (player) sums[player->team == 0 ? 0 : 1] += e->experience;
     }
+    c.Sprite(uiSprites_, "team_panel", 0, x, 275, IHudCanvas::Way::Scaled);
+    DrawTeamOutcome(c, x, sums, false);
+}
+
+void KUI::DrawTeamOutcome(IHudCanvas& c, int x, const int numbers[2], bool draws) {
+    const TeamResult& r = scene_->teamResult;
+    const u8 ownTeam = car_->Player().team;
+    if (ownTeam == 0 || ownTeam == 1) {
+        const bool won = ownTeam == r.winner;
+        const bool drawn = draws && !won && r.winner != 0 && r.winner != 1;
+        // A draw shows the winning team's values to both sides.
+        const int state = won ? 0 : (drawn ? 2 : 1);
+        const int experience = won || drawn ? r.winExperience : r.loseExperience;
+        const int money = won || drawn ? r.winMoney : r.loseMoney;
+        c.Sprite(uiSprites_, "team_result_state", state, x, 121, IHudCanvas::Way::Scaled);
+        c.Sprite(uiSprites_, "game_two_operator", experience >= 0 ? 0 : 1, x + 8, 336, IHudCanvas::Way::Scaled);
+        DrawNumber(c, experience, 4, "font_dashboard", 15, x + 32, 327, 0);
+        c.Sprite(uiSprites_, "game_two_operator", money >= 0 ? 0 : 1, x + 8, 366, IHudCanvas::Way::Scaled);
+        DrawNumber(c, money, 5, "font_dashboard", 15, x + 16, 357, 0);
+    }
     const int minusX[2] = {x - 150, x + 26}, numberX[2] = {x - 110, x + 66};
     for (int team = 0; team < 2; ++team) {
-        if (sums[team] < 0) c.Sprite(uiSprites_, "team_result_minus", 0, minusX[team], 265, IHudCanvas::Way::Scaled);
-        DrawNumber(c, sums[team], 2, "team_result_font", 44, numberX[team], 265, 0);
+        if (numbers[team] < 0) c.Sprite(uiSprites_, "team_result_minus", 0, minusX[team], 265, IHudCanvas::Way::Scaled);
+        DrawNumber(c, numbers[team], 2, "team_result_font", 44, numberX[team], 265, 0);
     }
 }

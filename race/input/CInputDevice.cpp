@@ -5,6 +5,7 @@
 #include "engine/root/KDirectInput.h"
 #include "race/camera/KCamera.h"
 #include "race/car/KCar.h"
+#include "race/car/KCar_Soccer.h"
 #include "race/display/KUI.h"
 #include "race/history/CHistoryBuffer.h"
 #include "race/items/KBall_Soccer.h"
@@ -12,6 +13,7 @@
 #include "race/scene/CGameScene.h"
 
 #include <cmath>
+
 
 u8 CInputDevice::GetKeyState(u8 key) const {
     if (keys_) return keys_[key] & 3;
@@ -99,7 +101,7 @@ void CInputDevice::Poll(u32 stepMs) {
         if (ownCar_) ownCar_->SetOwnInput(bits);
         if (bits != lastBits_) scene_->SendInputChange(m.frameNumber, bits);
         UseItem(bits, a, s, d, f);
-        if (m.raceMapMode == 1 && ownCar_ && c == 1 && shootClock_ > 2.0f) {
+        if (m.raceMapMode == 1 && KCar_Soccer::Carries(ownCar_) && c == 1 && shootClock_ > 2.0f) {
             KObject* b = scene_->FindObject(raceid::kBall);
             if (b && b->GetRuntimeClass() == &KBall_Soccer::classRecord &&
                 static_cast<KBall_Soccer*>(b)->Holder() == ownCar_) {
@@ -139,12 +141,9 @@ void CInputDevice::UseItem(u8, u8 a, u8 s, u8 d, u8 f) {
     CClientManager& m = manager_;
     if (!scene_) return;
     if (m.room.gameMode == GameMode::Race && m.room.itemKind == 1) return;
-    if (m.room.gameMode == GameMode::Soccer) {
-        KObject* b = scene_->FindObject(raceid::kBall);
-        if (ownCar_ && b && b->GetRuntimeClass() == &KBall_Soccer::classRecord &&
-            static_cast<KBall_Soccer*>(b)->Holder() == ownCar_)
-            return;
-    }
+    // The ball's holder stays set after a shot or a knock; what counts is
+    // whether the car carries the ball now.
+    if (m.room.gameMode == GameMode::Soccer && KCar_Soccer::Carries(ownCar_)) return;
     const float coolDown = m.room.gameMode == GameMode::Battle ? 4.0f : 2.0f;
     if (!ownCar_ || ownCar_->State() != 1 || !(itemClock_ > coolDown)) return;
     int slot = a == 1 ? 0 : s == 1 ? 1 : d == 1 ? 2 : f == 1 ? 3 : -1;
@@ -169,13 +168,10 @@ void CInputDevice::UseItem(u8, u8 a, u8 s, u8 d, u8 f) {
     e.target = 255;
     if (type == 5 && m.room.gameMode == GameMode::Soccer) {
         // Soccer: one launch at each car that holds the ball.
-        KObject* b = scene_->FindObject(raceid::kBall);
-        const KBall_Soccer* ball =
-            b && b->GetRuntimeClass() == &KBall_Soccer::classRecord ? static_cast<KBall_Soccer*>(b) : nullptr;
         bool any = false;
         for (u8 i = 0; i < 8; ++i) {
             KCar* car = scene_->FindCar(i);
-            if (!car || !ball || ball->Holder() != car) continue;
+            if (!KCar_Soccer::Carries(car)) continue;
             any = true;
             e.target = i;
             ownCar_->Slots().ComputeLaunchPose(slot, &e);

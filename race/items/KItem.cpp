@@ -52,7 +52,7 @@ bool KItem::Create(const char* params) {
     events_[0].Create("*name item_eventeffect");
     events_[1].Create("*name item_eventeffect");
     speech_.Create("*name item_speecheffect");
-    radius = kContactRadius;
+    radius = arena_ && (type_ == kBomb || type_ == kDung) ? kGiantRadius : kContactRadius;
     state_ = 1;
     const TypeLook* look = nullptr;
     for (const TypeLook& l : kLooks)
@@ -134,21 +134,36 @@ void KItem::ApplyFrame(float dt, ItemFrameState& st) {
     case kDung: StepDung(dt, st); break;
     case kMissile: StepMissile(dt, st, false); break;
     case kHomingMissile: StepMissile(dt, st, true); break;
-    case kFirstMissile: StepFirstMissile(dt, st); break;
+    case kFirstMissile:
+        if (!arena_) StepFirstMissile(dt, st);  // the arena has none
+        break;
     case kBooster: StepBooster(dt, st); break;
     case kShield: StepShield(dt, st); break;
     default: break;  // unknown types do nothing
     }
 }
 
+void KItem::StepGiantLife(float dt, ItemFrameState& st) {
+    itemTimer_ += dt;
+    if (itemTimer_ >= kGiantLife) {
+        // Every client steps every item and removes it alike: nothing is sent.
+        st.itemState = 4;
+        Reset();
+    }
+}
+
 void KItem::StepBomb(float dt, ItemFrameState& st) {
-    if (AnimationStep(dt)) SetSprite("bomb");
+    if (AnimationStep(dt, !arena_)) SetSprite(arena_ ? "giant_bomb" : "bomb");
     switch (st.itemState) {
     case 14:
+        if (arena_) itemTimer_ = dt;
         armed = 1;
         StartEffect(speech_, 5, st);
         Play("bomb_drop_%d", id_, "Bomb_Drop.wav", OwnerVolume());
         st.itemState = 17;
+        break;
+    case 17:
+        if (arena_) StepGiantLife(dt, st);
         break;
     case 19:
         st.itemState = 4;
@@ -165,14 +180,18 @@ void KItem::StepBomb(float dt, ItemFrameState& st) {
 }
 
 void KItem::StepDung(float dt, ItemFrameState& st) {
-    if (AnimationStep(dt)) SetSprite("dung");
+    if (AnimationStep(dt, !arena_)) SetSprite(arena_ ? "giant_dung" : "dung");
     switch (st.itemState) {
     case 14:
+        if (arena_) itemTimer_ = dt;
         armed = 1;
         if (!FindCar(owner_)) break;  // tried again next frame
         StartEffect(speech_, 4, st);
         Play("dung_drop_%d", id_, "dung_drop.wav", OwnerVolume());
         st.itemState = 17;
+        break;
+    case 17:
+        if (arena_) StepGiantLife(dt, st);
         break;
     case 19: {
         st.itemState = 4;
@@ -237,7 +256,7 @@ void KItem::StepMissile(float dt, ItemFrameState& st, bool homing) {
             if (OnOwnersClient()) {
                 const float q[2] = {st.x, st.z};
                 if (KCar* car = scene_->FindCarOnPath(this, q, v)) {
-                    SendReport(kHitReport, 19, car->Id(), st.x, st.z, st.heading);
+                    if (SendReport(kHitReport, 19, car->Id(), st.x, st.z, st.heading)) OnHitReported(car->Id());
                     st.itemState = 0;
                     break;
                 }
@@ -286,7 +305,7 @@ bool KItem::SteerHoming(float dt, ItemFrameState& st, float v[2]) {
     const float D = std::sqrt(ex * ex + ez * ez);
     const float vl = std::sqrt(v[0] * v[0] + v[1] * v[1]);
     const float k = vl != 0.0f ? D / vl : 0.0f;
-    SendReport(kHitReport, 19, st.target, st.x + v[0] * k, st.z + v[1] * k, st.heading);
+    if (SendReport(kHitReport, 19, st.target, st.x + v[0] * k, st.z + v[1] * k, st.heading)) OnHitReported(st.target);
     st.itemState = 0;
     return true;
 }
@@ -415,10 +434,10 @@ void KItem::StepShield(float dt, ItemFrameState& st) {
 
 // ---- helpers ----
 
-bool KItem::AnimationStep(float dt) {
+bool KItem::AnimationStep(float dt, bool withItemTimer) {
     if (!animation_) return false;
     spriteTimer_ += dt;
-    itemTimer_ += dt;
+    if (withItemTimer) itemTimer_ += dt;
     if (spriteFrame_ < 0 || spriteFrame_ >= static_cast<int>(animation_->frames.size())) return false;
     const float d = static_cast<float>(animation_->frames[static_cast<std::size_t>(spriteFrame_)].value) * 0.001f;
     if (!(spriteTimer_ - d > 0.0f)) return false;
@@ -479,9 +498,9 @@ void KItem::Collide(KCar* car) const { car->OnEvent("collision", FormatTemp("*gu
 
 KCar* KItem::FindCar(u8 id) const { return scene_ ? scene_->FindCar(id) : nullptr; }
 
-void KItem::SendReport(Report kind, u8 state, u8 target, float x, float z, float heading) {
+bool KItem::SendReport(Report kind, u8 state, u8 target, float x, float z, float heading) {
     // A replay that runs the deciding step again must not report it again.
-    if (reported_ & kind) return;
+    if (reported_ & kind) return false;
     reported_ = static_cast<u8>(reported_ | kind);
     ItemEvent e;
     e.spare = 0;
@@ -493,6 +512,7 @@ void KItem::SendReport(Report kind, u8 state, u8 target, float x, float z, float
     e.z = z;
     e.heading = heading;
     scene_->SendItemEventReport(e);
+    return true;
 }
 
 bool KItem::OwnerPointBehind(float back, float out[3]) const {

@@ -22,9 +22,12 @@
 // hit, 20 ended or bang, 21 counting to the lock, 22 locked, 23 lock
 // announced, 24 lock-on animation.
 //
-// Extension points (the soccer and battle items derive from it): ApplyFrame
-// is the per-type machine; the animation step, the direction frame, the
-// reports and the effects are the helpers their copies reuse.
+// The soccer and battle items (KItem_Soccer, KItem_Battle) are this item
+// with the arena rules (arena_): a giant bomb and dung (contact radius 120,
+// lying animations "giant_bomb" and "giant_dung", gone silently 30 s after
+// the drop), no first-place missile, and the "team_item" marker over every
+// lying bomb or dung of the viewer's side. OnHitReported lets the soccer item
+// knock the ball loose when its missile hits the carrier.
 #include "race/effects/KEffect.h"
 #include "race/history/FrameRecord.h"
 #include "race/world/KC3DObject.h"
@@ -48,6 +51,8 @@ public:
         kShield = 132,
     };
     static constexpr float kContactRadius = 30.0f;
+    static constexpr float kGiantRadius = 120.0f;
+    static constexpr float kGiantLife = 30.0f;
     static KObject* CreateObject();
 
     bool Create(const char* params) override;
@@ -90,8 +95,13 @@ protected:
     // test: true when it reported a hit (and did not move).
     bool SteerHoming(float dt, ItemFrameState& st, float v[2]);
 
-    // Sprite and item timers forward by dt; true when the animation ended.
-    bool AnimationStep(float dt);
+    // Sprite and item timers forward by dt (the item timer only with
+    // withItemTimer); true when the animation ended.
+    bool AnimationStep(float dt, bool withItemTimer = true);
+    // The lying giant bomb or dung: its clock from the drop, gone at 30 s.
+    void StepGiantLife(float dt, ItemFrameState& st);
+    // The owner's client has reported this item's hit on a car.
+    virtual void OnHitReported(u8 car) {}
     void UpdateDirectionFrame(float heading);
     bool OnOwnersClient() const;
     float OwnerVolume() const;
@@ -104,7 +114,8 @@ protected:
     KCar* FindCar(u8 id) const;
     // A report of the owner's client, once per kind and creation (see above).
     enum Report : u8 { kLockReport = 1, kHitReport = 2 };
-    void SendReport(Report kind, u8 state, u8 target, float x, float z, float heading);
+    // False when it was sent before.
+    bool SendReport(Report kind, u8 state, u8 target, float x, float z, float heading);
     // The owner car's point `back` units behind it in the current frame.
     bool OwnerPointBehind(float back, float out[3]) const;
 
@@ -120,4 +131,5 @@ protected:
     char spriteName_[32] = "unknown";
     KSpriteAnimation* animation_ = nullptr;
     u8 reported_ = 0;  // the Report kinds sent since the last Create
+    bool arena_ = false;  // the soccer and battle rules (above)
 };

@@ -54,7 +54,12 @@ void KItem::Render(KViewport* v) {
         sprites_->DrawInWorld(v, position, spriteName_, spriteFrame_, 0, 0, nullptr);
         if (s != 17) break;
         KCar* viewer = m.observer ? FindCar(m.watchedCar) : (m.ownCar ? FindCar(m.ownCar->id) : nullptr);
-        if (m.room.teamMode == 0) {
+        if (arena_) {
+            // Every lying item of the viewer's side, the own ones too, whatever the team mode.
+            KCar* owner = FindCar(owner_);
+            if (owner && viewer && owner->Player().team == viewer->Player().team)
+                sprites_->DrawInWorld(v, position, "team_item", 1, 0, 0, nullptr);
+        } else if (m.room.teamMode == 0) {
             if (viewer && viewer->Id() == owner_) sprites_->DrawInWorld(v, position, "myitem", 0, 0, 0, nullptr);
         } else {
             KCar* owner = FindCar(owner_);
@@ -68,6 +73,7 @@ void KItem::Render(KViewport* v) {
         if (StateIn(s, {14, 17})) sprites_->DrawInWorld(v, position, spriteName_, spriteFrame_, 0, 0, nullptr);
         break;
     case kFirstMissile:
+        if (arena_) break;  // the arena has none
         if (s == 15) {
             if (ownersClient)
                 sprites_->DrawScaled(v, spriteName_, spriteFrame_, 320, 400, 1.0f, 0, 0);

@@ -6,6 +6,7 @@
 #include "engine/graphics/KViewport.h"
 #include "race/camera/KCamera.h"
 #include "race/car/KCar.h"
+#include "race/car/KCar_Soccer.h"
 #include "race/display/KUI.h"
 #include "race/history/CHistoryBuffer.h"
 #include "race/input/CInputDevice.h"
@@ -88,6 +89,7 @@ void CGameScene::Reset() {
     scoringTeam = -1;
     teamScore[0] = teamScore[1] = 0;
     goalFrame = kNoGoal;
+    for (u32& s : startIndex) s = 8;
     teamResult = TeamResult{};
     for (RankEntry& r : rankTable) r = RankEntry{};
     rankedCount = countedResults = resultCount = 0;

@@ -112,6 +112,10 @@ public:
     void SendCarFinished(u32 frame, u8 random);
     void SendEmoticonRequest(u8 objectId);
     void SendItemHitReport(u8 car, u8 item, u8 box, u32 frame);
+    void SendGoalReport(u32 frame, u8 side, u8 car);
+    // The ball knocked loose from a carrier: at rest `distance` units ahead
+    // of the carrier's entry in the current frame, with its heading.
+    void SendBallKnock(const KCar* carrier, float distance, u32 frame);
 
     // ---- the history's events and the replays (SceneReplay.cpp) ----
     void OnInputEvent(u32 frame, u32 id) override;
@@ -132,13 +136,30 @@ public:
     void LoseGameLink(s32 reason);
 
     // ---- collision (SceneCollision.cpp) ----
-    enum HitKind : u32 { kNoHit = 0, kWallHit = 1, kObjectHit = 2 };
+    enum HitKind : u32 { kNoHit = 0, kWallHit = 1, kObjectHit = 2, kBallHit = 3 };
     float SweepCar(KCar* car, const float p[3], CarFrameState* state, const float d[3], float radius, u32 frame,
                    float slide[2], float dt, u32* hitKind);
     float TraceWall(const float p[3], const float d[3], float radius, float slide[2]) const;
     float SweepObjects(KCar* car, const float p[3], const float d[3], float radius, u32 frame, float velocity[2],
                        float dt);
     void ReportContact(KCar* car, KObject* object, u32 frame);
+    // The arena's sweep (soccer and battle cars): goal cells are walls, team
+    // mates pass through each other, the ball is taken by touch and never
+    // stops a car, and contacts of the ball carrier knock the ball loose.
+    float SweepArenaCar(KCar* car, const float p[3], CarFrameState* state, const float d[3], float radius, u32 frame,
+                        float slide[2], float dt, u32* hitKind);
+    float TraceArenaWall(const float p[3], const float d[3], float radius, float slide[2]) const;
+    float SweepArenaObjects(KCar* car, const float p[3], const float d[3], float radius, u32 frame,
+                            float velocity[2], float dt);
+    float SweepBallContact(KCar* car, const float p[3], const float d[3], float radius, u32 frame,
+                           float velocity[2], float dt);
+    void ReportArenaContact(KCar* car, KObject* object, u32 frame);
+    // Which contact of a step's wall, object and ball fractions (1 for none)
+    // stops the car: the first of wall and object, a tie going to the wall.
+    // The ball never stops a car, so it is the step's contact only when
+    // nothing else is: a ball just before a wall or a car must not carry the
+    // car through it.
+    static u32 ContactKind(float tW, float tO, float tB);
     float WallSlide(const float p[3], BallFrameState* ball, const float d[3], float radius, float slide[2],
                     u32* hitKind);
     KCar* FindCarOnPath(const KObject* item, const float q[2], const float v[2]) const;
@@ -165,6 +186,9 @@ public:
     u32 goalFrame = kNoGoal;
     u8 matchEndKind = 0;
     GoalLogEntry goalLog[kGoalLog];
+    // The start spot the soccer and battle set-up gave each room slot (8 for
+    // none): the kick-off puts cars and ball back there.
+    u32 startIndex[8] = {8, 8, 8, 8, 8, 8, 8, 8};
 
 private:
     void RenderRace(KViewport* viewport);
@@ -176,6 +200,11 @@ private:
     bool InRoomWithObserver() const;
     // The `car` trace lines: every 250 frames, frame F - 200 of the history.
     void TraceCars(u32 frame) const;
+    // The sweep of the cars, race or arena.
+    float SweepObjectsOf(KCar* car, const float p[3], const float d[3], float radius, u32 frame, float velocity[2],
+                         float dt, bool arena);
+    float FirstContact(float tW, const float wallSlide[2], float tO, const float objectVelocity[2], float tB,
+                       CarFrameState* state, float slide[2], u32* hitKind) const;
 
     // Protocol handlers: each reads its whole payload, checks it and only then acts.
     void OnGameJoinResult(ByteReader r);

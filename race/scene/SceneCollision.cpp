@@ -2,13 +2,16 @@
 // the track's walls and the scene's objects, the first contact winning (a tie
 // goes to the wall); car contacts exchange momentum with restitution 0.5;
 // contacts the server must hear of are reported by the client that owns the
-// item or the claiming car.
+// item or the claiming car. The arena's sweep adds goal cells as walls, team
+// mates that pass, the ball taken by touch and the carrier's knocks.
 #include "race/scene/CGameScene.h"
 
 #include "client/manager/CClientManager.h"
 #include "engine/graphics/KMap.h"
 #include "race/car/CCarPhysics.h"
 #include "race/car/KCar.h"
+#include "race/car/KCar_Soccer.h"
+#include "race/items/KBall_Soccer.h"
 #include "race/history/CHistoryBuffer.h"
 #include "race/items/KItem.h"
 #include "race/items/KItembox.h"
@@ -98,6 +101,35 @@ float CGameScene::TraceWall(const float p[3], const float d[3], float radius, fl
     return map->TraceMove(p, d, radius, slide);
 }
 
+u32 CGameScene::ContactKind(float tW, float tO, float tB) {
+    if (tO < tW && tO < 1.0f) return kObjectHit;
+    if (tW < 1.0f) return kWallHit;
+    return tB < 1.0f ? kBallHit : kNoHit;
+}
+
+float CGameScene::FirstContact(float tW, const float wallSlide[2], float tO, const float objectVelocity[2], float tB,
+                               CarFrameState* state, float slide[2], u32* hitKind) const {
+    *hitKind = ContactKind(tW, tO, tB);
+    if (*hitKind == kObjectHit) {
+        slide[0] = objectVelocity[0];
+        slide[1] = objectVelocity[1];
+        state->vx = objectVelocity[0];
+        state->vz = objectVelocity[1];
+        return tO;
+    }
+    if (*hitKind == kWallHit) {
+        slide[0] = wallSlide[0];
+        slide[1] = wallSlide[1];
+        float vx = 6.0f * wallSlide[0], vz = 6.0f * wallSlide[1];
+        if (std::sqrt(vx * vx + vz * vz) > 1000.0f) ScaleToLength(vx, vz, 1000.0f);
+        state->vx = vx;
+        state->vz = vz;
+        return tW;
+    }
+    // A ball contact lets the car drive on.
+    return 1.0f;
+}
+
 float CGameScene::SweepCar(KCar* car, const float p[3], CarFrameState* state, const float d[3], float radius,
                            u32 frame, float slide[2], float dt, u32* hitKind) {
     float wallSlide[2] = {0.0f, 0.0f};
@@ -105,35 +137,49 @@ float CGameScene::SweepCar(KCar* car, const float p[3], CarFrameState* state, co
     // An item contact writes no response: the car keeps its velocity.
     float objectVelocity[2] = {state->vx, state->vz};
     const float tO = SweepObjects(car, p, d, radius, frame, objectVelocity, dt);
-    *hitKind = kNoHit;
-    if (tO < tW && tO < 1.0f) {
-        slide[0] = objectVelocity[0];
-        slide[1] = objectVelocity[1];
-        state->vx = objectVelocity[0];
-        state->vz = objectVelocity[1];
-        *hitKind = kObjectHit;
-        return tO;
-    }
-    if (tW < 1.0f) {
-        slide[0] = wallSlide[0];
-        slide[1] = wallSlide[1];
-        float vx = 6.0f * wallSlide[0], vz = 6.0f * wallSlide[1];
-        if (std::sqrt(vx * vx + vz * vz) > 1000.0f) ScaleToLength(vx, vz, 1000.0f);
-        state->vx = vx;
-        state->vz = vz;
-        *hitKind = kWallHit;
-        return tW;
-    }
-    return 1.0f;
+    return FirstContact(tW, wallSlide, tO, objectVelocity, 1.0f, state, slide, hitKind);
+}
+
+float CGameScene::SweepArenaCar(KCar* car, const float p[3], CarFrameState* state, const float d[3], float radius,
+                                u32 frame, float slide[2], float dt, u32* hitKind) {
+    float wallSlide[2] = {0.0f, 0.0f};
+    const float tW = TraceArenaWall(p, d, radius, wallSlide);
+    float objectVelocity[2] = {state->vx, state->vz};
+    const float tO = SweepArenaObjects(car, p, d, radius, frame, objectVelocity, dt);
+    // All three tests run, so their reports go out whatever comes first.
+    const float tB = SweepBallContact(car, p, d, radius, frame, objectVelocity, dt);
+    return FirstContact(tW, wallSlide, tO, objectVelocity, tB, state, slide, hitKind);
+}
+
+float CGameScene::TraceArenaWall(const float p[3], const float d[3], float radius, float slide[2]) const {
+    KMap* map = Map();
+    if (!map) return 1.0f;
+    return map->TraceMoveGoalsBlock(p, d, radius, slide);
 }
 
 float CGameScene::SweepObjects(KCar* car, const float p[3], const float d[3], float r, u32 frame, float velocity[2],
                                float dt) {
+    return SweepObjectsOf(car, p, d, r, frame, velocity, dt, false);
+}
+
+float CGameScene::SweepArenaObjects(KCar* car, const float p[3], const float d[3], float r, u32 frame,
+                                    float velocity[2], float dt) {
+    return SweepObjectsOf(car, p, d, r, frame, velocity, dt, true);
+}
+
+float CGameScene::SweepObjectsOf(KCar* car, const float p[3], const float d[3], float r, u32 frame,
+                                 float velocity[2], float dt, bool arena) {
     if (std::fabs(d[0]) < 0.00001f && std::fabs(d[2]) < 0.00001f) return 1.0f;
     const CClientManager& m = ctx_.manager;
     const s32 ownId = m.ownCar ? m.ownCar->id : -1;
     const float dlen = std::sqrt(d[0] * d[0] + d[2] * d[2]);
     FrameRecord* rec = ctx_.history ? ctx_.history->FindFrame(frame) : nullptr;
+    auto report = [&](KObject* o) {
+        if (arena)
+            ReportArenaContact(car, o, frame);
+        else
+            ReportContact(car, o, frame);
+    };
     RefreshKinds();
     for (KObject* o : sweep_) {
         const u8 id = o->Id();
@@ -158,7 +204,7 @@ float CGameScene::SweepObjects(KCar* car, const float p[3], const float d[3], fl
             if (SegmentCircleEntry(p[0] - item->position[0], p[2] - item->position[2], d[0], d[2], R, hit)) {
                 const float hx = hit[0] + item->position[0] - p[0], hz = hit[1] + item->position[2] - p[2];
                 const float t = dlen < 0.00001f ? 1.0f : std::sqrt(hx * hx + hz * hz) / dlen;
-                ReportContact(car, item, frame);
+                report(item);
                 return t;
             }
             continue;
@@ -169,7 +215,7 @@ float CGameScene::SweepObjects(KCar* car, const float p[3], const float d[3], fl
             if (box->State() != KItembox::kAvailable || !box->present) continue;
             float hit[2];
             if (SegmentCircleEntry(p[0] - box->position[0], p[2] - box->position[2], d[0], d[2], box->radius + r, hit)) {
-                ReportContact(car, box, frame);
+                report(box);
                 return 1.0f;
             }
             continue;
@@ -186,6 +232,13 @@ float CGameScene::SweepObjects(KCar* car, const float p[3], const float d[3], fl
             const float t = MovingCircleHit(pa, da, r, static_cast<float>(car->CarRecord().weight), outA, pb, db,
                                             other->radius, static_cast<float>(other->CarRecord().weight), outB);
             if (t < 1.0f) {
+                if (arena) {
+                    // Team mates pass through each other, and the visit ends there.
+                    if (car->Player().team == other->Player().team) return 1.0f;
+                    const bool ownCarrier = (KCar_Soccer::Carries(car) && car->Id() == ownId) ||
+                                            (KCar_Soccer::Carries(other) && other->Id() == ownId);
+                    if (ownCarrier) ReportArenaContact(car, other, frame);
+                }
                 velocity[0] = outA[0] / dt;
                 velocity[1] = outA[1] / dt;
                 os.vx = outB[0] / dt;
@@ -195,6 +248,29 @@ float CGameScene::SweepObjects(KCar* car, const float p[3], const float d[3], fl
         }
     }
     return 1.0f;
+}
+
+float CGameScene::SweepBallContact(KCar* car, const float p[3], const float d[3], float, u32 frame, float[2],
+                                   float) {
+    if (std::fabs(d[0]) < 0.00001f && std::fabs(d[2]) < 0.00001f) return 1.0f;
+    RefreshKinds();
+    KBall_Soccer* ball = ball_;
+    if (!ball) return 1.0f;
+    const FrameRecord* rec = ctx_.history ? ctx_.history->FindFrame(frame) : nullptr;
+    const u8 state = rec ? rec->ball.state : 0;
+    const KCar_Soccer* holder = ball->Holder();
+    // A carrier, a shot's frame and a team mate's ball are not taken.
+    if (KCar_Soccer::Carries(car) || state == KBall_Soccer::kShot ||
+        (state == KBall_Soccer::kHeld && holder && holder->Player().team == car->Player().team))
+        return 1.0f;
+    float hit[2];
+    const float R = ball->radius + car->radius;
+    if (!SegmentCircleEntry(p[0] - ball->position[0], p[2] - ball->position[2], d[0], d[2], R, hit)) return 1.0f;
+    const float hx = hit[0] + ball->position[0] - p[0], hz = hit[1] + ball->position[2] - p[2];
+    const float dlen = std::sqrt(d[0] * d[0] + d[2] * d[2]);
+    const float t = dlen < 0.00001f ? 1.0f : std::sqrt(hx * hx + hz * hz) / dlen;
+    ReportArenaContact(car, ball, frame);
+    return t;
 }
 
 void CGameScene::ReportContact(KCar* car, KObject* object, u32 frame) {
@@ -227,6 +303,50 @@ void CGameScene::ReportContact(KCar* car, KObject* object, u32 frame) {
             return;
         }
     }
+}
+
+void CGameScene::ReportArenaContact(KCar* car, KObject* object, u32 frame) {
+    const u8 id = object->Id();
+    if (id >= raceid::kFirstItem && id <= raceid::kLastItem) {
+        ReportContact(car, object, frame);
+        // The item owner's client, which alone sees the contact, knocks the ball loose.
+        if (KCar_Soccer::Carries(car)) SendBallKnock(car, car->radius + 36.0f, frame);
+        return;
+    }
+    if (id >= raceid::kFirstBox && id <= raceid::kLastBox) {
+        ReportContact(car, object, frame);
+        return;
+    }
+    if (id == raceid::kBall) {
+        const CClientManager& m = ctx_.manager;
+        if (!m.ownCar || m.ownCar->id != car->Id() || !car->IsKindOf(&KCar_Soccer::classRecord)) return;
+        if (!(static_cast<const KCar_Soccer*>(car)->SinceRelease() > 1.0f)) return;
+        BallStateEvent e;
+        e.state = KBall_Soccer::kTaken;
+        e.frame = frame;
+        e.holder = car->Id();
+        SendBallStateReport(e);
+        return;
+    }
+    if (id < 8 && object->IsKindOf(&KCar::classRecord)) {
+        KCar* other = static_cast<KCar*>(object);
+        const KCar* carrier = KCar_Soccer::Carries(car) ? car : (KCar_Soccer::Carries(other) ? other : nullptr);
+        if (carrier) SendBallKnock(carrier, car->radius + 36.0f, frame);
+    }
+}
+
+void CGameScene::SendBallKnock(const KCar* carrier, float distance, u32 frame) {
+    const FrameRecord* now = ctx_.history ? ctx_.history->FindFrame(ctx_.manager.frameNumber) : nullptr;
+    if (!now) return;
+    const CarFrameState& cs = now->car[carrier->Id() & 7];
+    BallStateEvent e;
+    e.state = KBall_Soccer::kKnocked;
+    e.frame = frame;
+    e.holder = carrier->Id();
+    e.x = cs.x + distance * std::sin(cs.heading);
+    e.z = cs.z + distance * std::cos(cs.heading);
+    e.heading = cs.heading;
+    SendBallStateReport(e);
 }
 
 float CGameScene::WallSlide(const float p[3], BallFrameState* ball, const float d[3], float radius, float slide[2],

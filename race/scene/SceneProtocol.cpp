@@ -16,6 +16,8 @@
 #include "platform/Cp949.h"
 #include "race/camera/KCamera.h"
 #include "race/car/KCar.h"
+#include "race/car/KCar_Soccer.h"
+#include "race/display/KUI_Soccer.h"
 #include "race/display/KUI.h"
 #include "race/history/CHistoryBuffer.h"
 #include "race/items/KBall_Soccer.h"
@@ -186,23 +188,31 @@ void CGameScene::OnGoalNotice(ByteReader r) {
         ++teamScore[side];
         scoringTeam = side;
     }
+    // A scorer that names no player of the room (8 and above, an empty slot)
+    // still scores for the side, but has no name to log or announce.
     const PlayerInfo* rec = scorer < 8 ? ctx_.SlotRecord(scorer) : nullptr;
-    const char* nick = rec ? rec->nickname : "";
     const bool ownTeam = rec && side == rec->team;
-    for (GoalLogEntry& g : goalLog) {
-        if (g.car != 255) continue;
-        g.car = scorer;
-        g.side = side;
-        const std::size_t n = plat::Cp949FitLength(nick, sizeof g.name - 1);
-        std::memcpy(g.name, nick, n);
-        g.name[n] = 0;
-        g.ownTeamGoal = ownTeam ? 1 : 0;
-        break;
+    if (rec) {
+        // The log keeps the first 20 goals; later ones are still announced.
+        for (GoalLogEntry& g : goalLog) {
+            if (g.car != 255) continue;
+            g.car = scorer;
+            g.side = side;
+            const std::size_t n = plat::Cp949FitLength(rec->nickname, sizeof g.name - 1);
+            std::memcpy(g.name, rec->nickname, n);
+            g.name[n] = 0;
+            g.ownTeamGoal = ownTeam ? 1 : 0;
+            break;
+        }
     }
     for (u8 i = 0; i < 8; ++i)
         if (KCar* c = FindCar(i); c && c->State() != 4) c->SetState(11);
-    const std::string text = FormatChecked(ctx_.Text(ownTeam ? "SYSTEM_GOAL_IN" : "SYSTEM_SUICIDE_GOAL_IN"), {nick});
-    PostChatLine(text.c_str());
+    if (rec) {
+        const std::string text =
+            FormatChecked(ctx_.Text(ownTeam ? "SYSTEM_GOAL_IN" : "SYSTEM_SUICIDE_GOAL_IN"), {rec->nickname});
+        PostChatLine(text.c_str());
+    }
+    if (display_ && display_->IsKindOf(&KUI_Soccer::classRecord)) static_cast<KUI_Soccer*>(display_)->SetGoalBannerActive(1);
 }
 
 void CGameScene::OnKickOff(ByteReader r) {
@@ -233,11 +243,12 @@ void CGameScene::OnKickOff(ByteReader r) {
         }
         e.flags = 0x10;
         if (ctx_.history) ctx_.history->PushState(e);
+        if (c->IsKindOf(&KCar_Soccer::classRecord)) static_cast<KCar_Soccer*>(c)->KickOffReset(i == kicker ? 1 : 0);
     }
     if (KObject* b = FindObject(raceid::kBall); b && b->GetRuntimeClass() == &KBall_Soccer::classRecord) {
         KBall_Soccer* ball = static_cast<KBall_Soccer*>(b);
-        if (KCar* k = FindCar(kicker)) {
-            ball->SetHolder(k);
+        if (KCar* k = FindCar(kicker); k && k->IsKindOf(&KCar_Soccer::classRecord)) {
+            ball->SetHolder(static_cast<KCar_Soccer*>(k));
         } else {
             ball->SetHolder(nullptr);
             ball->SetHolderSlot(kicker);
@@ -332,6 +343,15 @@ void CGameScene::SendBallStateReport(const BallStateEvent& e) {
     u8 p[30];
     ByteWriter w = WriteBallStateEvent(ByteWriter(p, sizeof p), e);
     ctx_.SendToGame(ToByte(GameRequest::BallStateReport), p, static_cast<u32>(w.Size()));
+}
+
+void CGameScene::SendGoalReport(u32 frame, u8 side, u8 car) {
+    u8 p[6];
+    ByteWriter w(p, sizeof p);
+    w = PutU32(w, frame);
+    w = PutU8(w, side);
+    w = PutU8(w, car);
+    ctx_.SendToGame(ToByte(GameRequest::GoalReport), p, static_cast<u32>(w.Size()));
 }
 
 void CGameScene::SendCarFinished(u32 frame, u8 random) {

@@ -10,11 +10,17 @@
 #include "platform/Files.h"
 #include "race/camera/KCamera.h"
 #include "race/car/KCar.h"
+#include "race/car/KCar_Battle.h"
+#include "race/car/KCar_Soccer.h"
 #include "race/display/KUI.h"
+#include "race/display/KUI_Battle.h"
+#include "race/display/KUI_Soccer.h"
 #include "race/input/CInputDevice.h"
 #include "race/items/KBall_Soccer.h"
 #include "race/items/KEmoticon.h"
 #include "race/items/KItem.h"
+#include "race/items/KItem_Battle.h"
+#include "race/items/KItem_Soccer.h"
 #include "race/items/KItembox.h"
 #include "race/protocol/GameProtocol.h"
 #include "race/scene/CGameScene.h"
@@ -126,7 +132,8 @@ bool CRaceSetup::Run() {
     CTitleManager* title = scene_.Ctx().Title();
     const int players = title ? title->currentRoom.players : 0;
     StartOrder start(m.raceSeed, players);
-    switch (static_cast<s8>(track->gameMode)) {
+    mapMode_ = static_cast<s8>(track->gameMode);
+    switch (mapMode_) {
     case 0: CreateRaceObjects(start); break;
     case 1: CreateArenaObjects(start, true); break;
     case 2: CreateArenaObjects(start, false); break;
@@ -163,7 +170,7 @@ void CRaceSetup::AddCar(int slot, const float pos[3], float heading, u32 startIn
     if (!rec) return;
     PlayerInfo copy = *rec;
     copy.startIndex = startIndex;
-    KCar* car = new (std::nothrow) KCar();
+    KCar* car = MakeCar();
     if (!car) return;
     car->SetScene(&scene_);
     car->SetPlayerData(&copy);
@@ -173,6 +180,7 @@ void CRaceSetup::AddCar(int slot, const float pos[3], float heading, u32 startIn
     scene_.AddObject(car);
     CClientManager& m = scene_.Manager();
     if (slot < 8) m.carPresent[slot] = 1;
+    if (slot < 8) scene_.startIndex[slot] = startIndex;
     const PlayerInfo* own = scene_.Ctx().OwnRecord();
     if (own && own->number == rec->number) {
         m.ownCar = car->Ref();
@@ -215,7 +223,7 @@ void CRaceSetup::CreateArenaObjects(StartOrder&, bool soccer) {
         if (!rec || !rec->occupied) continue;
         if (observerRoom && k == 7) {
             const float out[3] = {40000.0f, 0.0f, 40000.0f};
-            AddCar(k, out, map->lineAngles[0], 0);
+            AddCar(k, out, map->lineAngles[0], 8);  // no start spot: the kick-off leaves it out there
             continue;
         }
         const int team = rec->team == 0 ? 0 : 1;
@@ -258,7 +266,7 @@ void CRaceSetup::AddItemsAndEmoticons() {
     for (int k = 0; k < 8; ++k) {
         KCar* car = scene_.FindCar(static_cast<u8>(k));
         for (int j = 0; j < 4; ++j) {
-            KItem* item = new (std::nothrow) KItem();
+            KItem* item = MakeItem();
             if (!item) continue;
             item->SetScene(&scene_);
             item->Create(FormatTemp("*id %d *type %d", raceid::ItemId(k, j), car ? car->Slots().item[j] : 255));
@@ -278,8 +286,32 @@ void CRaceSetup::AddItemsAndEmoticons() {
     }
 }
 
+KCar* CRaceSetup::MakeCar() const {
+    switch (mapMode_) {
+    case 1: return new (std::nothrow) KCar_Soccer();
+    case 2: return new (std::nothrow) KCar_Battle();
+    default: return new (std::nothrow) KCar();
+    }
+}
+
+KItem* CRaceSetup::MakeItem() const {
+    switch (mapMode_) {
+    case 1: return new (std::nothrow) KItem_Soccer();
+    case 2: return new (std::nothrow) KItem_Battle();
+    default: return new (std::nothrow) KItem();
+    }
+}
+
+KUI* CRaceSetup::MakeDisplay() const {
+    switch (mapMode_) {
+    case 1: return new (std::nothrow) KUI_Soccer();
+    case 2: return new (std::nothrow) KUI_Battle();
+    default: return new (std::nothrow) KUI();
+    }
+}
+
 void CRaceSetup::AddDisplay() {
-    KUI* ui = new (std::nothrow) KUI();
+    KUI* ui = MakeDisplay();
     if (!ui) return;
     ui->SetScene(&scene_);
     ui->Create(FormatTemp("*name ui *id %d", raceid::kDisplay));

@@ -11,8 +11,8 @@
 // between their two files with a second draw). Run refuses a race it cannot
 // build (no map entry, no track), and the caller then drops the game link.
 //
-// Extension points: the soccer and battle classes (KCar_Soccer, KItem_Soccer,
-// KUI_Soccer, ...) plug in through MakeCar, MakeItem and MakeDisplay.
+// The map's game mode chooses the classes (MakeCar, MakeItem, MakeDisplay):
+// KCar_Soccer, KItem_Soccer and KUI_Soccer in soccer, the battle ones in battle.
 #include "platform/Types.h"
 
 #include <vector>
@@ -55,6 +55,11 @@ private:
     void AddItemsAndEmoticons();
     void AddCar(int slot, const float pos[3], float heading, u32 startIndex);
     void AddDisplay();
+    // The classes of the map's game mode (0 race, 1 soccer, 2 battle).
+    KCar* MakeCar() const;
+    KItem* MakeItem() const;
+    KUI* MakeDisplay() const;
 
     CGameScene& scene_;
+    s8 mapMode_ = 0;
 };

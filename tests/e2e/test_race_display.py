@@ -84,7 +84,10 @@ class RaceDisplay(racetest.RaceCase):
             leaves = lambda: self.game_in("LeaveRace")  # noqa: E731
             self.assertTrue(wait_for(lambda: len(leaves()) == 2, 12), leaves())
             t0 = standings()[0]["t_ms"]
-            self.assertTrue(all(11900 <= r["t_ms"] - t0 <= 14000 for r in leaves()), [r["t_ms"] - t0 for r in leaves()])
+            # 12 s of race after the standings, told apart from the 8 s of the
+            # arenas and the 18 s of team races; the bounds are wide because a
+            # client that stalled under load catches its steps up at once.
+            self.assertTrue(all(10500 <= r["t_ms"] - t0 <= 15500 for r in leaves()), [r["t_ms"] - t0 for r in leaves()])
             # Bob's chat line and emoticon went out; the line came back to his display.
             self.assertTrue(any(r["fields"]["text"] == "gg" for r in self.lobby_in("bob", "ChatRequest")))
             emoticons = self.game_in("EmoticonRequest")

@@ -4,6 +4,9 @@
 // and the answers that enable the page again.
 #include "ShopTestEnv.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "lobbyui/CEmoticonShopScreen.h"
 #include "lobbyui/CWebShopPopup.h"
 
@@ -181,6 +184,13 @@ TEST_F(EmoticonShopTest, BuyingChecksTheLimitAndTheMoneyThenSendsAfterTheConfirm
     EXPECT_EQ(ShopIds(), (std::vector<int>{1, 2, 3, 5, 6, 7, 8, 9, 10}));
     EXPECT_EQ(OwnIds(), std::vector<int>{4});
     EXPECT_TRUE(title->HasEmoticon(4, false));
+    // The choice went with it: emoticon 5, now in the chosen slot, is neither
+    // named nor bought by a second press.
+    EXPECT_EQ(shop.SelectedShopItem(), -1);
+    boxTexts.clear();
+    Click(CEmoticonShopScreen::kBuy);
+    EXPECT_TRUE(boxTexts.empty());
+    EXPECT_TRUE(wire.Quiet());
 }
 
 TEST_F(EmoticonShopTest, AnEmoticonSoldOnTheWebOpensTheWebShopAndSendsNoPurchase) {
@@ -246,6 +256,26 @@ TEST_F(EmoticonShopTest, AttachingTakesTheFirstFreeKeyAndDetachingFreesItWithThe
             Pump();
         }
     EXPECT_EQ(wire.Next(), Bytes({66, 2, 3, 0}));
+}
+
+TEST_F(EmoticonShopTest, AnAttachAnswerNamingNoKeyWearsNothing) {
+    Own(1, 0);
+    Own(2);
+    Wire wire(*manager.network);
+    CEmoticonShopScreen& shop = Enter();
+    s16 worn[PlayerInfo::kEmoticonSlots];
+    std::copy(std::begin(title->ownInfo->emoticons), std::end(title->ownInfo->emoticons), worn);
+    for (u8 key : {10, 11, 255}) {
+        SCOPED_TRACE(key);
+        ChooseOwnItem(2);
+        Click(CEmoticonShopScreen::kAttach);
+        EXPECT_EQ(wire.Next(), Bytes({66, 1, 2, 0}));
+        Answer(LobbyMessage::AttachEmoticonResult, Bytes({0, key, 2, 0}));
+        EXPECT_TRUE(shop.IsWindowEnabled());
+        EXPECT_EQ(AttachedIds(), (std::vector<int>{1, -1, -1, -1, -1, -1, -1, -1, -1, -1}));
+        EXPECT_TRUE(std::equal(std::begin(worn), std::end(worn), std::begin(title->ownInfo->emoticons)));
+        EXPECT_EQ(title->ownedEmoticons[1].wornSlot, 255);
+    }
 }
 
 TEST_F(EmoticonShopTest, WithEveryKeyWornAttachingSendsNothing) {

@@ -141,6 +141,8 @@ TEST_F(PopupTest, AConfirmedReportSendsTheExactRequestAndCountsTowardsTheLimitOf
     EXPECT_TRUE(Report().ReasonEdit().HasFocus());
     EXPECT_EQ(Report().ReasonEdit().GetWindowText(), "");
     EXPECT_EQ(Report().CheckBox().GetCheck(), 0);
+    Type("flooding the chat");
+    SavePicture("report_popup.bmp");
     Press(Key::Escape);
     EXPECT_FALSE(Report().m_bShown);
 

@@ -101,7 +101,8 @@ inline const std::string& SoundDataDir() {
         plat::MakeDirectories(sound + "/bgm");
         plat::MakeDirectories(sound + "/emot");
         for (const char* f : {"lobby_car.wav", "ui_ding.wav", "ui_dong.wav", "ui_cheer.wav", "ui_fail.wav",
-                              "ui_reverse.wav", "emot/smile.wav"})
+                              "ui_reverse.wav", "emot/smile.wav", "ui_kickoff.wav", "ui_battle_ready.wav",
+                              "soccer_finish.wav", "soccer_goal.wav"})
             fixtures::WriteFile(sound + "/" + f,
                                 fixtures::PcmWav16(fixtures::Tone(2205, 22050, 440.0, 6000), 1, 22050));
         fixtures::WriteFile(sound + "/ui_start_cheer.mp3", fixtures::ToneMp3());
@@ -111,18 +112,31 @@ inline const std::string& SoundDataDir() {
     return dir;
 }
 
+// An animation of the tests' display archive: frames of ms each, the first
+// naming a sound.
+struct UiAnim {
+    const char* name;
+    int frames;
+    u32 ms;
+    const char* sound = "";
+};
+
 // The display's archive in the tests: only the animations whose timing the
-// tests follow (the first-place banner, three frames of 0.5 s; the blink).
-inline void LoadTestUi(KSprite& ui) {
+// tests follow (the first-place banner, three frames of 0.5 s; the blink),
+// and those a test adds.
+inline void LoadTestUi(KSprite& ui, const std::vector<UiAnim>& more = {}) {
     fixtures::NriArchive a;
     a.palette = std::vector<std::uint32_t>(256, 0xFFFFFF);
     a.frames = {fixtures::MarkedImage(8, 8, 1, 2, 1)};
-    for (const char* name : {"goal_1st", "minimap_my_pos"}) {
-        fixtures::NriAnimation anim{name, {}};
-        for (int k = 0; k < (name[0] == 'g' ? 3 : 2); ++k) {
+    std::vector<UiAnim> anims = {{"goal_1st", 3, 500}, {"minimap_my_pos", 2, 500}};
+    anims.insert(anims.end(), more.begin(), more.end());
+    for (const UiAnim& u : anims) {
+        fixtures::NriAnimation anim{u.name, {}};
+        for (int k = 0; k < u.frames; ++k) {
             fixtures::NriAnimFrame f;
-            f.value = 500;
+            f.value = u.ms;
             f.parts = {{0, 0, 0, 0}};
+            if (k == 0) f.tail = u.sound;
             anim.frames.push_back(f);
         }
         a.animations.push_back(anim);
@@ -132,13 +146,15 @@ inline void LoadTestUi(KSprite& ui) {
 }
 
 struct DisplayRace : racetest::Client {
-    explicit DisplayRace(std::vector<int> slots = {0, 1, 2}, int own = 1) : racetest::Client(slots, own) {
+    explicit DisplayRace(std::vector<int> slots = {0, 1, 2}, int own = 1, const char* map = "track01",
+                         const std::vector<UiAnim>& more = {})
+        : racetest::Client(slots, own, 7, map) {
         SoundDataDir();
         device.InitWith(std::make_unique<KAudioDriver>(plat::OpenNullAudio()));
         m.sound = std::make_unique<KSoundManager>();
         m.sound->Init(&device, m.resources.get());
         m.sound->SetBgmOn(1);
-        LoadTestUi(ui);
+        LoadTestUi(ui, more);
         m.uiArchive = &ui;
         m.itemArchive = &item;
         m.objectArchive = &ob;

@@ -43,20 +43,6 @@ KSprite* Archive(std::initializer_list<Anim> anims) {
     return s;
 }
 
-std::vector<u8> ItemRelay(u8 state, u32 frame, u8 item, u8 target, float x, float z, float h) {
-    ItemEvent e;
-    e.state = state;
-    e.frame = frame;
-    e.item = item;
-    e.target = target;
-    e.x = x;
-    e.z = z;
-    e.heading = h;
-    std::vector<u8> p(21);
-    WriteItemEvent(ByteWriter(p.data(), p.size()), e);
-    return p;
-}
-
 ItemEvent Sent(const SentFrame& f) {
     ItemEvent e;
     ReadItemEvent(ByteReader(f.payload.data(), f.payload.size()), &e);

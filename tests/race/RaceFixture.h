@@ -26,8 +26,8 @@
 
 namespace racetest {
 
-// The data directory holding "track01.vik" (the generated loop) and
-// "soccer01.vik" (the same ground as a soccer map).
+// The data directory holding "track01.vik" (the generated loop),
+// "soccer01.vik" and "battle01.vik" (the generated arena).
 inline const std::string& DataDir() {
     static const std::string dir = [] {
 #ifdef PD_BINARY_DIR
@@ -36,12 +36,9 @@ inline const std::string& DataDir() {
         std::string d = "/tmp/race-test-data-" + std::to_string(getpid());
 #endif
         plat::MakeDirectories(d + "/local/austr/map");
-        fixtures::VikMap track = fixtures::GeneratedTrack();
-        fixtures::WriteFile(d + "/local/austr/map/track01.vik", fixtures::VikFile(track));
-        track.gameMode = 1;
-        track.lines.push_back(track.lines.front());  // soccer maps carry two lines
-        for (int i = 0; i < 8; ++i) track.startPoints[i] = {100.0f * static_cast<float>(i), 500.0f};
-        fixtures::WriteFile(d + "/local/austr/map/soccer01.vik", fixtures::VikFile(track));
+        fixtures::WriteFile(d + "/local/austr/map/track01.vik", fixtures::VikFile(fixtures::GeneratedTrack()));
+        fixtures::WriteFile(d + "/local/austr/map/soccer01.vik", fixtures::VikFile(fixtures::GeneratedArena(true)));
+        fixtures::WriteFile(d + "/local/austr/map/battle01.vik", fixtures::VikFile(fixtures::GeneratedArena(false)));
         return d;
     }();
     // CTest runs every case in a process of its own, so each would leave its
@@ -142,6 +139,20 @@ inline std::vector<u8> U32s(std::initializer_list<u32> values) {
 inline std::vector<u8> CarState(const CarStateEvent& e) {
     std::vector<u8> p(30);
     WriteCarStateEvent(ByteWriter(p.data(), p.size()), e);
+    return p;
+}
+
+inline std::vector<u8> ItemRelay(u8 state, u32 frame, u8 item, u8 target, float x, float z, float heading) {
+    ItemEvent e;
+    e.state = state;
+    e.frame = frame;
+    e.item = item;
+    e.target = target;
+    e.x = x;
+    e.z = z;
+    e.heading = heading;
+    std::vector<u8> p(21);
+    WriteItemEvent(ByteWriter(p.data(), p.size()), e);
     return p;
 }
 
