@@ -23,7 +23,9 @@ namespace {
 
 // GCC's AVX-512 intrinsics start some results from an undefined register,
 // which its flow analysis takes for a use before a set.
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #define PD_VBMI __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
 
 // A table of 256 bytes in four registers.
