@@ -96,10 +96,9 @@ bool CClientApp::OnIdle(long) {
 }
 
 int CClientApp::Run() {
-    return plat::MainLoop().Run([this]() -> std::uint32_t {
-        OnIdle(0);
-        return 0;
-    });
+    // Between steps with nothing to draw the loop sleeps until the next step
+    // or event instead of spinning a core.
+    return plat::MainLoop().Run([this]() -> std::uint32_t { return manager_ ? manager_->Tick() : 0; });
 }
 
 int CClientApp::ExitInstance() {

@@ -46,7 +46,8 @@ public:
     bool InitInstance(const char* commandLine);
     // The main loop until the main window closes; returns its exit code.
     int Run();
-    // One idle pass: one tick; always asks for more idle time.
+    // One idle pass: one tick; always asks for more idle time. The main loop
+    // also waits for events as long as the tick allows.
     bool OnIdle(long count);
     int ExitInstance();
     // Start-up failed in a way that lets the loop run on until its box is

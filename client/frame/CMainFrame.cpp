@@ -135,6 +135,10 @@ void CMainFrame::SetPage(Page page) {
         d->ShowWindow(false);
     }
 
+    // On the pages whose keys go to their chat input, the key that moves the
+    // focus there types its character too.
+    plat::ui::TheDesktop().KeepTextInput(page == Page::Lobby || page == Page::ItemShop || page == Page::GameRoom);
+
     CFrameDialog* d = GetPage(page);
     switch (page) {
     case Page::Login:

@@ -202,7 +202,7 @@ u32 CClientManager::StepMs() const {
     return static_cast<u32>(40 + std::lround(static_cast<double>(stepAdjustment) * 1000.0));
 }
 
-void CClientManager::Tick() {
+u32 CClientManager::Tick() {
     const u32 step = StepMs();
     const u32 now = plat::NowMs();
     u32 last = LastStepTime();
@@ -214,7 +214,12 @@ void CClientManager::Tick() {
         if ((this->*update_)(dt) != 0) break;
         SetLastStepTime(last);
     }
-    if (active && render_) (this->*render_)(viewport);
+    if (active && render_) {
+        (this->*render_)(viewport);
+        return 0;
+    }
+    const u32 since = plat::NowMs() - LastStepTime();
+    return since >= step ? 0 : step - since;
 }
 
 void CClientManager::SetState(ClientState s) {

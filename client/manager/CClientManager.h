@@ -79,8 +79,12 @@ public:
     void InitSettings();
     // Every device in its fixed order; false after the failing device's box.
     bool CreateDevices();
-    // One pass of the main loop.
-    void Tick();
+    // One pass of the main loop: the steps that are due, then a frame of the
+    // state that draws one. Returns how long the loop may wait for events
+    // before the next pass: until the next step while nothing is drawn
+    // between steps (the lobby screens draw on their own events and timers),
+    // else 0.
+    u32 Tick();
     void SetState(ClientState state) override;
     bool ConnectGameServer() override;
     void SetActive(u8 active);

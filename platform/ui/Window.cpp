@@ -919,6 +919,8 @@ void Desktop::Reset() {
     tracking_ = {};
     forcedCommit_.clear();
     composing_.clear();
+    editWantsText_ = keepText_ = false;
+    textCaret_ = {};
     dragging_ = nullptr;
     painter_ = nullptr;
     frameDirty_ = true;

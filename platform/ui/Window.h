@@ -485,12 +485,22 @@ public:
     Window* KeyTarget() const;
     const std::vector<Window*>& TopLevels() const { return topLevels_; }  // bottom to top
 
-    // Text input (the input method) is wanted while an edit has the focus;
-    // the screen (Screen.h) passes the request on to the input device.
+    // Text input (the input method) is wanted while an edit has the focus,
+    // and, when the application keeps it, while keys may move the focus into
+    // an edit (a page whose keys go to its chat input): the key that moves
+    // the focus then still types its character there. The screen (Screen.h)
+    // passes the request on to the input device.
     using TextInputHook = std::function<void(bool active, const Rect& caretOnScreen)>;
     void SetTextInputHook(TextInputHook hook) { textInputHook_ = std::move(hook); }
     void RequestTextInput(bool active, const Rect& caretOnScreen = {}) {
-        if (textInputHook_) textInputHook_(active, caretOnScreen);
+        editWantsText_ = active;
+        if (active) textCaret_ = caretOnScreen;
+        ApplyTextInput();
+    }
+    void KeepTextInput(bool keep) {
+        if (keepText_ == keep) return;
+        keepText_ = keep;
+        ApplyTextInput();
     }
 
     // The cursor counter: the cursor shows while it is 0 or more. The screen
@@ -568,6 +578,12 @@ private:
     Painter painter_;
     ToolFilter toolFilter_ = nullptr;
     TextInputHook textInputHook_;
+    bool editWantsText_ = false;
+    bool keepText_ = false;
+    Rect textCaret_;
+    void ApplyTextInput() {
+        if (textInputHook_) textInputHook_(editWantsText_ || keepText_, textCaret_);
+    }
     std::function<void(bool)> cursorHook_;
     // A caption drag in progress.
     Window* dragging_ = nullptr;

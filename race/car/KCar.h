@@ -107,6 +107,9 @@ public:
     static void BonusFromStats(u8 stats, float* handling, float* accel);
 
 protected:
+    // What else of the stepped frame's record the step depends on, loaded
+    // before it (the race car depends on nothing but its own entry).
+    virtual void LoadFrame(const FrameRecord&) {}
     // The mover of this kind of car (the race car's here).
     virtual void Mover(CarFrameState* s, const KCarInfo* car, float dt, u8 ground);
     // The cornering drag in units/s per second (the arena cars' at the turn limit).

@@ -3,6 +3,7 @@
 #include "engine/graphics/KSprite.h"
 #include "engine/util/ScanKey.h"
 #include "race/car/CCarPhysics.h"
+#include "race/items/KBall_Soccer.h"
 #include "race/protocol/GameProtocol.h"
 #include "race/scene/CGameScene.h"
 
@@ -59,13 +60,25 @@ void KCar_Soccer::KickOffReset(u8 hasBall) {
     holdingBall_ = hasBall;
 }
 
+void KCar_Soccer::ApplyHolding(u8 holding) {
+    holdingBall_ = holding;
+    radius = holding ? kCarryRadius : kRadius;
+}
+
 void KCar_Soccer::SetHoldingBall(u8 holding) {
-    if (holding) {
-        radius = kCarryRadius;
-        holdingBall_ = holding;
-    } else {
-        sinceRelease_ = 0.0f;
-        radius = kRadius;
-        holdingBall_ = 0;
-    }
+    if (!holding) sinceRelease_ = 0.0f;
+    ApplyHolding(holding);
+}
+
+// Whether the car carried the ball in a frame is that frame's ball entry:
+// held, or shot or knocked loose by it in that frame (the ball's step lets go
+// after the cars'). A frame re-stepped after a late record so moves the car
+// with the ball as on every other client, whatever the flag is at present;
+// stepping the present frame leaves the flag as the ball's last step set it.
+// The release timer is left alone: only a real release restarts it.
+void KCar_Soccer::LoadFrame(const FrameRecord& f) {
+    const BallFrameState& b = f.ball;
+    const bool carried = b.holder == id_ && (b.state == KBall_Soccer::kHeld || b.state == KBall_Soccer::kShot ||
+                                             b.state == KBall_Soccer::kKnocked);
+    ApplyHolding(carried ? 1 : 0);
 }

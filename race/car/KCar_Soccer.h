@@ -40,10 +40,12 @@ public:
     void SetSinceRelease(float seconds) { sinceRelease_ = seconds; }
 
 protected:
+    void LoadFrame(const FrameRecord& f) override;
     void Mover(CarFrameState* s, const KCarInfo* car, float dt, u8 ground) override;
     float CornerDrag() const override { return holdingBall_ ? 800.0f : 700.0f; }
     // The side's palette over the player's colour.
     void ApplySidePalette();
+    void ApplyHolding(u8 holding);
 
     u8 holdingBall_ = 0;
     float sinceRelease_ = 1.0f;

@@ -42,6 +42,19 @@ TEST_F(ManagerFixture, ATick100MsAfterTheLastStepRunsTwoStepsAndKeeps20Ms) {
     EXPECT_EQ(in->steps.size(), 3u);
 }
 
+TEST_F(ManagerFixture, WithNothingToDrawBetweenStepsTheLoopMayWaitUntilTheNextStep) {
+    m.active = 1;
+    clock.Skip(50);  // one step, 10 ms ago
+    EXPECT_EQ(m.Tick(), 30u);
+    clock.Skip(30);
+    EXPECT_EQ(m.Tick(), 40u);
+    EXPECT_EQ(in->steps.size(), 2u);
+    // A state that draws a frame on every pass asks to be called again at once.
+    m.SetState(ClientState::Loading);
+    clock.Skip(10);
+    EXPECT_EQ(m.Tick(), 0u);
+}
+
 TEST_F(ManagerFixture, TheAdjustedStepIs38Or42Ms) {
     struct Case { float adjustment; u32 step; } cases[] = {{0.0f, 40}, {-0.002f, 38}, {0.002f, 42}};
     for (auto c : cases) {

@@ -5,7 +5,8 @@ clicks and keys from xdotool, against the scripted lobby server's demo world.
 After the login, a double click on the first channel row sends
 JoinChannelRequest with that channel and the current car (exact bytes) and
 the lobby shows; a double click on the locked room asks for its password
-(no JoinRoomRequest goes out); the help popup opens and Enter closes it; in
+(no JoinRoomRequest goes out); the help popup opens and Enter closes it; a
+line typed then (and after a click on the room list) is sent whole; in
 the options WHISPER OFF and OK send SetInviteRefusal 0, then
 SetWhisperRefusal 1; the make-room popup with the name "a&b" sends
 CreateRoomRequest with "a&&b". Pictures of the channel list, the lobby and
@@ -66,6 +67,17 @@ def run(c):
     time.sleep(0.4)
     c.keep("popup1", os.path.join(OUT, "help.bmp"))
     c.key("Return")
+
+    # Typing on the lobby goes to its chat input whatever had the focus (none
+    # after the popup closed, the room list after a click on it): the key
+    # that moves the focus there types its character too.
+    for before, line in ((None, "after help"), (ROOM_ROW(0), "after a click")):
+        if before:
+            c.click(before)
+        c.type(line)
+        c.key("Return")
+        wait(lambda: any(r["fields"]["text"] == line for r in c.requests("ChatRequest")),
+             "the line %r was not sent whole: %r" % (line, [r["fields"] for r in c.requests("ChatRequest")]))
 
     c.click(OPTIONS)
     wait(lambda: ["popup", "4"] in c.events("popup"), "no options popup")

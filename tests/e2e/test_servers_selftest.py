@@ -474,7 +474,49 @@ class GameServerTest(Fixture):
         c.expect("GameJoinResult")
         c.send("GameReady")
         self.answer(c, 18, b"")
-        self.answer(c, 22, h("00 00 02 64 00 01 0a 00 01 00"))
+        # Time ran out (end kind 1) at 0 : 0, a draw (winner 2).
+        self.answer(c, 22, h("01 02 02 64 00 01 0a 00 00 00"))
+
+    def match(self, scenario):
+        """Two clients of a match: slot 1 (team 1) and slot 2 (team 0)."""
+        server, a = self.start(scenario)
+        b = FrameClient(server.port, KEYS, self.requests, self.messages, key_index=CLIENT_KEY)
+        self.addCleanup(b.close)
+        for c, slot in ((a, 1), (b, 2)):
+            c.send("GameJoinRequest", channel=0, room=0, slot=slot)
+            self.assertEqual(c.expect("GameJoinResult"), {"result": 0})
+            c.send("GameReady")
+        for c in (a, b):
+            self.answer(c, 18, b"")
+        return a, b
+
+    def test_a_goal_is_announced_once_and_the_conceding_team_kicks_off(self):
+        a, b = self.match("race:mode=1,players=2,clock_ms=0,sync_ms=0,race_ms=1500,kick_off_ms=200")
+        a.send("GoalReport", frame=300, side=1, car=1)
+        b.send("GoalReport", frame=300, side=1, car=1)  # the same goal from the other client
+        for c in (a, b):
+            self.answer(c, 27, h("2c 01 00 00 01 01"))
+        for c in (a, b):
+            kick_off = c.expect("KickOff")
+            self.assertEqual(kick_off["car"], 2)  # team 0's first car
+        a.send("GoalReport", frame=kick_off["frame"] + 5, side=0, car=2)
+        for c in (a, b):
+            self.answer(c, 27, h("%02x %02x 00 00 00 02" % ((kick_off["frame"] + 5) & 0xFF, (kick_off["frame"] + 5) >> 8)))
+            self.assertEqual(c.expect("KickOff")["car"], 1)
+        # Time runs out at 1 : 1, a draw.
+        for c in (a, b):
+            self.answer(c, 22, h("01 02 02 64 00 01 0a 00 01 01"))
+
+    def test_a_battle_ends_a_second_after_a_team_is_out(self):
+        a, b = self.match("race:mode=2,players=2,clock_ms=0,sync_ms=0,race_ms=60000")
+        started = time.monotonic()
+        for _ in range(3):
+            a.send("BattleHitReport")
+        b.send("BattleHitReport")
+        # Team 1 (car 1) is out; team 0 keeps 2 of its energy and wins.
+        for c in (a, b):
+            self.answer(c, 22, h("00 00 02 64 00 01 0a 00 02 00"))
+        self.assertGreaterEqual(time.monotonic() - started, 0.9)
 
     def test_time_sync(self):
         _, c = self.start("race:clock_ms=0,sync_ms=100")

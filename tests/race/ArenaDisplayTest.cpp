@@ -192,7 +192,7 @@ TEST(SoccerDisplay, TheArrowTurnsHalfATurnASecond) {
     for (const Case& k : cases) {
         Match c(true, {{0, 0}, {1, 1}}, 0);
         c.TickTo(300);
-        // The own car at (0, -600), the ball at the centre: the target lies along +z.
+        // The own car on spot 0, behind the ball on the z axis: the target lies along +z.
         KUI_Soccer& ui = c.Soccer();
         ui.arrowAngle = k.from;
         int steps = 0;
@@ -219,7 +219,13 @@ TEST(SoccerDisplay, TheCarriersArrowGoalPostAndBallMarker) {
     EXPECT_EQ(Frames(c.Paint().Of("minimap_ball_pos")), std::vector<int>{1});
     c.SoccerCar(1)->SetHoldingBall(0);
 
+    // Car 0 takes the ball: the frame's ball entry names it held.
+    KBall_Soccer* ball = static_cast<KBall_Soccer*>(c.scene->FindObject(raceid::kBall));
+    ball->SetHolder(c.SoccerCar(0));
     c.SoccerCar(0)->SetHoldingBall(1);
+    BallFrameState& held = c.history->FindFrame(c.m.frameNumber)->ball;
+    held.state = KBall_Soccer::kHeld;
+    held.holder = 0;
     c.Tick();
     KUI_Soccer& ui = c.Soccer();
     EXPECT_STREQ(ui.arrowName, "soccer_arrow_blue");

@@ -74,6 +74,20 @@ struct Arena {
         c.Step();
     }
     void SetBall(const BallFrameState& b) { c.history->FindFrame(c.m.frameNumber)->ball = b; }
+    // The car carries the ball from the current frame on, as a relayed take
+    // leaves it: the frame's ball entry names it held (what the cars' steps
+    // read) and the ball follows it.
+    void Carry(u8 id) {
+        KCar_Soccer* car = Soccer(id);
+        Ball()->SetHolder(car);
+        car->SetHoldingBall(1);
+        BallFrameState b = BallNow();
+        b.state = KBall_Soccer::kHeld;
+        b.holder = id;
+        b.x = car->position[0];
+        b.z = car->position[2];
+        SetBall(b);
+    }
     BallFrameState BallNow() { return c.history->FindFrame(c.m.frameNumber)->ball; }
     std::vector<BallStateEvent> BallReports() const {
         std::vector<BallStateEvent> out;

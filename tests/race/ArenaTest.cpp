@@ -67,6 +67,31 @@ TEST(SoccerCar, TurnRateHeldAtThreeDegreesAndTheCorneringDragThere) {
     car->SetHoldingBall(0);
 }
 
+// A replay re-steps a carrier's frames with the ball of those frames, not
+// with the flag of the present: after a later release (the flag cleared), a
+// late record for an older frame moves the carrier again at the carrier's
+// 800 units/s, as the first pass did and as every other client does.
+TEST(SoccerCar, AReplayMovesTheCarrierWithTheBallOfItsFrames) {
+    Arena a(Mode::Soccer, {{0, 0}, {1, 1}}, 1);
+    a.Place(0, 800.0f, -600.0f, 0.0f, 0.0f, 1400.0f);
+    a.c.history->FindFrame(a.c.m.frameNumber)->car[0].input = 0x01;
+    a.Carry(0);
+    const u32 from = a.c.m.frameNumber;
+    std::vector<CarFrameState> first;
+    for (int i = 0; i < 6; ++i) {
+        a.c.Step();
+        first.push_back(a.c.history->FindFrame(a.c.m.frameNumber)->car[0]);
+    }
+    EXPECT_LE(std::sqrt(first.back().vx * first.back().vx + first.back().vz * first.back().vz), 800.0f);
+    a.Soccer(0)->SetHoldingBall(0);
+    a.c.scene->OnInputEvent(from, 0);
+    for (int i = 0; i < 6; ++i) {
+        const CarFrameState& again = a.c.history->FindFrame(from + 1 + i)->car[0];
+        EXPECT_EQ(+again.z, +first[i].z) << i;
+        EXPECT_EQ(+again.vz, +first[i].vz) << i;
+    }
+}
+
 TEST(SoccerCar, NoLapsInTheArenaAndTheSidesColours) {
     Arena a(Mode::Soccer, {{0, 0}, {1, 1}}, 0);
     KCar_Soccer* car = a.Soccer(0);
@@ -133,12 +158,12 @@ TEST(SoccerSweep, ACarriersContactKnocksTheBallAhead) {
     } cases[] = {{0, 108.0f}, {1, 84.0f}};
     for (const Case& k : cases) {
         Arena a(Mode::Soccer, {{0, 0}, {1, 1}}, 0);
-        a.Soccer(0)->SetHoldingBall(1);
         const u8 still = k.mover == 0 ? 1 : 0;
         const float heading = k.mover == 0 ? 0.0f : 3.14159265f;
         // 140 apart: the carrier (radius 72, at most 800 units/s) and the opponent meet within a step.
         a.Place(still, 800.0f, still == 0 ? 0.0f : 140.0f, still == 0 ? 0.5f : 0.0f, 0.0f, 0.0f);
         a.Place(k.mover, 800.0f, k.mover == 0 ? 0.0f : 140.0f, heading, 0.0f, k.mover == 0 ? 1400.0f : -1400.0f);
+        a.Carry(0);
         const CarFrameState carrier = a.c.history->FindFrame(a.c.m.frameNumber)->car[0];
         a.c.Step();
         // The first report is the mover's (the other car, pushed, may meet it
@@ -341,8 +366,7 @@ TEST(SoccerInput, ItemsAndTheShotFollowWhetherTheCarCarriesTheBall) {
     own->Slots().SetItem(0, 2);
     a.c.m.room.itemSet[0][0] = 1;
     a.c.m.room.itemSet[0][1] = 2;
-    a.Ball()->SetHolder(own);
-    own->SetHoldingBall(1);
+    a.Carry(0);
     u8 keys[256] = {};
     a.c.input->SetKeySource(keys);
     a.c.m.carStateReportOn = 1;
@@ -357,7 +381,11 @@ TEST(SoccerInput, ItemsAndTheShotFollowWhetherTheCarCarriesTheBall) {
     ASSERT_EQ(shots.size(), 1u);
     EXPECT_EQ(shots[0].state, KBall_Soccer::kShot);
     keys[CInputDevice::kC] = 0;
-    own->SetHoldingBall(0);  // the shot applied
+    // The shot applied: the ball rolls, still naming its holder.
+    BallFrameState rolling = a.BallNow();
+    rolling.state = KBall_Soccer::kShotRolling;
+    a.SetBall(rolling);
+    own->SetHoldingBall(0);
     a.Poll();
     keys[CInputDevice::kA] = 1;
     a.Poll();

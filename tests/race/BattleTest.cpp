@@ -182,8 +182,8 @@ TEST(ArenaItems, TheFirstPlaceMissileNeverChangesState) {
 TEST(ArenaItems, ASoccerMissileKnocksTheBallFromTheCarrier) {
     for (const u8 holding : {1, 0}) {
         Arena a(Mode::Soccer, {{0, 0}, {1, 1}}, 1, Items({KItem::kMissile}));
-        a.Soccer(0)->SetHoldingBall(holding);
         a.Place(0, 100.0f, 200.0f, 0.0f, 0.0f, 0.0f);
+        if (holding) a.Carry(0);
         const u8 id = raceid::ItemId(1, 0);
         a.c.Deliver(GameMessage::ItemEventRelay, ItemRelay(14, a.c.m.frameNumber, id, 255, 100.0f, -100.0f, 0.0f));
         for (int i = 0; i < 4; ++i) a.c.Step();

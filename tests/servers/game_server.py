@@ -111,8 +111,16 @@ class Race:
     report to every client of the race (the sender too), time sync, bot cars
     driven by scripted input streams, injected messages and the standings.
 
+    Soccer (mode=1) and battle (mode=2) are the server's matches: a goal
+    report is announced (GoalNotice) and kick_off_ms later the conceding
+    team's first car kicks off (KickOff); a battle hit costs the reporting
+    car one energy, and a team whose cars are all out loses. The standings
+    of a match carry the goals or the teams' energy; race_ms ends it as time
+    run out.
+
     Arguments (see README.md): mode, join, clock_ms, sync_ms, race_ms,
-    players, bots, bot_scripts, delay, inject, grant, seed, finish."""
+    players, bots, bot_scripts, delay, inject, grant, seed, finish, teams,
+    kick_off_ms."""
 
     def __init__(self, args):
         self.args = args
@@ -144,6 +152,9 @@ class Race:
             fields = part.split(":")
             if len(fields) == 3:
                 self.injects.append((int(fields[0], 0), int(fields[1], 0), fields[2]))
+        # teams=<car>:<team>+...: the match's teams (by default the car's parity).
+        self.teams = dict(parse_pairs(args.get("teams")))
+        self.kick_off_ms = int_arg(args, "kick_off_ms", 3000)
         self.lock = threading.Lock()
         self.reset()
 
@@ -153,6 +164,9 @@ class Race:
         self.clock_start = None
         self.finished = {}
         self.standings_sent = False
+        self.goals = [0, 0]
+        self.kick_off_due = False
+        self.energy = {}
 
     # -- the shared clock
     def server_ms(self):
@@ -220,7 +234,22 @@ class Race:
         ctx.send("TimeSync", frame=ms // FRAME_MS, time=ms)
         ctx.later(self.sync_ms, lambda: self.sync(ctx))
 
-    def standings(self):
+    def team_of(self, car):
+        return self.teams.get(car, car % 2)
+
+    def cars(self):
+        return sorted(set(self.clients.values()) | set(self.bots))
+
+    def points(self):
+        """Goals in soccer; in battle each team's energy left."""
+        if self.mode == 1:
+            return list(self.goals)
+        points = [0, 0]
+        for car in self.cars():
+            points[1 if self.team_of(car) else 0] += self.energy.get(car, 3)
+        return points
+
+    def standings(self, time_out=True):
         with self.lock:
             if self.standings_sent:
                 return
@@ -228,6 +257,7 @@ class Race:
             humans = sorted(self.clients.values())
             finished = dict(self.finish)
             finished.update(self.finished)
+            points = self.points()
         team = {"winner": 0, "win_experience": 2, "win_money": 100, "lose_experience": 1, "lose_money": 10}
         if self.mode == 0:
             cars = humans + [b for b in self.bots if b not in humans]
@@ -236,7 +266,9 @@ class Race:
                         "experience": 2 if finished.get(car) else 0} for car in cars]
             self.relay_now("RaceStandings", entries=entries, team=team)
         else:
-            self.relay_now("ArenaStandings", end_kind=0, team=team, score0=1, score1=0)
+            team["winner"] = 0 if points[0] > points[1] else 1 if points[1] > points[0] else 2
+            self.relay_now("ArenaStandings", end_kind=1 if time_out else 0, team=team,
+                           score0=max(0, min(255, points[0])), score1=max(0, min(255, points[1])))
 
     def relay_now(self, name, **fields):
         with self.lock:
@@ -266,7 +298,27 @@ class Race:
         self.relay("BallStateRelay", **req.fields)
 
     def on_GoalReport(self, ctx, req):
+        """One goal until the next kick-off: the goal notice, then the
+        conceding team's first car kicks off."""
+        side = req["side"]
+        with self.lock:
+            if self.kick_off_due or self.standings_sent:
+                return
+            if side in (0, 1):
+                self.goals[side] += 1
+            self.kick_off_due = True
+            conceding = [car for car in self.cars() if self.team_of(car) != side]
+            kicker = conceding[0] if conceding else 0
         self.relay("GoalNotice", **req.fields)
+        ctx.post(self.kick_off_ms, lambda: self.kick_off(kicker))
+
+    def kick_off(self, kicker):
+        with self.lock:
+            if self.standings_sent:
+                return
+            self.kick_off_due = False
+        ms = self.server_ms()
+        self.relay("KickOff", frame=ms // FRAME_MS, car=kicker, time=ms)
 
     def on_ItemHitReport(self, ctx, req):
         with self.lock:
@@ -285,7 +337,16 @@ class Race:
         pass
 
     def on_BattleHitReport(self, ctx, req):
-        pass
+        """The reporting car lost one energy; a team all out ends the battle."""
+        with self.lock:
+            car = self.clients.get(ctx)
+            if self.mode != 2 or car is None or self.standings_sent:
+                return
+            self.energy[car] = max(0, self.energy.get(car, 3) - 1)
+            team = self.team_of(car)
+            out = all(self.energy.get(c, 3) == 0 for c in self.cars() if self.team_of(c) == team)
+        if out:
+            ctx.post(1000, lambda: self.standings(time_out=False))
 
 
 SCENARIOS = {}

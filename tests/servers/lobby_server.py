@@ -76,6 +76,9 @@ class Lobby:
         self.seats = [n for n in args.get("seats", "").split("+") if n] or [self.nickname]
         self.bot_count = int_arg(args, "bots", 0)
         self.autorace = args.get("autorace", "0") != "0"
+        # mode=<game mode> of room 0: 1 soccer (map 11), 2 battle (map 21),
+        # team rooms where every member's team is its slot's parity.
+        self.game_mode = int_arg(args, "mode", 0)
         # items=<slot>:<type>.<type>+...: the item slots RaceStart gives a room slot.
         self.race_items = {}
         for part in (args.get("items") or "").split("+"):
@@ -123,9 +126,11 @@ class Lobby:
     def fill_channel(self, channel):
         self.rooms = {}
         for n in range(self.room_count):
+            mode = self.game_mode if n == 0 else 0
             self.rooms[n] = {"number": n, "name": "Room %d" % (n + 1), "players": 1, "maximum": 8,
-                             "password": "1234" if n == 1 else "", "state": 1, "no_item": 0, "game_mode": 0,
-                             "team_mode": 0, "item_set": lm.DEFAULT_ITEM_SET.hex(), "serial": n + 1, "map": 1}
+                             "password": "1234" if n == 1 else "", "state": 1, "no_item": 0, "game_mode": mode,
+                             "team_mode": 1 if mode else 0, "item_set": lm.DEFAULT_ITEM_SET.hex(), "serial": n + 1,
+                             "map": {1: 11, 2: 21}.get(mode, 1)}
         self.users = {self.own_number: {"number": self.own_number, "name": self.nickname,
                                         "experience": self.experience, "male": True, "busy": 0}}
         number = 0
@@ -251,7 +256,8 @@ class Lobby:
             return
         self.room = number
         self.slot = 1 + (self.seats.index(self.nickname) if self.nickname in self.seats else 0)
-        self.team = 0
+        # Every client of a team room sees the same teams: the slots' parity.
+        self.team = self.slot % 2 if room["team_mode"] else 0
         self.state = 1
         self.master = 0
         self.members = {0: self.other_member(0, "host%d" % (number + 1))}
