@@ -75,9 +75,12 @@ void KCar_Soccer::SetHoldingBall(u8 holding) {
 // after the cars'). A frame re-stepped after a late record so moves the car
 // with the ball as on every other client, whatever the flag is at present;
 // stepping the present frame leaves the flag as the ball's last step set it.
-// The release timer is left alone: only a real release restarts it.
+// A ball in the goal names its last holder whether it was carried in or shot,
+// so there the flag stays as it is (until the kick-off sets it). The release
+// timer is left alone: only a real release restarts it.
 void KCar_Soccer::LoadFrame(const FrameRecord& f) {
     const BallFrameState& b = f.ball;
+    if (b.state == KBall_Soccer::kGoal) return;
     const bool carried = b.holder == id_ && (b.state == KBall_Soccer::kHeld || b.state == KBall_Soccer::kShot ||
                                              b.state == KBall_Soccer::kKnocked);
     ApplyHolding(carried ? 1 : 0);

@@ -3,7 +3,9 @@
 // (KCar.h) that can carry the ball. It keeps whether it holds the ball and
 // the seconds since it last lost or gave it up; the ball's step sets both
 // (SetHoldingBall, when a relayed take, shot or knock is applied), the
-// kick-off sets the flag (KickOffReset). Its collision radius is 72 while it
+// kick-off sets the flag (KickOffReset), and each step of a frame takes the
+// flag from that frame's ball entry (LoadFrame), so a replay agrees with the
+// first pass on every client. Its collision radius is 72 while it
 // holds the ball and 48 once it lets go; it is drawn in its side's colours
 // (palette 5 for team 0, 6 for the other) and moves with the soccer mover,
 // 40 % of its top speed with the ball, 70 % without.

@@ -131,6 +131,12 @@ protected:
     static int CountdownSecond(u32 frame);
 
     void UpdateChatInput(float dt);
+    // One step of the end banner, played once; at its end (or when the
+    // archive lacks it, so the race still ends) the results follow and the
+    // banner keeps its last frame.
+    void StepEndBanner(const char* banner, float dt);
+    // LeaveRace, once, from the first update after seconds since the standings.
+    void LeaveOnceAfter(float seconds);
     void UpdateLapNotice(float dt);
     void UpdateReverseWarning(float dt);
     void DrawLapPanel(IHudCanvas& c);

@@ -62,6 +62,29 @@ void KUI::DrawSignal(IHudCanvas& c) {
 
 // ---- the finish ----
 
+void KUI::StepEndBanner(const char* banner, float dt) {
+    const int last = bannerFrame;
+    switch (StepAnimation(uiSprites_, banner, bannerClock, bannerFrame, dt, false)) {
+    case Step::Running: break;
+    case Step::Ended:
+        bannerFrame = last;
+        bannerClock = 0.0f;
+        resultShown = 1;
+        break;
+    case Step::Missing:
+        bannerClock = 0.0f;
+        resultShown = 1;
+        break;
+    }
+}
+
+void KUI::LeaveOnceAfter(float seconds) {
+    if (finishClock > seconds && !leaveSent) {
+        scene_->Ctx().SendToGame(ToByte(GameRequest::LeaveRace), nullptr, 0);
+        leaveSent = 1;
+    }
+}
+
 void KUI::UpdateFinish(float dt) {
     if (!scene_->resultsReceived) return;
     finishClock += dt;
@@ -76,28 +99,10 @@ void KUI::UpdateFinish(float dt) {
             else
                 scene_->Ctx().PlayEffect("ui_fail", "ui_fail.wav", 0, 1.0f);
         }
-        const char* banner = BannerOf(place, scene_->countedResults);
-        const int last = bannerFrame;
-        // A banner the archive lacks counts as played, so the race still ends.
-        switch (StepAnimation(uiSprites_, banner, bannerClock, bannerFrame, dt, false)) {
-        case Step::Running: break;
-        case Step::Ended:
-            bannerFrame = last;
-            bannerClock = 0.0f;
-            resultShown = 1;
-            break;
-        case Step::Missing:
-            bannerClock = 0.0f;
-            resultShown = 1;
-            break;
-        }
+        StepEndBanner(BannerOf(place, scene_->countedResults), dt);
         return;
     }
-    const float leaveAfter = m.room.teamMode ? 18.0f : 12.0f;
-    if (finishClock > leaveAfter && !leaveSent) {
-        scene_->Ctx().SendToGame(ToByte(GameRequest::LeaveRace), nullptr, 0);
-        leaveSent = 1;
-    }
+    LeaveOnceAfter(m.room.teamMode ? 18.0f : 12.0f);
 }
 
 void KUI::DrawResult(IHudCanvas& c) {

@@ -2,7 +2,6 @@
 
 #include "client/manager/CClientManager.h"
 #include "race/display/HudCanvas.h"
-#include "race/protocol/GameProtocol.h"
 #include "race/scene/CGameScene.h"
 
 #include <cstdio>
@@ -46,27 +45,10 @@ void KUI_Match::UpdateFinish(float dt) {
     finishClock += dt;
     if (!resultShown) {
         if (bannerFrame == 0) scene_->Ctx().PlayEffect("soccer_finish", "soccer_finish.wav", 0, 1.0f);
-        const int last = bannerFrame;
-        // The step moves the banner's clock. A banner the archive lacks counts
-        // as played, so the match still ends.
-        switch (StepAnimation(uiSprites_, EndBanner(), bannerClock, bannerFrame, dt, false)) {
-        case Step::Running: break;
-        case Step::Ended:
-            bannerFrame = last;
-            bannerClock = 0.0f;
-            resultShown = 1;
-            break;
-        case Step::Missing:
-            bannerClock = 0.0f;
-            resultShown = 1;
-            break;
-        }
+        StepEndBanner(EndBanner(), dt);
         return;
     }
-    if (finishClock > kLeaveAfter && !leaveSent) {
-        scene_->Ctx().SendToGame(ToByte(GameRequest::LeaveRace), nullptr, 0);
-        leaveSent = 1;
-    }
+    LeaveOnceAfter(kLeaveAfter);
 }
 
 void KUI_Match::DrawResult(IHudCanvas& c) {
