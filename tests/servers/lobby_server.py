@@ -44,7 +44,10 @@ class Lobby:
         self.cars = list_arg(args, "cars", [1, 2])
         self.colour = int_arg(args, "colour", 0)
         self.car = int_arg(args, "car", self.cars[0] if self.cars else 0)
-        self.part_types = list_arg(args, "part_types", [1, 2, 3])
+        # With the default cars 1 and 2 the records give car 1 the spoiler and
+        # the wheel and car 2 the light: parts their own parts files list, so
+        # the garage shows every part owned.
+        self.part_types = list_arg(args, "part_types", [1, 3, 2])
         self.parts = int_arg(args, "parts", 3)
         self.emoticon_ids = list_arg(args, "emoticon_ids", [])
         self.emoticons = int_arg(args, "emoticons", 2)
