@@ -3,13 +3,16 @@
 scripted lobby server in its demo mode (a login, a few channels, rooms and
 users).
 
-    demo.py [race | first-car] [client arguments...]
+    demo.py [race | soccer | battle | first-car] [client arguments...]
 
 With "race", the scripted game server runs a race too, and the lobby server
 plays the way into a room with the host and two bot cars and starts it: the
 player drives on the generated track with the arrow keys (Z and X also
 throttle and brake) against the three cars the game server drives from
 scripted inputs; the lobby's race end comes four minutes after the start.
+"soccer" and "battle" play a match on the generated arena the same way, in
+a team room: the game server announces goals and kicks off again, counts
+battle hits and ends the match after its three minutes.
 
 With "first-car", the player owns no car yet: the login leads to the
 first-car page, and the chosen car to the channel list.
@@ -35,6 +38,15 @@ from testclient import ServerProcess  # noqa: E402
 
 TICKET = "DEMO-TICKET"
 
+# The game server's and the lobby's scenarios of each race-like demo. A match
+# lasts its 180 s after the 9-s countdown; battle item boxes grant bombs,
+# missiles and dung in turn.
+RACES = {
+    "race": ("race:bots=0+2+3,sync_ms=1000", "race-demo:bots=2,items=1:2.5.131.132"),
+    "soccer": ("race:mode=1,bots=0+2+3,sync_ms=1000,race_ms=189000", "race-demo:bots=2,mode=1"),
+    "battle": ("race:mode=2,bots=0+2+3,sync_ms=1000,race_ms=189000,grant=1+2+128", "race-demo:bots=2,mode=2"),
+}
+
 
 def read_trace(path):
     if not os.path.exists(path):
@@ -55,7 +67,7 @@ def main():
     if os.path.exists(trace):
         os.remove(trace)
     argv = sys.argv[1:]
-    race = bool(argv) and argv[0] == "race"
+    race = RACES.get(argv[0]) if argv else None
     first_car = bool(argv) and argv[0] == "first-car"
     if race or first_car:
         argv = argv[1:]
@@ -65,11 +77,11 @@ def main():
     # also drives the bots. first-car: a new player, whose empty car list
     # leads to the first-car page.
     game = ServerProcess("game_server.py", ["--ini", ini, "--scenario",
-                                            "race:bots=0+2+3,sync_ms=1000" if race else "race",
+                                            race[0] if race else "race",
                                             "--log", os.path.join(SHOTS, "game.log")])
     servers.append(game)
     print("demo: scripted game server on 127.0.0.1:%d" % game.port)
-    scenario = "race-demo:bots=2,items=1:2.5.131.132" if race else "demo:cars=" if first_car else "demo"
+    scenario = race[1] if race else "demo:cars=" if first_car else "demo"
     lobby_args = ["--ini", ini, "--scenario", scenario, "--game-port", str(game.port),
                   "--log", os.path.join(SHOTS, "lobby.log")]
     server = ServerProcess("lobby_server.py", lobby_args)
