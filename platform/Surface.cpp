@@ -534,30 +534,49 @@ void PairRows(Surface& dst, const Rect& vis, int x, int y, const u8* pixels, int
 
 }  // namespace
 
+bool Transfer8Cache::FormAvailable(Form form) { return form == Form::Pairs || PaletteRowsAvailable(); }
+
+bool Transfer8Cache::UseForm(Form form) {
+    if (!FormAvailable(form)) return false;
+    form_ = form;
+    valid_ = false;
+    return true;
+}
+
 void Transfer8Cache::Draw(Surface& dst, int x, int y, const u8* pixels, int width, int height, int stride,
                           bool bottomUp, const Palette256& palette, const std::optional<Rect>& clip) {
     if (!dst.Valid() || !pixels || width < 1 || height < 1 || stride < width) return;
     Rect vis = Rect::FromSize(x, y, width, height).Intersect(ClipOf(dst, clip));
     if (vis.IsEmpty()) return;
     const PixelFormat f = dst.Format();
+    u32* table = table_;
     if (!valid_ || f != format_ || std::memcmp(palette.colour, palette_.colour, sizeof palette_.colour) != 0) {
         palette_ = palette;
         format_ = f;
-        u32 table[256];
         for (int i = 0; i < 256; ++i) table[i] = ColorToPixel(f, palette.colour[i]);
-        pairs_.resize(65536);
-        // Little-endian: the first index is the low byte and the first pixel the low half.
-        const int shift = f == PixelFormat::Xrgb8888 ? 32 : 16;
-        for (u32 b = 0; b < 256; ++b)
-            for (u32 a = 0; a < 256; ++a) pairs_[a | b << 8] = table[a] | static_cast<u64>(table[b]) << shift;
+        if (form_ == Form::Permutes) {
+            rows_.Build(BytesPerPixel(f), table, 0);
+        } else {
+            pairs_.resize(65536);
+            // Little-endian: the first index is the low byte and the first pixel the low half.
+            const int shift = f == PixelFormat::Xrgb8888 ? 32 : 16;
+            for (u32 b = 0; b < 256; ++b)
+                for (u32 a = 0; a < 256; ++a) pairs_[a | b << 8] = table[a] | static_cast<u64>(table[b]) << shift;
+        }
         valid_ = true;
     }
-    u32 table[256];
-    for (int i = 0; i < 256; ++i) table[i] = static_cast<u32>(pairs_[static_cast<std::size_t>(i)] & (f == PixelFormat::Xrgb8888 ? 0xFFFFFFFFu : 0xFFFFu));
-    if (f == PixelFormat::Xrgb8888)
+    if (form_ == Form::Permutes) {
+        const int bytes = BytesPerPixel(f);
+        for (int j = vis.top; j < vis.bottom; ++j) {
+            const int row = j - y;
+            const u8* s = pixels + static_cast<std::size_t>(bottomUp ? height - 1 - row : row) * stride + (vis.left - x);
+            PaletteRow(dst.Row(j) + static_cast<std::size_t>(vis.left) * bytes, s, vis.Width(), rows_);
+        }
+    } else if (f == PixelFormat::Xrgb8888) {
         PairRows<u32>(dst, vis, x, y, pixels, height, stride, bottomUp, pairs_.data(), table);
-    else
+    } else {
         PairRows<u16>(dst, vis, x, y, pixels, height, stride, bottomUp, pairs_.data(), table);
+    }
 }
 
 }  // namespace plat

@@ -24,8 +24,11 @@
 //    and to an optional clip rectangle in destination coordinates.
 //  - Nothing here locks or waits: surfaces are plain memory, main thread only.
 #include "platform/Geometry.h"
+#include "platform/PaletteRows.h"
 #include "platform/Types.h"
 
+#include <cstddef>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -107,7 +110,20 @@ private:
     PixelFormat format_ = PixelFormat::Xrgb8888;
     bool hasKey_ = false;
     u32 key_ = 0;
-    std::vector<u8> data_;
+    // Pixels start on a cache line, so that whole-vector rows of a 640-pixel
+    // surface are whole lines.
+    template <class T>
+    struct LineAligned {
+        using value_type = T;
+        static constexpr std::align_val_t kAlign{64};
+        LineAligned() = default;
+        template <class U>
+        LineAligned(const LineAligned<U>&) {}
+        T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlign)); }
+        void deallocate(T* p, std::size_t) { ::operator delete(p, kAlign); }
+        bool operator==(const LineAligned&) const { return true; }
+    };
+    std::vector<u8, LineAligned<u8>> data_;
     struct {
         bool valid = false;
         std::vector<u32> rowStart;  // height + 1 offsets into spans
@@ -191,19 +207,30 @@ void Transfer8(Surface& dst, int x, int y, const u8* pixels, int width, int heig
 
 // Transfer8 (mode Copy) for an image drawn every frame through a palette that
 // seldom changes (the race ground): the palette is turned into display
-// pixels for every pair of indices once, and again only when the palette or
-// the destination's format changes, so that each pair of source pixels costs
-// one lookup. Draws exactly what Transfer8 draws.
+// pixels once, and again only when the palette or the destination's format
+// changes. Two forms: byte permutes of the table held in registers
+// (PaletteRows.h), where the processor has them, else one lookup for every
+// pair of source pixels in a table of all pairs. Both draw exactly what
+// Transfer8 draws.
 class Transfer8Cache {
 public:
+    enum class Form { Pairs, Permutes };
+    static bool FormAvailable(Form form);
+    // The form Draw uses (the best one the processor has, unless set); false
+    // when the processor lacks it.
+    bool UseForm(Form form);
+
     void Draw(Surface& dst, int x, int y, const u8* pixels, int width, int height, int stride, bool bottomUp,
               const Palette256& palette, const std::optional<Rect>& clip = std::nullopt);
 
 private:
+    Form form_ = FormAvailable(Form::Permutes) ? Form::Permutes : Form::Pairs;
     bool valid_ = false;
     PixelFormat format_ = PixelFormat::Xrgb8888;
     Palette256 palette_;
+    u32 table_[256] = {};     // the raw pixel of each index
     std::vector<u64> pairs_;  // index a | b << 8: pixel a, then pixel b, as the destination holds them
+    PaletteRowTable rows_;
 };
 
 }  // namespace plat

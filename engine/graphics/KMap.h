@@ -168,4 +168,14 @@ private:
     // made by Load when there is a renderer.
     std::unique_ptr<plat::Surface> layers_[3];
     std::unique_ptr<plat::Surface> minimapSurface_;
+    // The sky palette the layers were made with: the sky is drawn from the
+    // backdrops' indices through it where the renderer can.
+    plat::Palette256 skyColours_;
+    // Per layer and row: plat::WrappedLayer8's row kinds, from the surface's
+    // key runs.
+    std::vector<u8> skyRows_[3];
+    // The layers with each row's first kSkyRepeat columns repeated after it,
+    // so that the 640 columns shown are one run whatever the scroll.
+    static constexpr int kSkyRepeat = 640;
+    std::vector<u8> skyWide_[3];
 };

@@ -7,6 +7,7 @@
 #include "engine/graphics/KViewport.h"
 #include "engine/info/KZip.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -66,10 +67,26 @@ bool KMap::LoadScenery(const char* spriteDir) {
 bool KMap::MakeSurfaces() {
     if (!renderer_) return true;
     const int widths[3] = {kFarWidth, kMiddleWidth, kNearWidth};
+    skyColours_ = plat::Palette256::FromRgb(skyPalette);
     for (int i = 0; i < 3; ++i) {
         layers_[i] = renderer_->CreateSurface(widths[i], kBackdropHeight, 1, 0);
         // The widths are multiples of 4: the rows are already the padded form.
         if (layers_[i]) renderer_->UploadImage(layers_[i].get(), backdrops_[i].data(), skyPalette, widths[i], kBackdropHeight);
+        const std::size_t wide = static_cast<std::size_t>(widths[i]) + kSkyRepeat;
+        skyWide_[i].resize(wide * kBackdropHeight);
+        for (int y = 0; y < kBackdropHeight; ++y) {
+            const u8* row = backdrops_[i].data() + static_cast<std::size_t>(y) * widths[i];
+            u8* to = skyWide_[i].data() + y * wide;
+            for (std::size_t x = 0; x < wide; x += static_cast<std::size_t>(widths[i]))
+                std::memcpy(to + x, row, std::min<std::size_t>(static_cast<std::size_t>(widths[i]), wide - x));
+        }
+        skyRows_[i].assign(kBackdropHeight, plat::WrappedLayer8::kMixed);
+        if (!layers_[i] || !layers_[i]->HasKeyRuns()) continue;
+        for (int y = 0; y < kBackdropHeight; ++y) {
+            const plat::Surface::KeySpan *b = layers_[i]->KeySpansBegin(y), *e = layers_[i]->KeySpansEnd(y);
+            if (b == e) skyRows_[i][y] = plat::WrappedLayer8::kAllKey;
+            else if (e - b == 1 && !b->mixed && b->begin == 0 && b->end == widths[i]) skyRows_[i][y] = plat::WrappedLayer8::kAllShown;
+        }
     }
     minimapSurface_ = renderer_->CreateSurface(kMinimapSize, kMinimapSize, 1, 0);
     if (minimapSurface_)
@@ -81,6 +98,18 @@ void KMap::DrawBackdrop(KViewport* viewport) {
     if (!viewport) return;
     const int s = BackdropScroll(viewport->heading);
     backdropScroll = s;
+    // The layers in one pass from their indices, which draws what the keyed
+    // blits below draw; the blits where the renderer cannot.
+    plat::WrappedLayer8 sky[3];
+    const int widths[3] = {kFarWidth, kMiddleWidth, kNearWidth};
+    const int scrolls[3] = {s / 2, s, (2 * s) % 640};
+    int count = 0;
+    for (int i = 0; i < 3; ++i) {
+        // A layer without its surface was never drawn by the blits either.
+        if (!layers_[i]) continue;
+        sky[count++] = {skyWide_[i].data(), widths[i], widths[i] + kSkyRepeat, scrolls[i], kSkyRepeat, skyRows_[i].data()};
+    }
+    if (count > 0 && viewport->DrawLayers(0, 0, 640, kBackdropHeight, sky, count, skyColours_, 0x000000)) return;
     // Columns [from, to) of a layer at screen x.
     auto part = [viewport](const plat::Surface* layer, int from, int to, int x) {
         if (!layer || to <= from) return;

@@ -167,6 +167,11 @@ bool KRenderer::BltFast(const plat::Surface* surface, int width, int height, int
     return true;
 }
 
+bool KRenderer::DrawLayers(int x, int y, int width, int height, const plat::WrappedLayer8* layers, int count,
+                           const plat::Palette256& palette, u32 keyColour) {
+    return ready_ && layers_.Draw(renderTarget_, x, y, width, height, layers, count, palette, keyColour);
+}
+
 void KRenderer::FillRect(const int rect[4], u32 colour) {
     if (!ready_) return;
     // 639 and 479, not 640 and 480: the last column and row are never filled.

@@ -13,6 +13,7 @@
 // Main thread only.
 #include "platform/Surface.h"
 #include "platform/Text.h"
+#include "platform/WrappedLayers8.h"
 #include "platform/Types.h"
 
 #include <memory>
@@ -60,6 +61,11 @@ public:
     bool Blt(const plat::Surface* surface, const int src[4], const int dst[4], u8 mirror);
     bool BltFast(const plat::Surface* surface, int width, int height, int x, int y, u8 colourKeyed);
     void FillRect(const int rect[4], u32 colour);
+    // 8-bit layers over one another (plat::WrappedLayers8), drawn as keyed
+    // blits of surfaces made from them by UploadImage would draw them; false
+    // (nothing drawn) where it cannot, and the caller blits the surfaces.
+    bool DrawLayers(int x, int y, int width, int height, const plat::WrappedLayer8* layers, int count,
+                    const plat::Palette256& palette, u32 keyColour);
     void DrawLine(int x1, int y1, int x2, int y2, u32 colour);
 
     void BlitGround();
@@ -118,6 +124,7 @@ private:
     std::string title_;
     u8 groundColors_[1024];
     plat::Transfer8Cache groundTransfer_;
+    plat::WrappedLayers8 layers_;
     std::vector<u8> ground_;
     std::vector<u8> groundTexture_;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -24,6 +25,26 @@ float Div(float a, float b) {
 }
 
 int Trunc(float v) { return static_cast<int>(Sat(v)); }
+
+// Sat and Div four lanes at a time: each lane gives exactly what the scalar
+// form gives (the same IEEE operations in the same order; nothing else).
+typedef float F4 __attribute__((vector_size(16)));
+typedef int32_t I4 __attribute__((vector_size(16)));
+
+inline F4 Splat(float v) { return F4{v, v, v, v}; }
+
+inline F4 Sat(F4 v) {
+    const F4 s = Splat(kSaturate), zero = Splat(0.0f);
+    const F4 clamped = v > s ? s : (v < -s ? -s : v);
+    return v != v ? zero : clamped;
+}
+
+inline F4 Div(F4 a, F4 b) {
+    const F4 s = Splat(kSaturate), zero = Splat(0.0f);
+    const I4 byZero = (b == zero) | (b != b);
+    const F4 bySign = a > zero ? s : (a < zero ? -s : zero);
+    return byZero ? bySign : Sat(a / b);
+}
 
 void Multiply(const float a[16], const float b[16], float out[16]) {
     for (int i = 0; i < 4; ++i)
@@ -186,6 +207,66 @@ void KViewport::ClassifyVertex(KProjectedVertex& v) const {
     v.clip = Flags(v, kClipLeft);
 }
 
+void KViewport::ProjectVertex(const float vertex[3], KProjectedVertex& p) const {
+    float v[4];
+    Transform(vertex, projection, v);
+    // Field by field: a whole default record copied in stalls on the store
+    // of its colour.
+    p.x = p.y = p.depth = p.invZ = 0.0f;
+    p.colour = 0xFFFFFFFFu;
+    p.u = p.v = p.s = p.t = 0.0f;
+    p.X = Div(v[0], v[3]);
+    p.Y = Div(v[1], v[3]);
+    p.Z = Div(v[2], v[3]);
+    p.clip = 0;
+    ClassifyVertex(p);
+}
+
+void KViewport::ProjectVertices(const float vertices[][3], int count, KProjectedVertex* out) const {
+    const float* m = projection;
+    const F4 zero = Splat(0.0f);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const float(*p)[3] = vertices + i;
+        const F4 p0 = {p[0][0], p[1][0], p[2][0], p[3][0]};
+        const F4 p1 = {p[0][1], p[1][1], p[2][1], p[3][1]};
+        const F4 p2 = {p[0][2], p[1][2], p[2][2], p[3][2]};
+        F4 o[4];
+        for (int j = 0; j < 4; ++j) o[j] = p0 * Splat(m[j]) + p1 * Splat(m[4 + j]) + p2 * Splat(m[8 + j]) + Splat(m[12 + j]);
+        const F4 X = Div(o[0], o[3]), Y = Div(o[1], o[3]), Z = Div(o[2], o[3]);
+        // ClassifyVertex: behind the near plane (or NaN), beyond the far one,
+        // else projected and flagged by the first screen edge it is past.
+        const I4 nearSide = (Z != Z) | (Z < Splat(near_));
+        const I4 farSide = ~nearSide & (Z >= Splat(far_));
+        const I4 shown = ~(nearSide | farSide);
+        const F4 invZ = Splat(1.0f) / Z;
+        const F4 x = Sat(X / Z + Splat(320.0f)), y = Sat(Y / Z + Splat(240.0f));
+        const F4 depth = Splat(q_) - Splat(qNear_) * invZ;
+        const I4 edge = x < zero ? I4{kClipLeft, kClipLeft, kClipLeft, kClipLeft}
+                        : x >= Splat(640.0f) ? I4{kClipRight, kClipRight, kClipRight, kClipRight}
+                        : y < zero ? I4{kClipBelow, kClipBelow, kClipBelow, kClipBelow}
+                        : y >= Splat(480.0f) ? I4{kClipAbove, kClipAbove, kClipAbove, kClipAbove}
+                        : I4{0, 0, 0, 0};
+        const I4 clip = nearSide ? I4{kClipNear, kClipNear, kClipNear, kClipNear}
+                        : farSide ? I4{kClipFar, kClipFar, kClipFar, kClipFar} : edge;
+        const F4 sx = shown ? x : zero, sy = shown ? y : zero, sd = shown ? depth : zero, si = shown ? invZ : zero;
+        for (int k = 0; k < 4; ++k) {
+            KProjectedVertex& v = out[i + k];
+            v.x = sx[k];
+            v.y = sy[k];
+            v.depth = sd[k];
+            v.invZ = si[k];
+            v.colour = 0xFFFFFFFFu;
+            v.u = v.v = v.s = v.t = 0.0f;
+            v.X = X[k];
+            v.Y = Y[k];
+            v.Z = Z[k];
+            v.clip = static_cast<u8>(clip[k]);
+        }
+    }
+    for (; i < count; ++i) ProjectVertex(vertices[i], out[i]);
+}
+
 KProjectedVertex* KViewport::Cross(const KProjectedVertex& a, const KProjectedVertex& b, u8 boundary, u32 mode) {
     // a is inside, b outside: the crossing is always computed from the inside
     // end, so an edge shared by two triangles is cut at the same point.
@@ -300,29 +381,7 @@ void KViewport::DrawGeometry(const float vertices[][3], int vertexCount, const u
         projected_ = new KProjectedVertex[vertexCount];
         projectedCapacity_ = vertexCount;
     }
-    for (int base = 0; base < vertexCount; base += kBatch) {
-        int count = std::min(kBatch, vertexCount - base);
-        for (int i = 0; i < count; ++i) {
-            float v[4];
-            Transform(vertices[base + i], projection, v);
-            scratch_[i][0] = Div(v[0], v[3]);
-            scratch_[i][1] = Div(v[1], v[3]);
-            scratch_[i][2] = Div(v[2], v[3]);
-        }
-        for (int i = 0; i < count; ++i) {
-            // Field by field: a whole default record copied in stalls on the
-            // store of its colour.
-            KProjectedVertex& p = projected_[base + i];
-            p.x = p.y = p.depth = p.invZ = 0.0f;
-            p.colour = 0xFFFFFFFFu;
-            p.u = p.v = p.s = p.t = 0.0f;
-            p.X = scratch_[i][0];
-            p.Y = scratch_[i][1];
-            p.Z = scratch_[i][2];
-            p.clip = 0;
-            ClassifyVertex(p);
-        }
-    }
+    ProjectVertices(vertices, vertexCount, projected_);
     // Whole triangles only: a trailing partial triple is never read past.
     const int triangles = indexCount / 3;
     const bool clipping = !(geometryMode & kNoClip);

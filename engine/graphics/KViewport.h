@@ -13,6 +13,7 @@
 // never a division by zero or an out-of-range float-to-int conversion.
 #include "engine/graphics/KGroundFill.h"
 #include "engine/graphics/KSpriteTarget.h"
+#include "platform/WrappedLayers8.h"
 #include "platform/Types.h"
 
 class KRenderer;
@@ -23,7 +24,6 @@ struct KCarInfo;
 class KViewport : public KSpriteTarget {
 public:
     static constexpr int kQueueSize = 100;
-    static constexpr int kBatch = 256;
     static constexpr int kRing = 64;
     static constexpr int kMaxPolygon = 32;  // clipper output: a clipped triangle has at most 9
     // Clip flags of a projected vertex; only the first failing test is kept.
@@ -66,6 +66,9 @@ public:
     bool Blt(const plat::Surface* surface, const int src[4], const int dst[4], u8 mirror) override;
     bool BltFast(const plat::Surface* surface, int width, int height, int x, int y, u8 colourKeyed) override;
     void FillRect(const int rect[4], u32 colour) override;
+    // KRenderer::DrawLayers.
+    bool DrawLayers(int x, int y, int width, int height, const plat::WrappedLayer8* layers, int count,
+                    const plat::Palette256& palette, u32 keyColour);
     bool SetWindowed(u8 windowed);
     void ClearGround();
     void BlitGround();
@@ -77,6 +80,10 @@ public:
     void DrawGeometry(const float vertices[][3], int vertexCount, const u16 indices[], int indexCount,
                       const float uvs[][2], const u16 uvIndices[], int uvCount, u32 mode);
     void ClassifyVertex(KProjectedVertex& vertex) const;
+    // A world vertex through the projection, saturated, then classified;
+    // ProjectVertices does the same for many at once (four at a time).
+    void ProjectVertex(const float vertex[3], KProjectedVertex& out) const;
+    void ProjectVertices(const float vertices[][3], int count, KProjectedVertex* out) const;
     // A null-terminated list of vertex pointers in; the clipped list (valid
     // until the next call) or null when nothing remains.
     KProjectedVertex** ClipPolygon(KProjectedVertex* const* polygon, u32 mode, int minimum);
@@ -117,7 +124,6 @@ private:
     KDrawItem queue_[kQueueSize];
     int queueCount_ = 0;
 
-    float scratch_[kBatch][3] = {};
     KProjectedVertex* projected_ = nullptr;
     int projectedCapacity_ = 0;
     KProjectedVertex ring_[kRing];

@@ -46,6 +46,11 @@ void KViewport::FillRect(const int rect[4], u32 colour) {
     if (renderer_) renderer_->FillRect(rect, colour);
 }
 
+bool KViewport::DrawLayers(int x, int y, int width, int height, const plat::WrappedLayer8* layers, int count,
+                           const plat::Palette256& palette, u32 keyColour) {
+    return renderer_ ? renderer_->DrawLayers(x, y, width, height, layers, count, palette, keyColour) : false;
+}
+
 bool KViewport::SetWindowed(u8 windowed) { return renderer_ ? renderer_->SetWindowed(windowed) : false; }
 
 void KViewport::ClearGround() {

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -104,6 +106,54 @@ TEST(ViewportProjection, SaturatesInsteadOfDividingByZero) {
     vp.Project(p, &x, &y, &depth);
     EXPECT_TRUE(std::isfinite(depth));
     EXPECT_TRUE(std::isfinite(vp.MeasureWidth(p) / vp.referenceWidth));
+}
+
+// The geometry pass projects its vertices four at a time: every field of
+// every vertex must be what the one-vertex form gives, bit for bit, for
+// points everywhere around a camera (behind, beyond the far plane, past each
+// screen edge, on the camera plane, NaN and infinite), and for a count that
+// leaves a remainder.
+TEST(ViewportProjection, VerticesInBatchesAsOneAtATime) {
+    KViewport vp;
+    vp.Setup(nullptr, nullptr, nullptr, 1.5707964f);
+    vp.position[0] = -600.0f;
+    vp.position[1] = 300.0f;
+    vp.position[2] = -1200.0f;
+    vp.heading = 0.7f;
+    vp.pitch = 0.10821041f;
+    vp.UpdateView();
+    std::vector<std::array<float, 3>> points = {
+        {-600, 300, -1200}, {-500, 300, -1100}, {NAN, 0, 0}, {0, NAN, 0}, {INFINITY, 0, 1000},
+        {0, -INFINITY, 1000}, {1e38f, 1e38f, 1e38f}, {-1e38f, 0, 1e38f}, {0, 0, 20000}, {0, 0, -20000},
+    };
+    u32 seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1 << 24);
+    };
+    for (int i = 0; i < 1000; ++i) points.push_back({(next() - 0.5f) * 30000.0f, (next() - 0.5f) * 8000.0f, (next() - 0.5f) * 30000.0f});
+    points.resize(points.size() / 4 * 4 + 3);
+    const int n = static_cast<int>(points.size());
+    std::vector<KProjectedVertex> batch(n), one(n);
+    vp.ProjectVertices(reinterpret_cast<const float(*)[3]>(points.data()), n, batch.data());
+    auto bits = [](float f) {
+        u32 b;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    };
+    int clipped[64] = {};
+    for (int i = 0; i < n; ++i) {
+        vp.ProjectVertex(points[i].data(), one[i]);
+        const KProjectedVertex &a = batch[i], &b = one[i];
+        const float fa[] = {a.x, a.y, a.depth, a.invZ, a.u, a.v, a.s, a.t, a.X, a.Y, a.Z};
+        const float fb[] = {b.x, b.y, b.depth, b.invZ, b.u, b.v, b.s, b.t, b.X, b.Y, b.Z};
+        for (int f = 0; f < 11; ++f) ASSERT_EQ(bits(fa[f]), bits(fb[f])) << "vertex " << i << " field " << f;
+        ASSERT_EQ(a.colour, b.colour) << "vertex " << i;
+        ASSERT_EQ(a.clip, b.clip) << "vertex " << i;
+        ++clipped[b.clip & 63];
+    }
+    // Every outcome of the classification is among the cases.
+    for (u8 c : {0, 1, 2, 4, 8, 16, 32}) EXPECT_GT(clipped[c], 0) << "clip " << int(c);
 }
 
 TEST(ViewportProjection, ReferenceWidthMakesScaleOneAt380Ahead) {

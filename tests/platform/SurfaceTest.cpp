@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <vector>
 
 using namespace plat;
 
@@ -387,6 +389,55 @@ TEST(Surface8Bit, BottomUpGroundToRows222To479) {
     EXPECT_EQ(frame.GetPixel(0, 222), 0x00FF00u);
     EXPECT_EQ(frame.GetPixel(639, 300), 0x0000FFu);
     EXPECT_EQ(frame.GetPixel(639, 479), 0xFF0000u);
+}
+
+// The cached transfer, in every form this processor has, draws what the
+// plain transfer draws: rows not a multiple of any vector long, either row
+// order, clipped at the surface and at a clip rectangle, and again after the
+// palette or the destination's format changes under the same cache.
+TEST(Surface8Bit, CachedTransferDrawsWhatThePlainTransferDraws) {
+    std::vector<u8> pixels(211 * 37);
+    u32 seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<u8>(seed >> 16);
+    };
+    for (u8& p : pixels) p = next();
+    u8 rgb[768];
+    for (u8& c : rgb) c = next();
+    const Palette256 first = Palette256::FromRgb(rgb);
+    Palette256 changed = first;
+    changed.colour[pixels[0]] ^= 0x808080;
+    const Palette256& second = changed;
+    struct Case {
+        int x, y;
+        bool bottomUp;
+        std::optional<Rect> clip;
+    } cases[] = {
+        {0, 0, false, std::nullopt},
+        {3, 5, true, std::nullopt},
+        {-17, -3, false, std::nullopt},
+        {120, 40, true, std::nullopt},
+        {2, 1, true, Rect{9, 4, 150, 30}},
+    };
+    for (Transfer8Cache::Form form : {Transfer8Cache::Form::Pairs, Transfer8Cache::Form::Permutes}) {
+        Transfer8Cache cache;
+        if (!cache.UseForm(form)) {
+            EXPECT_FALSE(Transfer8Cache::FormAvailable(form));
+            continue;
+        }
+        for (PixelFormat f : kFormats)
+            for (const Palette256* pal : {&first, &second})
+                for (const Case& c : cases) {
+                    Surface want(260, 60, f), got(260, 60, f);
+                    Fill(want, want.Bounds(), 0x345678);
+                    Fill(got, got.Bounds(), 0x345678);
+                    Transfer8(want, c.x, c.y, pixels.data(), 203, 37, 211, c.bottomUp, *pal, Transfer8Mode::Copy, c.clip);
+                    cache.Draw(got, c.x, c.y, pixels.data(), 203, 37, 211, c.bottomUp, *pal, c.clip);
+                    ASSERT_EQ(std::memcmp(want.Data(), got.Data(), want.ByteSize()), 0)
+                        << "form " << int(form) << " format " << int(f) << " at " << c.x << "," << c.y;
+                }
+    }
 }
 
 TEST(Surface8Bit, MaskedTransferLeavesExactBlackAlone) {
