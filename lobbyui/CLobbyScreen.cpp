@@ -31,7 +31,7 @@ constexpr Rect kUserListRect = Rect::FromSize(441, 77, 184, 179);
 constexpr Rect kChatOutputRect = Rect::FromSize(17, 313, 395, 115);
 constexpr Rect kChatInputRect = Rect::FromSize(17, 439, 378, 16);
 constexpr Rect kFindEditRect = Rect::FromSize(462, 268, 94, 12);
-// The report button's place: the Part's rectangle has no area, so it sits
+// The report button's place: the screen's layout gives it no area, so it sits
 // beside the chat input, which ends at x 395.
 constexpr Rect kReportRect{397, 433, 437, 457};
 

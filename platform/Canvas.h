@@ -1,6 +1,6 @@
 #pragma once
 // A drawing context over a surface: what a window system device context was
-// to the Parts (paint, window, item and memory contexts). The window layer
+// to the screens (paint, window, item and memory contexts). The window layer
 // makes one per window with the window's origin and visible clip; a memory
 // context is a Canvas over a Surface of its own.
 //

@@ -24,7 +24,7 @@
 //    the display's format) and returns whether it was shown.
 //  - Mode() is what the desktop reports: bits per pixel and channel masks. A
 //    desktop of four bytes per pixel (X11's "depth 24") reports 32 bits, as
-//    the display of the Parts' platform did for the same framebuffer.
+//    the game's original display did for the same framebuffer.
 //    ForceMode makes every later Mode() answer the given mode (tests force
 //    16-bit 5-6-5 or 5-5-5, or refused depths); FormatForMode gives the
 //    surface format of a mode, nullopt for the depths without one (24, <= 8,

@@ -1,7 +1,7 @@
 #pragma once
 // The client's small ids, each declared once: the main frame's pages and
 // popups, the kinds of CMessageBox, the room's game mode and the client
-// manager's state. Their numbers are the ones the Parts give (and the trace
+// manager's state. Their numbers are the game's own (and the trace
 // writes: "page 3", "popup 2", "cmb2"); ToInt gives the number back.
 #include "platform/Types.h"
 

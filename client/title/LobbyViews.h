@@ -1,8 +1,7 @@
 #pragma once
 // The screens and popups as the lobby messages see them: one small view
 // interface per screen or popup family, holding exactly the operations the
-// title manager's handlers call on it (the names are the screens' own, of
-// their Parts). Every operation has a body that does nothing, so a view
+// title manager's handlers call on it (the names are the screens' own). Every operation has a body that does nothing, so a view
 // overrides only what it shows; the popups' Shown() answers true, so that a
 // popup that is not there is never filled.
 //

@@ -86,7 +86,7 @@ class Dialog;
 class PaintDC;
 
 // Virtual key codes: the framework's values, so that tables of keys read as
-// the Parts write them.
+// the game's own tables write them.
 enum class Key : u16 {
     None = 0,
     Back = 0x08,

@@ -4,7 +4,7 @@
 // for the gauge), text in one of the renderer's fonts, and the track's
 // minimap picture. ViewportCanvas is the real one, over the race viewport
 // and its renderer; the display's tests record the calls instead, so the
-// Parts' positions and frames are checked without reading pixels.
+// display's positions and frames are checked without reading pixels.
 //
 // Every call is safe with a null archive or map (it draws nothing); a
 // missing animation or frame draws nothing either (KSprite's rule).

@@ -12,7 +12,7 @@
 //
 // It reads the race through its scene (the client manager's values, the
 // ranks and results, the objects by id, the history frame of the current
-// frame) and draws through an IHudCanvas, so the Parts' positions can be
+// frame) and draws through an IHudCanvas, so the display's positions can be
 // checked by recording the calls. It owns only its chat list; the archives
 // belong to the client manager, the pictures of the emoticons to the cache.
 //
@@ -64,7 +64,7 @@ public:
     virtual void DrawItemPanel(IHudCanvas& c);
     virtual void DrawDashboard(IHudCanvas& c);
 
-    // The whole layer in the Parts' order (Render draws it on the viewport).
+    // The whole layer in its drawing order (Render draws it on the viewport).
     virtual void Paint(IHudCanvas& c);
 
     // ---- what the rest of the race calls ----

@@ -1,7 +1,7 @@
 #pragma once
 // A race client whose display draws into a recording canvas: every sprite
 // (archive, animation, frame, anchor, plain or scaled), clipped gauge, text
-// and minimap call, so the Parts' positions are checked without pixels. Its
+// and minimap call, so the display's positions are checked without pixels. Its
 // sounds go to the null audio device over a virtual clock (each step moves
 // it 40 ms), from short tones written beside the test track; its lobby room
 // is a fake with a chat edit.

@@ -1,4 +1,4 @@
-// The in-race display: its panels at the Parts' anchors and frames (speed,
+// The in-race display: its panels at their anchors and frames (speed,
 // lap, race clock, ranks, items and their covers, the gauge, minimap, the
 // emoticon panel), the chat input and lines, the countdown's sounds and
 // lights, the finish banner, the sliding result table, the team result and
