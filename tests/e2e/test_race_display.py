@@ -9,24 +9,18 @@ both write byte-equal `car` lines."""
 import glob
 import os
 import shutil
-import subprocess
 import time
 import unittest
 
 import pdtest
 import racetest
-from racetest import wait_for
+from racetest import wait_for, xdo
 
 # Seed 8 puts the bots (cars 0 and 3) on the front row; their scripts steer
 # them apart, so no car touches another.
 BOTS = "0:250:1/3:250:1/3:300:5/3:306:1/0:330:9/0:336:1/3:380:3/0:400:0"
 GAME = "race:players=2,bots=0+3,bot_scripts=%s,race_ms=15000,sync_ms=1000,finish=1:2500+0:2512" % BOTS
 LOBBY = {"seed": "8", "seats": "alice+bob", "bots": "1", "race_end_ms": "31000", "worn": "2"}
-
-
-def xdo(env, *args):
-    return subprocess.run(["xdotool"] + list(args), env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                          timeout=20).stdout.decode().split()
 
 
 @unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xdotool"), "needs Xvfb and xdotool")

@@ -6,13 +6,12 @@ while their `car` trace lines stay byte-equal. The screen right after the
 hit is saved in build/race-shots/items.bmp."""
 import os
 import shutil
-import subprocess
 import time
 import unittest
 
 import pdtest
 import racetest
-from racetest import wait_for
+from racetest import wait_for, xdo
 
 # Seed 7 puts bob (car 2) at the head of one file of the grid, alice (car 1)
 # right behind him, the bots (cars 0 and 3) in the other file; the bots
@@ -21,11 +20,6 @@ LOBBY = {"seed": "7", "seats": "alice+bob", "bots": "1", "race_end_ms": "40000",
 BOTS = "0:250:1/3:250:1/0:300:0/3:300:0"
 MISSILE = 2
 ITEM = 8 + 4 * 1  # car 1's first item slot
-
-
-def xdo(env, *args):
-    return subprocess.run(["xdotool"] + list(args), env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                          timeout=20).stdout.decode().split()
 
 
 @unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xdotool"), "needs Xvfb and xdotool")

@@ -4,20 +4,14 @@ InputChange (frame, bits) on each change, its car moves off the start
 point; the screen is saved in build/race-shots/race.bmp."""
 import os
 import shutil
-import subprocess
 import time
 import unittest
 
 import pdtest
 import racetest
-from racetest import wait_for
+from racetest import wait_for, xdo
 
 LOBBY = {"seed": "8", "bots": "1", "race_end_ms": "60000"}
-
-
-def xdo(env, *args):
-    return subprocess.run(["xdotool"] + list(args), env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                          timeout=20).stdout.decode().split()
 
 
 @unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xdotool"), "needs Xvfb and xdotool")
