@@ -5,6 +5,7 @@
 
 #include "platform/Cp949.h"
 #include "platform/MessageBox.h"
+#include "tests/fixtures/EngineData.h"
 #include "tests/fixtures/VikWrite.h"
 
 #include <gtest/gtest.h>
@@ -427,6 +428,22 @@ TEST_F(MapQueries, PointLeftOfAMovement) {
 }  // namespace
 
 namespace {
+
+// Every race track the map list names is there to race on: a room's random
+// or chosen track may be any of them.
+TEST(GeneratedTrack, EveryRaceTrackOfTheMapListLoads) {
+    const std::vector<std::string> files = fixtures::EngineTreeRaceTrackFiles();
+    EXPECT_GT(files.size(), 1u);
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        std::vector<unsigned char> raw;
+        KZip zip;
+        ASSERT_TRUE(zip.Decompress(PD_BINARY_DIR "/game/data/local/austr/map/" + file + ".vik", raw));
+        KMap map;
+        ASSERT_TRUE(map.Parse(raw.data(), raw.size()));
+        EXPECT_EQ(map.gameMode, 0);
+    }
+}
 
 // The data tree's track, as the race will load it: through the compressed
 // container, a closed loop with walls, start points on the road behind the
