@@ -127,7 +127,10 @@ class MatchCase(RaceCase):
         standings = self.game_out("ArenaStandings")
         t0 = standings[0]["t_ms"]
         late = [r["t_ms"] - t0 for r in self.game_in("LeaveRace")]
-        self.assertTrue(all(7900 <= t <= 10000 for t in late), late)
+        # 8 s of match after the standings, told apart from the race's 12 s;
+        # wide, because a client that stalled under load catches its steps up
+        # at once and so leaves early by the wall clock.
+        self.assertTrue(all(6500 <= t <= 10500 for t in late), late)
         return standings[0]["fields"]
 
     def assert_moments(self, tags):

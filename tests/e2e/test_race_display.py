@@ -52,18 +52,20 @@ class RaceDisplay(racetest.RaceCase):
             self.shot(env, window_shots, "1_countdown.bmp")
             at(10.5)
             # The chat opens on Enter, takes the typed line and sends it on Enter.
+            # The race reads its keys' state once a step, so a press is held
+            # long enough to be seen by a client catching up steps under load.
             for keys in (["Return"], None, ["Return"]):
                 if keys is None:
                     xdo(env, "type", "--delay", "60", "gg")
                     continue
                 xdo(env, "keydown", *keys)
-                time.sleep(0.15)
+                time.sleep(0.4)
                 xdo(env, "keyup", *keys)
                 time.sleep(0.15)
             xdo(env, "keydown", "Tab")
             time.sleep(0.2)
             xdo(env, "keydown", "1")
-            time.sleep(0.15)
+            time.sleep(0.4)
             xdo(env, "keyup", "1")
             time.sleep(0.6)
             self.shot(env, window_shots, "2_race.bmp")
