@@ -587,7 +587,7 @@ TEST(SpriteTree, GeneratedArchivesLoadAndRecolour) {
         std::vector<const char*> anims;
     } wants[] = {
         {"loadsplsh.nri", {"load"}},
-        {"item.nri", {"item_1", "item_2", "item_4", "item_5", "item_128", "item_129", "item_131", "item_132", "giant_bomb"}},
+        {"item.nri", {"item_1", "item_2", "item_4", "item_5", "item_128", "item_131", "item_132", "giant_bomb"}},
         {"ui.nri", {"font", "game_car_rank"}},
         {"effect.nri", {"0"}},
         {"ob.nri", {"0"}},

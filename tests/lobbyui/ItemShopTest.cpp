@@ -7,6 +7,7 @@
 #include "client/manager/CLobbyRequests.h"
 #include "lobbyui/CItemShopScreen.h"
 #include "lobbyui/CReportPopup.h"
+#include "tests/fixtures/EngineData.h"
 #include "platform/ui/RichEdit.h"
 
 using namespace lobbytest;
@@ -70,18 +71,25 @@ protected:
         for (int id : ids) title->ownInfo->items[i++] = static_cast<u8>(id);
     }
 
+    // A fifth attack item, which the shop's row of four does not offer.
+    void ChangeDataTree(const std::string& dataRoot) override {
+        std::vector<fixtures::ItemRecord> items = fixtures::DataTreeItems();
+        items.insert(items.begin() + 4, fixtures::ItemRecord{6, 100, "ITEM_BOMB", "ITEM_BOMB_DESC"});
+        ASSERT_TRUE(fixtures::WriteFile(dataRoot + "/info/ItemInfo.cri", fixtures::ItemInfoFile(items)));
+    }
+
     CLobbyRequests roomRequests{manager};
     ChatPane pane;
 };
 
 TEST_F(ItemShopTest, TheRowsShowTheFirstFourAttackAndThreeSpecialItemsAndTheOwnSlots) {
-    Items({3, 255, 128});
+    Items({4, 255, 128});
     CItemShopScreen& shop = EnterFrom(Page::Lobby);
-    // The tree has five attack items: the fifth is not offered.
-    EXPECT_EQ(Row(1), (std::vector<int>{1, 2, 3, 4}));
-    EXPECT_EQ(Row(2), (std::vector<int>{128, 129, 255, 255}));
+    // The tree has five attack items here: the fifth is not offered.
+    EXPECT_EQ(Row(1), (std::vector<int>{1, 2, 4, 5}));
+    EXPECT_EQ(Row(2), (std::vector<int>{128, 131, 132, 255}));
     EXPECT_FALSE(shop.SpecialSlot(3).IsWindowVisible());
-    EXPECT_EQ(Row(0), (std::vector<int>{3, 255, 128, 255}));
+    EXPECT_EQ(Row(0), (std::vector<int>{4, 255, 128, 255}));
     EXPECT_TRUE(shop.OwnSlot(0).IsWindowVisible());
     EXPECT_FALSE(shop.OwnSlot(1).IsWindowVisible());
     EXPECT_EQ(shop.FilledSlots(), 2);
@@ -102,8 +110,8 @@ TEST_F(ItemShopTest, BuyingIsCheckedBeforeItIsSentAndTheSlotsAreCountedAnewAfter
     };
     // The bomb costs 100 PD.
     const Case cases[] = {
-        {"four items, money enough", {1, 2, 3, 4}, 100000, "Your item slots are full."},
-        {"three items, too little money", {1, 2, 3, 255}, 99, "Not enough PD."},
+        {"four items, money enough", {1, 2, 4, 5}, 100000, "Your item slots are full."},
+        {"three items, too little money", {1, 2, 4, 255}, 99, "Not enough PD."},
         {"the price equals the money", {255, 255, 255, 255}, 100, ""},
     };
     Wire wire(*manager.network);

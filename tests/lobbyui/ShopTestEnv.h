@@ -58,9 +58,12 @@ protected:
     // The generated data tree as the game's data (its title bitmaps, info
     // files, sprite archives and emoticon pictures), the lobby archive and an
     // emoticon cache over it; the test's own texts stay.
+    // A test's own change to the written tree, before anything is loaded.
+    virtual void ChangeDataTree(const std::string& /*dataRoot*/) {}
     void LoadGameData() {
         const std::string game = base + "/game";
         ASSERT_TRUE(fixtures::WriteDataTree(game));
+        ChangeDataTree(game + "/data/local/austr");
         const std::string data = game + "/data";
         manager.resources->SetBaseDir(data.c_str());
         KInfoDatabase& info = *manager.info;

@@ -26,7 +26,7 @@ EMOTICON_KEYS = 10
 
 # What the server's shop charges: the prices of the staged data tree's items
 # and emoticons (the server keeps its own list, as the real one does).
-ITEM_PRICES = {1: 100, 2: 150, 3: 120, 4: 300, 5: 250, 128: 200, 129: 200}
+ITEM_PRICES = {1: 100, 2: 150, 4: 300, 5: 250, 128: 120, 131: 200, 132: 200}
 EMOTICON_PRICES = {i: 100 * (i - 1) for i in list(range(1, 11)) + [14, 15, 16]}
 EMOTICON_PRICES.update({11: 300, 12: 500, 13: 800})
 
