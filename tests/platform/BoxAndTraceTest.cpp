@@ -6,6 +6,7 @@
 #include "platform/SystemBoxPicture.h"
 #include "platform/Text.h"
 #include "platform/Trace.h"
+#include "tests/fixtures/FileWrite.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,8 @@ TEST(Trace, EscapesTextFields) {
 }
 
 TEST(MessageBox, HeadlessBoxesAreTracedAndAnsweredFromTheScript) {
-    char tmpl[] = "/tmp/pdtrace.XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    fixtures::ScratchDir scratch("pdtrace");
+    const std::string& dir = scratch.path();
     std::string path = dir + "/trace.txt";
     setenv("PDROME_HEADLESS", "1", 1);
     setenv("PDROME_TRACE", path.c_str(), 1);

@@ -1,5 +1,6 @@
 #include "platform/Cp949.h"
 #include "platform/Files.h"
+#include "tests/fixtures/FileWrite.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,6 @@
 
 namespace {
 
-std::string MakeTempDir() {
-    char tmpl[] = "/tmp/pdtest.XXXXXX";
-    char* d = mkdtemp(tmpl);
-    return d ? d : "";
-}
 
 void Touch(const std::string& path, const std::string& content) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -23,7 +19,8 @@ void Touch(const std::string& path, const std::string& content) {
 }
 
 TEST(Files, BackslashPathsResolveIgnoringCase) {
-    std::string root = MakeTempDir();
+    fixtures::ScratchDir scratch("pdtest");
+    const std::string& root = scratch.path();
     ASSERT_TRUE(plat::MakeDirectories(root + "/data/Sound"));
     Touch(root + "/data/Sound/Bomb_Drop.wav", "RIFF");
 
@@ -37,7 +34,8 @@ TEST(Files, BackslashPathsResolveIgnoringCase) {
 }
 
 TEST(Files, CaseFoldingLeavesDoubleByteCharactersAlone) {
-    std::string root = MakeTempDir();
+    fixtures::ScratchDir scratch("pdtest");
+    const std::string& root = scratch.path();
     // 0xB0 0x41 is one CP949 character whose trail byte looks like 'A'.
     std::string name = "\xB0\x41x.txt";
     Touch(root + "/" + name, "1");
@@ -48,7 +46,8 @@ TEST(Files, CaseFoldingLeavesDoubleByteCharactersAlone) {
 TEST(Files, TextModeTurnsCrLfIntoLfAndStopsAtCtrlZ) {
     EXPECT_EQ(plat::TextModeFilter(std::string("a\r\nb\x1A" "c", 6)), "a\nb");
     EXPECT_EQ(plat::TextModeFilter("lone\rcr"), "lone\rcr");
-    std::string root = MakeTempDir();
+    fixtures::ScratchDir scratch("pdtest");
+    const std::string& root = scratch.path();
     Touch(root + "/t.txt", std::string("a\r\nb\x1A" "c", 6));
     std::string text;
     ASSERT_TRUE(plat::ReadTextFile(root + "/t.txt", text));
@@ -56,7 +55,8 @@ TEST(Files, TextModeTurnsCrLfIntoLfAndStopsAtCtrlZ) {
 }
 
 TEST(Files, AtomicWriteReplacesTheWholeFile) {
-    std::string root = MakeTempDir();
+    fixtures::ScratchDir scratch("pdtest");
+    const std::string& root = scratch.path();
     ASSERT_TRUE(plat::WriteFileAtomic(root + "/drome.ini", "first"));
     ASSERT_TRUE(plat::WriteFileAtomic(root + "/drome.ini", "second"));
     std::string back;

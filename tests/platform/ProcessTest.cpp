@@ -1,5 +1,6 @@
 #include "platform/Files.h"
 #include "platform/Process.h"
+#include "tests/fixtures/FileWrite.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,8 @@
 namespace {
 
 TEST(Process, StartedChildIsFoundByItsFileName) {
-    char tmpl[] = "/tmp/pdproc.XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    fixtures::ScratchDir scratch("pdproc");
+    const std::string& dir = scratch.path();
     std::string exe = dir + "/pdrome.exe";
     std::string bytes;
     ASSERT_TRUE(plat::ReadWholeFile("/bin/sleep", bytes));
@@ -43,8 +44,8 @@ TEST(Process, StartedChildIsFoundByItsFileName) {
 }
 
 TEST(Process, ArgumentsReachTheProgramUnchangedWithoutAShell) {
-    char tmpl[] = "/tmp/pdproc.XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    fixtures::ScratchDir scratch("pdproc");
+    const std::string& dir = scratch.path();
     std::string out = dir + "/out";
     // Quotes, blanks and $ would be changed by a shell.
     std::string arg = "TK a;$HOME 'x'";
@@ -59,8 +60,8 @@ TEST(Process, ArgumentsReachTheProgramUnchangedWithoutAShell) {
 }
 
 TEST(Process, AnEndedButUnreapedChildDoesNotCount) {
-    char tmpl[] = "/tmp/pdproc.XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    fixtures::ScratchDir scratch("pdproc");
+    const std::string& dir = scratch.path();
     std::string exe = dir + "/pdrome.exe";
     std::string bytes;
     ASSERT_TRUE(plat::ReadWholeFile("/bin/true", bytes));
