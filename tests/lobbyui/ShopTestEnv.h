@@ -55,11 +55,11 @@ protected:
         LobbyTest::TearDown();
     }
 
+    // A test's own change to the written tree, before anything is loaded.
+    virtual void ChangeDataTree(const std::string& /*dataRoot*/) {}
     // The generated data tree as the game's data (its title bitmaps, info
     // files, sprite archives and emoticon pictures), the lobby archive and an
     // emoticon cache over it; the test's own texts stay.
-    // A test's own change to the written tree, before anything is loaded.
-    virtual void ChangeDataTree(const std::string& /*dataRoot*/) {}
     void LoadGameData() {
         const std::string game = base + "/game";
         ASSERT_TRUE(fixtures::WriteDataTree(game));
