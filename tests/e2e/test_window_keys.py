@@ -130,13 +130,16 @@ def login_page(s):
     pressed = time.monotonic()
     s.press("Print")
     assert pdtest.wait_for(lambda: written(first), 5), "Print Screen wrote no capture/sc000.bmp"
+    # The client's 4 s count from its capture, which a loaded machine may
+    # make well after the press: the file's arrival is no earlier.
+    captured = time.monotonic()
     assert bmp_header(first) == (640, 480, 24), bmp_header(first)
     shutil.copy(first, os.path.join(OUT, "login_sc000.bmp"))
     s.press("Print")
     time.sleep(0.5)
     assert time.monotonic() - pressed < 3.5, "too slow to press again within 4 s"
     assert os.listdir(capture) == ["sc000.bmp"], os.listdir(capture)
-    time.sleep(max(0.0, pressed + 4.5 - time.monotonic()))
+    time.sleep(max(0.0, captured + 4.5 - time.monotonic()))
     s.press("Print")
     assert pdtest.wait_for(lambda: written(second), 5), "Print Screen after 4 s wrote no capture/sc001.bmp"
     assert sorted(os.listdir(capture)) == ["sc000.bmp", "sc001.bmp"], os.listdir(capture)
