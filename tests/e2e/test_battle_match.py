@@ -40,7 +40,7 @@ class BattleMatch(racetest.MatchCase):
             at(13.8)  # the battle's item clock: 4 s of controls
             # Held over a few polls: a press is seen at the poll after it.
             xdo(env, "keydown", "a")
-            time.sleep(0.2)
+            time.sleep(0.4)  # held past a step a loaded client may catch up at once
             xdo(env, "keyup", "a")
             reports = lambda state: [r for r in self.game_in("ItemEventReport")  # noqa: E731
                                      if r["fields"]["state"] == state]

@@ -37,7 +37,7 @@ class RaceItems(racetest.RaceCase):
             time.sleep(10.5)
             # Held over a few polls: a press is seen at the poll after it.
             xdo(env, "keydown", "a")
-            time.sleep(0.2)
+            time.sleep(0.4)  # held past a step a loaded client may catch up at once
             xdo(env, "keyup", "a")
             reports = lambda state: [r for r in self.game_in("ItemEventReport") if r["fields"]["state"] == state]
             self.assertTrue(wait_for(lambda: reports(19), 5), (self.game_in("ItemEventReport"), self.trace(alice)))

@@ -39,7 +39,7 @@ class SoccerMatch(racetest.MatchCase):
             self.window_shot("2_carrying.bmp")
             xdo(env, "keyup", "Up")
             xdo(env, "keydown", "c")
-            time.sleep(0.15)
+            time.sleep(0.4)  # held past a step a loaded client may catch up at once
             xdo(env, "keyup", "c")
             xdo(env, "keydown", "Down")
             self.assertTrue(wait_for(lambda: self.ball_reports(SHOT), 3), self.game_in("BallStateReport"))
