@@ -153,7 +153,6 @@ void KCar::StepFrame(u32 frame, u8 copyInput, float dt) {
     if (!fc || !fn) return;
     CarFrameState& cur = fc->car[id_];
     CarFrameState& next = fn->car[id_];
-    LoadFrame(*fc);
     if (next.source == 0 || cur.source == 2) {
         CopyDriveState(work_, cur);
         DriveStep(&work_, cur.input, &player_.car, frame, dt);
@@ -174,7 +173,6 @@ void KCar::StepFrameFromState(u32 frame, float dt) {
     if (!fc || !fn) return;
     CarFrameState& cur = fc->car[id_];
     CarFrameState& next = fn->car[id_];
-    LoadFrame(*fc);
     if (next.source == 0) {
         CopyDriveState(work_, cur);
         DriveStep(&work_, cur.input, &player_.car, frame, dt);

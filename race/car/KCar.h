@@ -58,6 +58,13 @@ public:
     void StepFrame(u32 frame, u8 copyInput, float dt);
     void StepFrameFromState(u32 frame, float dt);
     void SetOwnInput(u8 bits);
+    // What the car keeps outside history that a step reads (the soccer car's
+    // hold on the ball): a replay (BeginReplay, ReplayFrame for each frame it
+    // re-steps, EndReplay) sees it as the first pass of each frame saw it and
+    // leaves the present as it found it. The race car keeps nothing of that.
+    virtual void BeginReplay() {}
+    virtual void ReplayFrame(u32) {}
+    virtual void EndReplay() {}
 
     // ---- drawing and sound (KCarDraw.cpp) ----
     void UpdateSounds(float speed, float dt);
@@ -107,9 +114,6 @@ public:
     static void BonusFromStats(u8 stats, float* handling, float* accel);
 
 protected:
-    // What else of the stepped frame's record the step depends on, loaded
-    // before it (the race car depends on nothing but its own entry).
-    virtual void LoadFrame(const FrameRecord&) {}
     // The mover of this kind of car (the race car's here).
     virtual void Mover(CarFrameState* s, const KCarInfo* car, float dt, u8 ground);
     // The cornering drag in units/s per second (the arena cars' at the turn limit).

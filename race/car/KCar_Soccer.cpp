@@ -1,9 +1,9 @@
 #include "race/car/KCar_Soccer.h"
 
+#include "client/manager/CClientManager.h"
 #include "engine/graphics/KSprite.h"
 #include "engine/util/ScanKey.h"
 #include "race/car/CCarPhysics.h"
-#include "race/items/KBall_Soccer.h"
 #include "race/protocol/GameProtocol.h"
 #include "race/scene/CGameScene.h"
 
@@ -34,8 +34,37 @@ void KCar_Soccer::Reset() {
 
 void KCar_Soccer::Update(float dt) {
     if (!holdingBall_) sinceRelease_ += dt;
+    if (scene_) {
+        const u32 frame = scene_->Manager().frameNumber;
+        kept_[frame % CHistoryBuffer::kFrames] = Present();
+        kept_[frame % CHistoryBuffer::kFrames].frame = frame;
+    }
     KCar::Update(dt);
 }
+
+KCar_Soccer::Hold KCar_Soccer::Present() const {
+    Hold h;
+    h.holding = holdingBall_;
+    h.radius = radius;
+    h.sinceRelease = sinceRelease_;
+    return h;
+}
+
+void KCar_Soccer::Apply(const Hold& h) {
+    holdingBall_ = h.holding;
+    radius = h.radius;
+    sinceRelease_ = h.sinceRelease;
+}
+
+void KCar_Soccer::BeginReplay() { present_ = Present(); }
+
+// A frame no live step has reached yet (the present one) is stepped with the present.
+void KCar_Soccer::ReplayFrame(u32 frame) {
+    const Hold& h = kept_[frame % CHistoryBuffer::kFrames];
+    Apply(h.frame == frame ? h : present_);
+}
+
+void KCar_Soccer::EndReplay() { Apply(present_); }
 
 void KCar_Soccer::Mover(CarFrameState* s, const KCarInfo* car, float dt, u8 ground) {
     if (CCarPhysics* p = scene_ ? scene_->Ctx().physics : nullptr)
@@ -60,28 +89,13 @@ void KCar_Soccer::KickOffReset(u8 hasBall) {
     holdingBall_ = hasBall;
 }
 
-void KCar_Soccer::ApplyHolding(u8 holding) {
-    holdingBall_ = holding;
-    radius = holding ? kCarryRadius : kRadius;
-}
-
 void KCar_Soccer::SetHoldingBall(u8 holding) {
-    if (!holding) sinceRelease_ = 0.0f;
-    ApplyHolding(holding);
-}
-
-// Whether the car carried the ball in a frame is that frame's ball entry:
-// held, or shot or knocked loose by it in that frame (the ball's step lets go
-// after the cars'). A frame re-stepped after a late record so moves the car
-// with the ball as on every other client, whatever the flag is at present;
-// stepping the present frame leaves the flag as the ball's last step set it.
-// A ball in the goal names its last holder whether it was carried in or shot,
-// so there the flag stays as it is (until the kick-off sets it). The release
-// timer is left alone: only a real release restarts it.
-void KCar_Soccer::LoadFrame(const FrameRecord& f) {
-    const BallFrameState& b = f.ball;
-    if (b.state == KBall_Soccer::kGoal) return;
-    const bool carried = b.holder == id_ && (b.state == KBall_Soccer::kHeld || b.state == KBall_Soccer::kShot ||
-                                             b.state == KBall_Soccer::kKnocked);
-    ApplyHolding(carried ? 1 : 0);
+    if (holding) {
+        radius = kCarryRadius;
+        holdingBall_ = holding;
+    } else {
+        sinceRelease_ = 0.0f;
+        radius = kRadius;
+        holdingBall_ = 0;
+    }
 }

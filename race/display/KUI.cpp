@@ -101,6 +101,17 @@ KUI::Step KUI::StepAnimation(KSprite* archive, const char* name, float& clock, i
     return Step::Running;
 }
 
+// Ruling: the banners' own clock additions are kept, each banner then
+// stepped as every animation is (which adds the step again), and so all four
+// alike. The four are written with the same explicit addition before their
+// stepping, nothing else is, and the game's archives were timed against the
+// banners as they then play; reading the addition as a repeat for two of them
+// and not for the other two would play equal archives at different speeds.
+KUI::Step KUI::StepBanner(KSprite* archive, const char* name, float& clock, int& frame, float dt) {
+    clock += dt;
+    return StepAnimation(archive, name, clock, frame, dt, false);
+}
+
 void KUI::Update(float dt) {
     if (!car_) return;
     UpdateChatInput(dt);

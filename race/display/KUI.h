@@ -97,6 +97,11 @@ public:
     // The sprite stepping of the lap notice, wrong way, blink and banner.
     enum class Step : u8 { Running, Ended, Missing };
     static Step StepAnimation(KSprite* archive, const char* name, float& clock, int& frame, float dt, bool loop);
+    // The banners (the finish banner, the goal banner, the match-end banner
+    // and "battle_ready") are played once with their clock moved by the
+    // step before the stepping moves it again: they run at twice the frame
+    // times of their archive.
+    static Step StepBanner(KSprite* archive, const char* name, float& clock, int& frame, float dt);
 
     // ---- fields (the display's record) ----
     u8 resultShown = 0;

@@ -64,7 +64,7 @@ void KUI::DrawSignal(IHudCanvas& c) {
 
 void KUI::StepEndBanner(const char* banner, float dt) {
     const int last = bannerFrame;
-    switch (StepAnimation(uiSprites_, banner, bannerClock, bannerFrame, dt, false)) {
+    switch (StepBanner(uiSprites_, banner, bannerClock, bannerFrame, dt)) {
     case Step::Running: break;
     case Step::Ended:
         bannerFrame = last;
@@ -90,7 +90,6 @@ void KUI::UpdateFinish(float dt) {
     finishClock += dt;
     const CClientManager& m = *Manager();
     if (!resultShown) {
-        bannerClock += dt;
         const s32 place = scene_->GetResultPlaceOfCar(car_->Id());
         const bool counted = place <= scene_->countedResults;
         if (bannerFrame == 0) {

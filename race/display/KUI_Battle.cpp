@@ -41,9 +41,9 @@ void KUI_Battle::UpdateStartSignal(float dt) {
     if (m.frameNumber >= 250) return;
     const int second = CountdownSecond(m.frameNumber);
     if (second >= 8) {
-        // Played once (the step moves its clock); the last frame stays.
+        // Played once; the last frame stays.
         const int last = readyFrame;
-        if (StepAnimation(uiSprites_, "battle_ready", readyClock, readyFrame, dt, false) == Step::Ended) {
+        if (StepBanner(uiSprites_, "battle_ready", readyClock, readyFrame, dt) == Step::Ended) {
             readyFrame = last;
             readyClock = 0.0f;
         }

@@ -98,7 +98,6 @@ const char* KUI_Soccer::GoalBanner() const {
 
 void KUI_Soccer::UpdateGoalBanner(float dt) {
     if (scene_->scoringTeam == -1 || !goalBannerActive) return;
-    goalBannerClock += dt;
     const char* banner = GoalBanner();
     // The frame's own sound, tried on every update while the frame shows (a
     // sound still playing is not restarted).
@@ -109,7 +108,7 @@ void KUI_Soccer::UpdateGoalBanner(float dt) {
             if (sound[0]) scene_->Ctx().PlayEffect(sound, sound, 0, 1.0f);
         }
     }
-    if (StepAnimation(uiSprites_, banner, goalBannerClock, goalBannerFrame, dt, false) != Step::Running) {
+    if (StepBanner(uiSprites_, banner, goalBannerClock, goalBannerFrame, dt) != Step::Running) {
         goalBannerFrame = 0;
         goalBannerClock = 0.0f;
         goalBannerActive = 0;

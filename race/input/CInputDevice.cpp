@@ -32,11 +32,7 @@ void CInputDevice::Observe() {
         for (int r = 1; r <= 8; ++r) {
             if (!GetKeyState(static_cast<u8>(k1 + r - 1))) continue;
             KCar* car = scene_ ? scene_->GetCarAtRank(r) : nullptr;
-            if (car && car->Id() != 7) {
-                m.watchedCar = car->Id();
-                if (KCamera* cam = scene_->Camera()) cam->SetTarget(car);
-                if (KUI* ui = scene_->Display()) ui->SetMyCar(car);
-            }
+            if (car && car->Id() != 7) scene_->Watch(car);
             break;
         }
     }
@@ -64,24 +60,20 @@ void CInputDevice::Poll(u32 stepMs) {
     u8 up = GetKeyState(kUp), down = GetKeyState(kDown), left = GetKeyState(kLeft), right = GetKeyState(kRight);
     u8 z = GetKeyState(kZ), x = GetKeyState(kX), c = GetKeyState(kC);
     u8 a = GetKeyState(kA), s = GetKeyState(kS), d = GetKeyState(kD), f = GetKeyState(kF);
+    u8 digits[10];  // the keys 1, 2, ..., 9, 0: emoticon slots 0 to 9
+    for (int k = 0; k < 10; ++k) digits[k] = GetKeyState(k < 9 ? static_cast<u8>(k1 + k) : static_cast<u8>(k0));
     if (m.state == ClientState::Title || m.waiting || !scene_) return;
 
     if (m.state == ClientState::Game && m.room.gameMode == GameMode::Battle && ownCar_ && ownCar_->State() == 11 &&
         !scene_->resultsReceived && GetKeyState(kLeftControl) == 1) {
-        for (int tries = 0; tries < 8; ++tries) {
-            watchIndex_ = watchIndex_ >= 8 ? 1 : watchIndex_ + 1;
-            if (KCar* car = scene_->GetCarAtRank(watchIndex_)) {
-                m.watchedCar = car->Id();
-                if (KCamera* cam = scene_->Camera()) cam->SetTarget(car);
-                if (KUI* ui = scene_->Display()) ui->SetMyCar(car);
-                break;
-            }
-        }
+        scene_->Watch(scene_->NextRankedCar(&watchIndex_, false));
     }
 
     if (m.carStateReportOn) {
         if (m.raceChatOpen) {
+            // Keys typed into the chat line act on nothing else.
             up = down = left = right = z = x = c = a = s = d = f = 0;
+            for (u8& k : digits) k = 0;
         } else {
             const u8 tab = GetKeyState(kTab), space = GetKeyState(kSpace);
             if (KUI* ui = scene_->Display()) {
@@ -126,8 +118,7 @@ void CInputDevice::Poll(u32 stepMs) {
 
     if (m.state == ClientState::Game && ownCar_ && emoticonClock_ > 3.0f) {
         for (int k = 0; k < 10; ++k) {
-            const u8 key = k < 9 ? static_cast<u8>(k1 + k) : static_cast<u8>(k0);
-            if (GetKeyState(key) != 1) continue;
+            if (digits[k] != 1) continue;
             if (ownCar_->Slots().emoticon[k] != KItemSlots::kNoEmoticon) {
                 scene_->SendEmoticonRequest(raceid::EmoticonId(ownCar_->Id(), k));
                 emoticonClock_ = 0.0f;

@@ -68,12 +68,14 @@ KCar* CGameScene::FindCar(u8 id) const {
 }
 
 void CGameScene::ClearLinks() {
-    // Nothing may point into the old world once it is gone.
+    // Nothing may point into the old world once it is gone, nor mark a car
+    // of it as present.
     ground_ = nullptr;
     display_ = nullptr;
     camera_ = nullptr;
     CClientManager& m = ctx_.manager;
     m.ownCar = nullptr;
+    for (u8& present : m.carPresent) present = 0;
     if (ctx_.input) ctx_.input->SetOwnCar(nullptr);
 }
 
@@ -246,10 +248,27 @@ void CGameScene::OnPlayerLeft(u8 car, const char* format) {
     OnPlayerLeftCommon(car, format, static_cast<u8>(mode));
 }
 
+void CGameScene::Watch(KCar* car) {
+    if (!car) return;
+    ctx_.manager.watchedCar = car->Id();
+    if (camera_) camera_->SetTarget(car);
+    if (display_) display_->SetMyCar(car);
+}
+
+KCar* CGameScene::NextRankedCar(s32* rank, bool skipSlot7) const {
+    for (int tries = 0; tries < 8; ++tries) {
+        *rank = *rank >= 8 ? 1 : *rank + 1;
+        KCar* car = GetCarAtRank(*rank);
+        if (car && car->State() != 4 && !(skipSlot7 && car->Id() == 7)) return car;
+    }
+    return nullptr;
+}
+
 void CGameScene::OnPlayerLeftCommon(u8 id, const char* format, u8 mode) {
     CClientManager& m = ctx_.manager;
     KCar* car = FindCar(id);
-    if (m.ownCar && m.ownCar->id == id) {
+    const bool own = m.ownCar && m.ownCar->id == id;
+    if (own) {
         if (display_) display_->SetMyCar(nullptr);
         m.ownCar = nullptr;
         if (ctx_.input) ctx_.input->SetOwnCar(nullptr);
@@ -268,6 +287,21 @@ void CGameScene::OnPlayerLeftCommon(u8 id, const char* format, u8 mode) {
     }
     const std::string text = FormatChecked(format ? format : "", {car->Name()});
     PostChatLine(text.c_str());
+    m.carPresent[id] = 0;
     car->SetState(4);
     Remove(car);
+    // The car goes at the next commit. A spectator watching it (an observer,
+    // or a battle player whose car is out) watches the car ranked next, as
+    // the watching keys go; with none left, nothing: the observer's top
+    // view, a display and a camera without a car.
+    const bool watched = (display_ && display_->MyCar() == car) || m.watchedCar == id;
+    if (own || !watched) return;
+    s32 rank = GetRankOfCar(id);
+    if (rank < 1) rank = 8;
+    if (KCar* next = NextRankedCar(&rank, m.observer != 0)) {
+        Watch(next);
+        return;
+    }
+    m.watchedCar = m.observer ? 255 : 254;
+    if (display_) display_->SetMyCar(nullptr);
 }

@@ -101,6 +101,13 @@ public:
     KCamera* Camera() const { return camera_; }
     void SetScoringTeam(s32 team);
     void PostChatLine(const char* text);  // a 5-second system line (colour kind 2)
+    // A spectator watches a car: the watched car, the camera's target and
+    // the display's car.
+    void Watch(KCar* car);
+    // The first car ranked after *rank (after 8 comes 1, eight ranks at
+    // most) that has not left the race (state 4), and is not car 7 when
+    // skipSlot7: *rank becomes its rank. Null when there is none.
+    KCar* NextRankedCar(s32* rank, bool skipSlot7) const;
 
     // ---- the game-server connection (SceneProtocol.cpp) ----
     bool OnPacket(u8 type, const u8* payload, u32 length) override;

@@ -101,6 +101,13 @@ float CGameScene::TraceWall(const float p[3], const float d[3], float radius, fl
     return map->TraceMove(p, d, radius, slide);
 }
 
+// Ruling: a wall or a car that the step reaches stops the car also when the
+// ball's fraction is smaller, rather than every comparison being strict
+// (which gives such a step the ball's hit kind and the whole displacement).
+// A ball lying at a wall or at another car is touched first whenever a car
+// drives at it, and the car would go on into the wall or through the car for
+// every step until its take comes back relayed. The ball's contact is still
+// tested and reported in that step.
 u32 CGameScene::ContactKind(float tW, float tO, float tB) {
     if (tO < tW && tO < 1.0f) return kObjectHit;
     if (tW < 1.0f) return kWallHit;

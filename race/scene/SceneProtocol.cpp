@@ -155,10 +155,11 @@ void CGameScene::OnItemHitRelay(ByteReader r) {
     r = GetU8(r, &box);
     r = GetU32(r, nullptr);
     if (r.Overrun()) return;
-    KCar* c = FindCar(car);
-    // The item must be one of that car's own four.
-    if (!c || item < raceid::ItemId(car, 0) || item > raceid::ItemId(car, 3)) return;
-    c->Slots().SetItem(item - raceid::ItemId(car, 0), type);
+    // The item must be one of that car's own four. Each of the three steps
+    // is done when its object is there: a claimer who has left meanwhile
+    // still leaves the box exploded and the item re-created.
+    if (car >= 8 || item < raceid::ItemId(car, 0) || item > raceid::ItemId(car, 3)) return;
+    if (KCar* c = FindCar(car)) c->Slots().SetItem(item - raceid::ItemId(car, 0), type);
     if (KObject* o = FindObject(item); o && o->IsKindOf(&KItem::classRecord))
         o->Create(FormatTemp("*id %d *type %d", static_cast<int>(item), static_cast<int>(type)));
     if (box >= raceid::kFirstBox && box <= raceid::kLastBox) {
@@ -306,13 +307,7 @@ void CGameScene::OnRaceStandings(ByteReader r) {
         resultsReceived = 1;
         for (u8 i = 0; i < 8; ++i)
             if (KCar* c = FindCar(i); c && c->State() != 4 && c->State() != 11) c->SetState(11);
-        if (mode == 2 && m.ownCar && m.watchedCar != 254) {
-            if (KCar* own = FindCar(m.ownCar->id)) {
-                m.watchedCar = own->Id();
-                if (camera_) camera_->SetTarget(own);
-                if (display_) display_->SetMyCar(own);
-            }
-        }
+        if (mode == 2 && m.ownCar && m.watchedCar != 254) Watch(FindCar(m.ownCar->id));
     } else {
         return;
     }

@@ -11,7 +11,29 @@
 
 namespace {
 constexpr float kReplayStep = CGameScene::kFrameSeconds;
-}
+
+// A replay re-steps each past frame with what the cars keep outside history
+// (the soccer cars' hold on the ball) as that frame's first pass had it, set
+// on every car before any car steps the frame, and leaves the present as it
+// found it: a run that replays computes what a run without replays computes.
+class ReplayedCars {
+public:
+    explicit ReplayedCars(const std::vector<KCar*>& cars) : cars_(cars) {
+        for (KCar* car : cars_) car->BeginReplay();
+    }
+    ~ReplayedCars() {
+        for (KCar* car : cars_) car->EndReplay();
+    }
+    ReplayedCars(const ReplayedCars&) = delete;
+    ReplayedCars& operator=(const ReplayedCars&) = delete;
+    void At(u32 frame) const {
+        for (KCar* car : cars_) car->ReplayFrame(frame);
+    }
+
+private:
+    const std::vector<KCar*>& cars_;
+};
+}  // namespace
 
 void CGameScene::OnHistoryLost() { LoseGameLink(1); }
 
@@ -70,7 +92,9 @@ void CGameScene::OnBallEvent(u32 frame, u32) {
 void CGameScene::ReplayInputRace(u32 frame, u32 id) {
     RefreshKinds();
     const u32 now = ctx_.manager.frameNumber;
+    const ReplayedCars replayed(cars_);
     for (u32 v = frame; v <= now; ++v) {
+        replayed.At(v);
         for (KCar* car : cars_)
             if (!car->IsOwnCar()) car->StepFrame(v, car->Id() == (id & 0xFF) ? 1 : 0, kReplayStep);
         for (KItem* item : items_) item->StepFrame(v, 0, kReplayStep);
@@ -81,7 +105,9 @@ void CGameScene::ReplayInputRace(u32 frame, u32 id) {
 void CGameScene::ReplayStateRace(u32 frame, u32) {
     RefreshKinds();
     const u32 now = ctx_.manager.frameNumber;
+    const ReplayedCars replayed(cars_);
     for (u32 v = frame; v <= now; ++v) {
+        replayed.At(v);
         for (KCar* car : cars_) car->StepFrameFromState(v, kReplayStep);
         for (KItem* item : items_) item->StepFrame(v, 0, kReplayStep);
         if (ball_) ball_->SyncFromFrame(v, 0, kReplayStep);
@@ -91,7 +117,9 @@ void CGameScene::ReplayStateRace(u32 frame, u32) {
 void CGameScene::ReplayItemRace(u32 frame, u32 id) {
     RefreshKinds();
     const u32 now = ctx_.manager.frameNumber;
+    const ReplayedCars replayed(cars_);
     for (u32 v = frame; v <= now; ++v) {
+        replayed.At(v);
         for (KCar* car : cars_) car->StepFrame(v, 0, kReplayStep);
         for (KItem* item : items_) item->StepFrame(v, item->Id() == (id & 0xFF) ? 1 : 0, kReplayStep);
     }

@@ -154,10 +154,8 @@ bool CRaceSetup::Run() {
         const u8 id = scene_.GetCarIdAtRank(1);
         if (id == 255) {
             m.watchedCar = 255;
-        } else if (KCar* car = scene_.FindCar(id)) {
-            m.watchedCar = id;
-            if (camera) camera->SetTarget(car);
-            if (KUI* ui = scene_.Display()) ui->SetMyCar(car);
+        } else {
+            scene_.Watch(scene_.FindCar(id));
         }
     } else {
         m.watchedCar = 254;

@@ -3,6 +3,7 @@
 // ball, goal-post and energy markers, the energy display, the team result
 // with the goal lists and the one LeaveRace 8 s after the standings.
 #include "engine/graphics/KMap.h"
+#include "race/camera/KCamera.h"
 #include "race/car/KCar_Battle.h"
 #include "race/car/KCar_Soccer.h"
 #include "race/display/KUI_Battle.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace displaytest;
 
@@ -107,6 +109,39 @@ TEST(MatchDisplay, TheTeamScorePanelShowsTwoCharactersOfEachScore) {
     Recorder r = c.Paint();
     EXPECT_EQ(Places(r.Of("soccer_team_panel")), (std::vector<std::pair<int, int>>{{60, 50}, {570, 50}}));
     EXPECT_EQ(Places(r.Of("soccer_vs")), (std::vector<std::pair<int, int>>{{320, 50}}));
+}
+
+// One speed for the four banners (the finish banner, the goal banner, the
+// match-end banner and "battle_ready"): three frames of 0.5 s play in 19
+// steps of 0.04 s, their clock taking each step twice.
+TEST(MatchDisplay, EveryBannerPlaysAtOneSpeed) {
+    const std::vector<UiAnim> ui = {{"soccer_gameover", 3, 500}, {"soccer_goal_win", 3, 500}, {"battle_ready", 3, 500}};
+    auto steps = [](DisplayRace& c, const std::function<bool()>& over) {
+        int n = 0;
+        for (; !over() && n < 100; ++n) c.Tick();
+        return n;
+    };
+    DisplayRace race({0, 1}, 0);  // "goal_1st", three frames of 0.5 s
+    race.Start();
+    for (int i = 0; i < 260; ++i) race.Tick();
+    // The own car first: car 0, frame 2500; then the team result.
+    race.Deliver(GameMessage::RaceStandings, {1, 0, 100, 0, 0xC4, 0x09, 0, 0, 0, 2, 0, 5, 100, 0, 0xFE, 10, 0});
+    EXPECT_EQ(steps(race, [&] { return race.Ui().resultShown == 1; }), 19) << "finish";
+
+    Match goal(true, {{0, 0}, {1, 1}}, 0, ui);
+    goal.TickTo(300);
+    goal.Deliver(GameMessage::GoalNotice, {44, 1, 0, 0, 0, 0});  // team 0 scores
+    EXPECT_EQ(steps(goal, [&] { return goal.Soccer().goalBannerActive == 0; }), 19) << "goal";
+
+    Match end(true, {{0, 0}, {1, 1}}, 0, ui);
+    end.TickTo(300);
+    end.Standings(0, 0);
+    EXPECT_EQ(steps(end, [&] { return end.Ui().resultShown == 1; }), 19) << "match end";
+
+    Match ready(false, {{0, 0}, {1, 1}}, 0, ui);
+    ready.TickTo(201);  // second 8 begins
+    EXPECT_EQ(steps(ready, [&] { return ready.Battle().readyFrame == 2 && ready.Battle().readyClock == 0.0f; }), 19)
+        << "battle_ready";
 }
 
 // The kick-off: the cheer at frame 51, the whistle and the music at 201, the
@@ -250,7 +285,7 @@ TEST(SoccerDisplay, TheMatchEndBannerResultAndLeave) {
         u8 endKind;
         u32 bannerMs;  // the banner's two frames
         float leaveAt;
-    } cases[] = {{0, 500, 8.0f}, {1, 5000, 10.0f}};
+    } cases[] = {{0, 500, 8.0f}, {1, 10000, 10.0f}};  // 10 s frames: 10 s of banner at its speed
     for (const Case& k : cases) {
         Match c(true, {{0, 0}, {1, 1}}, 0, {{"soccer_gameover", 2, k.bannerMs}, {"soccer_timeout", 2, k.bannerMs}});
         c.m.strings->LoadText("PD_SUICIDE_GOAL_IN\t(own goal)\n");
@@ -368,6 +403,39 @@ TEST(BattleDisplay, MinimapMarkersAndTheFourSecondGauge) {
             EXPECT_NEAR(r.clips[0].src[2], k.width, 1) << k.polls;  // the clock's float sum of 0.04 s steps
         }
     }
+}
+
+// A battle player whose car is out watches another car; when that car's
+// player leaves, the car ranked next is watched (display, camera, badge) and
+// the match goes on drawing, nothing pointing at the car that went.
+TEST(BattleDisplay, AnOutPlayersWatchedCarLeavingGivesWayToTheNextRanked) {
+    Match c(false, {{0, 0}, {1, 1}, {2, 1}, {3, 0}}, 0);
+    c.TickTo(300);
+    c.Car(0)->SetState(11);
+    u8 keys[256] = {};
+    c.input->SetKeySource(keys);
+    for (int presses = 0; presses < 8 && (c.m.watchedCar == 0 || c.m.watchedCar >= 8); ++presses) {
+        keys[CInputDevice::kLeftControl] = 1;
+        c.input->Poll(40);
+        keys[CInputDevice::kLeftControl] = 0;
+        c.input->Poll(40);
+    }
+    const u8 watched = c.m.watchedCar;
+    ASSERT_TRUE(watched > 0 && watched < 8) << int(watched);
+    ASSERT_EQ(c.Ui().MyCar(), c.Car(watched));
+    const u8 next = RankedAfter(*c.scene, watched);
+    c.scene->OnPlayerLeft(watched, "%s left");
+    for (int i = 0; i < 3; ++i) {
+        c.Tick();
+        c.Paint();
+    }
+    EXPECT_EQ(c.Car(watched), nullptr);
+    EXPECT_EQ(c.m.watchedCar, next);
+    EXPECT_EQ(c.Ui().MyCar(), c.Car(next));
+    EXPECT_EQ(c.scene->Camera()->Target(), c.Car(next));
+    const Recorder r = c.Paint();
+    EXPECT_EQ(r.Of(c.Car(next)->Player().team == 0 ? "energy_red" : "energy_blue").size(), 1u);
+    EXPECT_EQ(r.Of("bg_player").size(), 1u);
 }
 
 TEST(BattleDisplay, ASpectatorsBadgeFromTheCountdownOn) {

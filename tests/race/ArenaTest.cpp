@@ -92,6 +92,63 @@ TEST(SoccerCar, AReplayMovesTheCarrierWithTheBallOfItsFrames) {
     }
 }
 
+// A replay after a take re-steps the former carrier's frames as the first
+// pass stepped them, carrying (at most 800 units/s), though at present it
+// has lost the ball.
+TEST(SoccerCar, AReplayAfterATakeMovesTheFormerCarrierAsTheFirstPassDid) {
+    Arena a(Mode::Soccer, {{0, 0}, {1, 1}}, 0);
+    a.Place(1, 800.0f, -600.0f, 0.0f, 0.0f, 1400.0f);
+    a.c.history->FindFrame(a.c.m.frameNumber)->car[1].input = 0x01;
+    a.Carry(1);
+    const u32 from = a.c.m.frameNumber;
+    std::vector<CarFrameState> first;
+    for (int i = 0; i < 6; ++i) {
+        a.c.Step();
+        first.push_back(a.c.history->FindFrame(a.c.m.frameNumber)->car[1]);
+    }
+    a.c.Deliver(GameMessage::BallStateRelay, BallRelay({KBall_Soccer::kTaken, from + 2, 0, 0.0f, 0.0f, 0.0f,
+                                                        0.0f, 0.0f, 0.0f}));
+    a.c.Step();
+    ASSERT_EQ(a.Soccer(1)->HoldingBall(), 0);
+    ASSERT_EQ(a.Soccer(0)->HoldingBall(), 1);
+    a.c.Deliver(GameMessage::InputRelay, InputRelay(1, from, 0x01));
+    a.c.Step();
+    EXPECT_EQ(a.Soccer(1)->HoldingBall(), 0);  // the present as the replay found it
+    EXPECT_EQ(a.Soccer(1)->radius, KCar::kRadius);
+    for (int i = 0; i < 6; ++i) {
+        const CarFrameState& again = a.c.history->FindFrame(from + 1 + i)->car[1];
+        EXPECT_EQ(+again.z, +first[i].z) << i;
+        EXPECT_EQ(+again.vz, +first[i].vz) << i;
+    }
+}
+
+// The kick-off gives the kicker the ball but not the carrier's radius: it
+// keeps 48 until the ball's next take, so its shot starts 48 + 66 ahead.
+TEST(SoccerCar, TheKickerKeepsItsRadiusUntilTheNextTake) {
+    Arena a(Mode::Soccer, {{0, 0}, {1, 1}}, 0);
+    a.c.m.carStateReportOn = 1;
+    a.c.Deliver(GameMessage::KickOff, KickOff(a.c.m.frameNumber, 0));
+    for (int i = 0; i < 3; ++i) a.c.Step();
+    KCar_Soccer* own = a.Soccer(0);
+    EXPECT_EQ(own->HoldingBall(), 1);
+    EXPECT_EQ(own->radius, 48.0f);
+    u8 keys[256] = {};
+    a.c.input->SetKeySource(keys);
+    keys[CInputDevice::kC] = 1;
+    const CarFrameState at = a.c.history->FindFrame(a.c.m.frameNumber)->car[0];
+    a.Poll();
+    const std::vector<BallStateEvent> shots = a.BallReports();
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots[0].state, KBall_Soccer::kShot);
+    EXPECT_EQ(+shots[0].x, at.x + (48.0f + 66.0f) * std::sin(at.heading));
+    EXPECT_EQ(+shots[0].z, at.z + (48.0f + 66.0f) * std::cos(at.heading));
+    // The ball's next take gives the carrier's radius.
+    a.c.Deliver(GameMessage::BallStateRelay, BallRelay({KBall_Soccer::kTaken, a.c.m.frameNumber, 0, 0.0f, 0.0f,
+                                                        0.0f, 0.0f, 0.0f, 0.0f}));
+    a.c.Step();
+    EXPECT_EQ(own->radius, KCar_Soccer::kCarryRadius);
+}
+
 TEST(SoccerCar, NoLapsInTheArenaAndTheSidesColours) {
     Arena a(Mode::Soccer, {{0, 0}, {1, 1}}, 0);
     KCar_Soccer* car = a.Soccer(0);
@@ -205,6 +262,27 @@ TEST(SoccerSweep, WhichContactStopsTheStep) {
         {1.0f, 1.0f, 1.0f, CGameScene::kNoHit},
     };
     for (const Case& k : cases) EXPECT_EQ(CGameScene::ContactKind(k.tW, k.tO, k.tB), k.kind) << k.tW << k.tO << k.tB;
+}
+
+// Ruled: a wall (or a car) that the car reaches within the step stops it
+// even when it touches the ball first; the take is still reported. A ball
+// lying in a goal, a car driving after it: the car stops at the goal cells
+// as it does without the ball, instead of driving into them.
+TEST(SoccerSweep, ABallBeforeAWallStillLetsTheWallStopTheCar) {
+    float stopped[2] = {};
+    for (const bool ball : {false, true}) {
+        Arena a(Mode::Soccer, {{0, 0}, {1, 1}}, 0);
+        a.Soccer(0)->SetSinceRelease(1.1f);
+        a.Place(0, 0.0f, 2020.0f, 0.0f, 0.0f, 1400.0f);
+        const float at = ball ? 2138.0f : -1500.0f;  // 10 units ahead of the car's reach, or far away
+        a.SetBall({KBall_Soccer::kFree, 255, 0.0f, 0.0f, at, 0.0f, 0.0f, 0.0f});
+        a.Ball()->position[2] = at;
+        a.c.Step();
+        stopped[ball] = a.c.Car(0)->position[2];
+        EXPECT_EQ(a.BallReports().size(), ball ? 1u : 0u);
+    }
+    EXPECT_LT(stopped[0], 2020.0f + 50.0f);  // short of the step's 56 units
+    EXPECT_EQ(stopped[1], stopped[0]);
 }
 
 TEST(Ball, AShotIsCappedAt2500AndItsPushLastsOneStep) {

@@ -263,4 +263,30 @@ TEST(Input, DrivingBitsOneInputChangeAndTheItemCoolDown) {
     EXPECT_TRUE(c.GameSent(ToByte(GameRequest::EmoticonRequest)).empty());
 }
 
+// With the race chat open while racing every key counts as up, the emoticon
+// keys too; with the race controls off the emoticons go through, chat or not.
+TEST(Input, EmoticonKeysWhileTheRaceChatIsOpen) {
+    struct Case {
+        u32 controls;
+        u8 chatOpen;
+        std::size_t sent;
+    } cases[] = {{1, 1, 0}, {1, 0, 1}, {0, 1, 1}, {0, 0, 1}};
+    for (const Case& k : cases) {
+        Client c({0, 1}, 0);
+        c.Start();
+        c.Car(0)->Slots().SetEmoticon(2, 5);
+        c.m.carStateReportOn = k.controls;
+        c.m.raceChatOpen = k.chatOpen;
+        u8 keys[256] = {};
+        c.input->SetKeySource(keys);
+        keys[CInputDevice::k1 + 2] = 1;  // the key 3
+        c.input->Poll(40);
+        const auto sent = c.GameSent(ToByte(GameRequest::EmoticonRequest));
+        ASSERT_EQ(sent.size(), k.sent) << k.controls << int(k.chatOpen);
+        if (k.sent) {
+            EXPECT_EQ(sent[0].payload[1], raceid::EmoticonId(0, 2));
+        }
+    }
+}
+
 }  // namespace

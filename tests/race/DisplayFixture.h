@@ -200,4 +200,15 @@ struct DisplayRace : racetest::Client {
     FakeRoom room{*m.title};
 };
 
+// The car ranked next after `car` (after rank 8 comes 1), other than it; 255
+// for none.
+inline u8 RankedAfter(const CGameScene& scene, u8 car) {
+    const s32 rank = scene.GetRankOfCar(car);
+    for (s32 k = 1; k < 8; ++k) {
+        const u8 id = scene.GetCarIdAtRank((rank - 1 + k) % 8 + 1);
+        if (id != 255 && id != car) return id;
+    }
+    return 255;
+}
+
 }  // namespace displaytest

@@ -5,6 +5,7 @@
 // the one LeaveRace.
 #include "tests/race/DisplayFixture.h"
 
+#include "race/camera/KCamera.h"
 #include "race/items/KEmoticon.h"
 #include "engine/util/FormatTemp.h"
 #include "platform/Cp949.h"
@@ -447,6 +448,56 @@ TEST(Display, TheSpectatorsBadgeAndTopViewList) {
     for (const Drawn& d : rows) ys.push_back(d.y);
     EXPECT_EQ(ys, (std::vector<int>{166, 203, 240}));
     EXPECT_EQ(Xs(r.Of("font_L")), (std::vector<int>{479, 479, 479}));
+}
+
+// An observer whose watched car's player leaves watches the car ranked next;
+// when no car is left to watch, the top view, with nothing in the display or
+// the camera.
+TEST(Display, AnObserversWatchedCarLeavingGivesWayToTheNextRankedThenTheTopView) {
+    DisplayRace c({0, 2, 3, 7}, -1);
+    c.m.observer = 1;
+    c.Start();
+    c.Tick();
+    for (int left = 0; left < 3; ++left) {
+        const u8 watched = c.m.watchedCar;
+        ASSERT_LT(watched, 7);
+        ASSERT_EQ(c.Ui().MyCar(), c.Car(watched));
+        const u8 next = RankedAfter(*c.scene, watched);
+        c.scene->OnPlayerLeft(watched, "%s left");
+        c.Tick();
+        c.Paint();
+        EXPECT_EQ(c.Car(watched), nullptr);
+        if (left < 2) {
+            EXPECT_EQ(c.m.watchedCar, next);
+            EXPECT_EQ(c.Ui().MyCar(), c.Car(next));
+            EXPECT_EQ(c.scene->Camera()->Target(), c.Car(next));
+        }
+    }
+    // Car 7, the observer's own slot, is never watched.
+    EXPECT_EQ(c.m.watchedCar, 255);
+    EXPECT_EQ(c.Ui().MyCar(), nullptr);
+    EXPECT_EQ(c.scene->Camera()->Target(), nullptr);
+}
+
+// The minimap marks the cars in the race: neither a car whose player left
+// nor a car of an earlier race.
+TEST(Display, TheMinimapMarksOnlyTheCarsInTheRace) {
+    DisplayRace c({0, 1, 2}, 1);
+    c.Start();
+    c.Tick();
+    EXPECT_EQ(c.Paint().Of("minimap_enemy_pos").size(), 2u);
+    c.scene->OnPlayerLeft(2, "%s left");
+    c.Tick();
+    EXPECT_EQ(c.Paint().Of("minimap_enemy_pos").size(), 1u);
+    // The next race, without the player of slot 0.
+    c.m.title->roomSlots[0].occupied = 0;
+    c.m.title->roomSlots[2].occupied = 1;
+    c.m.title->currentRoom.players = 2;
+    c.Start();
+    c.Tick();
+    EXPECT_EQ(c.Car(0), nullptr);
+    EXPECT_EQ(c.Paint().Of("minimap_enemy_pos").size(), 1u);
+    EXPECT_EQ(std::vector<u8>(c.m.carPresent, c.m.carPresent + 8), (std::vector<u8>{0, 1, 1, 0, 0, 0, 0, 0}));
 }
 
 TEST(Display, TheWrongWayWarningAndItsSound) {

@@ -340,6 +340,24 @@ TEST(Itembox, AClaimNeedsAFreeSlotAndTheRelayMakesTheBoxExplode) {
     EXPECT_EQ(c.Car(2)->Slots().item[3], 255);
 }
 
+// The claimer left before the relay came: its slot is gone with it, but the
+// box still explodes and the item is still re-created with the granted type.
+TEST(Itembox, TheRelayOfAClaimerWhoLeftStillActsOnTheBoxAndTheItem) {
+    Client c({1, 2}, 2);
+    c.Start();
+    auto* box = new KItembox();
+    box->SetScene(c.scene);
+    box->Create("*id 121 *type 255 *pos 0 0 0 *gamemode 1");
+    c.scene->AddObject(box);
+    c.scene->OnPlayerLeft(1, "%s left");
+    c.Step();
+    ASSERT_EQ(c.Car(1), nullptr);
+    const u8 relay[8] = {1, raceid::ItemId(1, 2), KItem::kShield, 121, 0, 0, 0, 0};
+    c.scene->OnPacket(ToByte(GameMessage::ItemHitRelay), relay, sizeof relay);
+    EXPECT_EQ(box->State(), KItembox::kExplode);
+    EXPECT_EQ(static_cast<KItem*>(c.scene->FindObject(raceid::ItemId(1, 2)))->ItemType(), KItem::kShield);
+}
+
 // Away for the explosion, then more than the mode's delay, then the install.
 TEST(Itembox, ComesBackAfterItsModesDelay) {
     struct Case {
