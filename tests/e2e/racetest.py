@@ -1,7 +1,13 @@
 """Shared by the race tests: the scripted game server with a race, one
 scripted lobby server per client (race-demo: the server plays the way into
 room 0 and starts the race), and the clients, headless or in a window on
-Xvfb. The trace's `car` lines and the servers' logs are what the tests read."""
+Xvfb. The trace's `car` lines and the servers' logs are what the tests read.
+
+Every wait is for an event (a log or trace line, a picture), with a deadline
+only against a hang: the lobby ends the race when the test says so
+(end_race, once the race's end has come on the game server), the controls
+are on once a client wrote its first `car` line (frame 250), and a window's
+picture of a moment is taken once the headless client pictured it."""
 import glob
 import os
 import shutil
@@ -15,10 +21,16 @@ from logintest import TICKET, wait_for  # noqa: F401
 from testclient import ServerProcess
 
 
+# The deadline of a wait for what a client does in the race: only a hang
+# reaches it, however loaded the machine.
+RACE_WAIT = 90
+
+
 class RaceCase(logintest.LoginCase):
     def setUp(self):
         super().setUp()
         self.copies = []
+        self.race_over = os.path.join(self.tmp, "race-over")
 
     def tearDown(self):
         super().tearDown()
@@ -36,7 +48,8 @@ class RaceCase(logintest.LoginCase):
         """A lobby server for this client and the client; returns its trace path."""
         log = os.path.join(self.tmp, "lobby-%s.log" % name)
         trace = os.path.join(self.tmp, "trace-%s.txt" % name)
-        args = ",".join("%s=%s" % kv for kv in sorted(dict(lobby_args, nick=name).items()))
+        args = ",".join("%s=%s" % kv for kv in sorted(dict(lobby_args, nick=name,
+                                                             race_end_file=self.race_over).items()))
         server = ServerProcess("lobby_server.py", ["--ini", os.path.join(self.game, "server.ini"),
                                                    "--scenario", "race-demo:" + args,
                                                    "--game-port", str(game_port)], log=log)
@@ -75,6 +88,40 @@ class RaceCase(logintest.LoginCase):
     def car_lines(path):
         return [e for e in pdtest.read_trace(path) if e and e[0] == "car"]
 
+    @staticmethod
+    def sounds(path):
+        """The file names of the sounds a headless client started."""
+        return [e[1].replace("\\\\", "/").rsplit("/", 1)[-1] for e in pdtest.read_trace(path)
+                if e and e[0] == "sound" and len(e) > 1]
+
+    def end_race(self):
+        """Every client's lobby sends RaceEnded now."""
+        open(self.race_over, "w").close()
+
+    def wait_controls(self, trace):
+        """Until the client has reached frame 250 (its first `car` line):
+        its race controls are on."""
+        self.assertTrue(wait_for(lambda: self.car_lines(trace), RACE_WAIT), self.trace(trace)[-20:])
+
+    def wait_game_in(self, name, count=1, where=lambda r: True):
+        """Until the game server has received count messages of that name
+        (that fit where); returns them."""
+        found = lambda: [r for r in self.game_in(name) if where(r)]  # noqa: E731
+        self.assertTrue(wait_for(lambda: len(found()) >= count, RACE_WAIT), self.game_in()[-20:])
+        return found()
+
+    def press(self, env, key, until, what):
+        """Presses and releases a key (held over a few steps) until the event
+        comes, once more after each wait that saw nothing of it."""
+        deadline = time.monotonic() + RACE_WAIT
+        while time.monotonic() < deadline:
+            xdo(env, "keydown", key)
+            time.sleep(0.2)
+            xdo(env, "keyup", key)
+            if wait_for(until, 3):
+                return
+        self.fail(what)
+
 
 def xdo(env, *args):
     """xdotool on the display of env; its output's words."""
@@ -89,8 +136,8 @@ class MatchCase(RaceCase):
     spot. Pictures go to build/race-shots/<name>-null/ and <name>-window/."""
 
     def start_match(self, name, game, lobby, env):
-        """Starts both clients; returns alice's trace, her process, bob's trace
-        and at(seconds), which waits until that long after the clock's start."""
+        """Starts both clients; returns alice's trace, her process and bob's
+        trace once both are ready and alice's window has the focus."""
         self.null_shots = os.path.join(pdtest.BINARY_DIR, "race-shots", name + "-null")
         self.window_shots = os.path.join(pdtest.BINARY_DIR, "race-shots", name + "-window")
         for d in (self.null_shots, self.window_shots):
@@ -100,38 +147,48 @@ class MatchCase(RaceCase):
         port = self.start_game(game)
         alice, proc = self.start_client("alice", lobby, port, env_extra=env, headless=False)
         bob, _ = self.start_client("bob", lobby, port, env_extra=dict(os.environ, PDROME_SHOTS=self.null_shots))
-        self.assertTrue(wait_for(lambda: len(self.game_in("GameReady")) == 2, 25), "no match")
-        start = time.monotonic() + 0.2  # the clock starts 200 ms after the last GameReady
+        self.wait_game_in("GameReady", 2)
         window = xdo(env, "search", "--sync", "--onlyvisible", "--pid", str(proc.pid))
         self.assertTrue(window, "no window")
-        xdo(env, "windowfocus", "--sync", window[0])
+        self.window = window[0]
+        xdo(env, "windowfocus", "--sync", self.window)
+        return alice, proc, bob
 
-        def at(seconds):
-            time.sleep(max(0.0, start + seconds - time.monotonic()))
-        return alice, proc, bob, at
+    def frame_pixel(self, x, y):
+        """What alice's window shows at the point (x, y) of its 640 x 480
+        frame: (r, g, b)."""
+        fields = dict(w.split("=", 1) for w in xdo(self.env, "getwindowgeometry", "--shell", self.window))
+        k = int(fields["WIDTH"]) / 640.0
+        px, py = int(fields["X"]) + int(x * k), int(fields["Y"]) + int(y * k)
+        if not getattr(self, "x_server", None):
+            self.x_server = pdtest.XServer(self.env["DISPLAY"])
+        row = self.x_server.screenshot(px + 1, py + 1)[py]
+        return tuple(row[3 * px:3 * px + 3])
 
-    def window_shot(self, name):
-        pdtest.write_bmp(os.path.join(self.window_shots, name), 1280,
-                         pdtest.XServer(self.env["DISPLAY"]).screenshot(1280, 1024))
+    def window_shot(self, name, moment=None):
+        """Alice's window as the screen shows it; with a moment, once bob's
+        null display has pictured it (the two clients step alike)."""
+        if moment:
+            self.assertTrue(wait_for(lambda: glob.glob(os.path.join(self.null_shots, "*_%s.bmp" % moment)), RACE_WAIT),
+                            os.listdir(self.null_shots))
+        if not getattr(self, "x_server", None):
+            self.x_server = pdtest.XServer(self.env["DISPLAY"])
+        pdtest.write_bmp(os.path.join(self.window_shots, name), 1280, self.x_server.screenshot(1280, 1024))
 
     def game_out(self, name):
         return [r for r in scripted.read_log(self.game_log) if r.get("dir") == "out" and r.get("name") == name]
 
     def wait_standings_and_leaves(self, result_shot):
-        """The standings, the window's result picture 4 s later, and each
-        client's one LeaveRace 8 s after the standings; the standings' fields."""
-        self.assertTrue(wait_for(lambda: self.game_out("ArenaStandings"), 25), "no standings")
-        time.sleep(4.0)
-        self.window_shot(result_shot)
-        self.assertTrue(wait_for(lambda: len(self.game_in("LeaveRace")) == 2, 12), self.game_in("LeaveRace"))
-        standings = self.game_out("ArenaStandings")
-        t0 = standings[0]["t_ms"]
-        late = [r["t_ms"] - t0 for r in self.game_in("LeaveRace")]
-        # 8 s of match after the standings, told apart from the race's 12 s;
-        # wide, because a client that stalled under load catches its steps up
-        # at once and so leaves early by the wall clock.
-        self.assertTrue(all(6500 <= t <= 10500 for t in late), late)
-        return standings[0]["fields"]
+        """The standings, the window's result picture, and each client's one
+        LeaveRace after them (when: the display tests); the standings'
+        fields."""
+        self.assertTrue(wait_for(lambda: self.game_out("ArenaStandings"), RACE_WAIT), "no standings")
+        self.window_shot(result_shot, "results")
+        leaves = self.wait_game_in("LeaveRace", 2)
+        t0 = self.game_out("ArenaStandings")[0]["t_ms"]
+        self.assertEqual(sorted(r["conn"] for r in leaves), sorted(r["conn"] for r in self.game_in("GameReady")))
+        self.assertTrue(all(r["t_ms"] >= t0 for r in leaves), leaves)
+        return self.game_out("ArenaStandings")[0]["fields"]
 
     def assert_moments(self, tags):
         """Bob's null display saved each moment of the match once."""

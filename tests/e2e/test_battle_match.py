@@ -9,9 +9,8 @@ alice's 3, and team 0 wins). Bob's null display pictures the ready
 countdown, the play with the energy bars over the cars, the time-out banner
 and the team result; alice's window is pictured at the countdown, after the
 hit and at the result. Both clients write byte-equal `car` lines and leave
-the match once, 8 s after the standings."""
+the match once after the standings."""
 import shutil
-import time
 import unittest
 
 import pdtest
@@ -22,32 +21,29 @@ from racetest import wait_for, xdo
 # missile, as a box claim's relay does.
 GAME = "race:mode=2,players=2,bots=0,bot_scripts=0:250:0,race_ms=16000,sync_ms=1000,inject=230:29:010c020000000000"
 ITEM = 8 + 4 * 1  # car 1's first item slot
-LOBBY = {"seed": "7", "seats": "alice+bob", "bots": "0", "mode": "2", "race_end_ms": "40000"}
+LOBBY = {"seed": "7", "seats": "alice+bob", "bots": "0", "mode": "2"}
 
 
 @unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xdotool"), "needs Xvfb and xdotool")
 class BattleMatch(racetest.MatchCase):
     def test_a_battle_of_two_clients_alike(self):
         with pdtest.xvfb(extra=["-ardelay", "60000"]) as env:
-            alice, proc, bob, at = self.start_match("battle", GAME, LOBBY, env)
-            at(8.0)  # the ready countdown
-            self.window_shot("1_ready.bmp")
-            at(9.3)  # the controls open at frame 226
+            alice, proc, bob = self.start_match("battle", GAME, LOBBY, env)
+            self.window_shot("1_ready.bmp", "kickoff")  # the ready countdown
+            self.wait_controls(alice)
+            # Alice drives up behind the host until her reports show her off her spot.
             xdo(env, "keydown", "Up")
-            self.assertTrue(wait_for(lambda: self.game_in("InputChange"), 5), "no InputChange")
-            time.sleep(1.5)
+            start = self.wait_game_in("CarStateUpdate", where=lambda r: r["fields"]["car"] == 1)[0]["fields"]
+            self.wait_game_in("CarStateUpdate", where=lambda r: r["fields"]["car"] == 1 and
+                              abs(r["fields"]["z"] - start["z"]) + abs(r["fields"]["x"] - start["x"]) > 200)
             xdo(env, "keyup", "Up")
-            at(13.8)  # the battle's item clock: 4 s of controls
-            # Held over a few polls: a press is seen at the poll after it.
-            xdo(env, "keydown", "a")
-            time.sleep(0.4)  # held past a step a loaded client may catch up at once
-            xdo(env, "keyup", "a")
             reports = lambda state: [r for r in self.game_in("ItemEventReport")  # noqa: E731
                                      if r["fields"]["state"] == state]
-            self.assertTrue(wait_for(lambda: reports(19), 5), self.game_in("ItemEventReport"))
+            self.press(env, "a", lambda: reports(14), "no launch")
+            self.wait_game_in("ItemEventReport", where=lambda r: r["fields"]["state"] == 19)
             line = pdtest.text(self.game, "SYSTEM_MSL_EXPLODE").replace("%s", "host1")
             lines = lambda path: [e[1] for e in self.trace(path) if e and e[0] == "line"]  # noqa: E731
-            self.assertTrue(wait_for(lambda: line in lines(alice) and line in lines(bob), 5),
+            self.assertTrue(wait_for(lambda: line in lines(alice) and line in lines(bob), racetest.RACE_WAIT),
                             (lines(alice), lines(bob)))
             self.window_shot("2_hit.bmp")
             launch, hit = reports(14), reports(19)

@@ -15,11 +15,11 @@ BOTS = "0:250:1/3:250:1/3:300:5/3:306:1/0:330:9/0:336:1/3:380:3/0:400:0"
 class Convergence(racetest.RaceCase):
     def test_a_late_client_writes_the_same_car_lines(self):
         port = self.start_game("race:players=2,bots=0+3,bot_scripts=%s,delay=1:30,race_ms=21000,sync_ms=1000" % BOTS)
-        lobby = {"seed": "8", "seats": "alice+bob", "bots": "1", "race_end_ms": "30000"}
+        lobby = {"seed": "8", "seats": "alice+bob", "bots": "1"}
         alice, _ = self.start_client("alice", lobby, port)
         bob, _ = self.start_client("bob", lobby, port)
         done = lambda: len(self.car_lines(alice)) >= 8 and len(self.car_lines(bob)) >= 8
-        self.assertTrue(wait_for(done, 40), (self.car_lines(alice), self.car_lines(bob)))
+        self.assertTrue(wait_for(done, racetest.RACE_WAIT), (self.car_lines(alice), self.car_lines(bob)))
         a, b = self.car_lines(alice)[:8], self.car_lines(bob)[:8]
         self.assertEqual([(l[1], l[2]) for l in a], [(f, c) for f in ("50", "300") for c in "0123"])
         self.assertEqual(a, b)

@@ -3,9 +3,10 @@ generated track: alice headless (the null display writes the pictures of the
 countdown, the race, her finish banner and the result table into
 build/race-shots/display-null/), bob in a window on Xvfb, who types a chat
 line, holds TAB for his emoticon panel and shows an emoticon with real X
-input (screenshots in build/race-shots/display-window/). The standings
-count alice first; each client sends LeaveRace once, 12 s after them, and
-both write byte-equal `car` lines."""
+input (screenshots in build/race-shots/display-window/, each once alice's
+null display pictured that moment). The standings count alice first; each
+client sends LeaveRace once after them, and both write byte-equal `car`
+lines."""
 import glob
 import os
 import shutil
@@ -20,14 +21,11 @@ from racetest import wait_for, xdo
 # them apart, so no car touches another.
 BOTS = "0:250:1/3:250:1/3:300:5/3:306:1/0:330:9/0:336:1/3:380:3/0:400:0"
 GAME = "race:players=2,bots=0+3,bot_scripts=%s,race_ms=15000,sync_ms=1000,finish=1:2500+0:2512" % BOTS
-LOBBY = {"seed": "8", "seats": "alice+bob", "bots": "1", "race_end_ms": "31000", "worn": "2"}
+LOBBY = {"seed": "8", "seats": "alice+bob", "bots": "1", "worn": "2"}
 
 
 @unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xdotool"), "needs Xvfb and xdotool")
 class RaceDisplay(racetest.RaceCase):
-    def shot(self, env, out, name):
-        pdtest.write_bmp(os.path.join(out, name), 1280, pdtest.XServer(env["DISPLAY"]).screenshot(1280, 1024))
-
     def test_two_racers_see_the_countdown_the_race_their_banners_and_the_results(self):
         shots = os.path.join(pdtest.BINARY_DIR, "race-shots", "display-null")
         window_shots = os.path.join(pdtest.BINARY_DIR, "race-shots", "display-window")
@@ -35,64 +33,63 @@ class RaceDisplay(racetest.RaceCase):
             shutil.rmtree(d, ignore_errors=True)
             os.makedirs(d)
         port = self.start_game(GAME)
+        wait = racetest.RACE_WAIT
         with pdtest.xvfb(extra=["-ardelay", "60000"]) as env:
             # The window's client first: the second runs in a process namespace of its own.
             bob, proc = self.start_client("bob", LOBBY, port, env_extra=env, headless=False)
             alice, _ = self.start_client("alice", LOBBY, port, env_extra=dict(os.environ, PDROME_SHOTS=shots))
-            self.assertTrue(wait_for(lambda: len(self.game_in("GameReady")) == 2, 25), "no race")
-            start = time.monotonic() + 0.2  # the server starts the clock 200 ms after the last GameReady
+            self.wait_game_in("GameReady", 2)
             window = xdo(env, "search", "--sync", "--onlyvisible", "--pid", str(proc.pid))
             self.assertTrue(window, "no window")
             xdo(env, "windowfocus", "--sync", window[0])
 
-            def at(seconds):
-                time.sleep(max(0.0, start + seconds - time.monotonic()))
+            def shot(name, moment):
+                """Bob's window once alice's null display has pictured the moment."""
+                self.assertTrue(wait_for(lambda: glob.glob(os.path.join(shots, "*_%s.bmp" % moment)), wait),
+                                os.listdir(shots))
+                pdtest.write_bmp(os.path.join(window_shots, name), 1280,
+                                 pdtest.XServer(env["DISPLAY"]).screenshot(1280, 1024))
 
-            at(8.6)  # second 8: four lights
-            self.shot(env, window_shots, "1_countdown.bmp")
-            at(10.5)
-            # The chat opens on Enter, takes the typed line and sends it on Enter.
-            # The race reads its keys' state once a step, so a press is held
-            # long enough to be seen by a client catching up steps under load.
-            for keys in (["Return"], None, ["Return"]):
-                if keys is None:
-                    xdo(env, "type", "--delay", "60", "gg")
-                    continue
-                xdo(env, "keydown", *keys)
-                time.sleep(0.4)
-                xdo(env, "keyup", *keys)
-                time.sleep(0.15)
+            shot("1_countdown.bmp", "countdown")  # second 8 or 9: four or five lights
+            self.wait_controls(bob)
+            # The chat opens on Enter, takes the typed line and sends it on
+            # Enter; typed before the chat has opened, the line is lost and
+            # is typed again.
+            said = lambda: any(r["fields"]["text"] == "gg" for r in self.lobby_in("bob", "ChatRequest"))  # noqa: E731
+            for _ in range(5):
+                if said():
+                    break
+                for keys in (["Return"], None, ["Return"]):
+                    if keys is None:
+                        xdo(env, "type", "--delay", "60", "gg")
+                        continue
+                    xdo(env, "keydown", *keys)
+                    time.sleep(0.2)  # held over a step
+                    xdo(env, "keyup", *keys)
+                    time.sleep(0.3)  # the pace of a player; a slower client has the line typed again
+                wait_for(said, 5)
+            self.assertTrue(said(), self.lobby_in("bob", "ChatRequest"))
+            # The chat is closed again: TAB shows the emoticon panel and 1 sends the emoticon.
             xdo(env, "keydown", "Tab")
-            time.sleep(0.2)
-            xdo(env, "keydown", "1")
-            time.sleep(0.4)
-            xdo(env, "keyup", "1")
-            time.sleep(0.6)
-            self.shot(env, window_shots, "2_race.bmp")
+            self.press(env, "1", lambda: self.game_in("EmoticonRequest"), "no emoticon")
+            shot("2_race.bmp", "race")
             xdo(env, "keyup", "Tab")
             standings = lambda: [r for r in racetest.scripted.read_log(self.game_log)  # noqa: E731
                                  if r.get("name") == "RaceStandings"]
-            self.assertTrue(wait_for(standings, 10), "no standings")
-            time.sleep(0.3)
-            self.shot(env, window_shots, "3_banner.bmp")
-            time.sleep(7.0)
-            self.shot(env, window_shots, "4_results.bmp")
-            leaves = lambda: self.game_in("LeaveRace")  # noqa: E731
-            self.assertTrue(wait_for(lambda: len(leaves()) == 2, 12), leaves())
-            t0 = standings()[0]["t_ms"]
-            # 12 s of race after the standings, told apart from the 8 s of the
-            # arenas and the 18 s of team races; the bounds are wide because a
-            # client that stalled under load catches its steps up at once.
-            self.assertTrue(all(10500 <= r["t_ms"] - t0 <= 15500 for r in leaves()), [r["t_ms"] - t0 for r in leaves()])
+            self.assertTrue(wait_for(standings, wait), "no standings")
+            shot("3_banner.bmp", "banner")
+            shot("4_results.bmp", "results")
+            leaves = self.wait_game_in("LeaveRace", 2)
+            # Once each, after the standings (how long after: the display tests).
+            self.assertEqual(sorted(r["conn"] for r in leaves), sorted(r["conn"] for r in self.game_in("GameReady")))
+            self.assertTrue(all(r["t_ms"] >= standings()[0]["t_ms"] for r in leaves), leaves)
             # Bob's chat line and emoticon went out; the line came back to his display.
-            self.assertTrue(any(r["fields"]["text"] == "gg" for r in self.lobby_in("bob", "ChatRequest")))
             emoticons = self.game_in("EmoticonRequest")
             self.assertEqual([(r["fields"]["command"], r["fields"]["object"]) for r in emoticons], [(14, 60)])
-            self.assertTrue(wait_for(lambda: any(e[0] == "line" and "gg" in e[1] for e in self.trace(bob)), 5))
+            self.assertTrue(wait_for(lambda: any(e[0] == "line" and "gg" in e[1] for e in self.trace(bob)), wait))
             proc.terminate()
             proc.wait(10)
-        # Once each, after its leave, nothing more: the four moments of alice's race.
-        time.sleep(1.0)
+        # Once each: the four moments of alice's race (the results are the last).
         tags = sorted(os.path.basename(p).split("_", 1)[1] for p in glob.glob(os.path.join(shots, "*_*.bmp"))
                       if not os.path.basename(p).split("_", 1)[1].startswith("page"))
         self.assertEqual(tags, ["banner.bmp", "countdown.bmp", "race.bmp", "results.bmp"])

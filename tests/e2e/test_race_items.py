@@ -6,7 +6,6 @@ while their `car` trace lines stay byte-equal. The screen right after the
 hit is saved in build/race-shots/items.bmp."""
 import os
 import shutil
-import time
 import unittest
 
 import pdtest
@@ -16,7 +15,7 @@ from racetest import wait_for, xdo
 # Seed 7 puts bob (car 2) at the head of one file of the grid, alice (car 1)
 # right behind him, the bots (cars 0 and 3) in the other file; the bots
 # drive straight off and stop.
-LOBBY = {"seed": "7", "seats": "alice+bob", "bots": "1", "race_end_ms": "40000", "items": "1:2"}
+LOBBY = {"seed": "7", "seats": "alice+bob", "bots": "1", "items": "1:2"}
 BOTS = "0:250:1/3:250:1/0:300:0/3:300:0"
 MISSILE = 2
 ITEM = 8 + 4 * 1  # car 1's first item slot
@@ -29,18 +28,14 @@ class RaceItems(racetest.RaceCase):
         with pdtest.xvfb(extra=["-ardelay", "60000"]) as env:
             alice, proc = self.start_client("alice", LOBBY, port, env_extra=env, headless=False)
             bob, _ = self.start_client("bob", LOBBY, port)
-            self.assertTrue(wait_for(lambda: len(self.game_in("GameReady")) == 2, 20), "no race")
+            self.wait_game_in("GameReady", 2)
             window = xdo(env, "search", "--sync", "--onlyvisible", "--pid", str(proc.pid))
             self.assertTrue(window, "no window")
             xdo(env, "windowfocus", "--sync", window[0])
-            # The controls open at frame 226 of the clock (about 9 s).
-            time.sleep(10.5)
-            # Held over a few polls: a press is seen at the poll after it.
-            xdo(env, "keydown", "a")
-            time.sleep(0.4)  # held past a step a loaded client may catch up at once
-            xdo(env, "keyup", "a")
+            self.wait_controls(alice)
             reports = lambda state: [r for r in self.game_in("ItemEventReport") if r["fields"]["state"] == state]
-            self.assertTrue(wait_for(lambda: reports(19), 5), (self.game_in("ItemEventReport"), self.trace(alice)))
+            self.press(env, "a", lambda: reports(14), "no launch")
+            self.wait_game_in("ItemEventReport", where=lambda r: r["fields"]["state"] == 19)
             out = os.path.join(pdtest.BINARY_DIR, "race-shots")
             os.makedirs(out, exist_ok=True)
             pdtest.write_bmp(os.path.join(out, "items.bmp"), 1280, pdtest.XServer(env["DISPLAY"]).screenshot(1280, 1024))
@@ -52,10 +47,10 @@ class RaceItems(racetest.RaceCase):
 
             line = pdtest.text(self.game, "SYSTEM_MSL_EXPLODE").replace("%s", "bob")
             lines = lambda path: [e[1] for e in self.trace(path) if e and e[0] == "line"]
-            self.assertTrue(wait_for(lambda: line in lines(alice) and line in lines(bob), 5),
+            self.assertTrue(wait_for(lambda: line in lines(alice) and line in lines(bob), racetest.RACE_WAIT),
                             (lines(alice), lines(bob)))
             done = lambda: len(self.car_lines(alice)) >= 8 and len(self.car_lines(bob)) >= 8
-            self.assertTrue(wait_for(done, 20), (self.car_lines(alice), self.car_lines(bob)))
+            self.assertTrue(wait_for(done, racetest.RACE_WAIT), (self.car_lines(alice), self.car_lines(bob)))
             a, b = self.car_lines(alice)[:8], self.car_lines(bob)[:8]
             self.assertEqual([(l[1], l[2]) for l in a], [(f, c) for f in ("50", "300") for c in "0123"])
             self.assertEqual(a, b)

@@ -9,15 +9,20 @@ import unittest
 import racetest
 from racetest import wait_for
 
-LOBBY = {"seed": "8", "bots": "1", "race_end_ms": "11800"}
+LOBBY = {"seed": "8", "bots": "1"}
 
 
 class RaceRoad(racetest.RaceCase):
     def test_join_ready_reports_standings_and_back_to_the_room(self):
         port = self.start_game("race:bots=0+2,race_ms=12500,sync_ms=500")
-        trace, proc = self.start_client("alice", dict(LOBBY, race_end_ms="13800"), port)
-        # The standings, then the lobby's race end: back on the room page.
-        self.assertTrue(wait_for(lambda: self.trace(trace).count(["page", "4"]) >= 2, 25), self.trace(trace)[-20:])
+        trace, proc = self.start_client("alice", LOBBY, port)
+        # The standings reach the client (its end of race sound), then the
+        # lobby's race end brings it back to the room page.
+        self.assertTrue(wait_for(lambda: "ui_end.mp3" in self.sounds(trace), racetest.RACE_WAIT),
+                        self.trace(trace)[-20:])
+        self.end_race()
+        self.assertTrue(wait_for(lambda: self.trace(trace).count(["page", "4"]) >= 2, racetest.RACE_WAIT),
+                        self.trace(trace)[-20:])
         self.assertIsNone(proc.poll())
         names = [r["name"] for r in self.game_in()]
         self.assertEqual(names[:3], ["TimeRequest", "GameJoinRequest", "GameReady"])
@@ -35,15 +40,20 @@ class RaceRoad(racetest.RaceCase):
         self.assertEqual([(l[1], l[2]) for l in lines[:3]], [("50", "0"), ("50", "1"), ("50", "2")])
         # Three cars on the first three start points, in the seed's order.
         self.assertEqual(sorted(float.fromhex(l[3]) for l in lines[:3]), [-300.0, -210.0, -120.0])
-        # The standings reached the client: it reports no more after them.
+        # The standings reached the client: it reports no more after them
+        # (one report may have been on its way).
         standings = [r for r in racetest.scripted.read_log(self.game_log) if r.get("name") == "RaceStandings"]
         self.assertEqual(len(standings), 1)
-        self.assertLess(max(r["t_ms"] for r in reports), standings[0]["t_ms"] + 100)
+        self.assertLessEqual(len([r for r in reports if r["t_ms"] > standings[0]["t_ms"]]), 1, reports)
 
     def test_a_refused_join_and_a_hostile_server_neither_crash_nor_hang(self):
         port = self.start_game("join-refused:3")
-        trace, proc = self.start_client("alice", dict(LOBBY, race_end_ms="1500"), port)
-        self.assertTrue(wait_for(lambda: self.trace(trace).count(["page", "4"]) >= 2, 10), self.trace(trace)[-20:])
+        trace, proc = self.start_client("alice", LOBBY, port)
+        self.assertTrue(wait_for(lambda: [r for r in racetest.scripted.read_log(self.game_log)
+                                          if r.get("name") == "GameJoinResult"], racetest.RACE_WAIT), "no join")
+        self.end_race()
+        self.assertTrue(wait_for(lambda: self.trace(trace).count(["page", "4"]) >= 2, racetest.RACE_WAIT),
+                        self.trace(trace)[-20:])
         self.assertIsNone(proc.poll())
 
     def test_hostile_messages_are_consumed(self):
@@ -63,7 +73,7 @@ class RaceRoad(racetest.RaceCase):
         port = self.start_game("race:bots=0+2,race_ms=10500,sync_ms=0,inject=" + injects)
         trace, proc = self.start_client("alice", LOBBY, port)
         # It still runs the race to frame 250 and writes its trace.
-        self.assertTrue(wait_for(lambda: self.car_lines(trace), 20), self.trace(trace)[-20:])
+        self.assertTrue(wait_for(lambda: self.car_lines(trace), racetest.RACE_WAIT), self.trace(trace)[-20:])
         self.assertIsNone(proc.poll())
         self.assertTrue(self.game_in("CarStateUpdate"))
 

@@ -4,14 +4,13 @@ InputChange (frame, bits) on each change, its car moves off the start
 point; the screen is saved in build/race-shots/race.bmp."""
 import os
 import shutil
-import time
 import unittest
 
 import pdtest
 import racetest
 from racetest import wait_for, xdo
 
-LOBBY = {"seed": "8", "bots": "1", "race_end_ms": "60000"}
+LOBBY = {"seed": "8", "bots": "1"}
 
 
 @unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xdotool"), "needs Xvfb and xdotool")
@@ -21,30 +20,29 @@ class RaceWindow(racetest.RaceCase):
         # No key repeat while a key is held: the held key stays one press.
         with pdtest.xvfb(extra=["-ardelay", "60000"]) as env:
             trace, proc = self.start_client("alice", LOBBY, port, env_extra=env, headless=False)
-            self.assertTrue(wait_for(lambda: self.game_in("GameReady"), 20), "no race")
+            self.wait_game_in("GameReady")
             window = xdo(env, "search", "--sync", "--onlyvisible", "--pid", str(proc.pid))
             self.assertTrue(window, "no window")
             xdo(env, "windowfocus", "--sync", window[0])
-            # The controls open at frame 226 of the clock (about 9 s).
-            time.sleep(10.5)
+            self.wait_controls(trace)
+            bits = lambda b: lambda r: r["fields"]["bits"] == b  # noqa: E731
             xdo(env, "keydown", "Up")
-            self.assertTrue(wait_for(lambda: self.game_in("InputChange"), 5), "no InputChange")
-            time.sleep(2.0)
+            self.wait_game_in("InputChange", where=bits(0x01))
+            # The car moves: its reports run ahead of its start point (x -390).
+            self.wait_game_in("CarStateUpdate", where=lambda r: r["fields"]["x"] > -300)
             xdo(env, "keydown", "Left")
-            time.sleep(0.5)
+            self.wait_game_in("InputChange", where=bits(0x09))
             xdo(env, "keyup", "Left")
+            self.wait_game_in("InputChange", where=bits(0x01), count=2)
             out = os.path.join(pdtest.BINARY_DIR, "race-shots")
             os.makedirs(out, exist_ok=True)
             pdtest.write_bmp(os.path.join(out, "race.bmp"), 1280, pdtest.XServer(env["DISPLAY"]).screenshot(1280, 1024))
             xdo(env, "keyup", "Up")
-            self.assertTrue(wait_for(lambda: len(self.game_in("InputChange")) >= 4, 5), self.game_in("InputChange"))
-            changes = self.game_in("InputChange")
+            changes = self.wait_game_in("InputChange", 4)
             self.assertEqual([c["fields"]["bits"] for c in changes[:4]], [0x01, 0x09, 0x01, 0x00])
             self.assertTrue(all(len(bytes.fromhex(c["payload"])) == 5 for c in changes))
             frames = [c["fields"]["frame"] for c in changes]
             self.assertTrue(226 <= frames[0] and frames == sorted(frames), frames)
-            # The car moved: its reports run ahead of its start point (x -390).
-            self.assertTrue(wait_for(lambda: any(r["fields"]["x"] > -300 for r in self.game_in("CarStateUpdate")), 3))
             proc.terminate()
             proc.wait(10)
 

@@ -5,12 +5,11 @@ brakes; the ball rolls into the goal's cells and her client, the last
 holder's, reports the goal once. The scripted game server announces it and
 kicks off again two seconds later for team 0; the match ends by the clock.
 Bob's null display pictures the kick-off, the play, the goal banner, the end
-banner and the result; alice's window is pictured at the kick-off, carrying
-the ball, after the goal, at the second kick-off and at the result. Both
-clients write byte-equal `car` lines and leave the match once, 8 s after the
+banner and the result; alice's window is pictured at the kick-off, after her
+shot, after the goal, at the second kick-off and at the result. Both
+clients write byte-equal `car` lines and leave the match once after the
 standings."""
 import shutil
-import time
 import unittest
 
 import pdtest
@@ -18,7 +17,7 @@ import racetest
 from racetest import wait_for, xdo
 
 GAME = "race:mode=1,players=2,bots=0,bot_scripts=0:250:0,race_ms=24000,sync_ms=1000,kick_off_ms=2000"
-LOBBY = {"seed": "7", "seats": "alice+bob", "bots": "0", "mode": "1", "race_end_ms": "40000"}
+LOBBY = {"seed": "7", "seats": "alice+bob", "bots": "0", "mode": "1"}
 TAKEN, SHOT = 0x24, 0x1F
 
 
@@ -29,32 +28,31 @@ class SoccerMatch(racetest.MatchCase):
 
     def test_a_goal_of_two_clients_alike(self):
         with pdtest.xvfb(extra=["-ardelay", "60000"]) as env:
-            alice, proc, bob, at = self.start_match("soccer", GAME, LOBBY, env)
-            at(7.6)  # second 7: the kick-off banner
-            self.window_shot("1_kickoff.bmp")
-            at(9.3)  # the controls open at frame 226
+            alice, proc, bob = self.start_match("soccer", GAME, LOBBY, env)
+            self.window_shot("1_kickoff.bmp", "kickoff")
+            self.wait_controls(alice)
             xdo(env, "keydown", "Up")
-            self.assertTrue(wait_for(lambda: self.ball_reports(TAKEN), 6), self.game_in("BallStateReport"))
-            time.sleep(0.3)  # the relay comes back: alice carries the ball
-            self.window_shot("2_carrying.bmp")
+            conn = self.wait_game_in("BallStateReport", where=lambda r: r["fields"]["state"] == TAKEN)[0]["conn"]
+            # The take's relay went back to alice: she carries the ball, and
+            # shoots before she drives into anyone.
+            self.assertTrue(wait_for(lambda: [r for r in self.game_out("BallStateRelay") if r["conn"] == conn and
+                                              r["fields"]["state"] == TAKEN], racetest.RACE_WAIT))
+            self.press(env, "c", lambda: self.ball_reports(SHOT), "no shot")
             xdo(env, "keyup", "Up")
-            xdo(env, "keydown", "c")
-            time.sleep(0.4)  # held past a step a loaded client may catch up at once
-            xdo(env, "keyup", "c")
             xdo(env, "keydown", "Down")
-            self.assertTrue(wait_for(lambda: self.ball_reports(SHOT), 3), self.game_in("BallStateReport"))
-            self.assertTrue(wait_for(lambda: self.game_in("GoalReport"), 5), self.game_in("BallStateReport"))
-            time.sleep(0.5)
-            self.window_shot("3_goal.bmp")
+            self.window_shot("2_shot.bmp")
+            self.wait_game_in("GoalReport")
+            self.window_shot("3_goal.bmp", "goal")
             xdo(env, "keyup", "Down")
-            self.assertTrue(wait_for(lambda: self.game_out("KickOff"), 5), "no kick-off")
-            time.sleep(0.5)
+            self.assertTrue(wait_for(lambda: self.game_out("KickOff"), racetest.RACE_WAIT), "no kick-off")
+            # The kick-off ends the goal banner: alice's window shows the grass again.
+            grass = lambda rgb: rgb[1] > rgb[0] + 20 and rgb[1] > rgb[2] + 20  # noqa: E731
+            self.assertTrue(wait_for(lambda: grass(self.frame_pixel(160, 300)), racetest.RACE_WAIT))
             self.window_shot("4_kickoff_again.bmp")
             standings = self.wait_standings_and_leaves("5_result.bmp")
 
             # Alice's client took the ball, shot it and reported the goal, once:
             # side 1 (the '2' goal, team 1's), alice's car.
-            conn = self.ball_reports(TAKEN)[0]["conn"]
             self.assertEqual(self.ball_reports(TAKEN)[0]["fields"]["holder"], 1)
             self.assertEqual([r["conn"] for r in self.ball_reports(SHOT)], [conn])
             goals = self.game_in("GoalReport")

@@ -70,6 +70,9 @@ class Lobby:
         self.user_count = int_arg(args, "users", 4)
         self.own_number = int_arg(args, "number", 0)
         self.race_end_ms = int_arg(args, "race_end_ms", 0)
+        # race_end_file=<path>: RaceEnded once that file exists (a test makes
+        # it when the race's end has come on the game server).
+        self.race_end_file = args.get("race_end_file")
         self.seed = int_arg(args, "seed", 7)
         self.welcome = args.get("welcome")
         self.notices = list_arg(args, "notices", [])
@@ -494,6 +497,18 @@ class Lobby:
                  slots=[{"slot": s, "items": self.race_items.get(s, [255] * 4)} for s in sorted(self.members)])
         if self.race_end_ms:
             ctx.later(self.race_end_ms, lambda: self.race_ended(ctx, 0))
+        if self.race_end_file:
+            self.when_file(ctx, self.race_end_file, lambda: self.race_ended(ctx, 0))
+
+    @staticmethod
+    def when_file(ctx, path, fn):
+        """fn() on the connection's thread once path exists (looked for every 50 ms)."""
+        def look():
+            if os.path.exists(path):
+                fn()
+            elif not ctx.closed:
+                ctx.later(50, look)
+        look()
 
     def race_ended(self, ctx, result):
         self.experience += 10
