@@ -95,7 +95,7 @@ class PatchServer:
         if not locator:
             args.append("--no-locator")
         self.proc = subprocess.Popen(args)
-        deadline = time.time() + 10
+        deadline = time.time() + 30
         while not os.path.exists(ready):
             if time.time() > deadline or self.proc.poll() is not None:
                 raise RuntimeError("patch server did not start")
@@ -111,9 +111,17 @@ class PatchServer:
         with open(self.log) as f:
             for line in f:
                 r = json.loads(line)
-                if port is None or r["port"] == port:
+                if r["port"] != "drip" and (port is None or r["port"] == port):
                     out.append(bytes.fromhex(r["hex"]))
         return out
+
+    def drips(self):
+        """(bytes sent, bytes to send) of every drip that has ended."""
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            records = [json.loads(line) for line in f if line.strip()]
+        return [(r["sent"], r["total"]) for r in records if r["port"] == "drip"]
 
     def stop(self):
         self.proc.terminate()
@@ -147,6 +155,22 @@ def launcher_processes(game):
         if exe.startswith(os.path.realpath(game) + "/") or comm in ("launcher.exe", "kidupdate.exe"):
             pids.append(int(p))
     return pids
+
+
+def clients_ended():
+    """No stand-in client runs (under its own name or the one it started
+    with): every client start has been recorded."""
+    reap()
+    for p in os.listdir("/proc"):
+        if not p.isdigit():
+            continue
+        try:
+            with open("/proc/%s/comm" % p) as f:
+                if f.read().strip() in ("pdrome.exe", "standin-client"):
+                    return False
+        except OSError:
+            pass
+    return True
 
 
 def run_launcher(game, args=(), env=None, timeout=40, program="launcher.exe"):
@@ -191,7 +215,7 @@ def check(cond, what):
         sys.exit(1)
 
 
-def wait_runs(game, n, timeout=10):
+def wait_runs(game, n, timeout=30):
     """The client runs once at least n are recorded (or the time is up)."""
     deadline = time.time() + timeout
     while len(client_runs(game)) < n and time.time() < deadline:

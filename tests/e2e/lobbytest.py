@@ -64,7 +64,7 @@ class LobbyCase(logintest.LoginCase):
     def boxes(self):
         return [e[1:] for e in self.events() if e and e[0] == "box"]
 
-    def wait_until(self, predicate, what, seconds=10):
+    def wait_until(self, predicate, what, seconds=30):
         self.assertTrue(wait_for(predicate, seconds), "%s; trace %r" % (what, self.events()[-30:]))
 
     def pages(self):

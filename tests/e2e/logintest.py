@@ -77,13 +77,13 @@ class LoginCase(unittest.TestCase):
         return [(r["name"], bytes.fromhex(r["payload"])) for r in scripted.read_log(self.log)
                 if r.get("dir") == "in" and "name" in r]
 
-    def wait_for_page(self, page, seconds=10):
+    def wait_for_page(self, page, seconds=30):
         self.assertTrue(wait_for(lambda: ["page", str(page)] in self.events(), seconds),
                         "page %d never shown; trace %r" % (page, self.events()))
 
-    def wait_for_request(self, name, count=1, seconds=10):
+    def wait_for_request(self, name, count=1, seconds=30):
         self.assertTrue(wait_for(lambda: [n for n, _ in self.requests()].count(name) >= count, seconds),
                         "%s never came; got %r" % (name, [n for n, _ in self.requests()]))
 
-    def wait_exit(self, seconds=10):
+    def wait_exit(self, seconds=30):
         return self.proc.wait(seconds)

@@ -50,7 +50,7 @@ def text(game, key):
     raise KeyError(key)
 
 
-def wait_for(predicate, seconds=10):
+def wait_for(predicate, seconds=30):
     """Polls the predicate until it holds (True) or the time is up (False)."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
@@ -58,6 +58,17 @@ def wait_for(predicate, seconds=10):
             return True
         time.sleep(0.02)
     return False
+
+
+def bmp_written(path):
+    """Whether a BMP file is there whole: its header's size is its length."""
+    import struct
+    try:
+        with open(path, "rb") as f:
+            head = f.read(6)
+        return len(head) == 6 and head[:2] == b"BM" and struct.unpack_from("<I", head, 2)[0] == os.path.getsize(path)
+    except OSError:
+        return False
 
 
 def stop(proc, seconds=10):
@@ -77,6 +88,12 @@ def read_trace(path):
         return []
     with open(path, encoding="utf-8") as f:
         return [line.rstrip("\n").split("\t") for line in f if line.strip()]
+
+
+def sounds(trace):
+    """The file names of the sounds a trace says were started, in order (a
+    handler that plays one has run)."""
+    return [e[1].replace("\\\\", "/").rsplit("/", 1)[-1] for e in trace if e and e[0] == "sound" and len(e) > 1]
 
 
 def isolate():
@@ -361,15 +378,24 @@ class WindowClient:
     def pages(self):
         return [int(e[1]) for e in self.events("page")]
 
+    def sounds(self):
+        return sounds(read_trace(self.trace))
+
     def requests(self, name):
         import scripted
         return [r for r in scripted.read_log(self.log) if r.get("dir") == "in" and r.get("name") == name]
 
-    def keep(self, tag, path):
-        """The newest PDROME_SHOTS picture named with the tag, copied to path."""
-        found = sorted(f for f in os.listdir(self.shots) if f.endswith(tag + ".bmp"))
-        assert found, "no picture %r in %r" % (tag, os.listdir(self.shots))
-        shutil.copy(os.path.join(self.shots, found[-1]), path)
+    def sent(self, name):
+        import scripted
+        return [r for r in scripted.read_log(self.log) if r.get("dir") == "out" and r.get("name") == name]
+
+    def keep(self, tag, path, seconds=30):
+        """The newest PDROME_SHOTS picture named with the tag, copied to path
+        once it is written whole."""
+        found = lambda: sorted(f for f in os.listdir(self.shots) if f.endswith(tag + ".bmp"))  # noqa: E731
+        assert wait_for(lambda: found() and bmp_written(os.path.join(self.shots, found()[-1])), seconds), \
+            "no picture %r in %r" % (tag, os.listdir(self.shots))
+        shutil.copy(os.path.join(self.shots, found()[-1]), path)
 
     def picture(self, path):
         """What the window shows now, as the screen has it, in 640 x 480

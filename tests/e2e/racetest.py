@@ -90,9 +90,7 @@ class RaceCase(logintest.LoginCase):
 
     @staticmethod
     def sounds(path):
-        """The file names of the sounds a headless client started."""
-        return [e[1].replace("\\\\", "/").rsplit("/", 1)[-1] for e in pdtest.read_trace(path)
-                if e and e[0] == "sound" and len(e) > 1]
+        return pdtest.sounds(pdtest.read_trace(path))
 
     def end_race(self):
         """Every client's lobby sends RaceEnded now."""

@@ -34,8 +34,14 @@ SHOP_SWATCH = lambda i: (37 + 40 * i, 292)  # noqa: E731
 SHOP_BUY = (493, 273)
 
 
-def wait(predicate, what, seconds=10):
+def wait(predicate, what, seconds=30):
     assert pdtest.wait_for(predicate, seconds), what
+
+
+def confirm(c, boxes):
+    """The question box (the boxes-th of the run) is up: its OK."""
+    wait(lambda: len(c.events("box")) >= boxes, "no question box: %r" % c.events("box"))
+    c.click(BOX_OK)
 
 
 def run(c):
@@ -46,8 +52,7 @@ def run(c):
     time.sleep(0.4)
     c.picture(os.path.join(OUT, "first_car.bmp"))
     c.click(CONFIRM)
-    time.sleep(0.3)
-    c.click(BOX_OK)
+    confirm(c, 1)
     wait(lambda: c.requests("ChooseFirstCarRequest"), "no ChooseFirstCarRequest")
     assert [r["payload"] for r in c.requests("ChooseFirstCarRequest")] == ["020003"], c.requests("ChooseFirstCarRequest")
     wait(lambda: c.pages()[-1] == 2, "the login road did not reach the channel list: %r" % c.pages())
@@ -66,18 +71,20 @@ def run(c):
     time.sleep(0.4)
     c.picture(os.path.join(OUT, "garage.bmp"))
     c.click(GARAGE_BUY)
-    time.sleep(0.3)
-    c.click(BOX_OK)
+    confirm(c, 2)
     wait(lambda: c.requests("ChangeColorRequest"), "no ChangeColorRequest")
     assert c.requests("ChangeColorRequest")[0]["payload"] == "020001", c.requests("ChangeColorRequest")
     c.click(GARAGE_SHOP(0))
     c.click(GARAGE_BUY)
-    time.sleep(0.3)
-    c.click(BOX_OK)
+    confirm(c, 3)
     wait(lambda: c.requests("BuyPartRequest"), "no BuyPartRequest")
     assert c.requests("BuyPartRequest")[0]["payload"] == "020001", c.requests("BuyPartRequest")
-    time.sleep(0.4)
-    c.click(GARAGE_ROW(0))
+    # The bought part's row, clicked again while the client has not listed it yet.
+    wait(lambda: c.sent("BuyPartResult"), "no BuyPartResult")
+    for _ in range(10):
+        c.click(GARAGE_ROW(0))
+        if pdtest.wait_for(lambda: c.requests("EquipPartsRequest"), 3):
+            break
     wait(lambda: c.requests("EquipPartsRequest"), "no EquipPartsRequest")
     assert c.requests("EquipPartsRequest")[0]["payload"] == "02000100", c.requests("EquipPartsRequest")
     time.sleep(0.4)
@@ -92,11 +99,13 @@ def run(c):
     time.sleep(0.4)
     c.picture(os.path.join(OUT, "car_shop.bmp"))
     c.click(SHOP_BUY)
-    time.sleep(0.3)
-    c.click(BOX_OK)
+    confirm(c, 4)
     wait(lambda: c.requests("BuyCarRequest"), "no BuyCarRequest")
     assert [r["payload"] for r in c.requests("BuyCarRequest")] == ["010002"], c.requests("BuyCarRequest")
-    time.sleep(0.5)
+    # The answer taken: the client still leaves the shop.
+    wait(lambda: c.sent("BuyCarResult"), "no BuyCarResult")
+    c.click(EXIT)
+    wait(lambda: c.pages()[-1] == 2, "the car shop's exit leads to no channel list")
     assert c.proc.poll() is None, "the client ended"
 
 

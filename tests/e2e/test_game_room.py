@@ -118,14 +118,18 @@ class Player:
     def sent(self, name):
         return [r for r in scripted.read_log(self.log) if r.get("dir") == "out" and r.get("name") == name]
 
-    def wait(self, what, predicate, seconds=10):
+    def wait(self, what, predicate, seconds=30):
         assert pdtest.wait_for(predicate, seconds), "%s; trace %r" % (what, pdtest.read_trace(self.trace)[-20:])
 
 
 def play(p):
     p.wait("the invitation", lambda: p.sent("InvitationReceived"))
     p.shot("popup_invitation.bmp")
-    p.key("Escape")
+    # Escape refuses it, once the client shows it (a page takes no Escape).
+    for _ in range(10):
+        p.key("Escape")
+        if pdtest.wait_for(lambda: p.requests("RefuseInvitation"), 3):
+            break
     p.wait("the refusal", lambda: p.requests("RefuseInvitation"))
 
     # Room 2 (the second row: rooms come in highest first) is locked.
@@ -199,8 +203,15 @@ def play(p):
     assert not p.requests("StartGameRequest")
     p.say("!ready")
     p.wait("the guest ready", lambda: p.sent("PlayerStateChanged"))
-    time.sleep(0.3)
-    p.click(530, 77)
+    # Start; a start the client takes before it has read the guest's state
+    # shows the box again, which Enter closes.
+    for _ in range(10):
+        boxes = len(p.events("box"))
+        p.click(530, 77)
+        p.wait("the start or its box", lambda: p.requests("StartGameRequest") or len(p.events("box")) > boxes)
+        if p.requests("StartGameRequest"):
+            break
+        p.key("Return")
     p.wait("the start", lambda: p.requests("StartGameRequest"))
     start = p.requests("StartGameRequest")
     assert [(r["type"], r["payload"]) for r in start] == [(44, "")], start

@@ -9,6 +9,7 @@ import subprocess
 import time
 
 import launchertest as lt
+import pdtest
 
 lt.enter_namespaces()
 
@@ -26,8 +27,8 @@ def main():
         lt.set_stamp(os.path.join(root, p), STAMP)
     with lt.PatchServer(root, {"block": 4000}) as srv:
         trace = lt.run_launcher(game, ARGS)
-        runs = lt.wait_runs(game, 1)
-        time.sleep(1.0)
+        lt.wait_runs(game, 1)
+        lt.check(pdtest.wait_for(lt.clients_ended, 30), "the client never ended")
         runs = lt.client_runs(game)
         lt.check(not lt.boxes(trace), "no box: %r" % lt.boxes(trace))
         lt.check(len(runs) == 1 and runs[0]["argv"] == ARGS, "client started once with the arguments: %r" % runs)
@@ -49,14 +50,12 @@ def main():
     with lt.PatchServer(root2, {"block": 100}):
         env = dict(os.environ, PDROME_HEADLESS="1", PDROME_TRACE=os.path.join(game2, "first.txt"))
         subprocess.Popen([os.path.join(game2, "launcher.exe")], env=env).wait(timeout=20)
-        deadline = time.time() + 10
-        while not os.path.exists(os.path.join(game2, "big.dat")) and time.time() < deadline:
-            time.sleep(0.02)
+        lt.check(pdtest.wait_for(lambda: os.path.exists(os.path.join(game2, "big.dat")), 30), "no download")
         trace = lt.run_launcher(game2, [], timeout=120)
         b = lt.boxes(trace)
         lt.check(["box", "ok", "Launcher", "Update is already in progress. Wait a moment"] in b, "guard: %r" % b)
-        runs = lt.wait_runs(game2, 1)
-        time.sleep(0.5)
+        lt.wait_runs(game2, 1)
+        lt.check(pdtest.wait_for(lt.clients_ended, 30), "the client never ended")
         lt.check(len(lt.client_runs(game2)) == 1, "the first run still started the client once")
     print("ok")
 

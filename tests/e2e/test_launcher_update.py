@@ -41,10 +41,7 @@ def main():
     with lt.PatchServer(root, script) as srv:
         trace = lt.run_launcher(game, ARGS)
         lt.check(not lt.boxes(trace), "no box: %r" % lt.boxes(trace))
-        deadline = time.time() + 10
-        while not lt.client_runs(game) and time.time() < deadline:
-            time.sleep(0.05)
-        runs = lt.client_runs(game)
+        runs = lt.wait_runs(game, 1)
         lt.check(len(runs) == 1, "client started once: %r" % runs)
         lt.check(runs[0]["argv"] == ARGS, "arguments unchanged: %r" % runs[0]["argv"])
         lt.check(os.path.realpath(runs[0]["cwd"]) == os.path.realpath(game), "started in the game directory")
@@ -80,10 +77,7 @@ def main():
         before = len(srv.packets("patch"))
         trace = lt.run_launcher(game, ARGS)
         lt.check(not lt.boxes(trace), "second run: no box: %r" % lt.boxes(trace))
-        deadline = time.time() + 10
-        while len(lt.client_runs(game)) < 2 and time.time() < deadline:
-            time.sleep(0.05)
-        lt.check(len(lt.client_runs(game)) == 2, "client started again")
+        lt.check(len(lt.wait_runs(game, 2)) == 2, "client started again")
         requests = [pk[8:] for pk in srv.packets("patch")[before:] if struct.unpack("<H", pk[6:8])[0] == 2]
         lt.check(b".\\pdrome.exe" not in requests and b".\\DATA\\local\\austr\\track.dat" not in requests,
                  "up-to-date files not requested: %r" % requests)

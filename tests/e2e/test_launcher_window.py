@@ -84,17 +84,13 @@ def show(url, page, out_name):
         import subprocess
         subprocess.Popen([os.path.join(game, "launcher.exe"), "arg"], env=env).wait(timeout=20)
         shot = os.path.join(shots, "launcher.bmp")
-        deadline = time.time() + 30
         # The page arrives, the download ends (every entry done), then the
-        # window shows both.
-        while time.time() < deadline:
-            if Handler.served and os.path.exists(os.path.join(game, "data.bin")) and \
-                    os.path.getsize(os.path.join(game, "data.bin")) == 400000 and \
-                    os.path.exists(os.path.join(game, "pdrome.exe")):
-                break
-            time.sleep(0.05)
-        time.sleep(1.5)
+        # window's picture shows both.
+        data = os.path.join(game, "data.bin")
+        pdtest.wait_for(lambda: Handler.served and os.path.exists(data) and os.path.getsize(data) == 400000 and
+                        os.path.exists(os.path.join(game, "pdrome.exe")), 60)
         lt.check(Handler.served, "news page fetched")
+        pdtest.wait_for(lambda: pdtest.bmp_written(shot) and shown(read_bmp(shot)[2]), 60)
         lt.check(os.path.exists(shot), "window picture written")
         lt.check(not lt.client_runs(game), "client waits for the page to close")
         out = os.path.join(pdtest.BINARY_DIR, out_name)
@@ -104,16 +100,29 @@ def show(url, page, out_name):
     return read_bmp(out)
 
 
+def counts(rows):
+    """Pixels of the news page's background, of the progress blocks and of
+    the page's red heading."""
+    flat = [p for r in rows for p in r]
+    page = sum(1 for p in flat if p == 0xFFFDF0)
+    blocks = sum(1 for p in flat if p == 0x7CFC9A)
+    red = sum(1 for p in flat if (p >> 16) > 0x80 and ((p >> 8) & 0xFF) < 0x40 and (p & 0xFF) < 0x40)
+    return page, blocks, red
+
+
+def shown(rows):
+    """The window shows the page and the whole download."""
+    page, blocks, red = counts(rows)
+    return page > 20000 and blocks >= 66 * 2 and red > 50
+
+
 def main():
     httpd = http.server.HTTPServer(("127.0.0.1", 0), Handler)
     threading.Thread(target=httpd.serve_forever, daemon=True).start()
     url = "http://127.0.0.1:%d/news.html" % httpd.server_address[1]
 
     w, h, rows = show(url, "utf8", "launcher_window.bmp")
-    flat = [p for r in rows for p in r]
-    page = sum(1 for p in flat if p == 0xFFFDF0)
-    blocks = sum(1 for p in flat if p == 0x7CFC9A)
-    red = sum(1 for p in flat if (p >> 16) > 0x80 and ((p >> 8) & 0xFF) < 0x40 and (p & 0xFF) < 0x40)
+    page, blocks, red = counts(rows)
     lt.check(page > 20000, "news page background shown (%d px)" % page)
     lt.check(blocks >= 66 * 2, "progress blocks shown (%d px)" % blocks)
     lt.check(red > 50, "the page's heading drawn (%d px)" % red)

@@ -32,13 +32,12 @@ OPTION_POPUP = ((640 - 226) // 2, (480 - 294) // 2)
 MAKE_ROOM_POPUP = ((640 - 324) // 2, (480 - 299) // 2)
 
 
-def wait(predicate, what, seconds=10):
+def wait(predicate, what, seconds=30):
     assert pdtest.wait_for(predicate, seconds), what
 
 
 def run(c):
     wait(lambda: ["page", "2"] in c.events("page"), "no channel list: %r" % c.events("page"))
-    time.sleep(0.5)
     c.keep("page2", os.path.join(OUT, "channel_list.bmp"))
 
     # A double click on the first channel row: channel 0 with car 1.
@@ -51,20 +50,19 @@ def run(c):
     time.sleep(0.5)
     capture = os.path.join(c.game, "capture", "sc000.bmp")
     c.key("Print")
-    wait(lambda: os.path.exists(capture) and os.path.getsize(capture) > 54, "Print Screen wrote nothing")
-    time.sleep(0.3)
+    wait(lambda: pdtest.bmp_written(capture), "Print Screen wrote nothing")
     shutil.copy(capture, os.path.join(OUT, "lobby.bmp"))
 
     # The locked room (number 2, the third row from the top: the highest
     # number comes first) asks for its password instead of joining.
+    oks = c.sounds().count("lobby_ok.wav")
     c.click(ROOM_ROW(2), count=2)
-    time.sleep(0.5)
+    wait(lambda: c.sounds().count("lobby_ok.wav") > oks, "the double click was not taken")  # its handler's sound
     assert not c.requests("JoinRoomRequest"), c.requests("JoinRoomRequest")
     c.key("Escape")
 
     c.click(HELP)
     wait(lambda: ["popup", "1"] in c.events("popup"), "no help popup")
-    time.sleep(0.4)
     c.keep("popup1", os.path.join(OUT, "help.bmp"))
     c.key("Return")
 
@@ -81,7 +79,6 @@ def run(c):
 
     c.click(OPTIONS)
     wait(lambda: ["popup", "4"] in c.events("popup"), "no options popup")
-    time.sleep(0.4)
     c.keep("popup4", os.path.join(OUT, "options.bmp"))
     ox, oy = OPTION_POPUP
     c.click((ox + 156 + 7, oy + 122 + 6))    # WHISPER OFF
@@ -98,7 +95,6 @@ def run(c):
     c.click((mx + 60, my + 66))              # into the name edit
     c.key("End", "shift+Home")
     c.type("a&b")
-    time.sleep(0.3)
     c.keep("popup6", os.path.join(OUT, "make_room.bmp"))
     c.click((mx + 69 + 33, my + 249 + 22))   # OK
     wait(lambda: c.requests("CreateRoomRequest"), "no CreateRoomRequest")

@@ -73,10 +73,12 @@ class Fixture(unittest.TestCase):
         self.assertEqual((key, got_type), (SERVER_KEY, type_))
         self.assertEqual(got_payload.hex(" "), payload.hex(" "))
 
-    def log(self):
-        # The server writes its line before it answers; a short wait covers
-        # requests that have no answer.
-        time.sleep(0.05)
+    def log(self, until=None):
+        """The server's log; with until, once until(records) holds. The
+        server writes its line before it answers, so what was answered is
+        there at once."""
+        if until:
+            self.assertTrue(pdtest.wait_for(lambda: until(scripted.read_log(self.log_path)), 30))
         return scripted.read_log(self.log_path)
 
     def requests_logged(self):
@@ -379,7 +381,8 @@ class ScriptTest(Fixture):
         self.answer(c, 1, b"")
         c.send("ChatRequest", kind=0, text="bye")
         self.assertIsNone(c.receive_frame(2.0))
-        events = [r.get("event") for r in self.log() if "event" in r]
+        events = [r.get("event") for r in self.log(lambda log: any(r.get("event") == "close" for r in log))
+                  if "event" in r]
         self.assertEqual(events[0], "connect")
         self.assertIn("close", events)
 
@@ -406,7 +409,7 @@ class ScriptTest(Fixture):
         c.send("FindUserRequest", name="x")                             # no handler in "login"
         c.send_raw(h("03 00 00"))                                       # a length below the header
         self.assertIsNone(c.receive_frame(2.0))
-        log = self.log()
+        log = self.log(lambda log: any(r.get("event") == "invalid_frame" for r in log))
         self.assertTrue(any(r.get("event") == "unknown_type" and r["type"] == 200 for r in log))
         self.assertTrue(any(r.get("name") == "JoinRoomRequest" and "error" in r for r in log))
         self.assertTrue(any(r.get("event") == "unanswered" and r["name"] == "FindUserRequest" for r in log))
@@ -453,12 +456,16 @@ class GameServerTest(Fixture):
             c.send("GameJoinRequest", channel=0, room=0, slot=slot)
             self.assertEqual(c.expect("GameJoinResult"), {"result": 0})
         a.send("GameReady")
-        time.sleep(0.1)
-        self.assertIsNone(a.receive_frame(0.1))  # the clock waits for every player
         b.send("GameReady")
         for c in (a, b):
             self.answer(c, 18, b"")
             self.answer(c, 200, h("be ef"))  # injected at frame 3
+        # The clock waited for every player: it started after the second GameReady.
+        log = self.log()
+        ready = [i for i, r in enumerate(log) if r.get("dir") == "in" and r.get("name") == "GameReady"]
+        start = [i for i, r in enumerate(log) if r.get("dir") == "out" and r.get("name") == "RaceClockStart"]
+        self.assertEqual(len(ready), 2)
+        self.assertGreater(min(start), max(ready))
         started = time.monotonic()
         a.send("InputChange", frame=30, bits=1)
         self.answer(a, 19, h("01 1e 00 00 00 01"))

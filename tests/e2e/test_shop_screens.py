@@ -21,9 +21,6 @@ import time
 
 import pdtest
 
-sys.path.insert(0, os.path.join(pdtest.SOURCE_DIR, "tests", "servers"))
-import scripted  # noqa: E402
-
 OUT = os.path.join(pdtest.BINARY_DIR, "e2e-shops")
 
 # Places on the 640 x 480 frame.
@@ -53,10 +50,7 @@ class Player(pdtest.WindowClient):
     def click(self, x, y):
         super().click((x, y))
 
-    def sent(self, name):
-        return [r for r in scripted.read_log(self.log) if r.get("dir") == "out" and r.get("name") == name]
-
-    def wait(self, what, predicate, seconds=10):
+    def wait(self, what, predicate, seconds=30):
         assert pdtest.wait_for(predicate, seconds), "%s; trace %r" % (what, pdtest.read_trace(self.trace)[-20:])
 
     def shot(self, name):

@@ -35,7 +35,8 @@ as local time "YYYYMMDDhhmmss". A script (JSON) may replace or extend it:
                                      byte every s seconds
 
 Every packet received is logged as a JSON line {"port": ..., "hex": ...} to
---log. When both ports are bound, their numbers are written to --ready.
+--log, and the end of a drip as {"port": "drip", "hex": "", "sent": n,
+"total": n}. When both ports are bound, their numbers are written to --ready.
 """
 import argparse
 import json
@@ -212,10 +213,20 @@ class Server:
                     return
 
     def drip(self, conn, data, gap):
-        """A peer that is slow but never silent long enough for a time-out."""
-        for i in range(len(data)):
-            conn.sendall(data[i:i + 1])
-            time.sleep(gap)
+        """A peer that is slow but never silent long enough for a time-out.
+        When it ends (the peer gone, or every byte sent) the log gets
+        {"port": "drip", "sent": bytes sent, "total": bytes to send}."""
+        sent = 0
+        try:
+            for i in range(len(data)):
+                conn.sendall(data[i:i + 1])
+                sent = i + 1
+                time.sleep(gap)
+        except OSError:
+            pass
+        if self.log_path:
+            with log_lock, open(self.log_path, "a") as f:
+                f.write(json.dumps({"port": "drip", "hex": "", "sent": sent, "total": len(data)}) + "\n")
 
     def send_data(self, conn, key, data, block):
         s = self.script
