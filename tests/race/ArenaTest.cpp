@@ -67,58 +67,42 @@ TEST(SoccerCar, TurnRateHeldAtThreeDegreesAndTheCorneringDragThere) {
     car->SetHoldingBall(0);
 }
 
-// A replay re-steps a carrier's frames with the ball of those frames, not
-// with the flag of the present: after a later release (the flag cleared), a
-// late record for an older frame moves the carrier again at the carrier's
-// 800 units/s, as the first pass did and as every other client does.
-TEST(SoccerCar, AReplayMovesTheCarrierWithTheBallOfItsFrames) {
-    Arena a(Mode::Soccer, {{0, 0}, {1, 1}}, 1);
-    a.Place(0, 800.0f, -600.0f, 0.0f, 0.0f, 1400.0f);
-    a.c.history->FindFrame(a.c.m.frameNumber)->car[0].input = 0x01;
-    a.Carry(0);
-    const u32 from = a.c.m.frameNumber;
-    std::vector<CarFrameState> first;
-    for (int i = 0; i < 6; ++i) {
-        a.c.Step();
-        first.push_back(a.c.history->FindFrame(a.c.m.frameNumber)->car[0]);
-    }
-    EXPECT_LE(std::sqrt(first.back().vx * first.back().vx + first.back().vz * first.back().vz), 800.0f);
-    a.Soccer(0)->SetHoldingBall(0);
-    a.c.scene->OnInputEvent(from, 0);
-    for (int i = 0; i < 6; ++i) {
-        const CarFrameState& again = a.c.history->FindFrame(from + 1 + i)->car[0];
-        EXPECT_EQ(+again.z, +first[i].z) << i;
-        EXPECT_EQ(+again.vz, +first[i].vz) << i;
-    }
-}
-
-// A replay after a take re-steps the former carrier's frames as the first
-// pass stepped them, carrying (at most 800 units/s), though at present it
-// has lost the ball.
-TEST(SoccerCar, AReplayAfterATakeMovesTheFormerCarrierAsTheFirstPassDid) {
-    Arena a(Mode::Soccer, {{0, 0}, {1, 1}}, 0);
-    a.Place(1, 800.0f, -600.0f, 0.0f, 0.0f, 1400.0f);
-    a.c.history->FindFrame(a.c.m.frameNumber)->car[1].input = 0x01;
-    a.Carry(1);
-    const u32 from = a.c.m.frameNumber;
-    std::vector<CarFrameState> first;
-    for (int i = 0; i < 6; ++i) {
-        a.c.Step();
-        first.push_back(a.c.history->FindFrame(a.c.m.frameNumber)->car[1]);
-    }
-    a.c.Deliver(GameMessage::BallStateRelay, BallRelay({KBall_Soccer::kTaken, from + 2, 0, 0.0f, 0.0f, 0.0f,
-                                                        0.0f, 0.0f, 0.0f}));
-    a.c.Step();
-    ASSERT_EQ(a.Soccer(1)->HoldingBall(), 0);
-    ASSERT_EQ(a.Soccer(0)->HoldingBall(), 1);
-    a.c.Deliver(GameMessage::InputRelay, InputRelay(1, from, 0x01));
-    a.c.Step();
-    EXPECT_EQ(a.Soccer(1)->HoldingBall(), 0);  // the present as the replay found it
-    EXPECT_EQ(a.Soccer(1)->radius, KCar::kRadius);
-    for (int i = 0; i < 6; ++i) {
-        const CarFrameState& again = a.c.history->FindFrame(from + 1 + i)->car[1];
-        EXPECT_EQ(+again.z, +first[i].z) << i;
-        EXPECT_EQ(+again.vz, +first[i].vz) << i;
+// A replay re-steps a carrier's frames as the first pass stepped them,
+// carrying (at most 800 units/s), whatever the car holds at present: after
+// a release, and after another car's take relayed late; the present stays
+// as the replay found it.
+TEST(SoccerCar, AReplayMovesAFormerCarrierAsTheFirstPassDid) {
+    for (const bool take : {false, true}) {
+        const u8 carrier = take ? 1 : 0, own = take ? 0 : 1;  // a replay never re-steps the own car
+        Arena a(Mode::Soccer, {{0, 0}, {1, 1}}, own);
+        a.Place(carrier, 800.0f, -600.0f, 0.0f, 0.0f, 1400.0f);
+        a.c.history->FindFrame(a.c.m.frameNumber)->car[carrier].input = 0x01;
+        a.Carry(carrier);
+        const u32 from = a.c.m.frameNumber;
+        std::vector<CarFrameState> first;
+        for (int i = 0; i < 6; ++i) {
+            a.c.Step();
+            first.push_back(a.c.history->FindFrame(a.c.m.frameNumber)->car[carrier]);
+        }
+        EXPECT_LE(std::sqrt(first.back().vx * first.back().vx + first.back().vz * first.back().vz), 800.0f);
+        if (take) {
+            a.c.Deliver(GameMessage::BallStateRelay, BallRelay({KBall_Soccer::kTaken, from + 2, own, 0.0f, 0.0f,
+                                                                0.0f, 0.0f, 0.0f, 0.0f}));
+            a.c.Step();
+            ASSERT_EQ(a.Soccer(own)->HoldingBall(), 1);
+            a.c.Deliver(GameMessage::InputRelay, InputRelay(carrier, from, 0x01));
+            a.c.Step();
+        } else {
+            a.Soccer(carrier)->SetHoldingBall(0);
+            a.c.scene->OnInputEvent(from, carrier);
+        }
+        EXPECT_EQ(a.Soccer(carrier)->HoldingBall(), 0) << take;
+        EXPECT_EQ(a.Soccer(carrier)->radius, KCar::kRadius) << take;
+        for (int i = 0; i < 6; ++i) {
+            const CarFrameState& again = a.c.history->FindFrame(from + 1 + i)->car[carrier];
+            EXPECT_EQ(+again.z, +first[i].z) << take << " " << i;
+            EXPECT_EQ(+again.vz, +first[i].vz) << take << " " << i;
+        }
     }
 }
 

@@ -306,14 +306,20 @@ TEST(Item, ALyingBombOrDungActsOnTheRelayedContactEvenWithoutItsCar) {
     }
 }
 
-// The own car's pass claims the first free slot; full slots send nothing.
-TEST(Itembox, AClaimNeedsAFreeSlotAndTheRelayMakesTheBoxExplode) {
-    Client c({1, 2}, 1);
-    c.Start();
+// A soccer item box 121 at the origin, in the scene from the next commit.
+KItembox* AddBox(Client& c) {
     auto* box = new KItembox();
     box->SetScene(c.scene);
     box->Create("*id 121 *type 255 *pos 0 0 0 *gamemode 1");
     c.scene->AddObject(box);
+    return box;
+}
+
+// The own car's pass claims the first free slot; full slots send nothing.
+TEST(Itembox, AClaimNeedsAFreeSlotAndTheRelayMakesTheBoxExplode) {
+    Client c({1, 2}, 1);
+    c.Start();
+    KItembox* box = AddBox(c);
     c.scene->Commit();
     for (int j = 0; j < 4; ++j) c.scene->FindObject(raceid::ItemId(1, j))->Create(FormatTemp("*id %d *type 2", raceid::ItemId(1, j)));
     const float p[3] = {-200.0f, 0.0f, 0.0f}, d[3] = {400.0f, 0.0f, 0.0f};
@@ -345,10 +351,7 @@ TEST(Itembox, AClaimNeedsAFreeSlotAndTheRelayMakesTheBoxExplode) {
 TEST(Itembox, TheRelayOfAClaimerWhoLeftStillActsOnTheBoxAndTheItem) {
     Client c({1, 2}, 2);
     c.Start();
-    auto* box = new KItembox();
-    box->SetScene(c.scene);
-    box->Create("*id 121 *type 255 *pos 0 0 0 *gamemode 1");
-    c.scene->AddObject(box);
+    KItembox* box = AddBox(c);
     c.scene->OnPlayerLeft(1, "%s left");
     c.Step();
     ASSERT_EQ(c.Car(1), nullptr);
