@@ -69,6 +69,9 @@ def run(c, name):
     windowed = c.geometry()
     assert windowed[2] % 640 == 0 and windowed[2] * 480 == windowed[3] * 640, windowed
 
+    # The pointer where no button is, in the window and in full screen (a
+    # letterbox bar), so that no hover changes the picture between the two looks.
+    c.xdo("mousemove", "0", "0")
     c.key("F11")
     wait(lambda: c.geometry() == (0, 0) + DESKTOP, "F11 gave %r, not the whole screen" % (c.geometry(),))
     # The frame shown, as the client's Print Screen writes it, against the screen.

@@ -31,9 +31,7 @@ class RaceKeyTaps(racetest.RaceCase):
         with pdtest.xvfb(extra=["-ardelay", "60000"]) as env:
             trace, proc = self.start_client("alice", LOBBY, port, env_extra=env, headless=False)
             self.assertTrue(wait_for(lambda: self.game_in("GameReady"), 20), "no race")
-            window = xdo(env, "search", "--sync", "--onlyvisible", "--pid", str(proc.pid))
-            self.assertTrue(window, "no window")
-            xdo(env, "windowfocus", "--sync", window[0])
+            self.focus_window(env, proc)
             # The car's state goes out once the race controls are on (frame 226 on).
             self.assertTrue(wait_for(lambda: self.game_in("CarStateUpdate"), 25), "the controls never opened")
             launches = lambda: [r for r in self.game_in("ItemEventReport")  # noqa: E731
