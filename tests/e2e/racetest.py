@@ -76,6 +76,14 @@ class RaceCase(logintest.LoginCase):
         self.lobby_logs[name] = log
         return trace, proc
 
+    def focus_window(self, env, proc):
+        """Waits for the client's window on the display of env and gives it
+        the focus; returns its id."""
+        window = xdo(env, "search", "--sync", "--onlyvisible", "--pid", str(proc.pid))
+        self.assertTrue(window, "no window")
+        xdo(env, "windowfocus", "--sync", window[0])
+        return window[0]
+
     def game_in(self, name=None):
         return [r for r in scripted.read_log(self.game_log)
                 if r.get("dir") == "in" and "name" in r and (name is None or r["name"] == name)]
@@ -146,10 +154,7 @@ class MatchCase(RaceCase):
         alice, proc = self.start_client("alice", lobby, port, env_extra=env, headless=False)
         bob, _ = self.start_client("bob", lobby, port, env_extra=dict(os.environ, PDROME_SHOTS=self.null_shots))
         self.wait_game_in("GameReady", 2)
-        window = xdo(env, "search", "--sync", "--onlyvisible", "--pid", str(proc.pid))
-        self.assertTrue(window, "no window")
-        self.window = window[0]
-        xdo(env, "windowfocus", "--sync", self.window)
+        self.window = self.focus_window(env, proc)
         return alice, proc, bob
 
     def frame_pixel(self, x, y):

@@ -39,9 +39,7 @@ class RaceDisplay(racetest.RaceCase):
             bob, proc = self.start_client("bob", LOBBY, port, env_extra=env, headless=False)
             alice, _ = self.start_client("alice", LOBBY, port, env_extra=dict(os.environ, PDROME_SHOTS=shots))
             self.wait_game_in("GameReady", 2)
-            window = xdo(env, "search", "--sync", "--onlyvisible", "--pid", str(proc.pid))
-            self.assertTrue(window, "no window")
-            xdo(env, "windowfocus", "--sync", window[0])
+            self.focus_window(env, proc)
 
             def shot(name, moment):
                 """Bob's window once alice's null display has pictured the moment."""

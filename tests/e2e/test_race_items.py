@@ -29,9 +29,7 @@ class RaceItems(racetest.RaceCase):
             alice, proc = self.start_client("alice", LOBBY, port, env_extra=env, headless=False)
             bob, _ = self.start_client("bob", LOBBY, port)
             self.wait_game_in("GameReady", 2)
-            window = xdo(env, "search", "--sync", "--onlyvisible", "--pid", str(proc.pid))
-            self.assertTrue(window, "no window")
-            xdo(env, "windowfocus", "--sync", window[0])
+            self.focus_window(env, proc)
             self.wait_controls(alice)
             reports = lambda state: [r for r in self.game_in("ItemEventReport") if r["fields"]["state"] == state]
             self.press(env, "a", lambda: reports(14), "no launch")

@@ -21,9 +21,7 @@ class RaceWindow(racetest.RaceCase):
         with pdtest.xvfb(extra=["-ardelay", "60000"]) as env:
             trace, proc = self.start_client("alice", LOBBY, port, env_extra=env, headless=False)
             self.wait_game_in("GameReady")
-            window = xdo(env, "search", "--sync", "--onlyvisible", "--pid", str(proc.pid))
-            self.assertTrue(window, "no window")
-            xdo(env, "windowfocus", "--sync", window[0])
+            self.focus_window(env, proc)
             self.wait_controls(trace)
             bits = lambda b: lambda r: r["fields"]["bits"] == b  # noqa: E731
             xdo(env, "keydown", "Up")
