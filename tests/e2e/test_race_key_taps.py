@@ -4,7 +4,8 @@ client races in a window on Xvfb with four missiles; once its controls are
 on (its first CarStateUpdate), real X key taps of 20 ms each (xdotool
 keydown, 20 ms, keyup, in one xdotool command) fire the items of slots 0 to
 3 (A, S, D and F, each once the client's car reports show it 2 s of steps
-past the last launch: one launch's ItemEventReport each) and show the emoticon of slot 0 (1: EmoticonRequest).
+past the last launch: one launch's ItemEventReport each) and show the
+emoticon of slot 0 (1: EmoticonRequest).
 Without the latch a read falls inside a 20-ms tap about every other time,
 so five taps in a row would all count about once in thirty runs."""
 import shutil
