@@ -101,12 +101,11 @@ KUI::Step KUI::StepAnimation(KSprite* archive, const char* name, float& clock, i
     return Step::Running;
 }
 
-// Ruling: the banners' own clock additions are kept, each banner then
-// stepped as every animation is (which adds the step again), and so all four
-// alike. The four are written with the same explicit addition before their
-// stepping, nothing else is, and the game's archives were timed against the
-// banners as they then play; reading the addition as a repeat for two of them
-// and not for the other two would play equal archives at different speeds.
+// Ruling: each of the four banners adds the step to its own clock before the
+// stepping, which adds it again, and all four alike. That extra addition is
+// theirs alone (no other animation has it), the game's archives were timed
+// against the banners as they then play, and taking it for some banners and
+// not for others would play equal archives at different speeds.
 KUI::Step KUI::StepBanner(KSprite* archive, const char* name, float& clock, int& frame, float dt) {
     clock += dt;
     return StepAnimation(archive, name, clock, frame, dt, false);
