@@ -2,8 +2,41 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace plat {
+
+namespace {
+
+// The format's round trip of a colour (ColorToPixel, then PixelToColor), and
+// its raw pixel, inline: the replay runs for most pixels of a text.
+template <PixelFormat F>
+inline u32 ToPixel(u32 c) {
+    if constexpr (F == PixelFormat::Xrgb8888) return c & 0xFFFFFF;
+    else if constexpr (F == PixelFormat::Rgb565) return ((c >> 8) & 0xF800) + ((c >> 5) & 0x7E0) + ((c >> 3) & 0x1F);
+    else return ((c >> 9) & 0x7C00) + ((c >> 6) & 0x3E0) + ((c >> 3) & 0x1F);
+}
+template <PixelFormat F>
+inline u32 ToColour(u32 p) {
+    if constexpr (F == PixelFormat::Xrgb8888) return p & 0xFFFFFF;
+    else if constexpr (F == PixelFormat::Rgb565) return (((p >> 11) & 31) << 19) | (((p >> 5) & 63) << 10) | ((p & 31) << 3);
+    else return (((p >> 10) & 31) << 19) | (((p >> 5) & 31) << 11) | ((p & 31) << 3);
+}
+
+// The three channels of a colour in 16-bit lanes, and back.
+inline u64 Lanes(u32 c) { return (c & 255) | static_cast<u64>((c >> 8) & 255) << 16 | static_cast<u64>((c >> 16) & 255) << 32; }
+inline u32 Colour(u64 l) { return static_cast<u32>(l & 255) | static_cast<u32>((l >> 16) & 255) << 8 | static_cast<u32>((l >> 32) & 255) << 16; }
+
+// BlendText on all three channels at once: each lane's c a + d (255 - a) +
+// 127 stays below 65536, and (x + (x >> 8) + 1) >> 8 is x / 255 for every
+// such x.
+inline u64 BlendLanes(u64 d, u64 colourTimesAlphaPlus127, u32 alpha) {
+    constexpr u64 kLow = 0x00FF00FF00FFull, kOne = 0x000100010001ull;
+    const u64 x = d * (255 - alpha) + colourTimesAlphaPlus127;
+    return ((x + ((x >> 8) & kLow) + kOne) >> 8) & kLow;
+}
+
+}  // namespace
 
 void TextPicture::Build(const Font& font, std::string_view cp949, const Pass* passes, int count, PixelFormat format) {
     format_ = format;
@@ -54,7 +87,7 @@ void TextPicture::Build(const Font& font, std::string_view cp949, const Pass* pa
                         values_[i] = ColorToPixel(format, BlendText(PixelToColor(format, values_[i]), rgb, a));
                     } else {
                         kind[i] = kBlended;
-                        waiting[i].push_back({rgb, a});
+                        waiting[i].push_back({rgb, a, Lanes(rgb) * a + 0x007F007F007Full});
                     }
                 }
         }
@@ -78,34 +111,55 @@ void TextPicture::Build(const Font& font, std::string_view cp949, const Pass* pa
     }
 }
 
-bool TextPicture::Draw(Surface& dst, int x, int y, const Rect& clip) const {
-    if (!dst.Valid() || dst.Format() != format_) return false;
-    const Rect c = dst.Bounds().Intersect(clip);
-    if (c.IsEmpty() || spans_.empty()) return true;
-    const int bytes = BytesPerPixel(format_);
+
+template <PixelFormat F>
+void TextPicture::DrawIn(Surface& dst, int x, int y, const Rect& c) const {
+    using T = std::conditional_t<F == PixelFormat::Xrgb8888, u32, u16>;
     const int ox = x + left_, oy = y + top_;
     for (const Span& s : spans_) {
         const int py = oy + s.row;
         if (py < c.top || py >= c.bottom) continue;
         const int from = std::max(ox + s.x, c.left), to = std::min(ox + s.x + s.n, c.right);
         if (from >= to) continue;
+        u8* row = dst.Row(py) + static_cast<std::size_t>(from) * sizeof(T);
         if (s.blends == 0) {
             const u32* v = values_.data() + static_cast<std::size_t>(s.row) * width_ + (from - ox);
-            u8* d = dst.Row(py) + static_cast<std::size_t>(from) * bytes;
-            if (bytes == 4) {
-                std::memcpy(d, v, static_cast<std::size_t>(to - from) * 4);
+            if constexpr (sizeof(T) == 4) {
+                std::memcpy(row, v, static_cast<std::size_t>(to - from) * 4);
             } else {
                 for (int k = 0; k < to - from; ++k) {
-                    const u16 p = static_cast<u16>(v[k]);
-                    std::memcpy(d + 2 * k, &p, 2);
+                    const T p = static_cast<T>(v[k]);
+                    std::memcpy(row + 2 * k, &p, 2);
                 }
             }
             continue;
         }
-        u32 pixel = dst.GetPixel(from, py);
-        for (u32 b = s.first; b < s.first + s.blends; ++b)
-            pixel = PixelToColor(format_, ColorToPixel(format_, BlendText(pixel, blends_[b].rgb, blends_[b].alpha)));
-        dst.SetPixel(from, py, pixel);
+        T raw;
+        std::memcpy(&raw, row, sizeof raw);
+        u32 colour = ToColour<F>(raw);
+        if constexpr (F == PixelFormat::Xrgb8888) {
+            // The format keeps every channel whole: the blends run in lanes.
+            u64 l = Lanes(colour);
+            for (const Blend* b = blends_.data() + s.first, *end = b + s.blends; b != end; ++b)
+                l = BlendLanes(l, b->lanes, b->alpha);
+            colour = Colour(l);
+        } else {
+            for (const Blend* b = blends_.data() + s.first, *end = b + s.blends; b != end; ++b)
+                colour = ToColour<F>(ToPixel<F>(BlendText(colour, b->rgb, b->alpha)));
+        }
+        raw = static_cast<T>(ToPixel<F>(colour));
+        std::memcpy(row, &raw, sizeof raw);
+    }
+}
+
+bool TextPicture::Draw(Surface& dst, int x, int y, const Rect& clip) const {
+    if (!dst.Valid() || dst.Format() != format_) return false;
+    const Rect c = dst.Bounds().Intersect(clip);
+    if (c.IsEmpty() || spans_.empty()) return true;
+    switch (format_) {
+    case PixelFormat::Xrgb8888: DrawIn<PixelFormat::Xrgb8888>(dst, x, y, c); break;
+    case PixelFormat::Rgb565: DrawIn<PixelFormat::Rgb565>(dst, x, y, c); break;
+    case PixelFormat::Rgb555: DrawIn<PixelFormat::Rgb555>(dst, x, y, c); break;
     }
     return true;
 }

@@ -43,6 +43,7 @@ private:
     struct Blend {
         u32 rgb;
         u32 alpha;  // 1..254
+        u64 lanes;  // rgb's channels in 16-bit lanes, times alpha, plus 127
     };
     // Pixels [x, x + n) of a row of the box: final pixels (blends 0) copied
     // from the row's values, or one pixel (n 1) whose blends replay.
@@ -50,6 +51,9 @@ private:
         int row, x, n;
         u32 first, blends;
     };
+
+    template <PixelFormat F>
+    void DrawIn(Surface& dst, int x, int y, const Rect& clip) const;
 
     PixelFormat format_ = PixelFormat::Xrgb8888;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
