@@ -40,6 +40,7 @@ void KRenderer::Release() {
     renderTarget_ = plat::Surface();
     for (auto& f : fonts_) f.reset();
     textFont_.reset();
+    texts_.clear();
 }
 
 bool KRenderer::Init(void* window, u8 windowed, int width, int height, const char* faceCp949) {
