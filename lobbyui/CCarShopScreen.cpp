@@ -207,7 +207,7 @@ void CCarShopScreen::SelectCar(int slot) {
 
 void CCarShopScreen::UpdateStatBars() {
     if (m_nCar < 0) return;
-    ShopStatBars(m_catalogue[static_cast<std::size_t>(m_nCar)], kBarFrames, m_rcBar);
+    StatBars(m_catalogue[static_cast<std::size_t>(m_nCar)], kBarFrames, m_rcBar);
 }
 
 void CCarShopScreen::LoadColours() {
@@ -346,10 +346,7 @@ void CCarShopScreen::OnBuy() {
                   Text(Field(car->nameKey).c_str()).c_str(), kClassLetters[carClass], Text("PD_CLASS").c_str(),
                   Text("PD_PRICE").c_str(), car->price, Text("PD_USER_MONEY").c_str(), own.money,
                   Text("PD_SELECT_BUY").c_str());
-    CMessageBox box(Context());
-    box.SetText(text, MessageBoxKind::OkCancel, plat::kTextLeft);
-    box.SetBackgroundPath(TitlePath("bg_msgbox.bmp"));
-    if (box.DoModal() != plat::ui::IDOK) return;
+    if (!CMessageBox::Ask(Context(), text, MessageBoxKind::OkCancel, plat::kTextLeft)) return;
     Context().network.SendBuyCarRequest(car->carId, static_cast<u8>(m_nColour));
     // Until the answer: the title manager's BuyCarResult enables the window.
     EnableWindow(false);

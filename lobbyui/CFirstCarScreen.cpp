@@ -184,10 +184,7 @@ void CFirstCarScreen::OnTick() {
 }
 
 void CFirstCarScreen::OnConfirm() {
-    CMessageBox box(Context());
-    box.SetBackgroundPath(TitlePath("bg_msgbox.bmp"));
-    box.SetText(Text("PANEL_CAR_CONFIRM").c_str(), MessageBoxKind::OkCancel, plat::kTextCenter);
-    if (box.DoModal() == plat::ui::IDOK) {
+    if (CMessageBox::Ask(Context(), Text("PANEL_CAR_CONFIRM").c_str(), MessageBoxKind::OkCancel, plat::kTextCenter)) {
         EnableWindow(false);
         Context().network.SendChooseFirstCarRequest(static_cast<u16>(GetSelectedCar()), static_cast<u8>(m_nColour));
         Context().frame.PlayEffect("lobby_car", "lobby_car.wav");

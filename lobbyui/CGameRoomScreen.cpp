@@ -517,7 +517,7 @@ void CGameRoomScreen::ToggleReady() {
 
 void CGameRoomScreen::OpenReport() {
     PlayEffect("lobby_ok");
-    OpenReportPopup(Context(), nullptr, MessageBoxKind::Ok);
+    OpenReportPopup(Context(), nullptr);
 }
 
 bool CGameRoomScreen::OnCommand(int id, plat::ui::Cmd code) {

@@ -235,7 +235,7 @@ void CGarageScreen::SelectCar(int slot) {
 }
 
 void CGarageScreen::UpdateStatBars() {
-    if (const KCarInfo* car = SelectedClassCar()) ShopStatBars(*car, kBarFrames, m_rcBar);
+    if (const KCarInfo* car = SelectedClassCar()) StatBars(*car, kBarFrames, m_rcBar);
 }
 
 void CGarageScreen::LoadColours() {
@@ -393,10 +393,7 @@ void CGarageScreen::OnBuy() {
     } else {
         return;
     }
-    CMessageBox box(Context());
-    box.SetText(text, MessageBoxKind::OkCancel, plat::kTextLeft);
-    box.SetBackgroundPath(TitlePath("bg_msgbox.bmp"));
-    if (box.DoModal() != plat::ui::IDOK) return;
+    if (!CMessageBox::Ask(Context(), text, MessageBoxKind::OkCancel, plat::kTextLeft)) return;
     if (m_nColour >= 0) Context().network.SendChangeColorRequest(car->carId, static_cast<u8>(m_nColour));
     else Context().network.SendBuyPartRequest(car->carId, part->partId);
 }

@@ -44,14 +44,15 @@ u32 SwatchColour(const u8* palette) {
     return static_cast<u32>(rgb[0]) << 16 | static_cast<u32>(rgb[1]) << 8 | rgb[2];
 }
 
-void ShopStatBars(const KCarInfo& car, const plat::Rect frames[3], plat::Rect bars[3]) {
-    const double width = frames[0].right - frames[0].left;
+void StatBars(const KCarInfo& car, const plat::Rect frames[3], plat::Rect bars[3]) {
     const double values[3] = {static_cast<double>(car.maxSpeed) - 130000.0, static_cast<double>(car.performance >> 4),
                               static_cast<double>(car.performance & 0x0F)};
     const double ranges[3] = {40000.0, 16.0, 16.0};
     for (int i = 0; i < 3; ++i) {
+        const int width = frames[i].right - frames[i].left;
+        const double length = std::clamp(values[i] / (ranges[i] / width), 0.0, static_cast<double>(width));
         bars[i] = frames[i];
-        bars[i].right = frames[i].left + static_cast<int>(values[i] / (ranges[i] / width));
+        bars[i].right = frames[i].left + static_cast<int>(length);
     }
 }
 

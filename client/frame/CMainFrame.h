@@ -101,9 +101,11 @@ public:
     CFrameDialog* GetMessageBoxDialog() const { return GetPopup(Popup::MessageBox); }
 
     // The frame's one modeless message box: shown flag, and a new text shown
-    // centred with a kind.
+    // centred with a kind (unless a shown box closes the client on OK).
     bool IsMessageBoxShown() const override;
     void ShowMessageBox(const char* text, MessageBoxKind kind) override;
+    // Without the lobby's box there is nothing to ask: it answers OK.
+    bool RunModalBox(const char* text) override;
     // WM_CLOSE: takes effect after the handler that asks for it.
     void Close() override { PostClose(); }
 

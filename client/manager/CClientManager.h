@@ -36,6 +36,7 @@
 #include "client/settings/CSettingsFile.h"
 #include "client/title/TitleServices.h"
 #include "engine/root/KFrameTimer.h"
+#include "engine/text/KWordFilter.h"
 #include "platform/Geometry.h"
 #include "platform/Types.h"
 
@@ -139,6 +140,9 @@ public:
     std::unique_ptr<IFriendManager> friends;
     std::unique_ptr<CEmoticonCache> emoticons;
     std::unique_ptr<CExpelledRoomList> expelled;
+    // The chat word filter the chat, the whisper echo and the room names are
+    // asked about; nothing loads a list into it, so it catches nothing.
+    KWordFilter wordFilter;
     // Sprite archives (the resource manager's sprite loader makes them).
     KSprite* loadingArchive = nullptr;
     KSprite* itemArchive = nullptr;
@@ -211,13 +215,13 @@ public:
     void SetObserverPresent(u8 present) override { observerPresent = present; }
     void ToggleDebugBits(u8 bits) override { debugFlags = static_cast<u8>(debugFlags ^ bits); }
     bool RaceChatOpen() const override { return raceChatOpen != 0; }
+    IFriendManager* Friends() override { return friends.get(); }
     // ---- ILobbyClient ----
     void SetGameServer(const char* host, u32 port) override;
     void RestoreFullScreen() override;
     void ShowMainWindow() override {}
     bool ChatBlocked() override { return chatBlocked_; }
     void StartChatBlock(u32 ms) override;
-    bool RunModalBox(const char* text) override;
     void PlayEffect(const char* name) override;
     void ReleaseEmoticon(s32 id) override;
     void PurgeEmoticons() override;

@@ -119,8 +119,10 @@ protected:
         void ToggleScreenMode() override { t_.events.push_back("toggle"); }
         CEmoticonCache* Emoticons() override { return t_.emoticonCache; }
         std::string WebShopAddress() const override { return t_.webShop; }
+        IFriendManager* Friends() override { return friends; }
 
         bool observer = false;
+        IFriendManager* friends = nullptr;
         IGameScene* scene = nullptr;
         bool raceChatOpen = false;
 
