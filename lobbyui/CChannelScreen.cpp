@@ -322,7 +322,7 @@ void CChannelScreen::OnPaint(plat::ui::PaintDC& dc) {
             dc.TextOut(448 - d, 226 - d, handle);
             if (driveName) dc.TextOut(448 - d, 241 - d, drive);
         }
-        for (int i = 0; i < 3; ++i) dc.FillRect(m_rcStatBar[i], carscreens::kBarColours[i]);
+        carscreens::DrawStatBars(dc, m_rcStatBar);
         if (title.lobbySprite)
             title.lobbySprite->DrawToDC(&dc, "car_class", car.CarClass(), 437, 83, 1.0f);
     }

@@ -171,8 +171,7 @@ void CFirstCarScreen::OnPaint(plat::ui::PaintDC& dc) {
     dc.SetBkMode(plat::BkMode::Transparent);
     carscreens::ShadowText(dc, Text(carscreens::Field(car.descriptionKey).c_str()), kDescriptionArea, plat::kTextWordBreak);
     carscreens::ShadowText(dc, Text(carscreens::Field(car.nameKey).c_str()), kNameArea, plat::kTextCenter);
-    for (int i = 0; i < 3; ++i)
-        if (m_rcBar[i].right > m_rcBar[i].left) dc.FillRect(m_rcBar[i], carscreens::kBarColours[i]);
+    carscreens::DrawStatBars(dc, m_rcBar);
     dc.Restore();
 }
 

@@ -13,7 +13,10 @@
 #include <vector>
 
 class CBitmapDialog;
+class CColorButton;
 class CRadioButton;
+class CSpritePreview;
+class KInfoDatabase;
 class KResourceManager;
 class KSprite;
 namespace plat {
@@ -70,6 +73,19 @@ u32 SwatchColour(const u8* palette);
 // over 16. A bar never leaves its frame: a speed below 130 km/h gives an
 // empty bar, one above 170 km/h a full one.
 void StatBars(const KCarInfo& car, const plat::Rect frames[3], plat::Rect bars[3]);
+// The three bars filled in their colours (an empty bar fills nothing).
+void DrawStatBars(plat::Canvas& dc, const plat::Rect bars[3]);
+
+// The shops' colour swatches, perPage to a page: those of page `page`
+// among `count` colours shown with the palette's swatch colour (the one of
+// index `selected` selected), the others hidden; each repainted.
+void ShowSwatches(CColorButton* swatches, int perPage, int page, int count, int selected, const KPaletteSet& set);
+// Every part of the car's parts file, by id (a file's ids need not start
+// at 0 nor follow its record order); none when the file cannot be read.
+std::vector<KPartInfo> PartsOfFile(KInfoDatabase& info, const KCarInfo& car);
+// The shops' preview of a car: one turn step at the interface frame, on the
+// preview's background, with the car's parts.
+void TurnPreview(CBitmapDialog& screen, CSpritePreview& preview, const KCarInfo& car);
 
 // Sorts a car's 255 part records for display.
 void SortParts(KCarInfo& car);

@@ -219,6 +219,10 @@ void CMainFrame::ShowMessageBox(const char* text, MessageBoxKind kind) {
     d->SetFocus();
 }
 
+plat::ui::HitArea CMainFrame::OnNcHitTest(plat::Point pt) const {
+    return host_.InGame() ? plat::ui::HitArea::Nowhere : plat::ui::Window::OnNcHitTest(pt);
+}
+
 bool CMainFrame::RunModalBox(const char* text) {
     CFrameDialog* d = GetMessageBoxDialog();
     CFrameMessageBox* box = d ? d->AsMessageBox() : nullptr;

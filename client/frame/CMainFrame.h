@@ -116,6 +116,12 @@ public:
     bool OnEraseBkgnd(plat::ui::PaintDC& dc) override { return true; }
     void OnClose() override;
     void OnDestroy() override;
+    // In the GAME state the frame's own area is nowhere: no mouse message
+    // reaches it (its caption is the window system's, which the program
+    // cannot refuse a drag).
+    plat::ui::HitArea OnNcHitTest(plat::Point pt) const override;
+    // Records the window's new place with the client.
+    void OnMove(const plat::Rect& clientOnDesktop) override { host_.WindowMoved(clientOnDesktop); }
 
 private:
     bool CreateFrame(const LobbyDialogFactory& dialogs, const LobbyContext* context);

@@ -151,7 +151,10 @@ public:
     KSprite* objectArchive = nullptr;
     KSprite* battleArchive = nullptr;
 
-    // The main frame (not owned, AttachFrame) and the window values of start-up.
+    // The main frame (not owned, AttachFrame) and the window values, the
+    // rectangles recorded at start-up and at every move of the window (the
+    // window has no frame of its own here, so the window rectangle is the
+    // client area's on the desktop).
     IMainFrame* frame = nullptr;
     void* window = nullptr;
     void* instance = nullptr;
@@ -197,9 +200,11 @@ public:
     void CloseGame() override;
     void CloseLobby() override;
     bool InTitle() const override { return state == ClientState::Title; }
+    bool InGame() const override { return state == ClientState::Game; }
     std::string GetString(const char* key) const override;
     void PlayEffect(const char* name, const char* fileName) override;
     bool FriendCommand(int id) override;
+    void WindowMoved(const plat::Rect& clientOnDesktop) override;
     // ---- INetworkOwner ----
     ClientState State() const override { return state; }
     void ResetKeepAliveClock() override { keepAliveClock = 0.0f; }

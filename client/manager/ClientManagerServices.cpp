@@ -45,6 +45,15 @@ bool CClientManager::FriendCommand(int id) {
            friends->ProcessCommand(kCommandMessage, static_cast<std::uintptr_t>(static_cast<u32>(id)), 0) != 0;
 }
 
+void CClientManager::WindowMoved(const plat::Rect& clientOnDesktop) {
+    // The display presents into its own window wherever that lies, so the
+    // renderer needs no target of its own.
+    windowRect = clientOnDesktop;
+    clientScreenRect = clientOnDesktop;
+    clientRect = plat::Rect::FromSize(0, 0, clientOnDesktop.right - clientOnDesktop.left,
+                                      clientOnDesktop.bottom - clientOnDesktop.top);
+}
+
 // ---- INetworkOwner ----
 
 void CClientManager::OwnLocation(u8& channel, u16& ownRoom, u8& slot) const {

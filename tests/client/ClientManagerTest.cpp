@@ -216,6 +216,16 @@ TEST_F(ManagerFixture, TheChatAndTheWhisperAskTheManagersWordFilter) {
     EXPECT_EQ(net->Count(19), 1);
 }
 
+TEST_F(ManagerFixture, TheWindowsMovesAreRecordedAsItsThreeRectangles) {
+    m.WindowMoved(plat::Rect::FromSize(300, 200, 1280, 960));
+    EXPECT_EQ(m.windowRect, plat::Rect::FromSize(300, 200, 1280, 960));
+    EXPECT_EQ(m.clientScreenRect, plat::Rect::FromSize(300, 200, 1280, 960));
+    EXPECT_EQ(m.clientRect, plat::Rect::FromSize(0, 0, 1280, 960));
+    EXPECT_FALSE(m.InGame());
+    m.SetState(ClientState::Game);
+    EXPECT_TRUE(m.InGame());
+}
+
 TEST_F(ManagerFixture, StatesSwapTheInterfaceTimer) {
     EXPECT_TRUE(frame.uiTimer);
     m.SetState(ClientState::Game);
