@@ -201,12 +201,7 @@ IProfilePopupView* CBitmapDialog::ProfilePopup() {
     return dynamic_cast<IProfilePopupView*>(context_.frame.GetPopup(Popup::Profile));
 }
 
-bool CBitmapDialog::Confirm(const char* text) {
-    CMessageBox box(context_);
-    box.SetBackgroundPath(TitlePath("bg_msgbox.bmp"));
-    box.SetText(text, MessageBoxKind::OkCancel, 1);
-    return box.DoModal() == plat::ui::IDOK;
-}
+bool CBitmapDialog::Confirm(const char* text) { return CMessageBox::Ask(context_, text, MessageBoxKind::OkCancel, 1); }
 
 CTitleManager* CBitmapDialog::Title() { return &context_.title; }
 

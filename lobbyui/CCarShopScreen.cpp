@@ -207,7 +207,7 @@ void CCarShopScreen::SelectCar(int slot) {
 
 void CCarShopScreen::UpdateStatBars() {
     if (m_nCar < 0) return;
-    ShopStatBars(m_catalogue[static_cast<std::size_t>(m_nCar)], kBarFrames, m_rcBar);
+    StatBars(m_catalogue[static_cast<std::size_t>(m_nCar)], kBarFrames, m_rcBar);
 }
 
 void CCarShopScreen::LoadColours() {
@@ -224,18 +224,8 @@ void CCarShopScreen::LoadColours() {
 }
 
 void CCarShopScreen::ShowColourPage() {
-    for (int i = 0; i < 5; ++i) {
-        const int index = m_nColourPage * 5 + i;
-        CColorButton& swatch = m_swatch[i];
-        if (m_nColour == -1 || index >= m_nColourCount) {
-            swatch.ShowWindow(false);
-            continue;
-        }
-        swatch.ShowWindow(true);
-        swatch.m_crFill = SwatchColour(m_palettes.Palette(index));
-        index == m_nColour ? swatch.Select() : swatch.Deselect();
-        swatch.Invalidate(true);
-    }
+    // Without a car there is no colour to show.
+    ShowSwatches(m_swatch, 5, m_nColourPage, m_nColour == -1 ? 0 : m_nColourCount, m_nColour, m_palettes);
 }
 
 void CCarShopScreen::SelectColour(int index) {
@@ -247,15 +237,7 @@ void CCarShopScreen::LoadPartsStrip() {
     m_nPartsCount = 0;
     m_nPartsPage = 0;
     m_parts.clear();
-    if (m_nCar >= 0) {
-        KInfoDatabase& info = Context().info;
-        info.ResetParts();
-        const std::string file = Stem(m_previewCar.spriteFile) + ".cri";
-        // Every part of the file, by id (a file's ids need not start at 0).
-        if (info.LoadPartInfo(file.c_str()))
-            for (int k = 0; k < kNoPart; ++k)
-                if (const KPartInfo* p = info.FindPart(static_cast<u8>(k))) m_parts.push_back(*p);
-    }
+    if (m_nCar >= 0) m_parts = PartsOfFile(Context().info, m_previewCar);
     m_nPartsCount = static_cast<int>(m_parts.size());
     std::stable_sort(m_parts.begin(), m_parts.end(),
                      [](const KPartInfo& a, const KPartInfo& b) { return ComparePartsForSale(&a, &b) < 0; });
@@ -346,10 +328,7 @@ void CCarShopScreen::OnBuy() {
                   Text(Field(car->nameKey).c_str()).c_str(), kClassLetters[carClass], Text("PD_CLASS").c_str(),
                   Text("PD_PRICE").c_str(), car->price, Text("PD_USER_MONEY").c_str(), own.money,
                   Text("PD_SELECT_BUY").c_str());
-    CMessageBox box(Context());
-    box.SetText(text, MessageBoxKind::OkCancel, plat::kTextLeft);
-    box.SetBackgroundPath(TitlePath("bg_msgbox.bmp"));
-    if (box.DoModal() != plat::ui::IDOK) return;
+    if (!CMessageBox::Ask(Context(), text, MessageBoxKind::OkCancel, plat::kTextLeft)) return;
     Context().network.SendBuyCarRequest(car->carId, static_cast<u8>(m_nColour));
     // Until the answer: the title manager's BuyCarResult enables the window.
     EnableWindow(false);
@@ -439,16 +418,12 @@ void CCarShopScreen::OnPaint(plat::ui::PaintDC& dc) {
     ShadowText(dc, description, kDescriptionRect, plat::kTextWordBreak);
     ShadowText(dc, name, kNameRect, plat::kTextCenter);
     ShadowText(dc, price, kPriceTextRect, plat::kTextRight);
-    for (int i = 0; i < 3; ++i)
-        if (m_rcBar[i].right > m_rcBar[i].left) dc.FillRect(m_rcBar[i], kBarColours[i]);
+    DrawStatBars(dc, m_rcBar);
     dc.Restore();
 }
 
 void CCarShopScreen::OnTick() {
-    if (!m_carSprite || !m_carSprite->BaseName()[0]) return;
-    plat::ui::WindowDC dc(*this);
-    m_preview.DrawCar(dc, "0", static_cast<int>(Context().frame.AnimationFrame()), 1.0f, true, kPreviewBack,
-                      &m_previewCar, false, 0);
+    if (m_carSprite && m_carSprite->BaseName()[0]) TurnPreview(*this, m_preview, m_previewCar);
 }
 
 void CCarShopScreen::OnDestroy() {

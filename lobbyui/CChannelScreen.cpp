@@ -5,6 +5,7 @@
 #include "client/services/ClientSession.h"
 #include "client/title/CTitleManager.h"
 #include "engine/graphics/KSprite.h"
+#include "lobbyui/CarScreens.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Paint.h"
 
@@ -57,7 +58,6 @@ const HoverButtonRow kButtons[] = {
 
 // The speed, acceleration and handling bars' frames.
 constexpr Rect kStatFrames[3] = {{493, 124, 612, 128}, {493, 142, 612, 146}, {493, 160, 612, 164}};
-constexpr u32 kStatColours[3] = {0xF79CCE, 0xF7E710, 0x00FFBD};
 constexpr Rect kClassBadge{435, 81, 487, 102};
 constexpr Rect kCarNameArea{279, 86, 390, 101};
 constexpr Rect kStatsTextArea{437, 186, 622, 280};
@@ -65,14 +65,6 @@ constexpr Rect kPreviewTarget{244, 114, 428, 282};
 constexpr int kPreviewOriginX = 92, kPreviewOriginY = 118;
 constexpr u32 kWhite = 0xFFFFFF, kBlack = 0x000000;
 constexpr u16 kEmptyCar = 0xFFFF;
-
-// A bar's right end: left + value / (range / width), in floating point,
-// truncated toward zero and kept inside its frame.
-int BarRight(const Rect& frame, double value, double range) {
-    const int w = frame.right - frame.left;
-    const int length = static_cast<int>(value / (range / w));
-    return frame.left + std::clamp(length, 0, w);
-}
 
 }  // namespace
 
@@ -173,10 +165,7 @@ const char* CChannelScreen::FindText() {
 void CChannelScreen::UpdateStatBars() {
     const PlayerInfo* own = Context().title.ownInfo;
     if (!own) return;
-    const KCarInfo& car = own->car;
-    m_rcStatBar[0].right = BarRight(m_rcStatFrame[0], static_cast<double>(car.maxSpeed) - 130000.0, 40000.0);
-    m_rcStatBar[1].right = BarRight(m_rcStatFrame[1], car.performance >> 4, 16.0);
-    m_rcStatBar[2].right = BarRight(m_rcStatFrame[2], car.performance & 0x0F, 16.0);
+    carscreens::StatBars(own->car, m_rcStatFrame, m_rcStatBar);
 }
 
 void CChannelScreen::SelectCar(const KCarInfo* car) {
@@ -333,7 +322,7 @@ void CChannelScreen::OnPaint(plat::ui::PaintDC& dc) {
             dc.TextOut(448 - d, 226 - d, handle);
             if (driveName) dc.TextOut(448 - d, 241 - d, drive);
         }
-        for (int i = 0; i < 3; ++i) dc.FillRect(m_rcStatBar[i], kStatColours[i]);
+        carscreens::DrawStatBars(dc, m_rcStatBar);
         if (title.lobbySprite)
             title.lobbySprite->DrawToDC(&dc, "car_class", car.CarClass(), 437, 83, 1.0f);
     }

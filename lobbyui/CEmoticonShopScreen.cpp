@@ -418,10 +418,7 @@ void CEmoticonShopScreen::OnBuy() {
     std::snprintf(text, sizeof text, "%s : %s\n%s : %10u PD\n%s : %10u PD\n\n%s", Text("PD_EMOT_NAME").c_str(),
                   Text(item.nameKey).c_str(), Text("PD_PRICE").c_str(), item.price, Text("PD_USER_MONEY").c_str(),
                   own->money, Text("PD_SELECT_EMOT_BUY").c_str());
-    CMessageBox box(c);
-    box.SetBackgroundPath(TitlePath("bg_msgbox.bmp"));
-    box.SetText(text, MessageBoxKind::OkCancel, 0);
-    if (box.DoModal() != plat::ui::IDOK) return;
+    if (!CMessageBox::Ask(c, text, MessageBoxKind::OkCancel, 0)) return;
     c.network.SendBuyEmoticonRequest(item.emoticonId);
     EnableWindow(false);
 }

@@ -171,8 +171,7 @@ void CFirstCarScreen::OnPaint(plat::ui::PaintDC& dc) {
     dc.SetBkMode(plat::BkMode::Transparent);
     carscreens::ShadowText(dc, Text(carscreens::Field(car.descriptionKey).c_str()), kDescriptionArea, plat::kTextWordBreak);
     carscreens::ShadowText(dc, Text(carscreens::Field(car.nameKey).c_str()), kNameArea, plat::kTextCenter);
-    for (int i = 0; i < 3; ++i)
-        if (m_rcBar[i].right > m_rcBar[i].left) dc.FillRect(m_rcBar[i], carscreens::kBarColours[i]);
+    carscreens::DrawStatBars(dc, m_rcBar);
     dc.Restore();
 }
 
@@ -184,10 +183,7 @@ void CFirstCarScreen::OnTick() {
 }
 
 void CFirstCarScreen::OnConfirm() {
-    CMessageBox box(Context());
-    box.SetBackgroundPath(TitlePath("bg_msgbox.bmp"));
-    box.SetText(Text("PANEL_CAR_CONFIRM").c_str(), MessageBoxKind::OkCancel, plat::kTextCenter);
-    if (box.DoModal() == plat::ui::IDOK) {
+    if (CMessageBox::Ask(Context(), Text("PANEL_CAR_CONFIRM").c_str(), MessageBoxKind::OkCancel, plat::kTextCenter)) {
         EnableWindow(false);
         Context().network.SendChooseFirstCarRequest(static_cast<u16>(GetSelectedCar()), static_cast<u8>(m_nColour));
         Context().frame.PlayEffect("lobby_car", "lobby_car.wav");

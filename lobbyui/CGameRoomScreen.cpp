@@ -440,6 +440,12 @@ void CGameRoomScreen::StepMap(bool next) {
             wire = static_cast<u16>(map.id);
         }
     } else {
+        // A random map (a negative index) stands at the first record, which
+        // the screen shows for it. With no map of the room's mode after that
+        // record the arrow has nowhere to go and sends nothing: sending the
+        // first record's id would not move the map shown, only replace the
+        // drawn track by that record (the random entry itself, undrawn, in a
+        // list that starts with it).
         const int from = std::max(i, 0);
         const int j = from + 1;
         if (j >= title.mapCount || title.mapTable[j].gameMode != mode || j == i) return;
@@ -517,7 +523,7 @@ void CGameRoomScreen::ToggleReady() {
 
 void CGameRoomScreen::OpenReport() {
     PlayEffect("lobby_ok");
-    OpenReportPopup(Context(), nullptr, MessageBoxKind::Ok);
+    OpenReportPopup(Context(), nullptr);
 }
 
 bool CGameRoomScreen::OnCommand(int id, plat::ui::Cmd code) {

@@ -235,7 +235,7 @@ void CGarageScreen::SelectCar(int slot) {
 }
 
 void CGarageScreen::UpdateStatBars() {
-    if (const KCarInfo* car = SelectedClassCar()) ShopStatBars(*car, kBarFrames, m_rcBar);
+    if (const KCarInfo* car = SelectedClassCar()) StatBars(*car, kBarFrames, m_rcBar);
 }
 
 void CGarageScreen::LoadColours() {
@@ -249,19 +249,7 @@ void CGarageScreen::LoadColours() {
 }
 
 void CGarageScreen::ShowColourPage() {
-    if (!m_carSprite) return;
-    for (int i = 0; i < 4; ++i) {
-        const int index = m_nColourPage * 4 + i;
-        CColorButton& swatch = m_swatch[i];
-        if (index < m_nColourCount) {
-            swatch.ShowWindow(true);
-            swatch.m_crFill = SwatchColour(m_palettes.Palette(index));
-            index == m_nColour ? swatch.Select() : swatch.Deselect();
-        } else {
-            swatch.ShowWindow(false);
-        }
-        swatch.Invalidate(true);
-    }
+    if (m_carSprite) ShowSwatches(m_swatch, 4, m_nColourPage, m_nColourCount, m_nColour, m_palettes);
 }
 
 void CGarageScreen::SelectColour(int slot) {
@@ -276,17 +264,10 @@ void CGarageScreen::LoadShopParts() {
     const KCarInfo* car = SelectedClassCar();
     // No selected car, or a car for which no parts are sold: an empty shop.
     if (car && SaleKindOf(*car) != 2 && SaleKindOf(*car) != 4) {
-        KInfoDatabase& info = Context().info;
+        // The parts of the file the player does not own on this car.
         const CTitleManager& title = Context().title;
-        info.ResetParts();
-        const std::string file = Stem(car->spriteFile) + ".cri";
-        // Every part of the file, by id (a file's ids need not start at 0),
-        // that the player does not own on this car.
-        if (info.LoadPartInfo(file.c_str()))
-            for (int k = 0; k < kNoPart; ++k) {
-                const KPartInfo* p = info.FindPart(static_cast<u8>(k));
-                if (p && !title.HasPart(static_cast<s16>(car->carId), static_cast<u8>(k))) m_shopParts.push_back(*p);
-            }
+        for (const KPartInfo& p : PartsOfFile(Context().info, *car))
+            if (!title.HasPart(static_cast<s16>(car->carId), p.partId)) m_shopParts.push_back(p);
         m_nShopCount = static_cast<int>(m_shopParts.size());
         std::stable_sort(m_shopParts.begin(), m_shopParts.end(),
                          [](const KPartInfo& a, const KPartInfo& b) { return ComparePartsForSale(&a, &b) < 0; });
@@ -393,10 +374,7 @@ void CGarageScreen::OnBuy() {
     } else {
         return;
     }
-    CMessageBox box(Context());
-    box.SetText(text, MessageBoxKind::OkCancel, plat::kTextLeft);
-    box.SetBackgroundPath(TitlePath("bg_msgbox.bmp"));
-    if (box.DoModal() != plat::ui::IDOK) return;
+    if (!CMessageBox::Ask(Context(), text, MessageBoxKind::OkCancel, plat::kTextLeft)) return;
     if (m_nColour >= 0) Context().network.SendChangeColorRequest(car->carId, static_cast<u8>(m_nColour));
     else Context().network.SendBuyPartRequest(car->carId, part->partId);
 }
@@ -523,16 +501,12 @@ void CGarageScreen::OnPaint(plat::ui::PaintDC& dc) {
     ShadowText(dc, description, kDescriptionRect, plat::kTextWordBreak);
     ShadowText(dc, price, kPriceRect, plat::kTextRight);
     ShadowText(dc, Text(Field(car->nameKey).c_str()), kNameRect, plat::kTextCenter);
-    for (int i = 0; i < 3; ++i)
-        if (m_rcBar[i].right > m_rcBar[i].left) dc.FillRect(m_rcBar[i], kBarColours[i]);
+    DrawStatBars(dc, m_rcBar);
     dc.Restore();
 }
 
 void CGarageScreen::OnTick() {
-    if (!m_carSprite || !m_carSprite->BaseName()[0] || m_nClassCarCount == 0) return;
-    plat::ui::WindowDC dc(*this);
-    m_preview.DrawCar(dc, "0", static_cast<int>(Context().frame.AnimationFrame()), 1.0f, true, kPreviewBack,
-                      &m_previewCar, false, 0);
+    if (m_carSprite && m_carSprite->BaseName()[0] && m_nClassCarCount > 0) TurnPreview(*this, m_preview, m_previewCar);
 }
 
 void CGarageScreen::OnDestroy() {

@@ -72,6 +72,7 @@ public:
     const KPartInfo* ShopPart(int i) const;
     const KCarInfo& PreviewCar() const { return m_previewCar; }
     const CSpritePreview& Preview() const { return m_preview; }
+    const plat::Rect& Bar(int i) const { return m_rcBar[i]; }
     CRadioButton& CarButton(int i) { return m_btnCar[i]; }
     CRadioButton& ClassButton(int i) { return m_btnClass[i]; }
     CRadioButton& ShopButton(int i) { return m_btnShop[i]; }

@@ -264,7 +264,7 @@ bool CItemShopScreen::OnCommand(int id, plat::ui::Cmd code) {
             break;
         case kReport:
             PlayEffect("lobby_ok");
-            OpenReportPopup(c, nullptr, MessageBoxKind::Ok);
+            OpenReportPopup(c, nullptr);
             break;
         case kFriend: c.frame.ShowPopup(PopupNumber::FriendPanel); break;
         default: return CBitmapDialog::OnCommand(id, code);

@@ -351,8 +351,9 @@ void CLobbyScreen::JoinRoom(int number) {
     const u8 channel = c.title.ownInfo ? c.title.ownInfo->channel : 0;
     const auto& expelled = c.title.Services().isExpelled;
     if (expelled && expelled(channel, static_cast<u16>(number), room.serial)) {
-        if (!c.frame.IsMessageBoxShown())
-            c.frame.ShowMessageBox(Text("PANEL_ALREADY_EXPULTION_ROOM").c_str(), MessageBoxKind::Notice);
+        // Shown whatever the box holds (the player asked just now); the
+        // frame keeps a box that closes the client.
+        c.frame.ShowMessageBox(Text("PANEL_ALREADY_EXPULTION_ROOM").c_str(), MessageBoxKind::Notice);
     } else if (room.HasPassword()) {
         CFrameDialog* popup = c.frame.GetPopup(Popup::RoomPassword);
         auto* password = dynamic_cast<IRoomPasswordPopup*>(popup);
@@ -400,7 +401,7 @@ void CLobbyScreen::SetRefusal(bool whisper) {
 
 void CLobbyScreen::OpenReport() {
     PlayEffect("lobby_ok");
-    OpenReportPopup(Context(), nullptr, MessageBoxKind::Ok);
+    OpenReportPopup(Context(), nullptr);
 }
 
 void CLobbyScreen::OpenProfile(int row) {

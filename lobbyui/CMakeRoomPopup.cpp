@@ -351,6 +351,16 @@ void CMakeRoomPopup::OnConfirm() {
     const LobbyContext& c = Context();
     std::string name = DoubleAmpersands(m_editName.GetWindowText(kNameChars + 1));
     const std::string password = m_editPassword.GetWindowText(kPasswordChars + 1);
+    int track = 0;
+    if (!ChooseTrack(track)) {
+        // No track for the room (no race map the random draw could take):
+        // nothing is sent and nothing changes, the popup stays for another
+        // mode or Cancel, and the player is told why OK did nothing else.
+        PlayEffect("lobby_ok");
+        if (!c.frame.IsMessageBoxShown())
+            c.frame.ShowMessageBox(Text("PANEL_FOUND_NOT_MAPLIST").c_str(), MessageBoxKind::Ok);
+        return;
+    }
     m_bPublic = password.empty() ? 1 : 0;
     const RoomSettingsArg settings{static_cast<u8>(m_nItemKind), static_cast<u8>(m_nGameMode),
                                    static_cast<u8>(m_nTeamMode)};
@@ -358,8 +368,6 @@ void CMakeRoomPopup::OnConfirm() {
     room.itemKind = static_cast<u32>(m_nItemKind);
     ILobbyClient* client = c.title.Services().client;
     if (name.empty() || Blank(name) || (client && client->FilterCatches(name.c_str()))) name = GetDefaultRoomName();
-    int track = 0;
-    if (!ChooseTrack(track)) return;
     const u8* items = &m_itemSet[0][0];
     if (m_bCreateMode) {
         CTitleManager& title = c.title;

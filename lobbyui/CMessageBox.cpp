@@ -79,6 +79,17 @@ void CMessageBox::SetText(const char* text, MessageBoxKind kind, unsigned format
 
 int CMessageBox::DoModal() { return plat::ui::Dialog::DoModal(plat::ui::GetMainWnd()); }
 
+bool CMessageBox::Ask(const LobbyContext& context, const char* text, MessageBoxKind kind, unsigned format) {
+    CMessageBox box(context);
+    box.SetBackgroundPath(box.TitlePath("bg_msgbox.bmp"));
+    box.SetText(text, kind, format);
+    return box.DoModal() == plat::ui::IDOK;
+}
+
+bool CMessageBox::RunModalCopy(const char* text, MessageBoxKind kind, unsigned format) {
+    return Ask(Context(), text, kind, format);
+}
+
 void CMessageBox::DoDataExchange(plat::ui::DataExchange& dx) {
     plat::ui::DDX_Control(dx, plat::ui::IDOK, m_btnOk);
     plat::ui::DDX_Control(dx, plat::ui::IDCANCEL, m_btnCancel);

@@ -27,10 +27,15 @@ public:
     // For the shown (modeless) box: every kind but OkCancel shows OK alone,
     // in the middle. The text is cut to 127 bytes on a character boundary.
     void SetMessage(const char* text, MessageBoxKind kind, unsigned format) override;
+    bool RunModalCopy(const char* text, MessageBoxKind kind, unsigned format) override;
     // For a box about to run modally: OnInitDialog lays the buttons out.
     void SetText(const char* text, MessageBoxKind kind, unsigned format);
     void Reset();
     int DoModal();
+    // A box on the stack with the skin ("bg_msgbox.bmp" of the title
+    // directory) run modally with the text, kind and DrawText format; true
+    // when it ended with OK.
+    static bool Ask(const LobbyContext& context, const char* text, MessageBoxKind kind, unsigned format);
 
     MessageBoxKind GetKind() const override { return m_nKind; }
     unsigned GetFormat() const { return m_nFormat; }

@@ -1,18 +1,20 @@
 #include "lobbyui/CProfilePopup.h"
 
 #include "client/frame/CMainFrame.h"
+#include "client/services/ClientSession.h"
+#include "client/services/FriendServices.h"
 #include "client/title/CTitleManager.h"
 #include "engine/graphics/KSprite.h"
 #include "engine/resources/KResourceManager.h"
 #include "lobbyui/CExpulsionRequestPopup.h"
 #include "lobbyui/CWhisperPopup.h"
+#include "lobbyui/CarScreens.h"
 #include "lobbyui/LobbyPopupViews.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/Paint.h"
 
 #include <cstdio>
-#include <cstring>
 
 using plat::Rect;
 using plat::ui::ControlKind;
@@ -116,10 +118,11 @@ void CProfilePopup::Fill(const PlayerInfo& player, bool own, bool canExpel) {
         place(m_btnOk, kRight);
         m_btnReport.ShowWindow(true);
         m_btnAddFriend.ShowWindow(false);
-        const std::string file(m_player.car.spriteFile, strnlen(m_player.car.spriteFile, sizeof m_player.car.spriteFile));
-        // A car archive that does not load leaves the preview empty.
-        if (!file.empty()) m_pCarSprite.reset(c.resources.LoadSprite(file.c_str(), 0));
-        if (m_pCarSprite) m_pCarSprite->ChangePalette(static_cast<s8>(m_player.car.classColour & 0x0F), &c.resources, 0);
+        // The car's own archive, recoloured from the palette set of its
+        // plain name; one that does not load leaves the preview empty.
+        const std::string file = carscreens::Field(m_player.car.spriteFile);
+        if (!file.empty())
+            m_pCarSprite.reset(carscreens::LoadCarSprite(c.resources, file.c_str(), carscreens::ColourOf(m_player.car)));
         sprite = m_pCarSprite.get();
     }
     m_preview.Setup(sprite, &kPreviewTarget, kPreviewOriginX, kPreviewOriginY);
@@ -193,7 +196,7 @@ void CProfilePopup::OnPaint(plat::ui::PaintDC& dc) {
     shadowed(car, {149, 71, 149, 71});
 }
 
-void CProfilePopup::Report() { OpenReportPopup(Context(), m_player.nickname, MessageBoxKind::Notice); }
+void CProfilePopup::Report() { OpenReportPopup(Context(), m_player.nickname); }
 
 bool CProfilePopup::OnCommand(int id, plat::ui::Cmd code) {
     if (code != plat::ui::Cmd::Clicked) return CPopupDialog::OnCommand(id, code);
@@ -201,6 +204,7 @@ bool CProfilePopup::OnCommand(int id, plat::ui::Cmd code) {
     PlayEffect("lobby_ok");
     CWhisperPopup* whisper = nullptr;
     CExpulsionRequestPopup* expel = nullptr;
+    IFriendManager* friends = nullptr;
     switch (id) {
     case kOk: break;
     case kWhisper:
@@ -212,7 +216,7 @@ bool CProfilePopup::OnCommand(int id, plat::ui::Cmd code) {
         if (expel && expel->m_bShown) expel = nullptr;
         break;
     case kReport: Report(); return true;
-    case kAddFriend: break;  // never shown: the friend list has no window here
+    case kAddFriend: friends = c.session.Friends(); break;
     default: return CPopupDialog::OnCommand(id, code);
     }
     // The player goes to the next popup: this one closes first, so the one
@@ -228,5 +232,7 @@ bool CProfilePopup::OnCommand(int id, plat::ui::Cmd code) {
         expel->SetTarget(name.c_str(), number);
         expel->ShowCentred();
     }
+    // The prompt's answer says nothing the popup acts on.
+    if (friends) friends->PromptAddFriend(name.c_str());
     return true;
 }

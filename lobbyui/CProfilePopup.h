@@ -9,7 +9,8 @@
 // popup closes. While shown the popup takes the interface tick (the frame's
 // overlay). Whisper and expulsion hand the player to their popups unless
 // those are in use; report opens the report popup while fewer than 3 reports
-// were sent.
+// were sent. Add friend (always hidden) hands the nickname to the friend
+// manager's add-friend prompt.
 #include "client/title/LobbyViews.h"
 #include "client/title/TitleRecords.h"
 #include "lobbyui/CPopupDialog.h"

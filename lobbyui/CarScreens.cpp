@@ -4,8 +4,12 @@
 #include "engine/graphics/KSprite.h"
 #include "engine/resources/KResourceManager.h"
 #include "lobbyui/CBitmapDialog.h"
+#include "engine/info/KInfoDatabase.h"
+#include "lobbyui/controls/CColorButton.h"
 #include "lobbyui/controls/CRadioButton.h"
+#include "lobbyui/controls/CSpritePreview.h"
 #include "platform/Canvas.h"
+#include "platform/ui/Paint.h"
 
 #include <algorithm>
 #include <iterator>
@@ -44,15 +48,50 @@ u32 SwatchColour(const u8* palette) {
     return static_cast<u32>(rgb[0]) << 16 | static_cast<u32>(rgb[1]) << 8 | rgb[2];
 }
 
-void ShopStatBars(const KCarInfo& car, const plat::Rect frames[3], plat::Rect bars[3]) {
-    const double width = frames[0].right - frames[0].left;
+void StatBars(const KCarInfo& car, const plat::Rect frames[3], plat::Rect bars[3]) {
     const double values[3] = {static_cast<double>(car.maxSpeed) - 130000.0, static_cast<double>(car.performance >> 4),
                               static_cast<double>(car.performance & 0x0F)};
     const double ranges[3] = {40000.0, 16.0, 16.0};
     for (int i = 0; i < 3; ++i) {
+        const int width = frames[i].right - frames[i].left;
+        const double length = std::clamp(values[i] / (ranges[i] / width), 0.0, static_cast<double>(width));
         bars[i] = frames[i];
-        bars[i].right = frames[i].left + static_cast<int>(values[i] / (ranges[i] / width));
+        bars[i].right = frames[i].left + static_cast<int>(length);
     }
+}
+
+void DrawStatBars(plat::Canvas& dc, const plat::Rect bars[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (bars[i].right > bars[i].left) dc.FillRect(bars[i], kBarColours[i]);
+}
+
+void ShowSwatches(CColorButton* swatches, int perPage, int page, int count, int selected, const KPaletteSet& set) {
+    for (int i = 0; i < perPage; ++i) {
+        const int index = page * perPage + i;
+        CColorButton& swatch = swatches[i];
+        swatch.ShowWindow(index < count);
+        if (index < count) {
+            swatch.m_crFill = SwatchColour(set.Palette(index));
+            index == selected ? swatch.Select() : swatch.Deselect();
+        }
+        swatch.Invalidate(true);
+    }
+}
+
+std::vector<KPartInfo> PartsOfFile(KInfoDatabase& info, const KCarInfo& car) {
+    std::vector<KPartInfo> parts;
+    info.ResetParts();
+    const std::string file = Stem(car.spriteFile) + ".cri";
+    if (info.LoadPartInfo(file.c_str()))
+        for (int k = 0; k < kNoPart; ++k)
+            if (const KPartInfo* p = info.FindPart(static_cast<u8>(k))) parts.push_back(*p);
+    return parts;
+}
+
+void TurnPreview(CBitmapDialog& screen, CSpritePreview& preview, const KCarInfo& car) {
+    plat::ui::WindowDC dc(screen);
+    preview.DrawCar(dc, "0", static_cast<int>(screen.AnimationFrame()), 1.0f, true, kPreviewBack, &car,
+                    false, 0);
 }
 
 void SortParts(KCarInfo& car) {

@@ -1,7 +1,7 @@
 #pragma once
 // What the car screens share (first car, car list, car shop, garage): the
 // names a car's files are made from, its palette set and the swatch colours,
-// the shops' stat bars, the parts tried on a preview car, the page buttons'
+// the stat bars (the channel page's too), the parts tried on a preview car, the page buttons'
 // stepping and the class tabs.
 #include "engine/graphics/KPaletteSet.h"
 #include "engine/info/KCarInfo.h"
@@ -13,7 +13,10 @@
 #include <vector>
 
 class CBitmapDialog;
+class CColorButton;
 class CRadioButton;
+class CSpritePreview;
+class KInfoDatabase;
 class KResourceManager;
 class KSprite;
 namespace plat {
@@ -63,10 +66,26 @@ int ColourCount(const KPaletteSet& set);
 // A swatch's colour: entry 70 of a 256-colour palette, as 0x00RRGGBB.
 u32 SwatchColour(const u8* palette);
 
-// The car shop's and the garage's bars: right = left + value / (range /
-// width), in floating point, truncated toward zero (a speed below 130000
-// puts the right end left of the left one, which fills nothing).
-void ShopStatBars(const KCarInfo& car, const plat::Rect frames[3], plat::Rect bars[3]);
+// The stat bars of the channel page, the car shop and the garage, each in
+// its frame: right = left + value / (range / width of that frame), in
+// floating point, truncated toward zero; top speed counts from 130000 over
+// 40000, acceleration (high nibble of performance) and handling (low nibble)
+// over 16. A bar never leaves its frame: a speed below 130 km/h gives an
+// empty bar, one above 170 km/h a full one.
+void StatBars(const KCarInfo& car, const plat::Rect frames[3], plat::Rect bars[3]);
+// The three bars filled in their colours (an empty bar fills nothing).
+void DrawStatBars(plat::Canvas& dc, const plat::Rect bars[3]);
+
+// The shops' colour swatches, perPage to a page: those of page `page`
+// among `count` colours shown with the palette's swatch colour (the one of
+// index `selected` selected), the others hidden; each repainted.
+void ShowSwatches(CColorButton* swatches, int perPage, int page, int count, int selected, const KPaletteSet& set);
+// Every part of the car's parts file, by id (a file's ids need not start
+// at 0 nor follow its record order); none when the file cannot be read.
+std::vector<KPartInfo> PartsOfFile(KInfoDatabase& info, const KCarInfo& car);
+// The shops' preview of a car: one turn step at the interface frame, on the
+// preview's background, with the car's parts.
+void TurnPreview(CBitmapDialog& screen, CSpritePreview& preview, const KCarInfo& car);
 
 // Sorts a car's 255 part records for display.
 void SortParts(KCarInfo& car);

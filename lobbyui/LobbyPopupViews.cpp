@@ -7,7 +7,7 @@ namespace {
 constexpr int kReportLimit = 3;
 }  // namespace
 
-void OpenReportPopup(const LobbyContext& context, const char* target, MessageBoxKind refusedKind) {
+void OpenReportPopup(const LobbyContext& context, const char* target) {
     CMainFrame& frame = context.frame;
     CFrameDialog* popup = frame.GetPopup(Popup::Report);
     auto* report = dynamic_cast<IReportPopup*>(popup);
@@ -19,7 +19,7 @@ void OpenReportPopup(const LobbyContext& context, const char* target, MessageBox
         popup->ShowWindow(true);
         popup->SetFocus();
     } else if (!frame.IsMessageBoxShown()) {
-        frame.ShowMessageBox(frame.GetString("PANEL_112_NOT_NOTIFY").c_str(), refusedKind);
+        frame.ShowMessageBox(frame.GetString("PANEL_112_NOT_NOTIFY").c_str(), MessageBoxKind::Ok);
         frame.PlayEffect("lobby_ok");
     }
 }

@@ -25,6 +25,7 @@ public:
 // The report buttons of the lobby, the room and the profile: while fewer than
 // 3 reports were sent the report popup opens (about target, when one is
 // given), unless it is open already; after 3 the frame's box says
-// PANEL_112_NOT_NOTIFY with the kind given, and lobby_ok sounds once more.
-// Without a report popup nothing happens.
-void OpenReportPopup(const LobbyContext& context, const char* target, MessageBoxKind refusedKind);
+// PANEL_112_NOT_NOTIFY (kind Ok, wherever the button is: a page switch hides
+// it with the popup it came from), and lobby_ok sounds once more. Without a
+// report popup nothing happens.
+void OpenReportPopup(const LobbyContext& context, const char* target);

@@ -209,6 +209,10 @@ void Input::FeedClose() {
     if (handler_) handler_->OnCloseRequested();
 }
 
+void Input::FeedWindowMoved(const Rect& clientOnDesktop) {
+    if (handler_) handler_->OnWindowMoved(clientOnDesktop);
+}
+
 void Input::Reset() {
     auto hook = textInputHook_;
     *this = Input();

@@ -23,6 +23,8 @@
 //    4 x 4 pixel box around the first (2 pixels each way) arrives as OnMouseDoubleClick instead of a down; the
 //    press after that is a plain down again. Wheel deltas are 120 per notch,
 //    positive away from the user.
+//  - OnWindowMoved gives the window's client area on the desktop after every
+//    move of the window, the window system's drag of its decoration too.
 //  - Device state: ReadKeyboard fills 256 bytes (0x80 while a key is down,
 //    else 0) and fails without the input focus or while not acquired (losing
 //    the focus releases the acquisition, as a foreground device did). A key
@@ -95,6 +97,9 @@ public:
     virtual void OnMouseWheel(int delta, Point) {}
     virtual void OnFocus(bool gained) {}
     virtual void OnCloseRequested() {}
+    // The window's client area now lies there on the desktop (it was moved,
+    // by the program or by the window system's drag of its decoration).
+    virtual void OnWindowMoved(const Rect& clientOnDesktop) {}
 };
 
 struct MouseState {
@@ -138,6 +143,7 @@ public:
     void FeedWheel(int delta);
     void FeedFocus(bool gained);
     void FeedClose();
+    void FeedWindowMoved(const Rect& clientOnDesktop);
     // Delivers key events held for an open composition once they are older
     // than maxAgeMs (an input method that never answers keeps nothing).
     void ReleaseHeldKeys(std::uint32_t maxAgeMs = 200);

@@ -67,13 +67,15 @@ bool CClientApp::InitInstance(const char* commandLine) {
     lobby_.emplace(LobbyContext{*frame_, *m.title, *m.network, *m.sound, *m.strings, *m.resources, *m.info,
                                 m.settings, m});
     frame_->CreateFrame(factories_.dialogs, *lobby_);
-    // A 640 x 480 client area centred on the desktop; the window has no
-    // sizing frame here, so the window and client rectangles coincide.
-    const plat::Size desk = plat::GetDisplay().DesktopSize();
-    const int left = (desk.cx - 640) / 2, top = (desk.cy - 480) / 2;
-    m.windowRect = plat::Rect::FromSize(left, top, 640, 480);
-    m.clientRect = plat::Rect::FromSize(0, 0, 640, 480);
-    m.clientScreenRect = m.windowRect;
+    // Where the window opened (a 640 x 480 client area centred on the
+    // desktop when the display tells nothing); its moves come through the
+    // frame's OnMove.
+    plat::Rect place = plat::GetDisplay().WindowRect();
+    if (place.IsEmpty()) {
+        const plat::Size desk = plat::GetDisplay().DesktopSize();
+        place = plat::Rect::FromSize((desk.cx - 640) / 2, (desk.cy - 480) / 2, 640, 480);
+    }
+    m.WindowMoved(place);
 
     if (!m.CreateDevices()) return false;
 

@@ -45,4 +45,7 @@ public:
     virtual MessageBoxKind GetKind() const = 0;
     // Text (CP949), kind, DrawText alignment (1 centred).
     virtual void SetMessage(const char* text, MessageBoxKind kind, unsigned format) = 0;
+    // A box like this one, built on the stack with the same skin and run
+    // modally with the text, kind and alignment; true when it ended with OK.
+    virtual bool RunModalCopy(const char* text, MessageBoxKind kind, unsigned format) = 0;
 };

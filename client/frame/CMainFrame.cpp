@@ -209,11 +209,24 @@ void CMainFrame::ShowMessageBox(const char* text, MessageBoxKind kind) {
     CFrameDialog* d = GetMessageBoxDialog();
     CFrameMessageBox* box = d ? d->AsMessageBox() : nullptr;
     if (!box) return;
+    // A box whose OK closes the client stays: the client cannot go on, and
+    // a later text must not take that way out from the player.
+    if (d->m_bShown && box->GetKind() == MessageBoxKind::Closes) return;
     d->CenterWindow();
     box->SetMessage(text, kind, 1);
     d->ShowWindow(true);
     // Shown windows were activated: Enter and Esc go to the box.
     d->SetFocus();
+}
+
+plat::ui::HitArea CMainFrame::OnNcHitTest(plat::Point pt) const {
+    return host_.InGame() ? plat::ui::HitArea::Nowhere : plat::ui::Window::OnNcHitTest(pt);
+}
+
+bool CMainFrame::RunModalBox(const char* text) {
+    CFrameDialog* d = GetMessageBoxDialog();
+    CFrameMessageBox* box = d ? d->AsMessageBox() : nullptr;
+    return !box || box->RunModalCopy(text, MessageBoxKind::Ok, 1);
 }
 
 bool CMainFrame::StartUITimer() {

@@ -101,9 +101,11 @@ public:
     CFrameDialog* GetMessageBoxDialog() const { return GetPopup(Popup::MessageBox); }
 
     // The frame's one modeless message box: shown flag, and a new text shown
-    // centred with a kind.
+    // centred with a kind (unless a shown box closes the client on OK).
     bool IsMessageBoxShown() const override;
     void ShowMessageBox(const char* text, MessageBoxKind kind) override;
+    // Without the lobby's box there is nothing to ask: it answers OK.
+    bool RunModalBox(const char* text) override;
     // WM_CLOSE: takes effect after the handler that asks for it.
     void Close() override { PostClose(); }
 
@@ -114,6 +116,12 @@ public:
     bool OnEraseBkgnd(plat::ui::PaintDC& dc) override { return true; }
     void OnClose() override;
     void OnDestroy() override;
+    // In the GAME state the frame's own area is nowhere: no mouse message
+    // reaches it (its caption is the window system's, which the program
+    // cannot refuse a drag).
+    plat::ui::HitArea OnNcHitTest(plat::Point pt) const override;
+    // Records the window's new place with the client.
+    void OnMove(const plat::Rect& clientOnDesktop) override { host_.WindowMoved(clientOnDesktop); }
 
 private:
     bool CreateFrame(const LobbyDialogFactory& dialogs, const LobbyContext* context);

@@ -36,6 +36,7 @@
 #include "client/settings/CSettingsFile.h"
 #include "client/title/TitleServices.h"
 #include "engine/root/KFrameTimer.h"
+#include "engine/text/KWordFilter.h"
 #include "platform/Geometry.h"
 #include "platform/Types.h"
 
@@ -139,6 +140,9 @@ public:
     std::unique_ptr<IFriendManager> friends;
     std::unique_ptr<CEmoticonCache> emoticons;
     std::unique_ptr<CExpelledRoomList> expelled;
+    // The chat word filter the chat, the whisper echo and the room names are
+    // asked about; nothing loads a list into it, so it catches nothing.
+    KWordFilter wordFilter;
     // Sprite archives (the resource manager's sprite loader makes them).
     KSprite* loadingArchive = nullptr;
     KSprite* itemArchive = nullptr;
@@ -147,7 +151,10 @@ public:
     KSprite* objectArchive = nullptr;
     KSprite* battleArchive = nullptr;
 
-    // The main frame (not owned, AttachFrame) and the window values of start-up.
+    // The main frame (not owned, AttachFrame) and the window values, the
+    // rectangles recorded at start-up and at every move of the window (the
+    // window has no frame of its own here, so the window rectangle is the
+    // client area's on the desktop).
     IMainFrame* frame = nullptr;
     void* window = nullptr;
     void* instance = nullptr;
@@ -193,9 +200,11 @@ public:
     void CloseGame() override;
     void CloseLobby() override;
     bool InTitle() const override { return state == ClientState::Title; }
+    bool InGame() const override { return state == ClientState::Game; }
     std::string GetString(const char* key) const override;
     void PlayEffect(const char* name, const char* fileName) override;
     bool FriendCommand(int id) override;
+    void WindowMoved(const plat::Rect& clientOnDesktop) override;
     // ---- INetworkOwner ----
     ClientState State() const override { return state; }
     void ResetKeepAliveClock() override { keepAliveClock = 0.0f; }
@@ -211,13 +220,13 @@ public:
     void SetObserverPresent(u8 present) override { observerPresent = present; }
     void ToggleDebugBits(u8 bits) override { debugFlags = static_cast<u8>(debugFlags ^ bits); }
     bool RaceChatOpen() const override { return raceChatOpen != 0; }
+    IFriendManager* Friends() override { return friends.get(); }
     // ---- ILobbyClient ----
     void SetGameServer(const char* host, u32 port) override;
     void RestoreFullScreen() override;
     void ShowMainWindow() override {}
     bool ChatBlocked() override { return chatBlocked_; }
     void StartChatBlock(u32 ms) override;
-    bool RunModalBox(const char* text) override;
     void PlayEffect(const char* name) override;
     void ReleaseEmoticon(s32 id) override;
     void PurgeEmoticons() override;

@@ -13,8 +13,6 @@
 #include "engine/sound/KSoundManager.h"
 #include "engine/text/KStringTable.h"
 #include "platform/EventLoop.h"
-#include "platform/MessageBox.h"
-#include "platform/Trace.h"
 
 #include <string>
 
@@ -47,6 +45,15 @@ bool CClientManager::FriendCommand(int id) {
            friends->ProcessCommand(kCommandMessage, static_cast<std::uintptr_t>(static_cast<u32>(id)), 0) != 0;
 }
 
+void CClientManager::WindowMoved(const plat::Rect& clientOnDesktop) {
+    // The display presents into its own window wherever that lies, so the
+    // renderer needs no target of its own.
+    windowRect = clientOnDesktop;
+    clientScreenRect = clientOnDesktop;
+    clientRect = plat::Rect::FromSize(0, 0, clientOnDesktop.right - clientOnDesktop.left,
+                                      clientOnDesktop.bottom - clientOnDesktop.top);
+}
+
 // ---- INetworkOwner ----
 
 void CClientManager::OwnLocation(u8& channel, u16& ownRoom, u8& slot) const {
@@ -57,9 +64,7 @@ void CClientManager::OwnLocation(u8& channel, u16& ownRoom, u8& slot) const {
     slot = static_cast<u8>(own->number);
 }
 
-// The client loads no word list (nothing in this client does), so nothing is
-// caught.
-bool CClientManager::FilterCatches(const char*) { return false; }
+bool CClientManager::FilterCatches(const char* text) { return text && wordFilter.Contains(text); }
 
 const char* CClientManager::Text(const char* key) const { return strings ? strings->GetString(key) : ""; }
 
@@ -81,11 +86,6 @@ void CClientManager::StartChatBlock(u32 ms) {
         plat::MainLoop().KillTimer(this, kChatBlockTimerId);
         chatBlocked_ = false;
     });
-}
-
-bool CClientManager::RunModalBox(const char* text) {
-    plat::trace::Box("cmb0", "", text ? text : "");
-    return plat::ShowMessageBox(plat::BoxKind::Ok, "", text ? text : "", true) == plat::BoxAnswer::Ok;
 }
 
 void CClientManager::PlayEffect(const char* name) {

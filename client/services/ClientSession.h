@@ -3,8 +3,8 @@
 // the lobby side uses: the title manager's handlers (the state, the room's
 // settings, the race seed, the observer flags, the debug bits, the race scene
 // for race lines) and the lobby dialogs (the state, the room's settings, the
-// screenshot, the screen mode, the emoticon pictures and the web shop's
-// address). CClientManager implements it; tests pass
+// screenshot, the screen mode, the emoticon pictures, the web shop's
+// address and the friend manager). CClientManager implements it; tests pass
 // a client manager built without devices.
 #include "client/services/ClientIds.h"
 #include "platform/Types.h"
@@ -13,6 +13,7 @@
 #include <string>
 
 class CEmoticonCache;
+class IFriendManager;
 class IGameScene;
 
 // The settings of the room the player sits in, as the room messages set them
@@ -62,4 +63,7 @@ public:
     // The web shop's page (server.ini WEBSHOP_URL), which the web-shop popup
     // opens in the desktop's browser; "" when there is none.
     virtual std::string WebShopAddress() const { return {}; }
+    // The friend manager (the profile's add-friend prompt); null before
+    // InitSettings and after shutdown.
+    virtual IFriendManager* Friends() { return nullptr; }
 };

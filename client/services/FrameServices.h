@@ -1,8 +1,9 @@
 #pragma once
 // The main frame as the client core calls it: its pages, its two interface
-// timers, its one modeless message box and the close of the main window.
+// timers, its one modeless message box (and modal copies of it) and the close
+// of the main window.
 // CMainFrame (client/frame) implements it in the program; the least frame of
-// client/app (CStartupFrame) serves the client core's own tests. The client
+// tests/client (CStartupFrame) serves the client core's own tests. The client
 // manager drives the timers by state; the title manager switches pages and
 // shows notices.
 #include "client/services/ClientIds.h"
@@ -22,8 +23,12 @@ public:
     // The frame's one modeless message box.
     virtual bool IsMessageBoxShown() const = 0;
     // Centres the box, gives it the text (CP949), the kind and centred
-    // alignment, and shows it.
+    // alignment, and shows it; a shown box whose OK closes the client keeps
+    // its text.
     virtual void ShowMessageBox(const char* text, MessageBoxKind kind) = 0;
+    // A copy of that box run modally on the stack (background
+    // "bg_msgbox.bmp"), kind Ok, centred text; true when it returned OK.
+    virtual bool RunModalBox(const char* text) = 0;
     // The close of the main window (WM_CLOSE): the frame stops its timers,
     // closes the game and lobby connections and ends the main loop. Takes
     // effect after the handler that asks for it returns.

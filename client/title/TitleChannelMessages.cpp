@@ -46,7 +46,6 @@ public:
     void ShowMainWindow() override {}
     bool ChatBlocked() override { return false; }
     void StartChatBlock(u32) override {}
-    bool RunModalBox(const char*) override { return true; }
     void PlayEffect(const char*) override {}
     void ReleaseEmoticon(s32) override {}
     void PurgeEmoticons() override {}
@@ -105,6 +104,12 @@ void CTitleManager::DressCar(KCarInfo& car, u16 carId, u8 colour, const u8 parts
     std::snprintf(fileName, sizeof fileName, "%s.cri", base.c_str());
     info->ResetParts();
     if (!info->LoadPartInfo(fileName)) return;
+    // A loadout byte is a part id of the car's parts file, as the parts list,
+    // the part purchases and the equip answers name parts: the part is found
+    // by its id, not taken from the slot of that index (a file's ids need not
+    // start at 0 nor follow its record order). An id the file lacks is a
+    // part this client cannot draw; it is left out, and the other parts are
+    // worn.
     int next = 0;
     for (int i = 0; i < 20; ++i) {
         if (parts[i] == 255) continue;
@@ -247,7 +252,9 @@ void CTitleManager::OnRoomList(ByteReader r) {
     }
     // The list is complete: the lobby's rows in creation order. The table
     // is indexed by room number, so its used entries lie anywhere in it:
-    // they are gathered first and sorted as a whole.
+    // they are gathered first and sorted as a whole. (Sorting only the
+    // table's first room-count entries would order empty entries among
+    // rooms and leave every room numbered past the count where it lies.)
     std::vector<RoomInfo> used;
     for (const auto& room : rooms)
         if (room.Used()) used.push_back(room);

@@ -221,11 +221,13 @@ void CTitleManager::ProcessChatInput(char* line) {
     }
 
     // The command's words: the first, the second, and the rest from the
-    // third on, blanks kept.
+    // third on, blanks kept inside it. A run of blanks parts two words as one
+    // blank does ("/w  bob hi" whispers to bob).
     auto word = [](std::string_view& s, std::size_t limit) {
         std::size_t end = s.find(' ');
         std::string w(s.substr(0, end));
-        s = end == std::string_view::npos ? std::string_view() : s.substr(end + 1);
+        const std::size_t next = end == std::string_view::npos ? end : s.find_first_not_of(' ', end);
+        s = next == std::string_view::npos ? std::string_view() : s.substr(next);
         return plat::Cp949Cut(w, limit);
     };
     std::string_view cursor = text;

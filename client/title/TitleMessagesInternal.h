@@ -28,6 +28,7 @@ inline ByteReader GetS16(ByteReader r, s16* out) {
 
 // The 23-byte car loadout of a room member.
 struct CarLoadout {
+    static constexpr std::size_t kBytes = 23;
     u16 carId = 0;
     u8 colour = 0;
     u8 parts[20] = {};

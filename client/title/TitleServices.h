@@ -78,9 +78,6 @@ public:
     // flag is down again when it fires.
     virtual bool ChatBlocked() = 0;
     virtual void StartChatBlock(u32 ms) = 0;
-    // A modal message box (background "bg_msgbox.bmp"), kind 0, centred;
-    // true when it returned OK.
-    virtual bool RunModalBox(const char* text) = 0;
     virtual void PlayEffect(const char* name) = 0;
     virtual void ReleaseEmoticon(s32 id) = 0;
     virtual void PurgeEmoticons() = 0;

@@ -64,8 +64,11 @@ void CTitleManager::OnRoomDetails(ByteReader r) {
     r = GetU16(r, &map);
     r = GetU16(r, &master);
     r = GetU8(r, &count);
-    // A member is at least 53 bytes (an empty nickname).
-    if (!Fits(r, count, 53)) return;
+    // The smallest member: number, state, team, an empty nickname (its
+    // length byte alone), experience, the car and ten emoticons.
+    constexpr std::size_t kLeastMemberBytes = 2 + 1 + 1 + 1 + 4 + CarLoadout::kBytes + 2 * PlayerInfo::kEmoticonSlots;
+    static_assert(kLeastMemberBytes == 52);
+    if (!Fits(r, count, kLeastMemberBytes)) return;
     std::vector<Member> members(count);
     for (auto& mb : members) {
         mb = Member{};

@@ -151,8 +151,7 @@ void CTitleManager::OnPlayLimitNotice(ByteReader r) {
     u8 code = 0;
     r = GetU8(r, &code);
     if (r.Overrun() || code != 16) return;
-    if (ClientOr(services_.client).RunModalBox(Text("PANEL_EVENT_LIMIT_PLAYCOUNT")) && services_.frame)
-        services_.frame->Close();
+    if (services_.frame && services_.frame->RunModalBox(Text("PANEL_EVENT_LIMIT_PLAYCOUNT"))) services_.frame->Close();
 }
 
 void CTitleManager::OnChannelLevelLimit(ByteReader r) {
@@ -174,7 +173,7 @@ void CTitleManager::OnChannelLevelLimit(ByteReader r) {
         text = plat::KR("레벨 제한\n\n 현재 서버는 B, C 클래스만 입장가능합니다. \n C+ 이하의 유저만 들어올 수 있습니다.").c_str();
     else if ((value & 0xFF) == 2)
         text = plat::KR("레벨 제한\n\n 현재 서버는 S, A 클래스만 입장가능합니다. \n B- 이상의 유저만 들어올 수 있습니다.").c_str();
-    if (ClientOr(services_.client).RunModalBox(text) && services_.frame) services_.frame->Close();
+    if (services_.frame && services_.frame->RunModalBox(text)) services_.frame->Close();
 }
 
 // ---- observer mode (220, 222, 223) ----

@@ -364,6 +364,7 @@ int SdlEvents::Pump() {
             case SDL_WINDOWEVENT_FOCUS_GAINED: in.FeedFocus(true); break;
             case SDL_WINDOWEVENT_FOCUS_LOST: in.FeedFocus(false); break;
             case SDL_WINDOWEVENT_CLOSE: in.FeedClose(); break;
+            case SDL_WINDOWEVENT_MOVED: in.FeedWindowMoved(display_.WindowRect()); break;
             case SDL_WINDOWEVENT_EXPOSED: display_.Repaint(); break;
             default: break;
             }

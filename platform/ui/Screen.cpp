@@ -117,6 +117,8 @@ void Screen::OnMouseDoubleClick(MouseButton b, Point p) { OnMouseDown(b, p); }
 void Screen::OnMouseWheel(int delta, Point p) { TheDesktop().MouseWheel(delta, p); }
 void Screen::OnCloseRequested() { TheDesktop().CloseRequested(); }
 
+void Screen::OnWindowMoved(const Rect& clientOnDesktop) { TheDesktop().WindowMoved(clientOnDesktop); }
+
 int Screen::Pump() {
     int n = inner_ ? inner_->Pump() : 0;
     if (autoPresent_ && display_ && TheDesktop().FrameDirty()) Present();

@@ -58,6 +58,7 @@ public:
     void OnMouseDoubleClick(MouseButton b, Point p) override;
     void OnMouseWheel(int delta, Point p) override;
     void OnCloseRequested() override;
+    void OnWindowMoved(const Rect& clientOnDesktop) override;
 
     // NativeEvents (wraps the display's own)
     int Pump() override;

@@ -559,7 +559,7 @@ Window* Desktop::HitTest(Point pt) const {
         Window* t = *it;
         if (!t->IsShownFlag() || (t->style_ & StyleNoHit) || !t->WindowRectOnScreen().Contains(pt)) continue;
         Window* w = Descend(t, pt, true);
-        return w->TakesInput() ? w : nullptr;
+        return w->TakesInput() && w->OnNcHitTest(pt) != HitArea::Nowhere ? w : nullptr;
     }
     return nullptr;
 }
@@ -848,6 +848,10 @@ void Desktop::Composition(std::string_view cp949) {
     composing_ = msg.text;
     msg.target = KeyTarget();
     Dispatch(msg);
+}
+
+void Desktop::WindowMoved(const Rect& clientOnDesktop) {
+    if (main_) main_->OnMove(clientOnDesktop);
 }
 
 void Desktop::CloseRequested() {

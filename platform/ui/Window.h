@@ -232,6 +232,11 @@ enum DlgCode : unsigned { DlgWantArrows = 1, DlgWantTab = 2, DlgWantAllKeys = 4,
 
 enum class TrackFlags : unsigned { Hover = 1, Leave = 2, Both = 3 };
 
+// What a point of a window is on (the framework's WM_NCHITTEST answers that
+// the window layer has): nothing, or the window's own area. The caption
+// and borders of the main window are the window system's.
+enum class HitArea : u8 { Nowhere, Client };
+
 // Colours the control-colours hook gives a control.
 struct CtlColors {
     u32 text = 0x000000;       // 0x00RRGGBB
@@ -415,6 +420,13 @@ public:
     virtual bool OnNcMouseEvent(const Message& msg) { return false; }
     // Tooltip hit test: the tool id (> 0) and its rectangle, or -1.
     virtual int OnToolHitTest(Point pt, Rect& toolRect);
+    // What the point (desktop coordinates) is on, asked of the window a
+    // mouse message would go to: Nowhere keeps every mouse message from it
+    // (the press goes to no window). The window's own area answers Client.
+    virtual HitArea OnNcHitTest(Point pt) const { return HitArea::Client; }
+    // The main window: the display's window now has its client area there
+    // on the desktop (the framework's WM_MOVE).
+    virtual void OnMove(const Rect& clientOnDesktop) {}
 
 protected:
     std::string text_;
@@ -465,6 +477,8 @@ public:
     void Composition(std::string_view cp949);
     // The window system asks the main window to close (Alt+F4, close button).
     void CloseRequested();
+    // The display's window moved on the desktop: the main window's OnMove.
+    void WindowMoved(const Rect& clientOnDesktop);
 
     // Helpers for tests and scripts: a full click at a point.
     void Click(Point pt);

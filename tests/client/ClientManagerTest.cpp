@@ -1,7 +1,11 @@
 #include "ClientTestSupport.h"
 
+#include "client/title/CTitleManager.h"
 #include "platform/Clock.h"
 #include "platform/ui/Screen.h"
+#include "tests/fixtures/EngineData.h"
+
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -222,6 +226,32 @@ TEST_F(ManagerFixture, LoadingWithSeedZeroTakesTheFirstDrawOfTheGenerator) {
     m.UpdateLoading(0.04f);
     EXPECT_LT(m.loadingClock, 1.0f);
     EXPECT_EQ(m.state, ClientState::Loading);
+}
+
+TEST_F(ManagerFixture, TheChatAndTheWhisperAskTheManagersWordFilter) {
+    m.title->ownInfo = new PlayerInfo();
+    m.title->ownInfo->room = PlayerInfo::kRoomInLobby;
+    // Empty, as the running client leaves it: nothing is caught.
+    EXPECT_FALSE(m.FilterCatches("a bad word"));
+    const std::string list = fixtures::WordListFile({"bad"}, 0x37, 0x1D, 0, 0);
+    ASSERT_TRUE(m.wordFilter.LoadBytes(reinterpret_cast<const unsigned char*>(list.data()), list.size(), 0));
+    EXPECT_TRUE(m.FilterCatches("a bad word"));
+    EXPECT_FALSE(m.FilterCatches("a fine word"));
+    // The whisper sender asks it: a caught text is not sent.
+    m.network->SendWhisperRequest("bob", "you bad driver");
+    EXPECT_EQ(net->Count(19), 0);
+    m.network->SendWhisperRequest("bob", "well driven");
+    EXPECT_EQ(net->Count(19), 1);
+}
+
+TEST_F(ManagerFixture, TheWindowsMovesAreRecordedAsItsThreeRectangles) {
+    m.WindowMoved(plat::Rect::FromSize(300, 200, 1280, 960));
+    EXPECT_EQ(m.windowRect, plat::Rect::FromSize(300, 200, 1280, 960));
+    EXPECT_EQ(m.clientScreenRect, plat::Rect::FromSize(300, 200, 1280, 960));
+    EXPECT_EQ(m.clientRect, plat::Rect::FromSize(0, 0, 1280, 960));
+    EXPECT_FALSE(m.InGame());
+    m.SetState(ClientState::Game);
+    EXPECT_TRUE(m.InGame());
 }
 
 TEST_F(ManagerFixture, StatesSwapTheInterfaceTimer) {

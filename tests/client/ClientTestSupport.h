@@ -80,6 +80,10 @@ public:
         boxShown = true;
         boxes.push_back({text ? text : "", kind});
     }
+    bool RunModalBox(const char* text) override {
+        boxes.push_back({text ? text : "", MessageBoxKind::Ok});
+        return true;
+    }
     void Close() override { ++closes; }
 
     u32 page = 0;  // the page number

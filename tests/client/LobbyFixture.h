@@ -62,10 +62,6 @@ public:
         Add("block " + std::to_string(ms));
         blocked = true;
     }
-    bool RunModalBox(const char* text) override {
-        Add(std::string("modal ") + text);
-        return true;
-    }
     void PlayEffect(const char* name) override { Add(std::string("effect ") + name); }
     void ReleaseEmoticon(s32 id) override { Add("release " + std::to_string(id)); }
     void PurgeEmoticons() override { Add("purge"); }

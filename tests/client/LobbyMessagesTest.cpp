@@ -26,10 +26,12 @@ std::string B(std::initializer_list<int> bytes) {
     return s;
 }
 
-fixtures::Bytes Loadout(std::uint16_t car, std::uint8_t colour) {
+// A member's car: id, colour and the part ids worn (the other bytes 255).
+fixtures::Bytes Loadout(std::uint16_t car, std::uint8_t colour, std::vector<std::uint8_t> parts = {1}) {
     fixtures::Bytes b;
     b.U16(car).U8(colour);
-    for (int i = 0; i < 20; ++i) b.U8(i == 0 ? 1 : 255);
+    parts.resize(20, 255);
+    for (std::uint8_t p : parts) b.U8(p);
     return b;
 }
 
@@ -255,6 +257,9 @@ TEST_F(LobbyTest, SlashCommands) {
     };
     const std::vector<Case> cases = {
         {"/w bob hello there", 3, {"WhisperRequest bob [hello there]"}},
+        // Runs of blanks part the words as one blank does; the rest keeps its own.
+        {"/w  bob   hello  there", 3, {"WhisperRequest bob [hello  there]"}},
+        {"/go   3", 3, {"lobby.joinRoom 2"}},
         {"/W bob", 3, {}},
         {"/w Me hi", 4, {}},
         {"/go 3", 3, {"lobby.joinRoom 2"}},
@@ -434,7 +439,8 @@ TEST_F(LobbyTest, RoomListPagesAndFlags) {
     // A number beyond the table is not stored; the paging goes on from it.
     page({{250, 0}});
     EXPECT_THAT(TakeLog(), ElementsAre("RoomListRequest 1 251 21"));
-    // The empty page: every room in creation order (serial 100 - number).
+    // The empty page: every room in creation order (serial 100 - number),
+    // though all three lie past the first three entries of the table.
     page({});
     EXPECT_THAT(TakeLog(), ElementsAre("lobby.addRoom 12", "lobby.addRoom 9", "lobby.addRoom 5"));
     EXPECT_EQ(title->roomCount, 3);
@@ -549,6 +555,41 @@ TEST_F(LobbyTest, RoomPlayersEnterAndLeave) {
     Deliver(31, B({2, 0}));
     EXPECT_THAT(TakeLog(), IsEmpty());
     Deliver(31, B({9, 0}));
+    EXPECT_THAT(TakeLog(), IsEmpty());
+}
+
+TEST_F(LobbyTest, AMembersPartsAreFoundByIdAndThoseItsFileLacksAreLeftOut) {
+    InRoom();
+    // car02.cri holds part 1 (its first record) and part 4 (its second); it
+    // has no part 9.
+    fixtures::Bytes b;
+    b.U16(3).U8(0).U16(5).Str8("Guest").U32(0).U8(0).Raw(Loadout(2, 0, {1, 9, 4}).str());
+    for (int i = 0; i < 10; ++i) b.U16(0xFFFF);
+    Deliver(29, b.str());
+    std::vector<int> worn;
+    for (const KPartInfo& p : title->roomSlots[3].car.parts) {
+        if (p.partId == 255) continue;
+        worn.push_back(p.partId);
+        EXPECT_NE(p.flags & 0x40, 0) << int(p.partId);
+    }
+    // In their display order: part 4 (order 1) before part 1 (order 2).
+    EXPECT_EQ(worn, (std::vector<int>{4, 1}));
+}
+
+TEST_F(LobbyTest, RoomDetailsTakeTheSmallestMemberOfFiftyTwoBytes) {
+    InRoom();
+    fixtures::Bytes d;
+    d.U8(0).U16(5).Str8("").U8(0).U8(0).U8(0).U8(0).Zeros(14).U16(1).U16(0).U8(1);
+    // A member with an empty nickname, in a slot nobody held.
+    d.U16(3).U8(1).U8(0).Str8("").U32(0).Raw(Loadout(1, 0).str());
+    for (int i = 0; i < 10; ++i) d.U16(0xFFFF);
+    ASSERT_EQ(d.str().size(), 27u + 52u);
+    Deliver(24, d.str());
+    EXPECT_EQ(title->roomSlots[3].occupied, 1);
+    EXPECT_EQ(title->currentRoom.players, 1);
+    EXPECT_EQ(TakeLog().back(), "page 4");
+    // One byte fewer overruns the member: nothing acts.
+    Deliver(24, d.str().substr(0, d.str().size() - 1));
     EXPECT_THAT(TakeLog(), IsEmpty());
 }
 

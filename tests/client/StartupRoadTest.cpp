@@ -2,7 +2,6 @@
 // order, the login request on a loopback lobby, the 30-second time-out on the
 // virtual clock, the screenshot key.
 #include "client/app/CClientApp.h"
-#include "client/app/CStartupFrame.h"
 #include "client/app/RichEditStream.h"
 #include "client/manager/CClientManager.h"
 #include "client/net/CNetworkDevice.h"
@@ -21,6 +20,7 @@
 #include "platform/Input.h"
 #include "platform/MessageBox.h"
 #include "platform/Net.h"
+#include "tests/client/CStartupFrame.h"
 #include "tests/fixtures/DataTree.h"
 
 #include <gtest/gtest.h>

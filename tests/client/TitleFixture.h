@@ -43,6 +43,10 @@ public:
     void ShowMessageBox(const char* text, MessageBoxKind kind) override {
         log_.push_back("cmb" + std::to_string(ToInt(kind)) + " " + text);
     }
+    bool RunModalBox(const char* text) override {
+        log_.push_back(std::string("modal ") + text);
+        return true;
+    }
     void Close() override { log_.push_back("close"); }
 
     u32 page = 0;  // the page number

@@ -1,6 +1,7 @@
 """Rooms against the scripted lobby: creating one, joining one (the room
 details that follow and the game-room page), chat and whisper lines of the
-room, a kick back to the lobby, and the server notices of each kind."""
+room, a kick back to the lobby, the server notices of each kind and the play
+limit's box."""
 import unittest
 
 import lobbytest
@@ -64,6 +65,13 @@ class Rooms(lobbytest.LobbyCase):
         panel, line = self.text("PD_PANEL_NOTICE"), self.text("PD_NORMAL_NOTICE")
         self.assertEqual([b[2] for b in boxes], [panel % "on the channel list", panel % "maintenance at noon"])
         self.assertEqual(self.lines(), [line % "chat notice one", line % "a notice longer than thirty-two "])
+
+    def test_the_play_limit_asks_in_the_clients_own_box_and_closes(self):
+        steps = [{"after": "ChannelListRequest", "delay_ms": 150, "send": "PlayLimitNotice", "fields": {"code": 16}}]
+        self.start_play({}, steps)
+        self.assertEqual(self.wait_exit(), 0)
+        # One box, the skinned one of kind 0 (answered OK headless), no system box.
+        self.assertEqual(self.boxes(), [["cmb0", "", self.text("PANEL_EVENT_LIMIT_PLAYCOUNT")]])
 
 
 if __name__ == "__main__":

@@ -39,6 +39,10 @@ public:
     void ShowMessageBox(const char* text, MessageBoxKind) override {
         if (std::strlen(text) > 4096) std::abort();
     }
+    bool RunModalBox(const char* text) override {
+        if (std::strlen(text) > 4096) std::abort();
+        return true;
+    }
     void Close() override {}
     u32 page = 0;
     bool boxShown = false;
@@ -210,10 +214,6 @@ public:
     void ShowMainWindow() override {}
     bool ChatBlocked() override { return false; }
     void StartChatBlock(u32) override {}
-    bool RunModalBox(const char* text) override {
-        CheckText(text, 4096);
-        return true;
-    }
     void PlayEffect(const char*) override {}
     void ReleaseEmoticon(s32) override {}
     void PurgeEmoticons() override {}

@@ -42,6 +42,19 @@ protected:
     }
 };
 
+TEST_F(CarShopTest, AStatBarNeverLeavesItsFrame) {
+    Enter();
+    // Car 5 goes 180 km/h, past the 170 that fills the top-speed bar of
+    // (294, 96)-(414, 100).
+    Choose(3, 5);
+    ASSERT_EQ(Shop().Catalogue(Shop().SelectedCar())->carId, 5);
+    EXPECT_EQ(Shop().Bar(0).left, 294);
+    EXPECT_EQ(Shop().Bar(0).right, 414);
+    // Acceleration 5 and handling 6 of 16 over 120 pixels.
+    EXPECT_EQ(Shop().Bar(1).right - Shop().Bar(1).left, 37);
+    EXPECT_EQ(Shop().Bar(2).right - Shop().Bar(2).left, 45);
+}
+
 TEST_F(CarShopTest, TheCatalogueListsTheClassesBuyableCarsFiveToAPage) {
     Enter();
     CCarShopScreen& s = Shop();

@@ -237,6 +237,23 @@ TEST_F(GameRoomTest, TheMapArrowsStepWithinTheModeAndTheRandomEntryAsksForARaceM
     EXPECT_EQ(Count("effect:lobby_cursor:lobby_cursor.wav"), 1u);
 }
 
+TEST_F(GameRoomTest, TheNextArrowWithNowhereToGoFromARandomMapSendsNothing) {
+    Seat(0, "me", 1, true);
+    // The random entry first, then a soccer map: from a drawn race map the
+    // next arrow has no race map to step to.
+    Title().ParseMapList(Bytes(fixtures::MapListText({{0, "random", "MAP_0", "EASY", 0, "N"},
+                                                       {11, "soccer01", "MAP_11", "EASY", 1, "N"},
+                                                       {1, "track01", "MAP_1", "EASY", 0, "N"}})));
+    OpenRoom(0, 8);
+    Room().LoadMapPreview(-2);
+    ASSERT_EQ(Title().selectedMapIndex, -2);
+    events.clear();
+    Room().SendCommand(CGameRoomScreen::kNextMap);
+    // The drawn track stays: map 0's id (the random entry, undrawn) is not sent.
+    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(events.empty());
+}
+
 TEST_F(GameRoomTest, AMapTheListDoesNotHoldSelectsNothingAndKnownOnesLoadTheirPicture) {
     Seat(0, "me", 1, true);
     OpenRoom(0, 8);

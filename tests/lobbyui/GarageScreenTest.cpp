@@ -81,6 +81,21 @@ TEST_F(GarageTest, EnteringShowsTheCurrentCarOfItsClassWithItsShopAndItsParts) {
     EXPECT_EQ(g.PartsRow(0).Part()->partId, 1);
 }
 
+TEST_F(GarageTest, AStatBarNeverLeavesItsFrame) {
+    // Car 5 goes 180 km/h, past the 170 that fills the top-speed bar of
+    // (296, 57)-(416, 61); car 1 goes 120, below the 130 of an empty one.
+    Own({{5, 0}, {1, 0}}, 0);
+    Enter();
+    CGarageScreen& g = Garage();
+    ASSERT_EQ(g.ClassCar(g.SelectedCar())->carId, 5);
+    EXPECT_EQ(g.Bar(0).left, 296);
+    EXPECT_EQ(g.Bar(0).right, 416);
+    ClickOn(g.ClassButton(0));
+    ClickOn(g.CarButton(0));
+    ASSERT_EQ(g.ClassCar(g.SelectedCar())->carId, 1);
+    EXPECT_EQ(g.Bar(0).right, 296);
+}
+
 TEST_F(GarageTest, TheCurrentCarBeyondTheFirstFiveIsSelectedWithoutAHighlightedButton) {
     Own({{0, 0}, {1, 0}, {2, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}}, 6);
     Enter();

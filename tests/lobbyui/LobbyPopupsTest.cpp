@@ -168,12 +168,21 @@ TEST_F(LobbyPopupsTest, CreateSendsTheRoomWithARandomRaceTrack) {
     EXPECT_EQ(Title().selectedMapIndex, -static_cast<s32>(static_cast<u16>(-track)));
     EXPECT_EQ(Count("effect:lobby_ok:lobby_ok.wav"), 2u);  // the showing and OK
 
-    // Without a qualifying race map nothing is sent and the popup stays.
+    // Without a qualifying race map nothing is sent and the popup stays, but
+    // OK is heard and the frame's box says why.
     SetMaps({{0, 0}, {1, 1}});
     network->sent.clear();
     MakeRoom();
+    events.clear();
     Click(*m.GetDlgItem(CMakeRoomPopup::kOk));
     EXPECT_TRUE(network->sent.empty());
+    EXPECT_TRUE(m.IsWindowVisible());
+    EXPECT_EQ(Count("effect:lobby_ok:lobby_ok.wav"), 1u);
+    ASSERT_TRUE(frame->IsMessageBoxShown());
+    EXPECT_EQ(Box().GetKind(), MessageBoxKind::Ok);
+    EXPECT_STREQ(Box().GetText(), "no tracks");
+    Press(Key::Return);  // the box has the keys
+    EXPECT_FALSE(frame->IsMessageBoxShown());
     EXPECT_TRUE(m.IsWindowVisible());
     // Soccer takes the mode's first map.
     Click(m.Radio(CMakeRoomPopup::kSoccerMode));

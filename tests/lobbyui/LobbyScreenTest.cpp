@@ -135,11 +135,23 @@ TEST_F(LobbyScreenTest, JoinRoomRefusesExpelledRoomsAndAsksForPasswords) {
     EXPECT_EQ(Sent(), (std::vector<std::pair<u8, std::vector<u8>>>{{6, {1, 2, 0, 0}}}));
     EXPECT_EQ(s.SelectedRoom(), -1);
 
+    // An expelled room: the notice shows even over another one, with the
+    // sound of the join; only a box that closes the client stays.
     network->sent.clear();
+    frame->ShowMessageBox("an earlier notice", MessageBoxKind::Ok);
+    events.clear();
     s.JoinRoom(4);
     EXPECT_TRUE(network->sent.empty());
     EXPECT_TRUE(frame->IsMessageBoxShown());
     EXPECT_EQ(Box().GetKind(), MessageBoxKind::Notice);
+    EXPECT_STREQ(Box().GetText(), "expelled");
+    EXPECT_EQ(events, std::vector<std::string>{"effect:lobby_ok:lobby_ok.wav"});
+    frame->ShowMessageBox("the lobby is lost", MessageBoxKind::Closes);
+    s.JoinRoom(4);
+    EXPECT_EQ(Box().GetKind(), MessageBoxKind::Closes);
+    EXPECT_STREQ(Box().GetText(), "the lobby is lost");
+    EXPECT_TRUE(network->sent.empty());
+    Box().SendCommand(plat::ui::IDCANCEL);
 
     // A locked room: the password popup gets the room, once while it is shown.
     auto& password = PopupAs<PasswordPopup>(Popup::RoomPassword);

@@ -84,6 +84,7 @@ protected:
         void CloseGame() override { t_.events.push_back("closeGame"); }
         void CloseLobby() override { t_.events.push_back("closeLobby"); }
         bool InTitle() const override { return !t_.inGame && !t_.loading; }
+        bool InGame() const override { return t_.inGame; }
         std::string GetString(const char* key) const override {
             auto it = t_.strings.find(key);
             return it == t_.strings.end() ? std::string() : it->second;
@@ -93,6 +94,10 @@ protected:
         }
         bool FriendCommand(int) override { return false; }
         bool SaveScreenshot() override { return false; }
+        void WindowMoved(const plat::Rect& r) override {
+            t_.events.push_back("moved " + std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+                                std::to_string(r.right - r.left) + " " + std::to_string(r.bottom - r.top));
+        }
 
     private:
         LobbyTest& t_;
@@ -119,8 +124,10 @@ protected:
         void ToggleScreenMode() override { t_.events.push_back("toggle"); }
         CEmoticonCache* Emoticons() override { return t_.emoticonCache; }
         std::string WebShopAddress() const override { return t_.webShop; }
+        IFriendManager* Friends() override { return friends; }
 
         bool observer = false;
+        IFriendManager* friends = nullptr;
         IGameScene* scene = nullptr;
         bool raceChatOpen = false;
 

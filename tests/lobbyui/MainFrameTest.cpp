@@ -187,6 +187,21 @@ TEST_F(MainFrameTest, KeysOnTheGameRoomReachItsChatOnlyInTheTitleState) {
     EXPECT_TRUE(room.chat.HasFocus());
 }
 
+TEST_F(MainFrameTest, InTheRaceTheFramesOwnAreaTakesNoMouseAndEveryMoveIsRecorded) {
+    // A frame without dialogs: the point is on its own area.
+    CMainFrame& f = MakeFrame(LobbyDialogFactory{});
+    ASSERT_EQ(plat::ui::TheDesktop().GetMainWindow(), &f);
+    EXPECT_EQ(plat::ui::TheDesktop().HitTest({320, 240}), &f);
+    inGame = true;
+    EXPECT_EQ(plat::ui::TheDesktop().HitTest({320, 240}), nullptr);
+    inGame = false;
+    EXPECT_EQ(plat::ui::TheDesktop().HitTest({320, 240}), &f);
+    // The display's window moved on the desktop, in the race too.
+    inGame = true;
+    plat::GetInput().FeedWindowMoved(Rect::FromSize(100, 50, 640, 480));
+    EXPECT_EQ(events, std::vector<std::string>{"moved 100 50 640 480"});
+}
+
 TEST_F(MainFrameTest, LoginTimeOutClosesBothConnectionsThenShowsItsBoxThenCloses) {
     CMainFrame& f = MakeFrame();
     ASSERT_TRUE(f.StartUITimer());

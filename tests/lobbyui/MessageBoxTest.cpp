@@ -7,6 +7,8 @@
 #include "platform/Trace.h"
 #include "platform/ui/Paint.h"
 
+#include <sstream>
+
 using namespace lobbytest;
 using plat::Rect;
 using plat::ui::Key;
@@ -167,6 +169,63 @@ TEST_F(MessageBoxTest, TextIsCutAndTracedAndDrawnOnTwoCentredLinesWithAShadow) {
     for (const Extent& e : {upper, lower}) EXPECT_NEAR((e.left + e.right) / 2, 140 + 178, 3);
     EXPECT_GT(upper.right - upper.left, lower.right - lower.left);
     EXPECT_GT(dark, 20);  // the black shadow
+}
+
+TEST_F(MessageBoxTest, TheLimitNoticesAskInAModalSkinnedBoxTracedOnceAndCloseOnOk) {
+    const std::string trace = titleDir + "/limit-trace.txt";
+    setenv("PDROME_TRACE", trace.c_str(), 1);
+    plat::env::Reload();
+    strings["PANEL_EVENT_LIMIT_PLAYCOUNT"] = "no more races today";
+    LoadTexts();
+    struct Asked {
+        std::string text, background;
+        MessageBoxKind kind;
+    };
+    std::vector<Asked> asked;
+    auto answerTheQuestion = [&] {
+        plat::MainLoop().Post([&] {
+            auto* box = dynamic_cast<CMessageBox*>(plat::ui::TheDesktop().GetActiveWindow());
+            if (!box || box == &Box()) return;
+            asked.push_back({box->GetText(), box->BackgroundPath(), box->GetKind()});
+            box->SendCommand(plat::ui::IDOK);
+        });
+    };
+    const struct {
+        LobbyMessage type;
+        std::vector<u8> payload;
+        std::string text;
+    } cases[] = {
+        {LobbyMessage::PlayLimitNotice, {16}, "no more races today"},
+        {LobbyMessage::ChannelLevelLimit, {1, 3, 0}, ""},  // a value without a text: an empty box
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToInt(c.type));
+        asked.clear();
+        events.clear();
+        MakeFrame();
+        answerTheQuestion();
+        manager.title->OnPacket(static_cast<u8>(ToInt(c.type)), c.payload.data(), static_cast<u32>(c.payload.size()));
+        Pump();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].text, c.text);
+        EXPECT_EQ(asked[0].kind, MessageBoxKind::Ok);
+        EXPECT_EQ(asked[0].background, std::string(manager.resources->GetTitleDir()) + "\\bg_msgbox.bmp");
+        // No system box; OK closes the client.
+        for (const std::string& e : events) EXPECT_NE(e.rfind("box:", 0), 0u) << e;
+        EXPECT_FALSE(MainAlive());
+        frame.reset();
+        plat::MainLoop().ResetQuit();
+    }
+    plat::trace::Close();
+    unsetenv("PDROME_TRACE");
+    plat::env::Reload();
+    std::string traced, boxes;
+    ASSERT_TRUE(plat::ReadWholeFile(trace, traced));
+    std::istringstream lines(traced);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("box\t", 0) == 0) boxes += line + "\n";
+    // Each box once, as the client's own box of kind 0.
+    EXPECT_EQ(boxes, "box\tcmb0\t\tno more races today\nbox\tcmb0\t\t\n");
 }
 
 }  // namespace

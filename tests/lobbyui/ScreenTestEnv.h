@@ -29,7 +29,7 @@ protected:
                  {"PD_GAMETYPE_NOITEM", "No items"}, {"PD_GAMETYPE_ITEM", "Items"},
                  {"PD_GAMETYPE_ITEM_DUNGBOMB", "Dung"}, {"PD_GAMETYPE_ITEM_MISSLE", "Missiles"},
                  {"PD_PASSWORD", "Locked"}, {"PD_NOPASSWORD", "Open"}, {"PANEL_ALREADY_EXPULTION_ROOM", "expelled"},
-                 {"PANEL_IS_GAME_EXIT", "quit?"}})
+                 {"PANEL_IS_GAME_EXIT", "quit?"}, {"PANEL_FOUND_NOT_MAPLIST", "no tracks"}})
             strings[key] = text;
         for (int n = 1; n <= 19; ++n) strings["PD_ROOM_NAME_" + std::to_string(n)] = "room " + std::to_string(n);
         LoadTexts();

@@ -43,7 +43,7 @@ protected:
     CReportPopup& Report() { return *static_cast<CReportPopup*>(frame->GetPopup(Popup::Report)); }
     // The popup opened from a report button, filled and sent with OK.
     void FillAndSend(const char* id, const char* reason, bool check) {
-        OpenReportPopup(*context, nullptr, MessageBoxKind::Ok);
+        OpenReportPopup(*context, nullptr);
         Pump();
         Report().IdEdit().SetWindowText(id);
         ClickOn(Report().ReasonEdit());
@@ -135,7 +135,7 @@ TEST_F(PopupTest, AConfirmedReportSendsTheExactRequestAndCountsTowardsTheLimitOf
 
     // A screen that names the player fills the id: the focus goes to the
     // reason, which is empty, with the box unchecked.
-    OpenReportPopup(*context, "target", MessageBoxKind::Ok);
+    OpenReportPopup(*context, "target");
     Pump();
     EXPECT_EQ(Report().IdEdit().GetWindowText(), "target");
     EXPECT_TRUE(Report().ReasonEdit().HasFocus());
@@ -153,13 +153,13 @@ TEST_F(PopupTest, AConfirmedReportSendsTheExactRequestAndCountsTowardsTheLimitOf
     }
     EXPECT_EQ(Report().ReportCount(), 3);
     events.clear();
-    OpenReportPopup(*context, "target", MessageBoxKind::Ok);
+    OpenReportPopup(*context, "target");
     Pump();
     EXPECT_FALSE(Report().m_bShown);
     EXPECT_EQ(Notice(), "You cannot report any more.");
     EXPECT_EQ(Count("effect:lobby_ok:lobby_ok.wav"), 1u);
     // With the box already shown: nothing more.
-    OpenReportPopup(*context, "target", MessageBoxKind::Ok);
+    OpenReportPopup(*context, "target");
     EXPECT_EQ(Count("effect:lobby_ok:lobby_ok.wav"), 1u);
 }
 

@@ -214,6 +214,29 @@ TEST_F(UiTest, HoverComesAfterTheHoverTimeAndLeaveOnceWhenThePointerLeaves) {
     frame.DestroyWindow();
 }
 
+TEST_F(UiTest, AWindowWhoseOwnAreaIsNowhereGetsNoMouseButItsChildrenDo) {
+    struct Pressed : Window {
+        bool nowhere = false;
+        int presses = 0;
+        HitArea OnNcHitTest(Point pt) const override { return nowhere ? HitArea::Nowhere : Window::OnNcHitTest(pt); }
+        void OnLButtonDown(unsigned, Point) override { ++presses; }
+    };
+    Pressed frame, child;
+    frame.CreateWindowed(nullptr, {0, 0, 640, 480}, 0, 0, true);
+    child.CreateWindowed(&frame, Rect::FromSize(10, 10, 20, 20), StyleChild, 9, true);
+    frame.nowhere = true;
+    EXPECT_EQ(TheDesktop().HitTest({300, 300}), nullptr);
+    TheDesktop().Click({300, 300});
+    EXPECT_EQ(frame.presses, 0);
+    TheDesktop().Click({15, 15});
+    EXPECT_EQ(child.presses, 1);
+    frame.nowhere = false;
+    clock.Advance(1000);
+    TheDesktop().Click({300, 300});
+    EXPECT_EQ(frame.presses, 1);
+    frame.DestroyWindow();
+}
+
 TEST_F(UiTest, ShowWindowNoticeOnlyOnRealChangeAndDisabledParentBlocksChildren) {
     struct Shown : Window {
         std::vector<bool> notices;

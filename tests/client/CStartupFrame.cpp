@@ -1,4 +1,4 @@
-#include "client/app/CStartupFrame.h"
+#include "tests/client/CStartupFrame.h"
 
 #include "platform/Clock.h"
 #include "platform/Cp949.h"
@@ -96,6 +96,12 @@ void CStartupFrame::ShowMessageBox(const char* text, MessageBoxKind kind) {
         boxShown_ = false;
         if (kind == MessageBoxKind::Closes) Close();
     });
+}
+
+bool CStartupFrame::RunModalBox(const char* text) {
+    const std::string body = text ? text : "";
+    plat::trace::Box("cmb0", "", body);
+    return plat::env::Headless() || plat::ShowMessageBox(plat::BoxKind::Ok, "Plinkerdrome", body, true) == plat::BoxAnswer::Ok;
 }
 
 void CStartupFrame::Close() {

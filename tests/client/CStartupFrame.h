@@ -1,11 +1,12 @@
 #pragma once
-// The least main frame: the part of CMainFrame that start-up and the client
-// manager need, for the client core's own tests without the lobby's window
-// layer: the page number, the 100 ms interface timer (it advances the
+// The least main frame of the client core's own tests: the part of
+// CMainFrame that start-up and the client manager need, without the lobby's
+// window layer: the page number, the 100 ms interface timer (it advances the
 // interface animation frame), the 30-second login time-out, the one modeless
-// message box and the close of the main window. No window is drawn; the box
-// is shown through the platform's boxes and written to the trace as its
-// CMessageBox kind. What it needs of the client comes through IFrameHost.
+// message box (and its modal copies) and the close of the main window. No
+// window is drawn; the box is shown through the platform's boxes and written
+// to the trace as its CMessageBox kind. What it needs of the client comes
+// through IFrameHost.
 #include "client/frame/IFrameHost.h"
 #include "client/services/FrameServices.h"
 #include "platform/Input.h"
@@ -31,6 +32,7 @@ public:
     void SetPage(Page page) override;
     bool IsMessageBoxShown() const override { return boxShown_; }
     void ShowMessageBox(const char* text, MessageBoxKind kind) override;
+    bool RunModalBox(const char* text) override;
     void Close() override;
 
     bool UITimerRunning() const;
