@@ -11,6 +11,8 @@
 #include "platform/Input.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class CStartupFrame final : public IMainFrame, public plat::InputHandler {
 public:
@@ -32,6 +34,7 @@ public:
     bool IsMessageBoxShown() const override { return boxShown_; }
     void ShowMessageBox(const char* text, MessageBoxKind kind) override;
     void Close() override;
+    bool Closing() const override { return closed_; }
 
     bool UITimerRunning() const;
     u32 AnimationFrame() const { return animationFrame_; }
@@ -40,6 +43,9 @@ public:
     void OnKeyUp(const plat::KeyEvent& key) override;
     void OnCloseRequested() override { Close(); }
     bool LoginTimeoutRunning() const { return loginTimeout_ != 0; }
+    // The texts the frame's box showed, in order (a headless run shows none
+    // of them on the platform's boxes).
+    const std::vector<std::string>& ShownBoxes() const { return shownBoxes_; }
 
 private:
     void OnUITick();
@@ -54,4 +60,5 @@ private:
     std::uint64_t loginGeneration_ = 0;  // main thread only
     bool closed_ = false;
     std::uint32_t lastCapture_ = 0;
+    std::vector<std::string> shownBoxes_;
 };

@@ -105,7 +105,11 @@ public:
     bool IsMessageBoxShown() const override;
     void ShowMessageBox(const char* text, MessageBoxKind kind) override;
     // WM_CLOSE: takes effect after the handler that asks for it.
-    void Close() override { PostClose(); }
+    void Close() override {
+        closeAsked_ = true;
+        PostClose();
+    }
+    bool Closing() const override { return closing_ || closeAsked_; }
 
     // Framework overrides.
     bool PreTranslateMessage(plat::ui::Message& msg) override;
@@ -137,4 +141,5 @@ private:
     std::uint64_t loginGeneration_ = 0;
     u32 m_nBlockTimerId = 0;
     bool closing_ = false;
+    bool closeAsked_ = false;  // a close is on its way (Close, the login time-out)
 };

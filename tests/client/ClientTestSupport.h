@@ -81,8 +81,10 @@ public:
         boxes.push_back({text ? text : "", kind});
     }
     void Close() override { ++closes; }
+    bool Closing() const override { return closing; }
 
     u32 page = 0;  // the page number
+    bool closing = false;
     bool uiTimer = false;
     bool boxShown = false;
     int closes = 0;

@@ -71,6 +71,20 @@ def stop(proc, seconds=10):
             proc.wait()
 
 
+# What AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer write
+# when they report.
+SANITIZER_MARKS = ("runtime error:", "ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                   "ERROR: UndefinedBehaviorSanitizer", "SUMMARY: UndefinedBehaviorSanitizer")
+
+
+def sanitizer_reports(path):
+    """The lines of a program's standard error that are sanitizer reports."""
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return [line.rstrip("\n") for line in f if any(m in line for m in SANITIZER_MARKS)]
+
+
 def read_trace(path):
     """The trace as a list of field lists."""
     if not os.path.exists(path):
