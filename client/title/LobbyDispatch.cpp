@@ -117,6 +117,10 @@ bool CTitleManager::OnPacket(u8 type, const u8* payload, u32 length) {
         {M::ObserverRoomDetails, &CTitleManager::OnObserverRoomDetails},
         {M::ObserverKickResult, &CTitleManager::OnObserverKickResult},
     };
+    // A client whose close is asked for (a fatal box, the quit) acts on no
+    // further message: the rest of a received batch would otherwise run
+    // before the close takes effect, each message free to show another box.
+    if (services_.frame && services_.frame->Closing()) return true;
     for (const Row& row : kRows) {
         if (ToByte(row.type) != type) continue;
         (this->*row.handler)(ByteReader(payload, length));

@@ -43,10 +43,15 @@ public:
     void ShowMessageBox(const char* text, MessageBoxKind kind) override {
         log_.push_back("cmb" + std::to_string(ToInt(kind)) + " " + text);
     }
-    void Close() override { log_.push_back("close"); }
+    void Close() override {
+        log_.push_back("close");
+        closing = true;
+    }
+    bool Closing() const override { return closing; }
 
     u32 page = 0;  // the page number
     bool boxShown = false;
+    bool closing = false;  // Close was called
 
 private:
     Log& log_;

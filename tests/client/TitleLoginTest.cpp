@@ -77,6 +77,7 @@ TEST_F(TitleTest, LoginRefusalsShowTheirBoxAndClose) {
         {99, "", ""},
     };
     for (const auto& c : cases) {
+        frame.closing = false;  // each case a client of its own
         std::string payload(1, static_cast<char>(c.result));
         EXPECT_TRUE(Deliver(2, payload + c.tail));
         EXPECT_EQ(TakeLog(), (Log{"stop-timeout", "box Plinkerdrome " + c.text, "close"})) << c.result;
@@ -85,6 +86,18 @@ TEST_F(TitleTest, LoginRefusalsShowTheirBoxAndClose) {
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().kind, plat::BoxKind::Ok);
     EXPECT_TRUE(boxes.back().owned);
+}
+
+// After a fatal box the client is closing: the rest of the batch the lobby
+// sent is not acted on (each message could show another box first).
+TEST_F(TitleTest, AClosingClientActsOnNoFurtherMessage) {
+    Deliver(2, std::string(1, '\x05'));
+    EXPECT_EQ(TakeLog(), (Log{"stop-timeout", "box Plinkerdrome wrong password", "close"}));
+    Deliver(52, CarList({{99, 0}}));  // an unknown car: another fatal box
+    Deliver(10, ChannelList({{0, "One", 1, 2, 0, 21}}));
+    Deliver(26, std::string("\x00\x04note", 6));
+    EXPECT_TRUE(TakeLog().empty());
+    EXPECT_EQ(title->channelCount, 0);
 }
 
 TEST_F(TitleTest, RepeatedLoginYesRetriesWithForceAndANewTimeout) {

@@ -45,6 +45,7 @@ GAME_KINDS = ("nonfinite", "ids", "short", "garbled", "duplicates", "flood", "mi
 LOBBY_KINDS = ("garbled", "short", "ids", "duplicates", "flood", "cut", "silent")
 STAGES = ("login", "first_car", "channels", "lobby", "room", "race")
 TICKET = "HOSTILE-TICKET"
+KEEP = False  # --keep: every session's folder stays
 SANITIZERS = {"ASAN_OPTIONS": "detect_leaks=1:abort_on_error=1",
               "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1",
               "LSAN_OPTIONS": "suppressions=" + os.path.join(SOURCE_DIR, "tests", "e2e", "lsan_system.supp")}
@@ -108,13 +109,19 @@ class Session:
         for s in self.servers:
             s.stop()
         reports = pdtest.sanitizer_reports(self.stderr)
+        sent = 0
+        for log in ("game.log", "lobby.log"):
+            path = os.path.join(self.dir, log)
+            if os.path.exists(path):
+                with open(path, encoding="utf-8") as f:
+                    sent += sum(1 for line in f if '"dir": "out"' in line)
         pages = [int(e[1]) for e in pdtest.read_trace(os.path.join(self.dir, "trace.txt")) if e[0] == "page"]
         self.result = {"name": self.name, "code": code, "hang": hang, "reports": reports,
                        "seconds": round(time.monotonic() - self.started, 1), "pages": sorted(set(pages)),
-                       "dir": self.dir}
+                       "dir": self.dir, "sent": sent}
         failed = hang or reports or code != 0
         self.result["failed"] = bool(failed)
-        if failed:
+        if failed or KEEP:
             shutil.rmtree(os.path.join(self.dir, "game"), ignore_errors=True)
         else:
             shutil.rmtree(self.dir, ignore_errors=True)
@@ -210,12 +217,15 @@ def summary(results):
     failed = [r for r in results if r["failed"]]
     reports = [r for r in failed if r["reports"] or (r["code"] not in (0, None))]
     hangs = [r for r in failed if r["hang"]]
-    for r in failed:
-        print("FAILED %s: code %s, hang %s, kept in %s" % (r["name"], r["code"], r["hang"], r["dir"]))
+    for r in results if KEEP else failed:
+        print("%s %s: code %s, hang %s, kept in %s" % ("FAILED" if r["failed"] else "kept", r["name"], r["code"],
+                                                     r["hang"], r["dir"]))
         for line in r["reports"][:5]:
             print("    " + line)
     pages = sorted({p for r in results for p in r["pages"]})
-    print("%d sessions, %d reports, %d hangs; pages reached: %s" % (len(results), len(reports), len(hangs), pages))
+    sent = sum(r.get("sent", 0) for r in results)
+    print("%d sessions, %d messages sent, %d reports, %d hangs; pages reached: %s" % (
+        len(results), sent, len(reports), len(hangs), pages))
     return 0 if not failed else 1
 
 
@@ -227,8 +237,9 @@ def run_parallel(sessions, jobs):
     results = []
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         for r in pool.map(lambda s: s.run(isolated), sessions):
-            print("%-40s %s %5.1f s pages %s%s" % (r["name"], "FAIL" if r["failed"] else "ok  ", r["seconds"],
-                                                  r["pages"], " (hang)" if r["hang"] else ""), flush=True)
+            print("%-40s %s %5.1f s %6d messages pages %s%s" % (
+                r["name"], "FAIL" if r["failed"] else "ok  ", r["seconds"], r.get("sent", 0), r["pages"],
+                " (hang)" if r["hang"] else ""), flush=True)
             results.append(r)
     return results
 
@@ -241,7 +252,10 @@ def main():
     p.add_argument("--jobs", type=int, default=3)
     p.add_argument("--kinds")
     p.add_argument("--stages")
+    p.add_argument("--keep", action="store_true", help="keep every session's folder (trace, logs, standard error)")
     a = p.parse_args()
+    global KEEP
+    KEEP = a.keep
     build = os.path.abspath(a.build)
     if not os.path.exists(os.path.join(build, "game", "pdrome.exe")):
         sys.exit("no staged game directory in %s (build it first)" % build)

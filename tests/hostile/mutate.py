@@ -39,19 +39,26 @@ def text(rng, limit):
     return bytes(rng.randrange(1, 256) for _ in range(n))
 
 
-def fields(layout, rng, category, depth=0):
+def fields(layout, rng, category, hints=None, depth=0, hint_rate=0.85):
+    """Values for every field of a layout. hints: field name -> a plausible
+    value, taken hint_rate of the time (the current frame, so that a record
+    is not simply too old for the race to use: the race rightly gives up its
+    link on the first record it can no longer place)."""
     out = {}
+    hints = hints or {}
     for f in layout:
         kind = f[0]
         if kind in ("when", "unless"):
-            out.update(fields(f[3], rng, category, depth))
+            out.update(fields(f[3], rng, category, hints, depth, hint_rate))
             continue
         if kind == "optional":
             if rng.random() < 0.5:
-                out.update(fields(f[1], rng, category, depth))
+                out.update(fields(f[1], rng, category, hints, depth, hint_rate))
             continue
         name = f[1]
-        if kind in lm.SCALARS:
+        if name in hints and kind in lm.SCALARS and rng.random() < hint_rate:
+            out[name] = hints[name]
+        elif kind in lm.SCALARS:
             out[name] = scalar(kind, rng, category)
         elif kind == "str8":
             out[name] = text(rng, 255)
@@ -72,17 +79,18 @@ def fields(layout, rng, category, depth=0):
             if isinstance(item, str):
                 out[name] = [scalar(item, rng, category) for _ in range(n)]
             else:
-                out[name] = [fields(item, rng, category, depth + 1) for _ in range(n)]
+                out[name] = [fields(item, rng, category, hints, depth + 1, hint_rate) for _ in range(n)]
         elif kind == "struct":
-            out[name] = fields(f[2], rng, category, depth + 1)
+            out[name] = fields(f[2], rng, category, hints, depth + 1, hint_rate)
     return out
 
 
-def payload(message, rng, category):
+def payload(message, rng, category, hints=None, hint_rate=0.85):
     """The payload bytes of message (a lobby_messages.Message) for a category."""
     if category == "garbled":
         return bytes(rng.getrandbits(8) for _ in range(rng.choice((0, 1, 2, 3, 7, 30, 200, 1000, 4000))))
-    data = lm.encode(message, fields(message.layout, rng, "plain" if category == "short" else category))
+    data = lm.encode(message, fields(message.layout, rng, "plain" if category == "short" else category, hints,
+                                     hint_rate=hint_rate))
     if category == "short":
         return data[:rng.randrange(len(data))] if data else b""
     return data[:4092]
