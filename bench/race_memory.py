@@ -102,12 +102,28 @@ def main():
         command = ["unshare", "-rpf", "--mount-proc", "--kill-child"] + command
     proc = subprocess.Popen(command, cwd=game, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     pid = client_pid(proc)
-    room_pages = lambda: pdtest.read_trace(trace).count(["page", "4"])  # noqa: E731
+    def pages():
+        return [e[1] for e in pdtest.read_trace(trace) if e and e[0] == "page"]
+
+    def races_done():
+        """Races that began (page 8) and came back to the room (page 4)."""
+        p = pages()
+        done, racing = 0, False
+        for n in p:
+            if n == "8":
+                racing = True
+            elif n == "4" and racing:
+                done, racing = done + 1, False
+        return done
+
+    def car_lines():
+        return sum(1 for e in pdtest.read_trace(trace) if e and e[0] == "car")
+
     figures = []
     try:
         time.sleep(0.5)
         figures.append(("started", rss_kb(pid)))
-        if not pdtest.wait_for(lambda: room_pages() >= 1, 30):
+        if not pdtest.wait_for(lambda: "4" in pages(), 30):
             sys.exit("the client never reached the room")
         time.sleep(1.0)
         figures.append(("in the room", rss_kb(pid)))
@@ -116,18 +132,22 @@ def main():
             print("%-22s %8d" % (label, kb), flush=True)
         for i in range(a.races):
             ctx = conn["ctx"]
+            began = time.monotonic()
+            lines = car_lines()
             ctx.post(0, lambda: start_race(ctx))
-            if not pdtest.wait_for(lambda: room_pages() >= i + 2, 60):
+            if not pdtest.wait_for(lambda: races_done() >= i + 1, 60):
                 sys.exit("race %d never came back to the room; trace %r" % (i + 1, pdtest.read_trace(trace)[-10:]))
             time.sleep(1.0)
             kb = rss_kb(pid)
             figures.append(("after race %d" % (i + 1), kb))
-            print("%-22s %8d" % figures[-1], flush=True)
+            # The race ran: its frames were traced (a line per car every 250 frames).
+            print("%-22s %8d   %4.1f s, %d car lines" % (figures[-1] + (time.monotonic() - began,
+                                                                      car_lines() - lines)), flush=True)
             if proc.poll() is not None:
                 sys.exit("the client ended with %d" % proc.returncode)
         after = [kb for label, kb in figures[2:]]
-        print("after the races: min %d kB, max %d kB, last - first %+d kB" % (min(after), max(after),
-                                                                              after[-1] - after[0]))
+        print("after the races: min %d kB, max %d kB; the last race against the second %+d kB" % (
+            min(after), max(after), after[-1] - after[min(1, len(after) - 1)]))
     finally:
         pdtest.stop(proc)
         server.stop()

@@ -84,11 +84,14 @@ TEST(WorldLimits, AdmitFiniteRecordsInsideTheGridOnly) {
 }
 
 // Two clients of one race, one of them sent the hostile record: both keep
-// the same history, byte for byte.
+// the same history, byte for byte, from the record's frame (3) on.
 bool SameFrames(Client& a, Client& b) {
-    const FrameRecord* fa = a.history->FindFrame(a.m.frameNumber);
-    const FrameRecord* fb = b.history->FindFrame(b.m.frameNumber);
-    return fa && fb && std::memcmp(fa, fb, sizeof *fa) == 0;
+    for (u32 f = 3; f <= a.m.frameNumber; ++f) {
+        const FrameRecord* fa = a.history->FindFrame(f);
+        const FrameRecord* fb = b.history->FindFrame(f);
+        if (!fa || !fb || std::memcmp(fa, fb, sizeof *fa) != 0) return false;
+    }
+    return a.m.frameNumber == b.m.frameNumber;
 }
 
 CarStateEvent StateOf(u8 car, u32 frame, float x, float z, float heading, float vx, float vz) {
@@ -155,8 +158,15 @@ TEST(WorldLimits, ABallStateOutsideTheWorldChangesNoFrame) {
             BallStateEvent e;
             e.state = KBall_Soccer::kFree;
             e.frame = 3;
-            float* fields[6] = {&e.push, &e.x, &e.z, &e.vx, &e.vz, &e.heading};
-            *fields[field] = bad;
+            // The record is packed: its fields are set by name, not through pointers.
+            switch (field) {
+            case 0: e.push = bad; break;
+            case 1: e.x = bad; break;
+            case 2: e.z = bad; break;
+            case 3: e.vx = bad; break;
+            case 4: e.vz = bad; break;
+            default: e.heading = bad; break;
+            }
             a.c.Deliver(GameMessage::BallStateRelay, BallRelay(e));
             for (int i = 0; i < 3; ++i) a.c.Step(), b.c.Step();
             EXPECT_TRUE(SameFrames(a.c, b.c)) << bad << " in field " << field;
