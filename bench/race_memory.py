@@ -34,14 +34,6 @@ import scripted  # noqa: E402
 from testclient import ServerProcess  # noqa: E402
 
 
-def rss_kb(pid):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return 0
-
-
 def client_pid(proc):
     """The client's own pid: the child of unshare when it runs in a namespace."""
     path = "/proc/%d/task/%d/children" % (proc.pid, proc.pid)
@@ -122,11 +114,11 @@ def main():
     figures = []
     try:
         time.sleep(0.5)
-        figures.append(("started", rss_kb(pid)))
+        figures.append(("started", pdtest.rss_kb(pid)))
         if not pdtest.wait_for(lambda: "4" in pages(), 30):
             sys.exit("the client never reached the room")
         time.sleep(1.0)
-        figures.append(("in the room", rss_kb(pid)))
+        figures.append(("in the room", pdtest.rss_kb(pid)))
         print("%-22s %8s" % ("", "VmRSS kB"))
         for label, kb in figures:
             print("%-22s %8d" % (label, kb), flush=True)
@@ -138,7 +130,7 @@ def main():
             if not pdtest.wait_for(lambda: races_done() >= i + 1, 60):
                 sys.exit("race %d never came back to the room; trace %r" % (i + 1, pdtest.read_trace(trace)[-10:]))
             time.sleep(1.0)
-            kb = rss_kb(pid)
+            kb = pdtest.rss_kb(pid)
             figures.append(("after race %d" % (i + 1), kb))
             # The race ran: its frames were traced (a line per car every 250 frames).
             print("%-22s %8d   %4.1f s, %d car lines" % (figures[-1] + (time.monotonic() - began,

@@ -111,7 +111,6 @@ public:
     // set-up gives it the fastest top speed of the race's cars; a reset
     // forgets it.
     void SetWorldLimits(const WorldLimits& limits) { limits_ = limits; }
-    const WorldLimits& Limits() const { return limits_; }
     // The race step's time stamp and the senders the race uses.
     void SendGameReady();
     void SendInputChange(u32 frame, u8 bits);
