@@ -14,8 +14,9 @@ game     N sessions of each game-server kind (hostile_game_server.py), the
 lobby    N sessions of each lobby kind on each stage (hostile_lobby_server.py)
 window   N sessions in a window: the player clicks through the channel list,
          the garage, the car shop, the emoticon shop, a channel's lobby and
-         the item shop while the lobby sends hostile messages, then the
-         lobby closes and Enter answers the boxes until the client ends
+         the item shop while the lobby sends hostile messages (Esc answers
+         the boxes they bring before each click), then the lobby closes and
+         Enter answers the boxes until the client ends
 
 --build picks the tree whose staged game directory (DIR/game) runs: build/
 by default, build-san/ for the sanitizer tree (whose reports then count).
@@ -172,8 +173,11 @@ def window_session(build, seed, env):
     """One session in a window: clicks through the screens while the lobby
     sends a hostile message every 150 ms or so, then Enter until the end."""
     kind = ("garbled", "ids", "duplicates", "short")[seed % 4]
+    # Without the messages whose refusals end the client at once (the login
+    # answer, the car list, the play and level limits), so the player gets
+    # through the screens while the rest come.
     lobby = ("hostile-lobby:kind=%s,stage=channels,seed=%d,count=120,close_ms=4000,spread_ms=150,"
-             "rooms=4,users=6,worn=1" % (kind, seed))
+             "exclude=2+52+62+70,rooms=4,users=6,worn=1" % (kind, seed))
     s = Session(build, "window %s seed %d" % (kind, seed), lobby, deadline=240, display_env=env)
     try:
         s.start(namespaces())
@@ -194,10 +198,17 @@ def window_session(build, seed, env):
         if s.proc.poll() is not None:
             break
         time.sleep(0.2)
+    trace = os.path.join(s.dir, "trace.txt")
+    pdtest.wait_for(lambda: ["page", "2"] in pdtest.read_trace(trace) or s.proc.poll() is not None, 30)
     if window:
         for what, at in WAY:
             if s.proc.poll() is not None:
                 break
+            # A player answers the boxes the messages brought before going on:
+            # Esc answers a system box and the frame's box, and pages ignore it.
+            for _ in range(3):
+                xdo("key", "Escape")
+                time.sleep(0.2)
             geometry = dict(line.split("=", 1) for line in subprocess.run(
                 ["xdotool", "getwindowgeometry", "--shell", window], env=env, stdout=subprocess.PIPE,
                 stderr=subprocess.DEVNULL).stdout.decode().split())

@@ -24,7 +24,9 @@ Kinds:
                        login road's time-out must end the client)
   none                 nothing hostile; the session ends as the others
 close_ms (default 1500): from the last hostile message to the close;
-spread_ms: the time between two hostile messages (default 0 to 50 ms)."""
+spread_ms: the time between two hostile messages (default 0 to 50 ms);
+exclude: message types never sent (joined with +), such as those whose
+refusals end the client at once, for sessions that should stay long."""
 import os
 import random
 import sys
@@ -36,7 +38,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "servers"))
 import lobby_messages as lm  # noqa: E402
 import lobby_server  # noqa: E402
 import mutate  # noqa: E402
-from scripted import Request, Scenario, int_arg  # noqa: E402
+from scripted import Request, Scenario, int_arg, list_arg  # noqa: E402
 
 # The request after which a stage's page shows, and the way there.
 TRIGGERS = {"login": "LoginRequest", "first_car": "CarListRequest", "channels": "ChannelListRequest",
@@ -58,6 +60,8 @@ def hostile_lobby(args):
     count = int_arg(args, "count", 200)
     close_ms = int_arg(args, "close_ms", 1500)
     spread_ms = int_arg(args, "spread_ms", 0)
+    excluded = set(list_arg(args, "exclude", []))
+    kinds = [m for m in lm.MESSAGES if m.type not in excluded]
     race_end_ms = int_arg(args, "race_end_ms", 0)
     state = {}
 
@@ -83,7 +87,7 @@ def hostile_lobby(args):
         at = 0
         if kind in ("garbled", "short", "ids"):
             for _ in range(count):
-                m = rng.choice(lm.MESSAGES)
+                m = rng.choice(kinds)
                 p = mutate.payload(m, rng, kind)
                 ctx.later(at, lambda t=m.type, p=p: ctx.send_item({"raw_type": t, "payload": p.hex()}))
                 at += spread_ms or rng.choice((0, 0, 5, 20))
