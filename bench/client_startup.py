@@ -47,14 +47,6 @@ def stop(proc):
         proc.wait()
 
 
-def rss_kb(pid):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return 0
-
-
 def time_to_login(game):
     listener = socket.socket()
     listener.bind(("127.0.0.1", 0))
@@ -93,7 +85,7 @@ def memory_after_login(game, tmp):
             else:
                 raise RuntimeError("the server never answered the login")
             time.sleep(0.3)  # let the client take the last answers
-            return rss_kb(proc.pid)
+            return pdtest.rss_kb(proc.pid)
         finally:
             stop(proc)
 

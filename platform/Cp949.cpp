@@ -20,37 +20,51 @@ std::size_t Utf8Length(const char* p, std::size_t left) {
     return n;
 }
 
-// Converts with iconv; a character that does not convert becomes one '?' so a
-// bad server text never loses the rest of a line.
-std::string Convert(const char* to, const char* from, std::string_view in, char replacement) {
-    const bool fromUtf8 = std::string_view(from) == "UTF-8";
-    std::string out;
-    if (in.empty()) return out;
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
-    out.reserve(in.size() * 2);
+// One pass of iconv over a text from its initial state, appending what it
+// makes; false at the first character that does not convert.
+bool ConvertRun(iconv_t cd, std::string_view in, std::string& out) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char* src = const_cast<char*>(in.data());
     std::size_t srcLeft = in.size();
     char buf[512];
     while (srcLeft > 0) {
         char* dst = buf;
         std::size_t dstLeft = sizeof buf;
-        std::size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        const std::size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
         out.append(buf, static_cast<std::size_t>(dst - buf));
-        if (r == static_cast<std::size_t>(-1)) {
-            if (errno == E2BIG) continue;
-            // EILSEQ or EINVAL: skip the character and carry on.
-            out += replacement;
-            std::size_t skip = fromUtf8 ? Utf8Length(src, srcLeft) : 1;
-            src += skip;
-            srcLeft -= skip;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
+        if (r == static_cast<std::size_t>(-1) && errno != E2BIG) return false;
     }
     char* dst = buf;
     std::size_t dstLeft = sizeof buf;
     iconv(cd, nullptr, nullptr, &dst, &dstLeft);
     out.append(buf, static_cast<std::size_t>(dst - buf));
+    return true;
+}
+
+// Converts with iconv; a character that does not convert becomes one '?' so a
+// bad server text never loses the rest of a line. Where a character fails,
+// the text is converted again a character at a time: the place iconv stops
+// at cannot say where to go on, as glibc's CP949 converter consumes some
+// invalid pairs (A2 E8 among them) before it reports them.
+std::string Convert(const char* to, const char* from, std::string_view in, char replacement) {
+    std::string out;
+    if (in.empty()) return out;
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
+    out.reserve(in.size() * 2);
+    if (!ConvertRun(cd, in, out)) {
+        out.clear();
+        const bool fromUtf8 = std::string_view(from) == "UTF-8";
+        for (std::size_t i = 0; i < in.size();) {
+            const std::size_t n = fromUtf8 ? Utf8Length(in.data() + i, in.size() - i) : Cp949CharLen(in, i);
+            std::string one;
+            if (ConvertRun(cd, in.substr(i, n), one))
+                out += one;
+            else
+                out += replacement;
+            i += n;
+        }
+    }
     iconv_close(cd);
     return out;
 }

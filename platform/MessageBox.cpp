@@ -7,6 +7,7 @@
 #include "platform/Trace.h"
 
 #include <cstdio>
+#include <deque>
 #include <mutex>
 
 namespace plat {
@@ -33,7 +34,7 @@ public:
 
 std::mutex g_mutex;
 BoxBackend* g_backend = nullptr;
-std::vector<BoxRecord> g_records;
+std::deque<BoxRecord> g_records;
 std::function<BoxAnswer(const BoxRecord&)> g_answerer;
 
 StderrBoxBackend g_stderr;
@@ -79,6 +80,7 @@ BoxAnswer ShowMessageBox(BoxKind kind, std::string_view caption, std::string_vie
     BoxBackend* backend;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
+        if (g_records.size() >= kRecordedBoxes) g_records.pop_front();
         g_records.push_back(record);
         answerer = g_answerer;
         backend = &Backend();
@@ -107,7 +109,7 @@ void WriteFailure(std::string_view caption, std::string_view text) {
 
 std::vector<BoxRecord> RecordedBoxes() {
     std::lock_guard<std::mutex> lock(g_mutex);
-    return g_records;
+    return {g_records.begin(), g_records.end()};
 }
 
 void ClearRecordedBoxes() {

@@ -22,6 +22,7 @@
 //    so a run without a window or a trace still says why it ended (once: a
 //    box without a display writes there anyway). WriteFailure writes only
 //    that line, for failures the program shows in boxes of its own.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -53,7 +54,10 @@ void WriteFailure(std::string_view caption, std::string_view text);
 // for boxes that ask, else OK / Yes.
 BoxAnswer ScriptedAnswer(BoxKind kind);
 
-// Every box shown since the last ClearRecordedBoxes (all backends record).
+// The boxes shown since the last ClearRecordedBoxes (all backends record),
+// oldest first: the newest kRecordedBoxes of them, so that a program that
+// shows boxes for hours keeps a bounded record.
+constexpr std::size_t kRecordedBoxes = 256;
 std::vector<BoxRecord> RecordedBoxes();
 void ClearRecordedBoxes();
 

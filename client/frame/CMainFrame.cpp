@@ -282,6 +282,7 @@ void CMainFrame::OnLoginTimeout(std::uint64_t generation) {
     // Stopped or restarted after the timer's thread posted: nothing to do.
     if (generation != loginGeneration_ || m_nLoginTimeoutId == 0 || closing_) return;
     m_nLoginTimeoutId = 0;
+    closeAsked_ = true;  // the closed lobby is this close's, not a loss to report
     host_.CloseGame();
     host_.CloseLobby();
     plat::ShowMessageBox(plat::BoxKind::Ok, kCaption, GetString("PANEL_LOGIN_TIMEOUT_LOBBY_SERVER"), false);

@@ -107,7 +107,11 @@ public:
     // Without the lobby's box there is nothing to ask: it answers OK.
     bool RunModalBox(const char* text) override;
     // WM_CLOSE: takes effect after the handler that asks for it.
-    void Close() override { PostClose(); }
+    void Close() override {
+        closeAsked_ = true;
+        PostClose();
+    }
+    bool Closing() const override { return closing_ || closeAsked_; }
 
     // Framework overrides.
     bool PreTranslateMessage(plat::ui::Message& msg) override;
@@ -145,4 +149,5 @@ private:
     std::uint64_t loginGeneration_ = 0;
     u32 m_nBlockTimerId = 0;
     bool closing_ = false;
+    bool closeAsked_ = false;  // a close is on its way (Close, the login time-out)
 };

@@ -271,7 +271,12 @@ void CClientManager::AgeSoundCache(float dt) {
 
 int CClientManager::PollLobby() {
     const int r = network ? network->Poll() : -1;
-    if (r == -1 && frame && frame->CurrentPage() != Page::Login && !frame->IsMessageBoxShown()) {
+    // On the login page too: after the login answer the road goes on there
+    // (the lists), and a lobby that closes on the way must not leave the
+    // player waiting. A close of our own (the login time-out, a refusal's
+    // fatal box, the quit) is no loss to report; while the frame's box shows
+    // (the unreachable lobby's among them) it stays the only one.
+    if (r == -1 && frame && !frame->Closing() && !frame->IsMessageBoxShown()) {
         frame->ShowMessageBox(strings ? strings->GetString("PANEL_DISCONNECT_LOBBY_SERVER") : "",
                               MessageBoxKind::Closes);
     }

@@ -22,8 +22,13 @@ KSprite* CEmoticonCache::Acquire(const char* fileName, s32 id, u8 keep) {
             return e->image;
         }
     }
+    if (failed_.count(fileName)) return nullptr;
     KSprite* image = loader_.load ? loader_.load(fileName) : nullptr;
-    if (!image) return nullptr;
+    if (!image) {
+        // Without a loader nothing was tried, so nothing is remembered.
+        if (loader_.load) failed_.insert(fileName);
+        return nullptr;
+    }
     entries_.push_back(std::make_unique<EmoticonCacheEntry>(EmoticonCacheEntry{id, keep, image, 1}));
     return image;
 }

@@ -2,8 +2,13 @@
 // Emoticon pictures, loaded once and shared between the screens and the race
 // with a count of users. When a room or a race ends, Purge drops every
 // picture not acquired with the keep mark and brings the kept ones back to
-// one user. A picture that cannot be loaded gives null and makes no entry,
-// so the next Acquire tries the file again.
+// one user. A picture that cannot be loaded gives null and makes no entry.
+// Its file name is remembered for the cache's life (the session): a failed
+// load shows the sprite loader's box, and a room of players wearing a
+// missing emoticon, or a lobby repeating one, would show it again at every
+// acquisition; the file is tried once and the next Acquire of it gives null
+// at once. The names are those of emoticon ids ("emot%04d.nri"), so at most
+// 65536 are kept.
 //
 // Pictures come from the emoticon directory through the loader that the
 // resource manager installs (its emoticon sprite loader); the cache owns what
@@ -12,6 +17,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 class KSprite;
@@ -44,12 +51,15 @@ public:
     const EmoticonCacheEntry* Find(s32 id) const;
     void Clear();
     std::size_t Count() const { return entries_.size(); }
+    // Files whose load failed in this session.
+    std::size_t FailedCount() const { return failed_.size(); }
 
 private:
     void FreeImage(KSprite* image);
 
     EmoticonLoader loader_;
     std::vector<std::unique_ptr<EmoticonCacheEntry>> entries_;
+    std::unordered_set<std::string> failed_;
 };
 
 extern CEmoticonCache* g_emoticonCache;

@@ -33,4 +33,7 @@ public:
     // closes the game and lobby connections and ends the main loop. Takes
     // effect after the handler that asks for it returns.
     virtual void Close() = 0;
+    // The close has been asked for (Close, the login time-out's end): the
+    // connections it closes are no loss to report.
+    virtual bool Closing() const { return false; }
 };

@@ -117,6 +117,10 @@ bool CTitleManager::OnPacket(u8 type, const u8* payload, u32 length) {
         {M::ObserverRoomDetails, &CTitleManager::OnObserverRoomDetails},
         {M::ObserverKickResult, &CTitleManager::OnObserverKickResult},
     };
+    // A client whose close is asked for (a fatal box, the quit) acts on no
+    // further message: the rest of a received batch would otherwise run
+    // before the close takes effect, each message free to show another box.
+    if (services_.frame && services_.frame->Closing()) return true;
     for (const Row& row : kRows) {
         if (ToByte(row.type) != type) continue;
         (this->*row.handler)(ByteReader(payload, length));
@@ -131,7 +135,12 @@ bool CTitleManager::OnPacket(u8 type, const u8* payload, u32 length) {
 Page CTitleManager::CurrentPage() const { return services_.frame ? services_.frame->CurrentPage() : Page::Login; }
 
 void CTitleManager::SetPage(Page page) {
-    if (services_.frame) services_.frame->SetPage(page);
+    IMainFrame* frame = services_.frame;
+    if (!frame) return;
+    // The login road ends on its first page after the login page (the
+    // channel list, or the first-car choice): its time-out ends with it.
+    if (frame->CurrentPage() == Page::Login && page != Page::Login) frame->StopLoginTimeout();
+    frame->SetPage(page);
 }
 
 void CTitleManager::SendEmpty(LobbyRequest type) {
@@ -187,7 +196,16 @@ void CTitleManager::OnLoginResult(ByteReader r) {
     }
     if (r.Overrun()) return;
 
-    if (services_.frame) services_.frame->StopLoginTimeout();
+    // A refusal ends the road here. An accepted login goes on through the
+    // lists to the channel list, and a lobby that stops answering on the way
+    // must not leave the player on the login page: the road keeps a time-out,
+    // 30 s afresh from this answer, until its last page shows (SetPage).
+    if (services_.frame) {
+        if (result == 0 && CurrentPage() == Page::Login)
+            services_.frame->StartLoginTimeout();
+        else
+            services_.frame->StopLoginTimeout();
+    }
 
     if (result == 0) {
         std::memcpy(loginId, id, sizeof loginId);

@@ -4,6 +4,7 @@
 #include "engine/graphics/KRenderer.h"
 #include "engine/resources/KResourceManager.h"
 #include "engine/util/ByteBuffer.h"
+#include "engine/util/Saturate.h"
 #include "platform/Canvas.h"
 #include "platform/Cp949.h"
 #include "platform/Debug.h"
@@ -29,13 +30,6 @@ constexpr std::size_t kPartBytes = 7 * 4;
 
 int Sat(long long v) {
     return static_cast<int>(std::clamp<long long>(v, -(1LL << 30), 1LL << 30));
-}
-// Toward zero, with a huge or undefined product kept in a drawable range.
-int TruncF(float f) {
-    if (!(f == f)) return 0;
-    if (f > 1073741824.0f) return 1 << 30;
-    if (f < -1073741824.0f) return -(1 << 30);
-    return static_cast<int>(f);
 }
 
 bool Magic(const u8* p, const char* m) { return p && std::memcmp(p, m, 4) == 0; }
@@ -320,10 +314,10 @@ void KSprite::FillBoxes(KSpriteTarget* vp, const KAnimFrame& af, float scale, in
             rect[0] = Sat(static_cast<long long>(b.left) + x), rect[1] = Sat(static_cast<long long>(b.top) + y);
             rect[2] = Sat(static_cast<long long>(b.right) + x), rect[3] = Sat(static_cast<long long>(b.bottom) + y);
         } else {
-            rect[0] = TruncF(static_cast<float>(b.left) * scale + static_cast<float>(x));
-            rect[1] = TruncF(static_cast<float>(b.top) * scale + static_cast<float>(y));
-            rect[2] = TruncF(static_cast<float>(b.right) * scale + static_cast<float>(x));
-            rect[3] = TruncF(static_cast<float>(b.bottom) * scale + static_cast<float>(y));
+            rect[0] = SaturatedInt(static_cast<float>(b.left) * scale + static_cast<float>(x));
+            rect[1] = SaturatedInt(static_cast<float>(b.top) * scale + static_cast<float>(y));
+            rect[2] = SaturatedInt(static_cast<float>(b.right) * scale + static_cast<float>(x));
+            rect[3] = SaturatedInt(static_cast<float>(b.bottom) * scale + static_cast<float>(y));
         }
         vp->FillRect(rect, colour);
     }
@@ -352,10 +346,10 @@ void KSprite::DrawScaled(KSpriteTarget* vp, const char* name, int frame, int x, 
         const KAnimPart& part = af->parts[i];
         const KSpriteFrame* f = PartFrame(part);
         const int w = f ? f->width : 0, h = f ? f->height : 0;
-        const int left = Sat(static_cast<long long>(TruncF(static_cast<float>(part.x) * scale)) + x);
-        const int top = Sat(static_cast<long long>(TruncF(static_cast<float>(part.y) * scale)) + y);
-        const int right = Sat(static_cast<long long>(left) + TruncF(static_cast<float>(w) * scale));
-        const int bottom = Sat(static_cast<long long>(top) + TruncF(static_cast<float>(h) * scale));
+        const int left = Sat(static_cast<long long>(SaturatedInt(static_cast<float>(part.x) * scale)) + x);
+        const int top = Sat(static_cast<long long>(SaturatedInt(static_cast<float>(part.y) * scale)) + y);
+        const int right = Sat(static_cast<long long>(left) + SaturatedInt(static_cast<float>(w) * scale));
+        const int bottom = Sat(static_cast<long long>(top) + SaturatedInt(static_cast<float>(h) * scale));
         if ((left < 0 && right < 0) || (left > 640 && right > 640) || (top < 0 && bottom < 0) ||
             (top > 480 && bottom > 480))
             continue;

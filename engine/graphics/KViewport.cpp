@@ -1,6 +1,7 @@
 #include "engine/graphics/KViewport.h"
 
 #include "engine/graphics/KRenderer.h"
+#include "engine/util/Saturate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +25,7 @@ float Div(float a, float b) {
     return Sat(a / b);
 }
 
-int Trunc(float v) { return static_cast<int>(Sat(v)); }
+int Trunc(float v) { return SaturatedInt(Sat(v)); }
 
 // Sat and Div four lanes at a time: each lane gives exactly what the scalar
 // form gives (the same IEEE operations in the same order; nothing else).

@@ -12,8 +12,22 @@ KObjectList::~KObjectList() { Clear(); }
 
 void KObjectList::Update(float seconds) { Commit(); }
 
-void KObjectList::Add(KObject* object) {
-    if (object) adding_.push_back(object);
+bool KObjectList::Add(KObject* object) {
+    if (!object || Contains(live_, object) || Contains(adding_, object)) return false;
+    if (object->Id() != KObject::kNoId && HasId(object->Id())) {
+        delete object;
+        return false;
+    }
+    adding_.push_back(object);
+    return true;
+}
+
+bool KObjectList::HasId(u8 id) const {
+    for (const KObject* o : adding_)
+        if (o->Id() == id) return true;
+    for (const KObject* o : live_)
+        if (o->Id() == id && !Contains(removing_, o)) return true;
+    return false;
 }
 
 bool KObjectList::Remove(KObject* object) {
@@ -41,12 +55,7 @@ void KObjectList::Clear() {
     Commit();
     std::vector<KObject*> live;
     live.swap(live_);
-    // In list order; an object added twice is in the list twice but is
-    // deleted once.
-    for (std::size_t i = 0; i < live.size(); ++i) {
-        if (std::find(live.begin(), live.begin() + static_cast<std::ptrdiff_t>(i), live[i]) ==
-            live.begin() + static_cast<std::ptrdiff_t>(i))
-            delete live[i];
-    }
+    // In list order (Add never lets an object in twice).
+    for (KObject* o : live) delete o;
 }
 

@@ -27,9 +27,14 @@ public:
     virtual void OnItemEvent(u32 frame, u32 id) {}
     virtual void OnBallEvent(u32 frame, u32 id) {}
     virtual void Render(KViewport* target) {}
-    // Queues the object; it is live from the next commit. A null object is
-    // ignored (creation functions yield null when allocation fails).
-    virtual void Add(KObject* object);
+    // Queues the object; it is live from the next commit. Ids name objects
+    // (the race finds its cars, items and ball by id), so an object whose id
+    // another object of the list already has (live and not queued for
+    // removal, or waiting to be added) is refused and deleted, as the list
+    // owns what it is given; ids of 255 (none) never collide. A null object
+    // (creation functions yield null when allocation fails) and an object the
+    // list already holds are refused and left as they are. True when queued.
+    virtual bool Add(KObject* object);
 
     // Queues a live object for deletion at the next commit. False when it is
     // not live (objects still waiting to be added among them) or already
@@ -44,6 +49,9 @@ public:
     const std::vector<KObject*>& Live() const { return live_; }
 
 protected:
+    // An object of the list has the id (see Add).
+    bool HasId(u8 id) const;
+
     std::vector<KObject*> live_;
     std::vector<KObject*> removing_;
     std::vector<KObject*> adding_;

@@ -7,6 +7,7 @@
 #include "engine/graphics/KViewport.h"
 #include "engine/sound/KSoundManager.h"
 #include "engine/util/FormatTemp.h"
+#include "engine/util/Saturate.h"
 #include "race/camera/KCamera.h"
 #include "race/car/CCarPhysics.h"
 #include "race/history/CHistoryBuffer.h"
@@ -40,7 +41,7 @@ void KCar::UpdateSounds(float speed, float) {
         float rate = (r * 37000.0f + 18000.0f) * std::sin(r * kPi / 2.0f);
         if (rate < 18000.0f) rate = 18000.0f;
         if (kind < 3) {
-            if (KSoundManager* s = ctx.Sound()) s->SetEffectRate(Sound(kEngines[kind]), static_cast<int>(rate));
+            if (KSoundManager* s = ctx.Sound()) s->SetEffectRate(Sound(kEngines[kind]), SaturatedInt(rate));
             ctx.PlayEffect(Sound(kEngines[kind]), kEngineFiles[kind], 1, 1.0f);
         }
         const u8 g = static_cast<u8>(groundCode_);
@@ -150,7 +151,7 @@ int KCar::GetSpriteFrame() const {
     }
     if (std::fabs(t) < 0.00001f) return 16;
     const float u = t * 10.0f / kFrameAngle;
-    return u >= 0.0f ? 16 + static_cast<int>(u + 1.0f) : 16 + static_cast<int>(u - 1.0f);
+    return u >= 0.0f ? 16 + SaturatedInt(u + 1.0f) : 16 + SaturatedInt(u - 1.0f);
 }
 
 void KCar::Render(KViewport* target) {

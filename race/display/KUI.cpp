@@ -3,6 +3,7 @@
 #include "client/manager/CClientManager.h"
 #include "client/title/CTitleManager.h"
 #include "engine/graphics/KSprite.h"
+#include "engine/util/Saturate.h"
 #include "platform/Cp949.h"
 #include "platform/Trace.h"
 #include "race/car/KCar.h"
@@ -275,11 +276,11 @@ void KUI::DrawDashboard(IHudCanvas& c) {
     float speed = std::sqrt(s.vx * s.vx + s.vz * s.vz) * 0.06f;
     if (speed > static_cast<float>(speedGaugeMax)) speed = static_cast<float>(speedGaugeMax);
     if (speed < 0.0f || std::fabs(speed) < 0.00001f) speed = 0.0f;
-    int bar = speedGaugeMax ? static_cast<int>(speed * 20.0f / static_cast<float>(speedGaugeMax)) : 0;
+    int bar = speedGaugeMax ? SaturatedInt(speed * 20.0f / static_cast<float>(speedGaugeMax)) : 0;
     if (bar > 20) bar = 20;
     c.Sprite(uiSprites_, "panel_dashboard_bar", bar, 480, 362, IHudCanvas::Way::Plain);
     char digits[16];
-    std::snprintf(digits, sizeof digits, "%.3d", static_cast<int>(speed));
+    std::snprintf(digits, sizeof digits, "%.3d", SaturatedInt(speed));
     for (int i = 0; i < 3; ++i)
         c.Sprite(uiSprites_, "font_dashboard", digits[i] - '0', 548 + 15 * i, 420, IHudCanvas::Way::Plain);
 }
@@ -358,11 +359,11 @@ void KUI::DrawClock(IHudCanvas& c) {
 }
 
 int KUI::MinimapX(float x) {
-    return static_cast<int>(static_cast<float>(static_cast<int>(x * 0.06666667f + 1024.0f)) / 16.0f);
+    return SaturatedInt(static_cast<float>(SaturatedInt(x * 0.06666667f + 1024.0f)) / 16.0f);
 }
 
 int KUI::MinimapY(float z) {
-    return static_cast<int>(static_cast<float>(static_cast<int>(1024.0f - z * 0.06666667f)) / 16.0f);
+    return SaturatedInt(static_cast<float>(SaturatedInt(1024.0f - z * 0.06666667f)) / 16.0f);
 }
 
 void KUI::DrawMinimap(IHudCanvas& c) {

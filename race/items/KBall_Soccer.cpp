@@ -5,6 +5,7 @@
 #include "engine/graphics/KSprite.h"
 #include "engine/graphics/KViewport.h"
 #include "engine/resources/KResourceManager.h"
+#include "engine/util/Saturate.h"
 #include "race/car/CCarPhysics.h"
 #include "race/car/KCar_Soccer.h"
 #include "race/history/CHistoryBuffer.h"
@@ -209,7 +210,7 @@ void KBall_Soccer::AnimateRoll(float dt) {
     const float speed = std::sqrt(work_.vx * work_.vx + work_.vz * work_.vz) * 0.06f;
     if (speed == 0.0f) return;
     rollTime_ += dt;
-    const float period = static_cast<float>(static_cast<int>(160.0f - speed)) * 0.001f;
+    const float period = static_cast<float>(SaturatedInt(160.0f - speed)) * 0.001f;
     if (!(rollTime_ - period > 0.0f)) return;
     rollTime_ -= period;
     KSpriteAnimation* a = sprite_ ? sprite_->FindAnimation("0") : nullptr;

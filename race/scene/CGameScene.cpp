@@ -16,6 +16,7 @@
 #include "race/world/KGround.h"
 #include "race/protocol/GameProtocol.h"
 #include "engine/graphics/KMap.h"
+#include "engine/util/Saturate.h"
 #include "platform/Trace.h"
 #include "client/title/TitleText.h"
 
@@ -37,22 +38,22 @@ CGameScene::~CGameScene() {
 }
 
 int CGameScene::TopViewX(float x) {
-    return 10 - static_cast<int>(static_cast<float>(static_cast<int>(x * (1.0f / 15.0f) + 1024.0f)) * -0.21484375f);
+    return 10 - SaturatedInt(static_cast<float>(SaturatedInt(x * (1.0f / 15.0f) + 1024.0f)) * -0.21484375f);
 }
 
 int CGameScene::TopViewY(float z) {
-    return 20 - static_cast<int>(static_cast<float>(static_cast<int>(z * (1.0f / 15.0f) - 1024.0f)) * 0.21484375f);
+    return 20 - SaturatedInt(static_cast<float>(SaturatedInt(z * (1.0f / 15.0f) - 1024.0f)) * 0.21484375f);
 }
 
 KMap* CGameScene::Map() const { return ground_ ? ground_->Map() : nullptr; }
 
-void CGameScene::AddObject(KObject* object) {
-    if (!object) return;
+bool CGameScene::AddObject(KObject* object) {
+    if (!KObjectList::Add(object)) return false;
     const KRuntimeClass* c = object->GetRuntimeClass();
     if (c == &KGround::classRecord) ground_ = static_cast<KGround*>(object);
     if (c == &KUI::classRecord || c->IsDerivedFrom(&KUI::classRecord)) display_ = static_cast<KUI*>(object);
     if (c == &KCamera::classRecord) camera_ = static_cast<KCamera*>(object);
-    KObjectList::Add(object);
+    return true;
 }
 
 KObject* CGameScene::FindObject(u8 id) const {
@@ -95,6 +96,8 @@ void CGameScene::Reset() {
     teamResult = TeamResult{};
     for (RankEntry& r : rankTable) r = RankEntry{};
     rankedCount = countedResults = resultCount = 0;
+    limits_ = WorldLimits::ForTopSpeed(0.0f);
+    joinAnswered_ = false;
 }
 
 void CGameScene::RefreshKinds() const {
@@ -204,10 +207,8 @@ void CGameScene::RenderTopView(KViewport* viewport) {
         const KRuntimeClass* c = o->GetRuntimeClass();
         if (c == &KCar::classRecord && o->Id() != 7) {
             KCar* car = static_cast<KCar*>(o);
-            const int px = static_cast<int>(static_cast<float>(static_cast<int>(car->position[0] / 15.0f + 1024.0f)) *
-                                            0.21484375f);
-            const int pz = static_cast<int>(static_cast<float>(static_cast<int>(1024.0f - car->position[2] / 15.0f)) *
-                                            0.21484375f);
+            const int px = SaturatedInt(static_cast<float>(SaturatedInt(car->position[0] / 15.0f + 1024.0f)) * 0.21484375f);
+            const int pz = SaturatedInt(static_cast<float>(SaturatedInt(1024.0f - car->position[2] / 15.0f)) * 0.21484375f);
             if (ob) {
                 ob->DrawScaled(viewport, "top_player", m.room.teamMode ? car->Player().team : car->Id(), px + 10, pz + 20,
                                1.0f, 0, 0);

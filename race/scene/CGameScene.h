@@ -25,6 +25,7 @@
 #include "race/RaceContext.h"
 #include "race/history/IHistoryListener.h"
 #include "race/protocol/GameRecords.h"
+#include "race/scene/WorldLimits.h"
 
 class ByteReader;
 class KGround;
@@ -91,8 +92,10 @@ public:
     const char* TakeShotTag() override;
 
     // ---- the object list ----
-    void Add(KObject* object) override { AddObject(object); }
-    void AddObject(KObject* object);
+    bool Add(KObject* object) override { return AddObject(object); }
+    // False, with the object deleted, for a null object or one whose id
+    // another object of the list already has (see KObjectList::Add).
+    bool AddObject(KObject* object);
     KObject* FindObject(u8 id) const;
     KCar* FindCar(u8 id) const;  // a car object of id 0..7, or null
     KGround* Ground() const { return ground_; }
@@ -111,6 +114,10 @@ public:
 
     // ---- the game-server connection (SceneProtocol.cpp) ----
     bool OnPacket(u8 type, const u8* payload, u32 length) override;
+    // The world the relayed records must lie in (WorldLimits.h): the race
+    // set-up gives it the fastest top speed of the race's cars; a reset
+    // forgets it.
+    void SetWorldLimits(const WorldLimits& limits) { limits_ = limits; }
     // The race step's time stamp and the senders the race uses.
     void SendGameReady();
     void SendInputChange(u32 frame, u8 bits);
@@ -239,6 +246,11 @@ private:
     mutable std::size_t kindsSize_ = static_cast<std::size_t>(-1);
 
     RaceContext ctx_;
+    WorldLimits limits_ = WorldLimits::ForTopSpeed(0.0f);
+    // The game link's GameJoinResult was acted on: a second one of the same
+    // link (the link is new for every race, and the scene is reset in the
+    // lobby before it) changes nothing.
+    bool joinAnswered_ = false;
     KGround* ground_ = nullptr;
     KUI* display_ = nullptr;
     KCamera* camera_ = nullptr;

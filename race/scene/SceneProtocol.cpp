@@ -1,7 +1,8 @@
 // The game-server protocol: every message the client understands, and the
 // senders of the race. A handler reads its whole payload with the bounded
-// reader, drops the message when it was short (the reader overran) or names
-// an id of the wrong kind, and only then acts.
+// reader, drops the message when it was short (the reader overran), names
+// an id of the wrong kind or carries floats outside the world (WorldLimits),
+// and only then acts.
 #include "race/scene/CGameScene.h"
 
 #include "client/manager/CClientManager.h"
@@ -55,15 +56,19 @@ bool CGameScene::OnPacket(u8 type, const u8* payload, u32 length) {
 void CGameScene::OnGameJoinResult(ByteReader r) {
     u8 result = 0;
     r = GetU8(r, &result);
-    if (r.Overrun()) return;
+    // Only the link's first answer counts: a repeat would build the world
+    // again under the running race and send GameReady again.
+    if (r.Overrun() || joinAnswered_) return;
     CClientManager& m = ctx_.manager;
     if (result != 0) {
+        joinAnswered_ = true;
         if (CNetworkDevice* n = ctx_.Network()) n->CloseGame();
         m.loadingClock = 0.0f;
         m.waiting = 1;
         return;
     }
-    m.SetState(ClientState::Game);
+    m.SetState(ClientState::Game);  // resets the scene, and with it the flag
+    joinAnswered_ = true;
     m.loadingClock = 0.0f;
     m.waiting = 1;
     if (!CRaceSetup(*this).Run()) {
@@ -98,7 +103,7 @@ void CGameScene::OnTimeEcho(ByteReader r) {
 void CGameScene::OnCarStateUpdate(ByteReader r) {
     CarStateEvent e;
     r = ReadCarStateEvent(r, &e);
-    if (r.Overrun() || e.car >= 8) return;
+    if (r.Overrun() || e.car >= 8 || !limits_.Admits(e)) return;
     if (ctx_.history) ctx_.history->PushState(e);
     CClientManager& m = ctx_.manager;
     if (m.ownCar && m.ownCar->id == e.car) m.currentLatency = static_cast<u32>(HalfTrip(plat::NowMs(), e.time));
@@ -132,14 +137,14 @@ void CGameScene::OnInputRelay(ByteReader r) {
 void CGameScene::OnBallStateRelay(ByteReader r) {
     BallStateEvent e;
     r = ReadBallStateEvent(r, &e);
-    if (r.Overrun() || (e.holder >= 8 && e.holder != 255)) return;
+    if (r.Overrun() || (e.holder >= 8 && e.holder != 255) || !limits_.Admits(e)) return;
     if (ctx_.history) ctx_.history->PushBall(e);
 }
 
 void CGameScene::OnItemEventRelay(ByteReader r) {
     ItemEvent e;
     r = ReadItemEvent(r, &e);
-    if (r.Overrun() || e.item < raceid::kFirstItem || e.item > raceid::kLastItem) return;
+    if (r.Overrun() || e.item < raceid::kFirstItem || e.item > raceid::kLastItem || !limits_.Admits(e)) return;
     if (e.state == 14) {
         const u8 owner = static_cast<u8>((e.item - 8) / 4);
         if (KCar* car = FindCar(owner)) car->Slots().ClearItem(e.item - 8 - 4 * owner, ctx_.manager.room.gameMode == GameMode::Race);

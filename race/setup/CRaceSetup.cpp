@@ -9,6 +9,7 @@
 #include "platform/Cp949.h"
 #include "platform/Files.h"
 #include "race/camera/KCamera.h"
+#include "race/car/CCarPhysics.h"
 #include "race/car/KCar.h"
 #include "race/car/KCar_Battle.h"
 #include "race/car/KCar_Soccer.h"
@@ -26,6 +27,7 @@
 #include "race/scene/CGameScene.h"
 #include "race/world/KGround.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -124,7 +126,8 @@ bool CRaceSetup::Run() {
     if (!ground) return false;
     ground->SetScene(&scene_);
     ground->Create(FormatTemp("*name backdrop *id %d *map %s.vik", raceid::kGround, map->file));
-    scene_.AddObject(ground);
+    // A refused object is deleted: one whose id is taken has no place here.
+    if (!scene_.AddObject(ground)) return false;
     KMap* track = ground->Map();
     if (!track) return false;
 
@@ -144,11 +147,17 @@ bool CRaceSetup::Run() {
     if (camera) {
         camera->SetScene(&scene_);
         camera->Create(FormatTemp("*name camera *id %d", raceid::kCamera));
-        scene_.AddObject(camera);
+        if (!scene_.AddObject(camera)) camera = nullptr;
+    }
+    if (camera) {
         KCar* own = scene_.Ctx().input ? scene_.Ctx().input->OwnCar() : nullptr;
         camera->SetTarget(own);
     }
     scene_.Commit();
+    float fastest = 0.0f;
+    for (u8 id = 0; id < raceid::kCars; ++id)
+        if (const KCar* car = scene_.FindCar(id)) fastest = std::max(fastest, CCarPhysics::TopSpeed(&car->CarRecord()));
+    scene_.SetWorldLimits(WorldLimits::ForTopSpeed(fastest));
     scene_.ComputeRanks();
     if (m.observer) {
         const u8 id = scene_.GetCarIdAtRank(1);
@@ -175,7 +184,7 @@ void CRaceSetup::AddCar(int slot, const float pos[3], float heading, u32 startIn
     car->Create(FormatTemp("*name %s *id %d *pos %f %f %f *rot %f %f %f", rec->nickname, slot,
                            static_cast<double>(pos[0]), static_cast<double>(pos[1]), static_cast<double>(pos[2]), 0.0,
                            static_cast<double>(heading), 0.0));
-    scene_.AddObject(car);
+    if (!scene_.AddObject(car)) return;
     CClientManager& m = scene_.Manager();
     if (slot < 8) m.carPresent[slot] = 1;
     if (slot < 8) scene_.startIndex[slot] = startIndex;

@@ -85,6 +85,7 @@ void CStartupFrame::SetPage(Page page) {
 void CStartupFrame::ShowMessageBox(const char* text, MessageBoxKind kind) {
     boxShown_ = true;
     const std::string body = text ? text : "";
+    shownBoxes_.push_back(body);
     plat::trace::Box("cmb" + std::to_string(ToInt(kind)), "", body);
     // The box is modeless: the answer comes from the main loop, after the
     // handler that showed it.

@@ -12,6 +12,8 @@
 #include "platform/Input.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class CStartupFrame final : public IMainFrame, public plat::InputHandler {
 public:
@@ -34,6 +36,7 @@ public:
     void ShowMessageBox(const char* text, MessageBoxKind kind) override;
     bool RunModalBox(const char* text) override;
     void Close() override;
+    bool Closing() const override { return closed_; }
 
     bool UITimerRunning() const;
     u32 AnimationFrame() const { return animationFrame_; }
@@ -42,6 +45,9 @@ public:
     void OnKeyUp(const plat::KeyEvent& key) override;
     void OnCloseRequested() override { Close(); }
     bool LoginTimeoutRunning() const { return loginTimeout_ != 0; }
+    // The texts the frame's box showed, in order (a headless run shows none
+    // of them on the platform's boxes).
+    const std::vector<std::string>& ShownBoxes() const { return shownBoxes_; }
 
 private:
     void OnUITick();
@@ -56,4 +62,5 @@ private:
     std::uint64_t loginGeneration_ = 0;  // main thread only
     bool closed_ = false;
     std::uint32_t lastCapture_ = 0;
+    std::vector<std::string> shownBoxes_;
 };

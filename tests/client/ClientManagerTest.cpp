@@ -150,18 +150,28 @@ TEST_F(ManagerFixture, KeepAliveGoes120SecondsAfterTheLastCountedRequest) {
     EXPECT_GT(m.keepAliveClock, 0.0f);
 }
 
-TEST_F(ManagerFixture, TheLostLobbyBoxShowsOnceAndNeverOnTheLoginPage) {
-    net->pollResult = -1;
+// On the login page too: after the login answer the road goes on there, and
+// a lobby that closes on the way must end the client with its box.
+TEST_F(ManagerFixture, TheLostLobbyBoxShowsOnceOnEveryPage) {
+    for (u32 page : {0u, 3u}) {
+        frame.boxes.clear();
+        frame.boxShown = false;
+        frame.page = page;
+        net->pollResult = -1;
+        for (int i = 0; i < 3; ++i) {
+            clock.Skip(40);
+            m.Tick();
+        }
+        ASSERT_EQ(frame.boxes.size(), 1u) << page;
+        EXPECT_EQ(frame.boxes[0].second, MessageBoxKind::Closes);
+    }
+    // A close of the client's own is no loss to report.
+    frame.boxes.clear();
+    frame.boxShown = false;
+    frame.closing = true;
     clock.Skip(40);
     m.Tick();
-    EXPECT_TRUE(frame.boxes.empty());  // page 0 reports connection failures itself
-    frame.page = 3;
-    for (int i = 0; i < 3; ++i) {
-        clock.Skip(40);
-        m.Tick();
-    }
-    ASSERT_EQ(frame.boxes.size(), 1u);
-    EXPECT_EQ(frame.boxes[0].second, MessageBoxKind::Closes);
+    EXPECT_TRUE(frame.boxes.empty());
 }
 
 TEST_F(ManagerFixture, InGameALostLobbyPostsALineAndClosesAfterFiveSeconds) {

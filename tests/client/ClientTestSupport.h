@@ -85,8 +85,10 @@ public:
         return true;
     }
     void Close() override { ++closes; }
+    bool Closing() const override { return closing; }
 
     u32 page = 0;  // the page number
+    bool closing = false;
     bool uiTimer = false;
     bool boxShown = false;
     int closes = 0;

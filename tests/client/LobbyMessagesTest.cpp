@@ -114,6 +114,7 @@ TEST_F(LobbyTest, RefusalCodesShowTheirTexts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         frame.page = c.page;
+        frame.closing = false;  // each case a client of its own
         TakeLog();
         Deliver(c.type, c.payload);
         EXPECT_EQ(TakeLog(), c.log);

@@ -51,7 +51,8 @@ TEST(LobbyViews, AChannelListReachesTheChannelViewThatRegisteredItself) {
                         ChannelList({{1, "Alpha", 3, 300, 0, 5}, {20, "Beyond", 1, 1, 0, 21}, {3, "Beta", 7, 100, 6, 21}})));
     EXPECT_EQ(channel.calls, (std::vector<std::string>{"clear", "add 1 Alpha", "add 3 Beta"}));
     EXPECT_EQ(title->channelCount, 2);
-    EXPECT_EQ(log, (Log{"page 2"}));  // from the login page to the channel list
+    // From the login page to the channel list: the login road's time-out ends.
+    EXPECT_EQ(log, (Log{"stop-timeout", "page 2"}));
 }
 
 TEST(LobbyViews, AScreenThatRegistersReplacesOnlyItsOwnStandIn) {

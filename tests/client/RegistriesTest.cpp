@@ -1,5 +1,9 @@
 #include "client/registries/CEmoticonCache.h"
 #include "client/registries/CExpelledRoomList.h"
+#include "engine/graphics/KSprite.h"
+#include "engine/resources/KResourceManager.h"
+#include "platform/Files.h"
+#include "platform/MessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +15,12 @@ namespace {
 // Images are stand-in addresses; the loader counts loads and frees.
 struct FakeImages {
     char storage[16];
-    std::map<std::string, int> loads;
+    std::map<std::string, int> loads, calls;
     int frees = 0;
     bool fail = false;
     EmoticonLoader Loader() {
         return {[this](const char* name) -> KSprite* {
+                    ++calls[name];
                     if (fail) return nullptr;
                     int n = loads[name]++;
                     return reinterpret_cast<KSprite*>(&storage[n % 16]);
@@ -59,16 +64,45 @@ TEST(EmoticonCache, PurgeKeepsOnlyKeptPicturesWithOneUser) {
     EXPECT_EQ(images.frees, 2);
 }
 
-TEST(EmoticonCache, AFailedLoadMakesNoEntrySoTheNextTryLoadsAgain) {
+// A failed load shows the loader's box: the file is tried once a session,
+// not at every acquisition (a room of players wearing a missing emoticon,
+// or a lobby naming it again and again, gave one box each time).
+TEST(EmoticonCache, AFailedLoadIsTriedOncePerFile) {
     FakeImages images;
     images.fail = true;
     CEmoticonCache cache(images.Loader());
-    EXPECT_EQ(cache.Acquire("c", 3, 0), nullptr);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(cache.Acquire("c", 3, 0), nullptr);
+    EXPECT_EQ(images.calls["c"], 1);
     EXPECT_EQ(cache.Count(), 0u);
+    EXPECT_EQ(cache.FailedCount(), 1u);
     images.fail = false;
-    EXPECT_NE(cache.Acquire("c", 3, 0), nullptr);
+    EXPECT_EQ(cache.Acquire("c", 3, 0), nullptr);  // still remembered, after Purge too
+    cache.Purge();
+    EXPECT_EQ(cache.Acquire("c", 3, 0), nullptr);
+    EXPECT_EQ(images.calls["c"], 1);
+    EXPECT_NE(cache.Acquire("d", 4, 0), nullptr);  // other files load
     cache.Clear();
     EXPECT_EQ(images.frees, 1);
+}
+
+TEST(EmoticonCache, AMissingPictureShowsOneBoxPerFile) {
+    const std::string dir = ::testing::TempDir() + "/emotcache";
+    ASSERT_TRUE(plat::MakeDirectories(dir + "/local/austr/sprite/emot"));
+    KResourceManager res;
+    res.SetBaseDir(dir.c_str());
+    CEmoticonCache cache({[&res](const char* name) { return res.LoadEmoticonSprite(name, 0); },
+                          [](KSprite* image) { delete image; }});
+    plat::ClearRecordedBoxes();
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(cache.Acquire("emot0009.nri", 9, 0), nullptr);
+        EXPECT_EQ(cache.Acquire("emot0010.nri", 10, 1), nullptr);
+    }
+    const auto boxes = plat::RecordedBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].text.find("Does not exist nri file("), std::string::npos);
+    EXPECT_NE(boxes[0].text.find("emot0009.nri"), std::string::npos);
+    EXPECT_NE(boxes[1].text.find("emot0010.nri"), std::string::npos);
+    plat::ClearRecordedBoxes();
 }
 
 TEST(ExpelledRooms, ARecreatedRoomWithANewSerialCanBeJoined) {

@@ -22,6 +22,7 @@
 #include "platform/Net.h"
 #include "tests/client/CStartupFrame.h"
 #include "tests/fixtures/DataTree.h"
+#include "tests/fixtures/LobbyMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,12 @@ struct RoadFixture : ::testing::Test {
         std::string error;
         ASSERT_TRUE(LoadWireSettings(error, PD_SOURCE_DIR "/config")) << error;
         plat::MainLoop().BindToCurrentThread();
+        NewClient();
+    }
+    // A client of its own on the tree, as a new start of the program.
+    void NewClient() {
+        manager.reset();
+        frame.reset();
         plat::MainLoop().Reset();
         plat::MainLoop().ResetQuit();
         plat::ClearRecordedBoxes();
@@ -127,6 +134,131 @@ TEST_F(RoadFixture, AnUnreachableLobbyShowsTheClosingBox) {
     plat::MainLoop().DispatchPending();  // headless: the box is answered OK, which closes the client
     EXPECT_TRUE(plat::MainLoop().QuitRequested());
     EXPECT_FALSE(frame->LoginTimeoutRunning());
+}
+
+// The lobby's end of the login road: it reads the client's requests and
+// writes frames as a lobby server does (key index 1).
+struct LobbyPeer {
+    plat::net::TcpSocket s;
+    bool Read(u8* to, std::size_t n) {
+        std::size_t got = 0;
+        while (got < n && s.WaitReadable(2000)) {
+            const long k = s.Recv(to + got, n - got);
+            if (k <= 0) return false;
+            got += static_cast<std::size_t>(k);
+        }
+        return got == n;
+    }
+    // The next request's type, -1 when none came.
+    int NextType() {
+        u8 head[4];
+        if (!Read(head, 4)) return -1;
+        std::vector<u8> rest((head[0] | (head[1] << 8)) - 4u);
+        if (!Read(rest.data(), rest.size())) return -1;
+        return head[3] ^ PacketKeyTable::Key(head[2]);
+    }
+    void Send(u8 type, const std::string& payload) {
+        std::string f(4, '\0');
+        const std::size_t n = payload.size() + 4;
+        f[0] = static_cast<char>(n & 0xFF);
+        f[1] = static_cast<char>(n >> 8);
+        f[2] = 1;
+        f[3] = static_cast<char>(type ^ PacketKeyTable::Key(1));
+        for (char c : payload) f += static_cast<char>(c ^ PacketKeyTable::Key(1));
+        ASSERT_TRUE(s.SendAll(f.data(), f.size()));
+    }
+};
+
+// The login road cut at each of its answers: the lobby closes the connection,
+// breaks its frames, falls silent or sends the answer short (dropped). Each
+// ends with a box and the client's end within the 30-second time-out, never
+// with a client left on the login page; the whole road stops the time-out.
+TEST_F(RoadFixture, TheLoginRoadCutAtAnyAnswerEndsWithABox) {
+    struct Answer {
+        u8 type;
+        std::string payload;
+        int next;  // the request it brings, -1 for the last
+    };
+    const Answer road[] = {
+        {2, fixtures::LoginOk("id", "nick", 0, 5000, 1), 52},
+        {52, fixtures::CarList({{1, 0}}), 53},
+        {53, fixtures::PartsList({}), 65},
+        {65, fixtures::EmoticonList({{1, 255}}), 21},
+        {21, std::string(1, '\1'), 10},
+        {10, fixtures::ChannelList({{0, "first", 10, 100, 0, 99}}), -1},
+    };
+    enum class Cut { Closed, BrokenFrame, Silent, Short, None };
+    struct Case {
+        int at;  // the answer that does not come as it should
+        Cut cut;
+    };
+    std::vector<Case> cases;
+    for (int at = 0; at < 6; ++at)
+        for (Cut cut : {Cut::Closed, Cut::BrokenFrame, Cut::Silent, Cut::Short}) cases.push_back({at, cut});
+    cases.push_back({6, Cut::None});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE("cut at answer " + std::to_string(c.at) + " kind " + std::to_string(static_cast<int>(c.cut)));
+        NewClient();
+        CClientManager* m = manager.get();
+        ASSERT_TRUE(m->CreateDevices());
+        plat::net::TcpListener lobby;
+        ASSERT_TRUE(lobby.Listen());
+        m->title->SetLaunchValues("127.0.0.1", lobby.Port(), "TK");
+        ASSERT_TRUE(m->title->ConnectAndLogin());
+        LobbyPeer peer{lobby.Accept()};
+        ASSERT_EQ(peer.NextType(), 2);
+        // One step of the client: its poll takes what the lobby sent.
+        auto step = [&] {
+            clock.Advance(40);
+            m->Tick();
+            plat::MainLoop().DispatchPending();
+        };
+        for (int i = 0; i < c.at; ++i) {
+            peer.Send(road[i].type, road[i].payload);
+            if (road[i].next < 0) continue;
+            // The request the answer brings: the client's steps until it comes.
+            int steps = 0;
+            while (!peer.s.WaitReadable(5) && steps++ < 25) step();
+            ASSERT_EQ(peer.NextType(), road[i].next) << "after answer " << i;
+        }
+        switch (c.cut) {
+        case Cut::Closed: peer.s.Close(); break;
+        case Cut::BrokenFrame: ASSERT_TRUE(peer.s.SendAll("\x03\x00\x01\x02", 4)); break;  // shorter than its header
+        case Cut::Short: {
+            const std::string& p = road[c.at].payload;
+            peer.Send(road[c.at].type, p.substr(0, p.size() - 1));
+            break;
+        }
+        case Cut::Silent:
+        case Cut::None: break;
+        }
+        const std::string lost = m->strings->GetString("PANEL_DISCONNECT_LOBBY_SERVER");
+        const std::string late = m->strings->GetString("PANEL_LOGIN_TIMEOUT_LOBBY_SERVER");
+        if (c.cut == Cut::None) {
+            for (int i = 0; i < 25 && frame->CurrentPage() == Page::Login; ++i) step();
+            EXPECT_EQ(frame->CurrentPage(), Page::ChannelList);
+            EXPECT_FALSE(frame->LoginTimeoutRunning());
+            for (int i = 0; i < 800; ++i) step();  // past 30 s: nothing
+            EXPECT_FALSE(plat::MainLoop().QuitRequested());
+            EXPECT_TRUE(BoxTexts().empty());
+            EXPECT_TRUE(frame->ShownBoxes().empty());
+            continue;
+        }
+        const bool broken = c.cut == Cut::Closed || c.cut == Cut::BrokenFrame;
+        // A lost connection: its box at once. A silent lobby: the time-out's
+        // box, 30 s after the last answer (the login's own 30 s before it).
+        const int before = broken ? 2 : 29000 / 40;
+        for (int i = 0; i < before && !plat::MainLoop().QuitRequested(); ++i) step();
+        EXPECT_EQ(plat::MainLoop().QuitRequested(), broken);
+        for (int i = 0; i < 1100 / 40 && !plat::MainLoop().QuitRequested(); ++i) step();
+        EXPECT_TRUE(plat::MainLoop().QuitRequested());
+        EXPECT_EQ(frame->CurrentPage(), Page::Login);
+        // The lost connection's box is the frame's; the time-out's a plain one.
+        EXPECT_EQ(frame->ShownBoxes(), broken ? std::vector<std::string>{lost} : std::vector<std::string>{});
+        EXPECT_EQ(BoxTexts(), broken ? std::vector<std::string>{} : std::vector<std::string>{late});
+        EXPECT_FALSE(m->engine->GetLobbyConnection()->IsOpen());
+    }
 }
 
 TEST_F(RoadFixture, PrintScreenWritesNumberedCapturesAtMostEveryFourSeconds) {

@@ -47,10 +47,15 @@ public:
         log_.push_back(std::string("modal ") + text);
         return true;
     }
-    void Close() override { log_.push_back("close"); }
+    void Close() override {
+        log_.push_back("close");
+        closing = true;
+    }
+    bool Closing() const override { return closing; }
 
     u32 page = 0;  // the page number
     bool boxShown = false;
+    bool closing = false;  // Close was called
 
 private:
     Log& log_;

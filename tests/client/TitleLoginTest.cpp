@@ -29,7 +29,8 @@ TEST_F(TitleTest, UnknownAndUnhandledTypesAreConsumed) {
 
 TEST_F(TitleTest, LoginAcceptedFillsTheOwnRecord) {
     EXPECT_TRUE(Deliver(2, LoginOk("acc0unt", "Racer", 105, 1234, 2)));
-    EXPECT_EQ(TakeLog(), (Log{"stop-timeout", "send 52 length 0"}));
+    // The road goes on to the channel list with 30 s of its own.
+    EXPECT_EQ(TakeLog(), (Log{"start-timeout", "send 52 length 0"}));
     const PlayerInfo& own = *title->ownInfo;
     EXPECT_STREQ(title->LoginId(), "acc0unt");
     EXPECT_STREQ(own.nickname, "Racer");
@@ -41,6 +42,14 @@ TEST_F(TitleTest, LoginAcceptedFillsTheOwnRecord) {
     EXPECT_EQ(own.items[2], 3);
     EXPECT_EQ(own.money, 1234u);
     EXPECT_EQ(own.currentCarId, 2u);
+}
+
+// A login answer that comes when the road is over (a lobby repeating it)
+// must not end the client 30 s later.
+TEST_F(TitleTest, AnAcceptedLoginOffTheLoginPageStartsNoTimeOut) {
+    frame.page = 3;
+    Deliver(2, LoginOk("acc0unt", "Racer", 105, 1234, 2));
+    EXPECT_EQ(TakeLog(), (Log{"stop-timeout", "send 52 length 0"}));
 }
 
 TEST_F(TitleTest, LoginTextsLongerThanTheirFieldsAreCut) {
@@ -68,6 +77,7 @@ TEST_F(TitleTest, LoginRefusalsShowTheirBoxAndClose) {
         {99, "", ""},
     };
     for (const auto& c : cases) {
+        frame.closing = false;  // each case a client of its own
         std::string payload(1, static_cast<char>(c.result));
         EXPECT_TRUE(Deliver(2, payload + c.tail));
         EXPECT_EQ(TakeLog(), (Log{"stop-timeout", "box Plinkerdrome " + c.text, "close"})) << c.result;
@@ -76,6 +86,18 @@ TEST_F(TitleTest, LoginRefusalsShowTheirBoxAndClose) {
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().kind, plat::BoxKind::Ok);
     EXPECT_TRUE(boxes.back().owned);
+}
+
+// After a fatal box the client is closing: the rest of the batch the lobby
+// sent is not acted on (each message could show another box first).
+TEST_F(TitleTest, AClosingClientActsOnNoFurtherMessage) {
+    Deliver(2, std::string(1, '\x05'));
+    EXPECT_EQ(TakeLog(), (Log{"stop-timeout", "box Plinkerdrome wrong password", "close"}));
+    Deliver(52, CarList({{99, 0}}));  // an unknown car: another fatal box
+    Deliver(10, ChannelList({{0, "One", 1, 2, 0, 21}}));
+    Deliver(26, std::string("\x00\x04note", 6));
+    EXPECT_TRUE(TakeLog().empty());
+    EXPECT_EQ(title->channelCount, 0);
 }
 
 TEST_F(TitleTest, RepeatedLoginYesRetriesWithForceAndANewTimeout) {
@@ -122,7 +144,7 @@ TEST_F(TitleTest, EmptyCarListGoesToTheFirstCarPageOnlyFromLogin) {
     EXPECT_TRUE(TakeLog().empty());
     frame.page = 0;
     Deliver(52, CarList({}));
-    EXPECT_EQ(TakeLog(), Log{"page 1"});
+    EXPECT_EQ(TakeLog(), (Log{"stop-timeout", "page 1"}));  // the road waits for the player now
 }
 
 TEST_F(TitleTest, UnknownCarEndsTheClient) {
@@ -303,7 +325,8 @@ TEST_F(TitleTest, ChannelListFillsTheTableAndShowsThePage) {
     title->channels[9].users = 99;  // a channel the list no longer names stays
     title->channelCount = 4;
     Deliver(10, ChannelList({{0, "Rookies", 3, 300, 0, 5}, {20, "Beyond", 1, 1, 0, 21}, {2, "Pros", 7, 100, 6, 21}}));
-    EXPECT_EQ(TakeLog(), (Log{"channels.clear", "channels.add 0 Rookies", "channels.add 2 Pros", "page 2"}));
+    EXPECT_EQ(TakeLog(),
+              (Log{"channels.clear", "channels.add 0 Rookies", "channels.add 2 Pros", "stop-timeout", "page 2"}));
     EXPECT_EQ(title->channelCount, 2);
     EXPECT_STREQ(title->channels[2].name, "Pros");
     EXPECT_EQ(title->channels[2].users, 7);
@@ -372,10 +395,10 @@ TEST_F(TitleTest, OversizedLoginMessagesActAsTheirFields) {
     Deliver(65, EmoticonList({{1, 255}}) + tail);
     Deliver(21, std::string(1, '\x01') + tail);
     Deliver(10, ChannelList({{0, "One", 1, 2, 0, 21}}) + tail);
-    EXPECT_EQ(TakeLog(), (Log{"stop-timeout", "send 52 length 0", "PartsListRequest 0", "EmoticonListRequest 0",
+    EXPECT_EQ(TakeLog(), (Log{"start-timeout", "send 52 length 0", "PartsListRequest 0", "EmoticonListRequest 0",
                               "preview.channel", "preview.lobby", "preview.itemshop", "preview.gameroom",
                               "send 21 length 0", "ChannelListRequest 0 1", "channels.clear", "channels.add 0 One",
-                              "page 2"}));
+                              "stop-timeout", "page 2"}));
     EXPECT_EQ(title->ownedCarCount, 1);
     EXPECT_EQ(title->ownedPartCount, 1);
     EXPECT_EQ(title->ownedEmoticonCount, 1);

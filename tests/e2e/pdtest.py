@@ -82,6 +82,32 @@ def stop(proc, seconds=10):
             proc.wait()
 
 
+# What AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer write
+# when they report.
+SANITIZER_MARKS = ("runtime error:", "ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                   "ERROR: UndefinedBehaviorSanitizer", "SUMMARY: UndefinedBehaviorSanitizer")
+
+
+def sanitizer_reports(path):
+    """The lines of a program's standard error that are sanitizer reports."""
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return [line.rstrip("\n") for line in f if any(m in line for m in SANITIZER_MARKS)]
+
+
+def rss_kb(pid):
+    """A process's resident memory (VmRSS) in kB, 0 when it is gone."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
 def read_trace(path):
     """The trace as a list of field lists."""
     if not os.path.exists(path):

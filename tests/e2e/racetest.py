@@ -69,12 +69,20 @@ class RaceCase(logintest.LoginCase):
             self.copies.append(game)
             command = ["unshare", "-rpf", "--mount-proc", "--kill-child", os.path.join(game, "pdrome.exe")]
         arg = b"%s,127.0.0.1,%d" % (TICKET, server.port)
-        proc = subprocess.Popen(command + [arg.decode()], cwd=game, env=env, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
+        # Standard error is kept: a sanitizer tree reports there.
+        self.stderr_paths = getattr(self, "stderr_paths", {})
+        self.stderr_paths[name] = os.path.join(self.tmp, "stderr-%s.txt" % name)
+        with open(self.stderr_paths[name], "wb") as err:
+            proc = subprocess.Popen(command + [arg.decode()], cwd=game, env=env, stdout=subprocess.DEVNULL,
+                                    stderr=err)
         self.procs.append(proc)
         self.lobby_logs = getattr(self, "lobby_logs", {})
         self.lobby_logs[name] = log
         return trace, proc
+
+    def sanitizer_reports(self, name):
+        """The sanitizer reports in a client's standard error (none outside a sanitizer tree)."""
+        return pdtest.sanitizer_reports(self.stderr_paths[name])
 
     def focus_window(self, env, proc):
         """Waits for the client's window on the display of env and gives it

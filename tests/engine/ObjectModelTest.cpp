@@ -131,7 +131,7 @@ TEST(KObjectList, ChangesTakeEffectAtTheCommit) {
         EXPECT_EQ(Tags(list), (std::vector<std::string>{"c"}));
 
         list.Add(new TestThing("pending"));
-        list.Add(c);  // twice in the list, deleted once
+        EXPECT_FALSE(list.Add(c));  // already live: refused, and kept
         list.Clear();
         EXPECT_TRUE(list.Live().empty());
         EXPECT_EQ(g_deleted, (std::vector<std::string>{"a", "b", "c", "pending"}));
@@ -139,6 +139,39 @@ TEST(KObjectList, ChangesTakeEffectAtTheCommit) {
         list.Add(new TestThing("last"));
     }
     EXPECT_EQ(g_deleted.back(), "last");  // the destructor clears
+    g_deleted.clear();
+}
+
+// Ids name objects: a second object with a taken id is refused and deleted
+// (the list owns what it is given); id 255 (none) never collides; an id
+// becomes free when its object is queued for removal.
+TEST(KObjectList, AnObjectWhoseIdIsTakenIsRefused) {
+    g_deleted.clear();
+    {
+        KObjectList list;
+        auto make = [](const char* tag, const char* params) {
+            auto* o = new TestThing(tag);
+            o->Create(params);
+            return o;
+        };
+        KObject* first = make("first", "*id 3");
+        EXPECT_TRUE(list.Add(first));
+        EXPECT_FALSE(list.Add(make("waiting twin", "*id 3")));  // the first still waits
+        EXPECT_EQ(g_deleted, (std::vector<std::string>{"waiting twin"}));
+        EXPECT_TRUE(list.Add(make("none a", "")));
+        EXPECT_TRUE(list.Add(make("none b", "")));
+        list.Commit();
+        EXPECT_FALSE(list.Add(make("live twin", "*id 3")));
+        EXPECT_FALSE(list.Add(first));  // the same object again: refused, not deleted
+        EXPECT_FALSE(list.Add(nullptr));
+        list.Commit();
+        EXPECT_EQ(Tags(list), (std::vector<std::string>{"first", "none a", "none b"}));
+        ASSERT_TRUE(list.Remove(first));
+        EXPECT_TRUE(list.Add(make("successor", "*id 3")));
+        list.Commit();
+        EXPECT_EQ(Tags(list), (std::vector<std::string>{"none a", "none b", "successor"}));
+    }
+    EXPECT_EQ(g_deleted, (std::vector<std::string>{"waiting twin", "live twin", "first", "none a", "none b", "successor"}));
     g_deleted.clear();
 }
 

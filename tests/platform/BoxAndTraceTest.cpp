@@ -75,6 +75,21 @@ TEST(MessageBox, AFailureBoxAlsoGoesToStandardErrorAndAPlainOneDoesNot) {
     EXPECT_EQ(boxes[1].text, plat::KR("서버 설정이 없습니다."));
 }
 
+// A program showing boxes for hours keeps only the newest records.
+TEST(MessageBox, TheRecordKeepsTheNewestBoxes) {
+    setenv("PDROME_HEADLESS", "1", 1);
+    plat::env::Reload();
+    plat::ClearRecordedBoxes();
+    const std::size_t shown = plat::kRecordedBoxes * 3 + 7;
+    for (std::size_t i = 0; i < shown; ++i) plat::ShowMessageBox(plat::BoxKind::Ok, "c", std::to_string(i));
+    const auto boxes = plat::RecordedBoxes();
+    ASSERT_EQ(boxes.size(), plat::kRecordedBoxes);
+    EXPECT_EQ(boxes.front().text, std::to_string(shown - plat::kRecordedBoxes));
+    EXPECT_EQ(boxes.back().text, std::to_string(shown - 1));
+    plat::ClearRecordedBoxes();
+    EXPECT_TRUE(plat::RecordedBoxes().empty());
+}
+
 // The picture of a box: what the SDL box shows and the shots save.
 TEST(SystemBoxPicture, EachKindHasItsButtonsAndAnswers) {
     using plat::BoxAnswer;

@@ -92,6 +92,25 @@ TEST(Cp949, RoundTripsThroughUtf8) {
     EXPECT_EQ(plat::Utf8ToCp949("a\xF0\x9F\x98\x80" "b"), "a?b");
 }
 
+// glibc's converter takes some invalid pairs whole before it reports them
+// (A2 E8): the text on either side survives, and nothing reads past the end
+// (a lobby's whisper name of these bytes crashed the client).
+TEST(Cp949, EveryPairOfBytesConvertsWithinTheText) {
+    EXPECT_EQ(plat::Cp949ToUtf8("\xA2\xE8"), "?");
+    EXPECT_EQ(plat::Cp949ToUtf8("x\xA2\xE8yz"), "x?yz");
+    EXPECT_EQ(plat::Cp949ToUtf8("\xC7\xD1\xA2\xE8\xB1\xDB"), "한?글");
+    int bad = 0;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0; trail <= 0xFF; ++trail) {
+            const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+            const std::string u = plat::Cp949ToUtf8("a" + pair + "b");
+            ASSERT_TRUE(u.size() >= 3 && u.front() == 'a' && u.back() == 'b') << lead << " " << trail;
+            bad += u.find('?') != std::string::npos;
+        }
+    }
+    EXPECT_GT(bad, 0);
+}
+
 TEST(Cp949, AsciiCaseFoldingSkipsTrailBytes) {
     EXPECT_EQ(plat::Cp949AsciiLower("AbC\xB0\x41Z"), "abc\xB0\x41z");
     EXPECT_TRUE(plat::Cp949CaseEqual("PDrome.EXE", "pdrome.exe"));

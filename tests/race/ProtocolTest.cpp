@@ -1,6 +1,8 @@
 // The game-server protocol as the client lives it: join, clock, time, relays,
 // standings, and what a hostile server cannot do.
+#include "engine/util/FormatTemp.h"
 #include "platform/Clock.h"
+#include "race/camera/KCamera.h"
 #include "tests/race/RaceFixture.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +31,54 @@ TEST(Protocol, JoinBuildsTheWorldAndSendsReadyThenTheClockStartsIt) {
     EXPECT_EQ(live.back()->Id(), raceid::kCamera);
     c.Deliver(GameMessage::RaceClockStart, {});
     EXPECT_EQ(c.m.waiting, 0);
+}
+
+// Only the first GameJoinResult of a game link is acted on: a repeat would
+// build a second world under the race and send GameReady again.
+TEST(Protocol, ASecondJoinResultOfTheLinkChangesNothing) {
+    for (u8 second : {u8{0}, u8{3}}) {
+        Client c({0, 1, 2}, 1);
+        c.Start();
+        for (int i = 0; i < 10; ++i) c.Step();
+        const std::vector<KObject*> live = c.scene->Live();
+        const u32 frame = c.m.frameNumber;
+        const KCar* own = c.Car(1);
+        for (int i = 0; i < 3; ++i) c.Deliver(GameMessage::GameJoinResult, {second});
+        c.Step();
+        EXPECT_EQ(c.scene->Live(), live) << int(second);
+        EXPECT_EQ(c.m.frameNumber, frame + 1);
+        EXPECT_EQ(c.m.state, ClientState::Game);
+        EXPECT_EQ(c.m.waiting, 0);
+        EXPECT_EQ(c.Car(1), own);
+        EXPECT_EQ(c.m.ownCar, own->Ref());
+        EXPECT_EQ(c.GameSent(ToByte(GameRequest::GameReady)).size(), 1u);
+    }
+    // A refusal is the link's answer too: an acceptance after it builds nothing.
+    Client c({0}, 0);
+    c.Deliver(GameMessage::GameJoinResult, {3});
+    c.Deliver(GameMessage::GameJoinResult, {0});
+    EXPECT_TRUE(c.scene->Live().empty());
+    EXPECT_NE(c.m.state, ClientState::Game);
+    EXPECT_TRUE(c.GameSent(ToByte(GameRequest::GameReady)).empty());
+    // Back in the lobby, the next race's link answers afresh.
+    c.m.SetState(ClientState::Title);
+    c.Deliver(GameMessage::GameJoinResult, {0});
+    EXPECT_EQ(c.m.state, ClientState::Game);
+    EXPECT_EQ(c.GameSent(ToByte(GameRequest::GameReady)).size(), 1u);
+}
+
+TEST(Protocol, AnObjectWhoseIdIsTakenIsRefused) {
+    Client c({0, 1}, 0);
+    c.Start();
+    KCamera* camera = c.scene->Camera();
+    const std::size_t count = c.scene->Live().size();
+    auto* second = new KCamera();
+    second->Create(FormatTemp("*name camera *id %d", raceid::kCamera));
+    EXPECT_FALSE(c.scene->AddObject(second));  // and deleted
+    c.scene->Commit();
+    EXPECT_EQ(c.scene->Camera(), camera);
+    EXPECT_EQ(c.scene->FindObject(raceid::kCamera), camera);
+    EXPECT_EQ(c.scene->Live().size(), count);
 }
 
 TEST(Protocol, ARefusedJoinClosesTheLinkAndBuildsNothing) {
