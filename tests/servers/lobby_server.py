@@ -721,19 +721,22 @@ def _lobby(args):
     return lobby_scenario(args)
 
 
+DEMO_WORLD = {"rooms": "4", "users": "6", "welcome": "Welcome to the demo lobby", "worn": "1"}
+
+
 @scenario("demo")
 def _demo(args):
-    return lobby_scenario(dict({"rooms": "4", "users": "6", "welcome": "Welcome to the demo lobby", "worn": "1"},
-                               **args))
+    return lobby_scenario(dict(DEMO_WORLD, **args))
 
 
 @scenario("race-demo")
 def _race_demo(args):
-    """The demo's race: the server plays the way into room 0 (the host and
-    two bots beside the player) and starts the race; the lobby ends it when
-    the client has left it, or race_end_ms after the start."""
-    return lobby_scenario(dict({"rooms": "4", "users": "6", "bots": "2", "autorace": "1",
-                                "race_end_ms": "300000"}, **args))
+    """The demo's world and race: the server plays the way into room 0 (the
+    host and two bots beside the player) and starts the race; the lobby ends
+    it when the client has left it, or race_end_ms after the start."""
+    world = dict(DEMO_WORLD, bots="2", autorace="1", race_end_ms="300000")
+    world.update(args)
+    return lobby_scenario(world)
 
 
 def main(argv=None):
