@@ -43,19 +43,9 @@ def off_centre(x, z):
 @unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xdotool"), "needs Xvfb and xdotool")
 class RaceLawn(racetest.RaceCase):
     def window_picture(self, env, window, path):
-        """The window's frame as 640 x 480 (one pixel of each scaled one)."""
         geometry = dict(line.split("=", 1) for line in xdo(env, "getwindowgeometry", "--shell", window))
-        x, y, w = int(geometry["X"]), int(geometry["Y"]), int(geometry["WIDTH"])
-        k = w // 640
-        screen = pdtest.XServer(env["DISPLAY"]).screenshot(x + w, y + 480 * k)
-        rows = []
-        for r in range(480):
-            line = screen[y + k * r][3 * x:3 * (x + w)]
-            rgb = bytearray(640 * 3)
-            for c in range(3):
-                rgb[c::3] = line[c::3 * k][:640]
-            rows.append(bytes(rgb))
-        pdtest.write_bmp(path, 640, rows)
+        pdtest.window_picture(pdtest.XServer(env["DISPLAY"]), [int(geometry[k]) for k in ("X", "Y", "WIDTH", "HEIGHT")],
+                              path)
 
     def test_a_car_drives_onto_the_lawn_stops_and_drives_back(self):
         out = os.path.join(pdtest.BINARY_DIR, "race-shots")

@@ -180,9 +180,9 @@ class Lobby:
 
     def other_member(self, slot, name):
         return {"number": slot, "state": 1, "team": slot % 2, "nickname": name, "experience": 500,
-                "car": self.other_car(slot)}
+                "car": self.other_car()}
 
-    def other_car(self, number):
+    def other_car(self):
         """What another player drives."""
         return {"car": self.cars[0] if self.cars else 0, "colour": 1}
 
@@ -408,7 +408,7 @@ class Lobby:
             u = self.users[req["user"]]
             own = u["number"] == self.own_number
             name, exp = u["name"], u["experience"]
-            car = {"car": self.car, "colour": self.colour} if own else self.other_car(u["number"])
+            car = {"car": self.car, "colour": self.colour} if own else self.other_car()
         else:
             ctx.send("ProfileResult", result=3)
             return
