@@ -143,7 +143,7 @@ def main(argv):
         env["PDROME_SHOTS"] = out
         if racing:
             print("demo: no display; running the client headless until it is back in the room "
-                  "(the race ends %d s after its start)" % (race_ms // 1000))
+                  "(the %s ends %d s after its start)" % ("race" if demo == "race" else "match", race_ms // 1000))
         else:
             print("demo: no display; running the client headless")
         proc = subprocess.Popen(args, cwd=game_dir, env=env)
