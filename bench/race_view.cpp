@@ -10,16 +10,22 @@
 //                     the eight cars wearing their parts, then the in-race
 //                     display of a race of eight (dashboard, lap, clock,
 //                     ranks, item panel, minimap, chat input and five chat
-//                     lines), drawn by the race's own KUI.
+//                     lines), drawn by the race's own KUI;
+//   BM_GroundFillForm, BM_BackdropForm, BM_GroundTransferForm: each form of
+//                     the ground fill, the sky and the transfer that this
+//                     processor has, one benchmark each (the others use the
+//                     forms chosen at start-up, named in the context lines).
 // The chase camera moves on by one of 64 poses along the centreline at every
 // iteration, so every heading, bend and straight is in the figure. Each
 // benchmark runs five times and reports the median and the spread
 // (see bench/README.md for how to measure).
+#include "engine/graphics/KGroundFill.h"
 #include "engine/graphics/KMap.h"
 #include "engine/graphics/KRenderer.h"
 #include "engine/graphics/KSprite.h"
 #include "engine/graphics/KViewport.h"
 #include "platform/Display.h"
+#include "platform/WrappedLayers8.h"
 #include "race/display/KUI.h"
 #include "tests/fixtures/DataTree.h"
 #include "tests/fixtures/EngineData.h"
@@ -263,6 +269,47 @@ void BM_RaceFrame(benchmark::State& state) {
     Measure(state, WholeRaceFrame);
 }
 void BM_GroundFill(benchmark::State& state) { Measure(state, GroundOnly); }
+
+// One form of a part, the chosen one restored after.
+void BM_GroundFillForm(benchmark::State& state) {
+    const GroundFillPath path = static_cast<GroundFillPath>(state.range(0)), chosen = ChosenGroundFillPath();
+    state.SetLabel(GroundFillPathName(path));
+    if (!SetGroundFillPath(path)) {
+        state.SkipWithError("not on this processor");
+        return;
+    }
+    Measure(state, GroundOnly);
+    SetGroundFillPath(chosen);
+}
+void BM_BackdropForm(benchmark::State& state) {
+    const bool pass = state.range(0) == 1, chosen = plat::WrappedLayers8::Preferred();
+    state.SetLabel(pass ? "one pass of byte permutes" : "keyed blits of the layers");
+    if (pass && !plat::WrappedLayers8::Available()) {
+        state.SkipWithError("not on this processor");
+        return;
+    }
+    plat::WrappedLayers8::Prefer(pass);
+    Measure(state, BackdropOnly);
+    plat::WrappedLayers8::Prefer(chosen);
+}
+plat::Transfer8Cache::Form g_transferForm;
+void TransferFormOnly(RaceView& v, float) {
+    static plat::Transfer8Cache caches[2];
+    plat::Transfer8Cache& c = caches[g_transferForm == plat::Transfer8Cache::Form::Permutes ? 1 : 0];
+    c.UseForm(g_transferForm);
+    KRenderer& r = v.renderer;
+    c.Draw(r.RenderTarget(), 0, KRenderer::kHorizon, r.GroundImage(), KRenderer::kGroundWidth, KRenderer::kGroundHeight,
+           KRenderer::kGroundWidth, true, plat::Palette256::FromBgrx(r.GroundColorTable()));
+}
+void BM_GroundTransferForm(benchmark::State& state) {
+    g_transferForm = state.range(0) == 1 ? plat::Transfer8Cache::Form::Permutes : plat::Transfer8Cache::Form::Pairs;
+    state.SetLabel(state.range(0) == 1 ? "byte permutes" : "table of pairs");
+    if (!plat::Transfer8Cache::FormAvailable(g_transferForm)) {
+        state.SkipWithError("not on this processor");
+        return;
+    }
+    Measure(state, TransferFormOnly);
+}
 void BM_Backdrop(benchmark::State& state) { Measure(state, BackdropOnly); }
 void BM_GroundTransfer(benchmark::State& state) { Measure(state, TransferOnly); }
 void BM_WorldSprites(benchmark::State& state) { Measure(state, SpritesOnly); }
@@ -278,3 +325,17 @@ PD_RACE_BENCHMARK(BM_GroundFill);
 PD_RACE_BENCHMARK(BM_Backdrop);
 PD_RACE_BENCHMARK(BM_GroundTransfer);
 PD_RACE_BENCHMARK(BM_WorldSprites);
+PD_RACE_BENCHMARK(BM_GroundFillForm)->DenseRange(0, kGroundFillPaths - 1);
+PD_RACE_BENCHMARK(BM_BackdropForm)->DenseRange(0, 1);
+PD_RACE_BENCHMARK(BM_GroundTransferForm)->DenseRange(0, 1);
+
+// The forms chosen at start-up, beside the figures.
+[[maybe_unused]] const bool kFormsNamed = [] {
+    benchmark::AddCustomContext("ground fill form", GroundFillPathName(ChosenGroundFillPath()));
+    benchmark::AddCustomContext("sky form", plat::WrappedLayers8::Preferred() ? "one pass of byte permutes"
+                                                                              : "keyed blits of the layers");
+    benchmark::AddCustomContext("transfer form", plat::Transfer8Cache::FastestForm() == plat::Transfer8Cache::Form::Permutes
+                                                     ? "byte permutes"
+                                                     : "table of pairs");
+    return true;
+}();

@@ -221,7 +221,6 @@ public:
         if (clip) c = c.Intersect(*clip);
         if (c.IsEmpty()) return;
         int pen = x;
-        const u32 cr = (rgb >> 16) & 255, cg = (rgb >> 8) & 255, cb = rgb & 255;
         ForEach(s, [&](const Glyph& g, int ascent) {
             int gx = pen + g.left, gy = y + ascent - g.top;
             Rect box = Rect::FromSize(gx, gy, g.width, g.height).Intersect(c);
@@ -230,17 +229,18 @@ public:
                 for (int xx = box.left; xx < box.right; ++xx) {
                     u32 a = cov[xx - gx];
                     if (a == 0) continue;
-                    if (a == 255) {
-                        dst.SetPixel(xx, yy, rgb);
-                        continue;
-                    }
-                    u32 d = dst.GetPixel(xx, yy);
-                    u32 r = (cr * a + ((d >> 16) & 255) * (255 - a) + 127) / 255;
-                    u32 gg = (cg * a + ((d >> 8) & 255) * (255 - a) + 127) / 255;
-                    u32 b = (cb * a + (d & 255) * (255 - a) + 127) / 255;
-                    dst.SetPixel(xx, yy, Rgb(r, gg, b));
+                    dst.SetPixel(xx, yy, a == 255 ? rgb : BlendText(dst.GetPixel(xx, yy), rgb, a));
                 }
             }
+            pen += g.advance;
+        });
+    }
+
+    void Inks(std::string_view s, std::vector<Ink>& out) const override {
+        out.clear();
+        int pen = 0;
+        ForEach(s, [&](const Glyph& g, int ascent) {
+            if (g.width > 0 && g.height > 0) out.push_back({pen + g.left, ascent - g.top, g.width, g.height, g.coverage.data()});
             pen += g.advance;
         });
     }

@@ -1,5 +1,7 @@
 #include "platform/Surface.h"
 
+#include "platform/FormChoice.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -536,9 +538,33 @@ void PairRows(Surface& dst, const Rect& vis, int x, int y, const u8* pixels, int
 
 bool Transfer8Cache::FormAvailable(Form form) { return form == Form::Pairs || PaletteRowsAvailable(); }
 
+Transfer8Cache::Form Transfer8Cache::FastestForm() {
+    static const Form fastest = [] {
+        // The workload: a band of the ground image's width in every index,
+        // through a palette of distinct colours, into a 32-bit surface.
+        constexpr int kWidth = 640, kHeight = 24;
+        std::vector<u8> image(static_cast<std::size_t>(kWidth) * kHeight);
+        for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<u8>(i * 37 + (i >> 7));
+        Palette256 palette;
+        for (u32 i = 0; i < 256; ++i) palette.colour[i] = (i * 0x010305u) & 0xFFFFFF;
+        Surface target(kWidth, kHeight, PixelFormat::Xrgb8888);
+        const bool available[2] = {FormAvailable(Form::Pairs), FormAvailable(Form::Permutes)};
+        Transfer8Cache caches[2];
+        caches[0].UseForm(Form::Pairs);
+        caches[1].UseForm(Form::Permutes);
+        // The first round also turns the palette into each form's table.
+        const int f = plat::FastestForm(2, available, 6, [&](int form) {
+            caches[form].Draw(target, 0, 0, image.data(), kWidth, kHeight, kWidth, true, palette);
+        });
+        return f == 1 ? Form::Permutes : Form::Pairs;
+    }();
+    return fastest;
+}
+
 bool Transfer8Cache::UseForm(Form form) {
     if (!FormAvailable(form)) return false;
     form_ = form;
+    formSet_ = true;
     valid_ = false;
     return true;
 }
@@ -548,6 +574,7 @@ void Transfer8Cache::Draw(Surface& dst, int x, int y, const u8* pixels, int widt
     if (!dst.Valid() || !pixels || width < 1 || height < 1 || stride < width) return;
     Rect vis = Rect::FromSize(x, y, width, height).Intersect(ClipOf(dst, clip));
     if (vis.IsEmpty()) return;
+    if (!formSet_) UseForm(FastestForm());
     const PixelFormat f = dst.Format();
     u32* table = table_;
     if (!valid_ || f != format_ || std::memcmp(palette.colour, palette_.colour, sizeof palette_.colour) != 0) {

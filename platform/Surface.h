@@ -209,22 +209,26 @@ void Transfer8(Surface& dst, int x, int y, const u8* pixels, int width, int heig
 // seldom changes (the race ground): the palette is turned into display
 // pixels once, and again only when the palette or the destination's format
 // changes. Two forms: byte permutes of the table held in registers
-// (PaletteRows.h), where the processor has them, else one lookup for every
+// (PaletteRows.h), where the processor has them, and one lookup for every
 // pair of source pixels in a table of all pairs. Both draw exactly what
 // Transfer8 draws.
 class Transfer8Cache {
 public:
     enum class Form { Pairs, Permutes };
     static bool FormAvailable(Form form);
-    // The form Draw uses (the best one the processor has, unless set); false
-    // when the processor lacks it.
+    // Of the forms this processor has, the faster one, timed once on a small
+    // fixed workload (FormChoice.h) when first asked for.
+    static Form FastestForm();
+    // The form Draw uses (FastestForm(), unless set); false when the
+    // processor lacks it.
     bool UseForm(Form form);
 
     void Draw(Surface& dst, int x, int y, const u8* pixels, int width, int height, int stride, bool bottomUp,
               const Palette256& palette, const std::optional<Rect>& clip = std::nullopt);
 
 private:
-    Form form_ = FormAvailable(Form::Permutes) ? Form::Permutes : Form::Pairs;
+    Form form_ = Form::Pairs;
+    bool formSet_ = false;  // until UseForm or the first Draw, which takes FastestForm()
     bool valid_ = false;
     PixelFormat format_ = PixelFormat::Xrgb8888;
     Palette256 palette_;

@@ -50,7 +50,24 @@ public:
     virtual void Advances(std::string_view cp949, std::vector<int>& out) const = 0;
     virtual void Draw(Surface& dst, int x, int y, std::string_view cp949, u32 rgb,
                       const std::optional<Rect>& clip = std::nullopt) const = 0;
+    // What Draw puts down, glyph by glyph in drawing order: each glyph's box
+    // from the text's top-left and its rows of coverage (0 none, 255 whole),
+    // which Draw blends in with BlendText. Valid while the font lives.
+    struct Ink {
+        int x, y, width, height;
+        const u8* coverage;
+    };
+    virtual void Inks(std::string_view cp949, std::vector<Ink>& out) const = 0;
 };
+
+// A pixel of colour d under text of colour rgb covering it by a (1..254), as
+// Draw writes it (each channel rounded to nearest).
+inline u32 BlendText(u32 d, u32 rgb, u32 a) {
+    const u32 r = (((rgb >> 16) & 255) * a + ((d >> 16) & 255) * (255 - a) + 127) / 255;
+    const u32 g = (((rgb >> 8) & 255) * a + ((d >> 8) & 255) * (255 - a) + 127) / 255;
+    const u32 b = ((rgb & 255) * a + (d & 255) * (255 - a) + 127) / 255;
+    return (r << 16) | (g << 8) | b;
+}
 
 using FontPtr = std::shared_ptr<const Font>;
 

@@ -1,9 +1,71 @@
 #include "platform/WrappedLayers8.h"
 
+#include "platform/FormChoice.h"
+
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace plat {
+
+namespace {
+
+struct Preference {
+    bool set = false;
+    bool use = false;
+};
+
+Preference& ThePreference() {
+    static Preference p;
+    return p;
+}
+
+// The workload: three layers of the sky's width, a third of each key, over
+// one another, as one pass and as three keyed blits of their surfaces.
+bool MeasurePreferred() {
+    if (!WrappedLayers8::Available()) return false;
+    constexpr int kWidth = 640, kHeight = 16, kLayers = 3;
+    Palette256 palette;
+    for (u32 i = 1; i < 256; ++i) palette.colour[i] = (i * 0x030507u) & 0xFFFFFF;
+    std::vector<u8> pixels[kLayers];
+    WrappedLayer8 layers[kLayers];
+    Surface surfaces[kLayers];
+    for (int k = 0; k < kLayers; ++k) {
+        pixels[k].resize(static_cast<std::size_t>(kWidth) * kHeight);
+        for (std::size_t i = 0; i < pixels[k].size(); ++i)
+            pixels[k][i] = ((i / 23 + k) % 3 == 0) ? 0 : static_cast<u8>(1 + (i * 13 + k) % 255);
+        layers[k] = {pixels[k].data(), kWidth, kWidth, 17 * k, 0, nullptr};
+        surfaces[k].Create(kWidth, kHeight, PixelFormat::Xrgb8888);
+        surfaces[k].SetColorKey(0x000000);
+        Transfer8(surfaces[k], 0, 0, pixels[k].data(), kWidth, kHeight, kWidth, false, palette);
+        surfaces[k].FindKeyRuns();
+    }
+    Surface target(kWidth, kHeight, PixelFormat::Xrgb8888);
+    WrappedLayers8 pass;
+    const bool available[2] = {true, true};
+    const int f = FastestForm(2, available, 6, [&](int form) {
+        if (form == 1) {
+            pass.Draw(target, 0, 0, kWidth, kHeight, layers, kLayers, palette, 0x000000);
+            return;
+        }
+        for (int k = 0; k < kLayers; ++k) {
+            const int s = layers[k].scroll;
+            Blit(target, 0, 0, surfaces[k], {s, 0, kWidth, kHeight}, kBlitKeyed);
+            Blit(target, kWidth - s, 0, surfaces[k], {0, 0, s, kHeight}, kBlitKeyed);
+        }
+    });
+    return f == 1;
+}
+
+}  // namespace
+
+bool WrappedLayers8::Preferred() {
+    Preference& p = ThePreference();
+    if (!p.set) p = {true, MeasurePreferred()};
+    return p.use;
+}
+
+void WrappedLayers8::Prefer(bool use) { ThePreference() = {true, use && Available()}; }
 
 bool WrappedLayers8::Draw(Surface& dst, int x, int y, int width, int height, const WrappedLayer8* layers, int count,
                           const Palette256& palette, u32 keyRgb) {

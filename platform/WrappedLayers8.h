@@ -8,7 +8,8 @@
 // layers (Transfer8 through the palette, keyed on the key colour) draw, back
 // layer first, each at its own scroll. It draws nothing and gives false
 // where the processor lacks the permutes or the rectangle is not wholly
-// inside the destination, so that the caller blits instead.
+// inside the destination, so that the caller blits instead; a caller blits
+// too where the blits are the faster form (Preferred()).
 #include "platform/PaletteRows.h"
 #include "platform/Surface.h"
 #include "platform/Types.h"
@@ -34,6 +35,12 @@ struct WrappedLayer8 {
 class WrappedLayers8 {
 public:
     static bool Available() { return PaletteRowsAvailable(); }
+    // Whether callers should draw with it rather than blit: available, and
+    // faster on this processor than keyed blits of the layers' surfaces,
+    // timed once on a small fixed workload (FormChoice.h) when first asked
+    // for; unless Prefer set it (true only where available).
+    static bool Preferred();
+    static void Prefer(bool use);
 
     // Columns [x, x + width) and rows [y, y + height) of dst: column x + i of
     // row y + j shows column (scroll + i) mod width of row j of the front-most

@@ -1,8 +1,11 @@
 #include "engine/graphics/KGroundFill.h"
 
+#include "platform/FormChoice.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -77,7 +80,7 @@ inline __attribute__((always_inline)) bool NextEdge(Edge& e, const Prepared* p, 
 }
 
 // Lanes of the span arithmetic: four in the portable form, eight in the AVX2
-// one. Every lane does exactly what the scalar form would (IEEE single
+// one, sixteen in the AVX-512 one. Every lane does exactly what the scalar form would (IEEE single
 // precision, no contraction), so batching the run ends changes no result; it
 // only lets the divisions overlap.
 // (The helpers are inlined and local, so the note that 32-byte vectors pass
@@ -96,6 +99,12 @@ struct VectorTypes<8> {
     typedef float F __attribute__((vector_size(32)));
     typedef int32_t I __attribute__((vector_size(32)));
     typedef u32 U __attribute__((vector_size(32)));
+};
+template <>
+struct VectorTypes<16> {
+    typedef float F __attribute__((vector_size(64)));
+    typedef int32_t I __attribute__((vector_size(64)));
+    typedef u32 U __attribute__((vector_size(64)));
 };
 
 template <int N>
@@ -120,10 +129,12 @@ struct Lanes {
         return r;
     }
     static inline __attribute__((always_inline)) I Min(I a, I b) { return a < b ? a : b; }
+    static inline __attribute__((always_inline)) I Max(I a, I b) { return a > b ? a : b; }
     // Lanes 1 .. N - 1 of a, then lane 0 of b.
     static inline __attribute__((always_inline)) F NextLanes(F a, F b) {
         if constexpr (N == 4) return __builtin_shufflevector(a, b, 1, 2, 3, 4);
-        else return __builtin_shufflevector(a, b, 1, 2, 3, 4, 5, 6, 7, 8);
+        else if constexpr (N == 8) return __builtin_shufflevector(a, b, 1, 2, 3, 4, 5, 6, 7, 8);
+        else return __builtin_shufflevector(a, b, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
     }
     // Clamp() lane by lane: the upper bound first, so that NaN ends on lo.
     static inline __attribute__((always_inline)) F Clamp(F v, F lo, F hi) {
@@ -133,16 +144,15 @@ struct Lanes {
 };
 
 constexpr int kMaxRuns = (kGroundWidth + kRun - 1) / kRun;
-// Run ends of a span (one more than its runs) in whole vectors, and one
-// vector more, since a run's vector also reads the ends one place on.
-constexpr int kMaxEnds = (kMaxRuns + 8) / 8 * 8 + 8;
+// Run ends of a span (one more than its runs) in whole vectors of up to 16.
+constexpr int kMaxEnds = (kMaxRuns + 16) / 16 * 16;
 
 // One row of a polygon, ready to draw: the columns start .. start + count - 1
 // in runs of 16 pixels (the last one shorter), each with its texel position
 // and step in 16.16 fixed point.
 struct SpanRuns {
     int start = 0, count = 0, runs = 0;
-    alignas(32) u32 uf[kMaxEnds], vf[kMaxEnds], duf[kMaxEnds], dvf[kMaxEnds];
+    alignas(64) u32 uf[kMaxEnds], vf[kMaxEnds], duf[kMaxEnds], dvf[kMaxEnds];
 };
 
 // Sets up one row between two edges; false when no pixel of the image is in it.
@@ -184,14 +194,13 @@ inline __attribute__((always_inline)) bool PrepareSpan(const Edge* l, const Edge
     // end + 1. They are evaluated from the span's left end, not accumulated,
     // so a long span keeps its precision to its right end. Lanes past the
     // last end repeat it, so every lane read below holds a real value.
-    alignas(32) float eu[kMaxEnds], ev[kMaxEnds];
     const int ends = (runs + N) / N * N;
     const IV lane = L::Index();
     const IV laneX = L::Splat(start) + lane * kRun, lastX = L::Splat(end + 1), leftX = L::Splat(xl);
     const FV vlu = L::Splat(lu), vlv = L::Splat(lv), vlw = L::Splat(lw), vdu = L::Splat(du), vdv = L::Splat(dv), vdw = L::Splat(dw);
     const FV minW = L::Splat(1e-6f), one = L::Splat(1.0f), bigInv = L::Splat(1e6f), bias = L::Splat(kBias);
     const FV lo = L::Splat(0.0f), hi = L::Splat(kTexMax);
-    // The ends i .. i + N - 1, kept in eu and ev for the last run too.
+    // The ends i .. i + N - 1.
     auto endsAt = [&](int i, FV& tu, FV& tv) {
         IV x = L::Min(laneX + L::Splat(i * kRun), lastX);
         FV k = __builtin_convertvector(x - leftX, FV);
@@ -201,40 +210,37 @@ inline __attribute__((always_inline)) bool PrepareSpan(const Edge* l, const Edge
         // when u' / w comes out a rounding step short.
         tu = L::Clamp((vlu + vdu * k) * inv + bias, lo, hi);
         tv = L::Clamp((vlv + vdv * k) * inv + bias, lo, hi);
-        __builtin_memcpy(eu + i, &tu, sizeof tu);
-        __builtin_memcpy(ev + i, &tv, sizeof tv);
     };
 
     // Each run in 16.16 fixed point: its start and its step. Both coordinates
     // stay within 0 .. 2047, so the values convert as signed and unsigned
     // alike, the steps wrap nowhere and the texel address fits 22 bits.
-    // Every run but the last is 16 pixels long, and a division by 16 is the
-    // multiplication by 1 / 16 exactly. A run's far end is the next lane's
-    // end, taken from the registers rather than read back from memory.
-    const FV fixed = L::Splat(65536.0f), sixteenth = L::Splat(1.0f / kRun);
+    // A step is the run's difference over its length, 16 pixels but in the
+    // last run (a division by 16 gives what a multiplication by 1 / 16
+    // would, exactly). A run's far end is the next lane's end, taken from
+    // the registers rather than read back from memory, and every value is
+    // stored once, a whole vector at a time: the pixels read what they need
+    // straight from those stores.
+    const FV fixed = L::Splat(65536.0f);
     FV u0, v0;
     endsAt(0, u0, v0);
     for (int i = 0; i < runs; i += N) {
         FV nu = u0, nv = v0;
         if (i + N < ends) endsAt(i + N, nu, nv);
         const FV u1 = L::NextLanes(u0, nu), v1 = L::NextLanes(v0, nv);
+        // Lanes past the last run take a length of 1; nothing reads them.
+        const IV length = L::Max(L::Min(L::Splat(count) - (L::Splat(i) + lane) * kRun, L::Splat(kRun)), L::Splat(1));
+        const FV fl = __builtin_convertvector(length, FV);
         UV a = reinterpret_cast<UV>(__builtin_convertvector(u0 * fixed, IV));
         UV b = reinterpret_cast<UV>(__builtin_convertvector(v0 * fixed, IV));
-        UV da = reinterpret_cast<UV>(__builtin_convertvector((u1 - u0) * fixed * sixteenth, IV));
-        UV db = reinterpret_cast<UV>(__builtin_convertvector((v1 - v0) * fixed * sixteenth, IV));
+        UV da = reinterpret_cast<UV>(__builtin_convertvector((u1 - u0) * fixed / fl, IV));
+        UV db = reinterpret_cast<UV>(__builtin_convertvector((v1 - v0) * fixed / fl, IV));
         __builtin_memcpy(s.uf + i, &a, sizeof a);
         __builtin_memcpy(s.vf + i, &b, sizeof b);
         __builtin_memcpy(s.duf + i, &da, sizeof da);
         __builtin_memcpy(s.dvf + i, &db, sizeof db);
         u0 = nu;
         v0 = nv;
-    }
-    const int lastLength = count - (runs - 1) * kRun;
-    if (lastLength < kRun) {
-        const int r = runs - 1;
-        const float fl = static_cast<float>(lastLength);
-        s.duf[r] = static_cast<u32>(static_cast<int32_t>((eu[r + 1] - eu[r]) * 65536.0f / fl));
-        s.dvf[r] = static_cast<u32>(static_cast<int32_t>((ev[r + 1] - ev[r]) * 65536.0f / fl));
     }
     return true;
 }
@@ -330,6 +336,77 @@ __attribute__((target("avx2"))) void PixelsAvx2(u8* out, const u8* tex, const Sp
 }
 #endif
 
+#if PD_GROUND_AVX2
+// AVX-512 VBMI pixels. Near the camera the texture is magnified, and most
+// runs take their sixteen texels from a few rows and columns: such a run
+// loads 4 or 8 rows of 64 texels from its window's corner and picks its
+// texels from them with byte permutes (two rows to a permute); any other run
+// gathers them, sixteen at once. On processors whose gathers are slow this is
+// much faster, and it reads nothing outside the texture.
+#define PD_GROUND_VBMI __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+// GCC's AVX-512 intrinsics start some results from an undefined register,
+// which its flow analysis takes for a use before a set.
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// Byte k of the result: column idx[k] & 63 of row t, or of the row after it
+// when bit 6 of idx[k] is set.
+PD_GROUND_VBMI inline __m512i RowPair(const u8* t, __m512i idx) {
+    return _mm512_permutex2var_epi8(_mm512_loadu_si512(t), idx, _mm512_loadu_si512(t + kGroundTextureSize));
+}
+
+PD_GROUND_VBMI void PixelsVbmi(u8* out, const u8* tex, const SpanRuns& s) {
+    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i one = _mm512_set1_epi32(1), two = _mm512_set1_epi32(2), four = _mm512_set1_epi32(4);
+    constexpr std::size_t kRow = kGroundTextureSize;
+    u8* o = out + s.start;
+    const int last = s.runs - 1;
+    const int lastLength = s.count - last * kRun;
+    const __mmask16 lastStore = static_cast<__mmask16>(lastLength >= kRun ? 0xFFFF : (1u << lastLength) - 1);
+    for (int i = 0; i < s.runs; ++i, o += kRun) {
+        const u32 u0 = s.uf[i], v0 = s.vf[i], du = s.duf[i], dv = s.dvf[i];
+        const __m512i uu = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(u0)),
+                                            _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(du))));
+        const __m512i vv = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(v0)),
+                                            _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(dv))));
+        // The coordinates are linear along a run: its texels lie between
+        // those of its first and its last pixel.
+        const u32 steps = i == last ? static_cast<u32>(lastLength - 1) : kRun - 1;
+        const u32 u1 = u0 + du * steps, v1 = v0 + dv * steps;
+        const u32 c0 = (u0 < u1 ? u0 : u1) >> 16, c1 = (u0 < u1 ? u1 : u0) >> 16;
+        const u32 r0 = (v0 < v1 ? v0 : v1) >> 16, r1 = (v0 < v1 ? v1 : v0) >> 16;
+        const u32 corner = (r0 << 11) + c0;
+        __m128i p;
+        if (c1 - c0 < 64 && r1 - r0 < 8 && corner <= kLastTexel - 63 - 7 * kRow) {
+            const __m512i col = _mm512_sub_epi32(_mm512_srli_epi32(uu, 16), _mm512_set1_epi32(static_cast<int>(c0)));
+            const __m512i row = _mm512_sub_epi32(_mm512_srli_epi32(vv, 16), _mm512_set1_epi32(static_cast<int>(r0)));
+            // Byte k: the column of pixel k, plus 64 in the second row of a pair.
+            const __m512i idx = _mm512_castsi128_si512(
+                _mm512_cvtepi32_epi8(_mm512_add_epi32(col, _mm512_slli_epi32(_mm512_and_si512(row, one), 6))));
+            const u8* t = tex + corner;
+            const __mmask64 secondPair = _mm512_test_epi32_mask(row, two);
+            __m512i texels = _mm512_mask_blend_epi8(secondPair, RowPair(t, idx), RowPair(t + 2 * kRow, idx));
+            if (r1 - r0 >= 4) {
+                const __m512i far = _mm512_mask_blend_epi8(secondPair, RowPair(t + 4 * kRow, idx), RowPair(t + 6 * kRow, idx));
+                texels = _mm512_mask_blend_epi8(_mm512_test_epi32_mask(row, four), texels, far);
+            }
+            p = _mm512_castsi512_si128(texels);
+        } else {
+            __m512i a = _mm512_add_epi32(_mm512_slli_epi32(_mm512_srli_epi32(vv, 16), 11), _mm512_srli_epi32(uu, 16));
+            // Lanes of a last run past its end step on beyond the span; their
+            // addresses are kept inside the texture and their texels never stored.
+            a = _mm512_min_epu32(a, _mm512_set1_epi32(static_cast<int>(kLastTexel)));
+            // Aligned words only, as in the AVX2 form.
+            const __m512i w = _mm512_i32gather_epi32(_mm512_srli_epi32(a, 2), tex, 4);
+            p = _mm512_cvtepi32_epi8(_mm512_srlv_epi32(w, _mm512_slli_epi32(_mm512_and_si512(a, _mm512_set1_epi32(3)), 3)));
+        }
+        if (i == last) _mm_mask_storeu_epi8(o, lastStore, p);
+        else _mm_storeu_si128(reinterpret_cast<__m128i*>(o), p);
+    }
+}
+#endif
+
 // The polygon walk, shared by every form of the pixels.
 template <int N, void (*Pixels)(u8*, const u8*, const SpanRuns&)>
 inline __attribute__((always_inline)) void Fill(const KGroundTarget& target, KProjectedVertex* const* polygon) {
@@ -398,6 +475,22 @@ __attribute__((target("avx2"))) void FillAvx2(const KGroundTarget& target, KProj
 }
 #endif
 
+#if PD_GROUND_AVX2
+PD_GROUND_VBMI void FillVbmi(const KGroundTarget& target, KProjectedVertex* const* polygon) {
+    Fill<16, PixelsVbmi>(target, polygon);
+}
+#endif
+
+bool HasVbmi() {
+#if PD_GROUND_AVX2
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+#else
+    return false;
+#endif
+}
+
 bool HasAvx2() {
 #if PD_GROUND_AVX2
     __builtin_cpu_init();
@@ -409,9 +502,23 @@ bool HasAvx2() {
 
 }  // namespace
 
+const char* GroundFillPathName(GroundFillPath path) {
+    switch (path) {
+    case GroundFillPath::Portable: return "portable";
+    case GroundFillPath::Avx2: return "AVX2";
+    case GroundFillPath::Vbmi: return "AVX-512 VBMI";
+    }
+    return "?";
+}
+
 bool GroundFillPathAvailable(GroundFillPath path) {
-    static const bool avx2 = HasAvx2();
-    return path == GroundFillPath::Portable || (path == GroundFillPath::Avx2 && avx2);
+    static const bool avx2 = HasAvx2(), vbmi = HasVbmi();
+    switch (path) {
+    case GroundFillPath::Portable: return true;
+    case GroundFillPath::Avx2: return avx2;
+    case GroundFillPath::Vbmi: return vbmi;
+    }
+    return false;
 }
 
 bool FillGroundPolygonOn(GroundFillPath path, const KGroundTarget& target, KProjectedVertex* const* polygon) {
@@ -422,15 +529,67 @@ bool FillGroundPolygonOn(GroundFillPath path, const KGroundTarget& target, KProj
         FillAvx2(target, polygon);
         return true;
     }
+    if (path == GroundFillPath::Vbmi) {
+        FillVbmi(target, polygon);
+        return true;
+    }
 #endif
     FillPortable(target, polygon);
     return true;
 }
 
+namespace {
+
+struct ChosenPath {
+    bool set = false;
+    GroundFillPath path = GroundFillPath::Portable;
+};
+
+ChosenPath& Chosen() {
+    static ChosenPath chosen;
+    return chosen;
+}
+
+// The timing workload: the ground as a chase camera sees it, one polygon
+// over the whole image from the magnified rows near the camera to the
+// minified ones at the horizon, on a texture of the real size.
+GroundFillPath MeasureFastest() {
+    std::vector<u8> texture(static_cast<std::size_t>(kGroundTextureSize) * kGroundTextureSize);
+    for (std::size_t i = 0; i < texture.size(); i += 4099) texture[i] = static_cast<u8>(i >> 12);
+    std::vector<u8> image(kGroundImageBytes);
+    KProjectedVertex v[4];
+    v[0].x = -50.0f, v[0].y = 0.0f, v[0].invZ = 0.01f, v[0].u = 0.40f, v[0].v = 0.50f;
+    v[1].x = 690.0f, v[1].y = 0.0f, v[1].invZ = 0.01f, v[1].u = 0.45f, v[1].v = 0.52f;
+    v[2].x = 500.0f, v[2].y = 257.0f, v[2].invZ = 0.0005f, v[2].u = 0.62f, v[2].v = 0.90f;
+    v[3].x = 140.0f, v[3].y = 257.0f, v[3].invZ = 0.0005f, v[3].u = 0.30f, v[3].v = 0.86f;
+    KProjectedVertex* polygon[5] = {&v[0], &v[1], &v[2], &v[3], nullptr};
+    bool available[kGroundFillPaths];
+    for (int f = 0; f < kGroundFillPaths; ++f) available[f] = GroundFillPathAvailable(static_cast<GroundFillPath>(f));
+    const int fastest = plat::FastestForm(kGroundFillPaths, available, 5, [&](int f) {
+        FillGroundPolygonOn(static_cast<GroundFillPath>(f), {image.data(), texture.data()}, polygon);
+    });
+    return fastest < 0 ? GroundFillPath::Portable : static_cast<GroundFillPath>(fastest);
+}
+
+}  // namespace
+
+GroundFillPath ChosenGroundFillPath() {
+    ChosenPath& c = Chosen();
+    if (!c.set) {
+        c.path = MeasureFastest();
+        c.set = true;
+    }
+    return c.path;
+}
+
+bool SetGroundFillPath(GroundFillPath path) {
+    if (!GroundFillPathAvailable(path)) return false;
+    Chosen() = {true, path};
+    return true;
+}
+
 void FillGroundPolygon(const KGroundTarget& target, KProjectedVertex* const* polygon) {
-    static const GroundFillPath best =
-        GroundFillPathAvailable(GroundFillPath::Avx2) ? GroundFillPath::Avx2 : GroundFillPath::Portable;
-    FillGroundPolygonOn(best, target, polygon);
+    FillGroundPolygonOn(ChosenGroundFillPath(), target, polygon);
 }
 
 void DrawGroundLine(const KGroundTarget& target, float x1, float y1, float x2, float y2) {

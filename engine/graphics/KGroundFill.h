@@ -37,13 +37,22 @@ struct KGroundTarget {
 // triangle; shorter lists draw nothing.
 void FillGroundPolygon(const KGroundTarget& target, KProjectedVertex* const* polygon);
 
-// The filler's forms: the portable one, and one for processors with AVX2
-// (integer gathers of the texels), which FillGroundPolygon takes when the
-// processor has it. Both write exactly the same pixels.
-enum class GroundFillPath { Portable, Avx2 };
+// The filler's forms, which write exactly the same pixels: the portable
+// one; AVX2 (texels by integer gathers); AVX-512 VBMI (the texels of most
+// runs by byte permutes of the few texture rows they lie in, the others by
+// gathers).
+enum class GroundFillPath : u8 { Portable, Avx2, Vbmi };
+constexpr int kGroundFillPaths = 3;
+const char* GroundFillPathName(GroundFillPath path);
 bool GroundFillPathAvailable(GroundFillPath path);
 // FillGroundPolygon in the given form; false (drawing nothing) when this
 // processor lacks it.
 bool FillGroundPolygonOn(GroundFillPath path, const KGroundTarget& target, KProjectedVertex* const* polygon);
+// The form FillGroundPolygon takes: the fastest this processor has, timed
+// once on a fixed workload of a few milliseconds (plat::FastestForm) when
+// first asked for (the renderer asks at start-up), unless SetGroundFillPath
+// chose one (false, changing nothing, for a form the processor lacks).
+GroundFillPath ChosenGroundFillPath();
+bool SetGroundFillPath(GroundFillPath path);
 // A line of colour index 255 in the ground image.
 void DrawGroundLine(const KGroundTarget& target, float x1, float y1, float x2, float y2);

@@ -1,5 +1,7 @@
 #include "engine/graphics/KRenderer.h"
 
+#include "engine/graphics/KGroundFill.h"
+
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
 #include "platform/Cp949.h"
@@ -38,6 +40,7 @@ void KRenderer::Release() {
     renderTarget_ = plat::Surface();
     for (auto& f : fonts_) f.reset();
     textFont_.reset();
+    texts_.clear();
 }
 
 bool KRenderer::Init(void* window, u8 windowed, int width, int height, const char* faceCp949) {
@@ -91,6 +94,11 @@ bool KRenderer::Init(void* window, u8 windowed, int width, int height, const cha
     fonts_[kFont14] = plat::CreateFont(face, 14, 400);
     fonts_[kFont14Bold] = plat::CreateFont(face, 14, 700);
     textFont_ = fonts_[kFont12];
+    // The fastest forms of the frame's drawing on this processor, chosen
+    // now (a few milliseconds, once a run) rather than in the first race frame.
+    ChosenGroundFillPath();
+    plat::Transfer8Cache::FastestForm();
+    plat::WrappedLayers8::Preferred();
     ready_ = true;
     return true;
 }
@@ -169,7 +177,8 @@ bool KRenderer::BltFast(const plat::Surface* surface, int width, int height, int
 
 bool KRenderer::DrawLayers(int x, int y, int width, int height, const plat::WrappedLayer8* layers, int count,
                            const plat::Palette256& palette, u32 keyColour) {
-    return ready_ && layers_.Draw(renderTarget_, x, y, width, height, layers, count, palette, keyColour);
+    return ready_ && plat::WrappedLayers8::Preferred() &&
+           layers_.Draw(renderTarget_, x, y, width, height, layers, count, palette, keyColour);
 }
 
 void KRenderer::FillRect(const int rect[4], u32 colour) {
@@ -246,23 +255,76 @@ bool KRenderer::SaveScreenshot(const char* path) {
     return plat::SaveBmp24(path, renderTarget_);
 }
 
+namespace {
+
+// The passes of a text style, in drawing order.
+int StylePasses(int style, u32 colour, plat::TextPicture::Pass* out) {
+    int n = 0;
+    if (style == KRenderer::kTextOutline8) {
+        for (int oy = -1; oy <= 1; ++oy)
+            for (int ox = -1; ox <= 1; ++ox)
+                if (ox || oy) out[n++] = {ox, oy, 0x000000};
+    } else if (style == KRenderer::kTextShadow) {
+        out[n++] = {1, 1, 0x000000};
+    } else if (style == KRenderer::kTextOutline4) {
+        out[n++] = {0, -1, 0x000000};
+        out[n++] = {0, 1, 0x000000};
+        out[n++] = {-1, 0, 0x000000};
+        out[n++] = {1, 0, 0x000000};
+    }
+    out[n++] = {0, 0, colour & 0xFFFFFF};
+    return n;
+}
+
+}  // namespace
+
+void KRenderer::UseTextPictures(bool on) {
+    textPictures_ = on;
+    texts_.clear();
+}
+
+const plat::TextPicture* KRenderer::TextPictureOf(const char* text, u32 colour, int style) {
+    const plat::Font* font = textFont_.get();
+    const std::size_t length = std::strlen(text);
+    KeptText* oldest = nullptr;
+    for (KeptText& k : texts_) {
+        if (k.font == font && k.style == style && k.colour == colour && k.picture.Format() == format_ &&
+            k.text.size() == length && std::memcmp(k.text.data(), text, length) == 0) {
+            k.used = ++textClock_;
+            return &k.picture;
+        }
+        if (!oldest || k.used < oldest->used) oldest = &k;
+    }
+    KeptText* k = oldest;
+    if (texts_.size() < kTextPictures) k = &texts_.emplace_back();
+    plat::TextPicture::Pass passes[9];
+    const int n = StylePasses(style, colour, passes);
+    k->font = font;
+    k->style = style;
+    k->colour = colour;
+    k->text.assign(text, length);
+    k->used = ++textClock_;
+    k->picture.Build(*font, k->text, passes, n, format_);
+    return &k->picture;
+}
+
 void KRenderer::DrawText(int x, int y, const char* textCp949, u32 colour, int fontSize, int style) {
     if (!ready_ || !textCp949) return;
     if (fontSize == 11) textFont_ = fonts_[kFont11];
     else if (fontSize == 12) textFont_ = fonts_[kFont12];
     else if (fontSize == 14) textFont_ = fonts_[kFont14];
+    if (!textFont_) return;
+    if (textPictures_) {
+        TextPictureOf(textCp949, colour & 0xFFFFFF, style)->Draw(renderTarget_, x, y, renderTarget_.Bounds());
+        return;
+    }
     plat::Canvas canvas(&renderTarget_);
     canvas.SelectFont(textFont_);
     canvas.SetBkMode(plat::BkMode::Transparent);
-    if (style == 1) {
-        canvas.SetTextColor(0x000000);
-        for (int oy = -1; oy <= 1; ++oy)
-            for (int ox = -1; ox <= 1; ++ox)
-                if (ox || oy) canvas.TextOut(x + ox, y + oy, textCp949);
-    } else if (style == 2) {
-        canvas.SetTextColor(0x000000);
-        canvas.TextOut(x + 1, y + 1, textCp949);
+    plat::TextPicture::Pass passes[9];
+    const int n = StylePasses(style, colour, passes);
+    for (int i = 0; i < n; ++i) {
+        canvas.SetTextColor(passes[i].rgb);
+        canvas.TextOut(x + passes[i].dx, y + passes[i].dy, textCp949);
     }
-    canvas.SetTextColor(colour & 0xFFFFFF);
-    canvas.TextOut(x, y, textCp949);
 }

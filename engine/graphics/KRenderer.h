@@ -13,6 +13,7 @@
 // Main thread only.
 #include "platform/Surface.h"
 #include "platform/Text.h"
+#include "platform/TextPicture.h"
 #include "platform/WrappedLayers8.h"
 #include "platform/Types.h"
 
@@ -80,8 +81,17 @@ public:
     // Text on the render target in the font of size 11, 12 or 14 (other sizes
     // keep the font of the last call, first the 12-pixel one), transparent.
     // style 0: in the colour at (x, y); 1: black at the eight positions around
-    // it, then the colour; 2: black one pixel right and down, then the colour.
+    // it, then the colour; 2: black one pixel right and down, then the colour;
+    // 3: black above, below, left and right of it, then the colour.
+    // A text drawn again (same font, style, colour and bytes) is drawn from
+    // the picture its first drawing recorded (plat::TextPicture), which
+    // writes the same pixels as drawing it pass by pass; the last
+    // kTextPictures texts keep theirs.
     void DrawText(int x, int y, const char* textCp949, u32 colour, int fontSize, int style);
+    static constexpr int kTextPictures = 48;
+    enum TextStyle : int { kTextPlain = 0, kTextOutline8 = 1, kTextShadow = 2, kTextOutline4 = 3 };
+    // Off: every text drawn pass by pass, as the pictures' reference.
+    void UseTextPictures(bool on);
 
     // ---- state other parts read ----
     plat::Surface& RenderTarget() { return renderTarget_; }
@@ -106,6 +116,8 @@ public:
 
 private:
     void Release();
+    // The picture of a text in the current font, recorded when not kept.
+    const plat::TextPicture* TextPictureOf(const char* text, u32 colour, int style);
 
     void* window_ = nullptr;
     int depth_ = 16;
@@ -121,6 +133,17 @@ private:
     Channel channels_[3];
     plat::FontPtr fonts_[4];
     plat::FontPtr textFont_;
+    struct KeptText {
+        const plat::Font* font = nullptr;
+        int style = 0;
+        u32 colour = 0;
+        std::string text;
+        u64 used = 0;
+        plat::TextPicture picture;
+    };
+    std::vector<KeptText> texts_;
+    u64 textClock_ = 0;
+    bool textPictures_ = true;
     std::string title_;
     u8 groundColors_[1024];
     plat::Transfer8Cache groundTransfer_;

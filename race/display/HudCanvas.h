@@ -18,8 +18,9 @@ class IHudCanvas {
 public:
     enum class Way : u8 { Plain, Scaled };
     // Text styles of the renderer: 0 plain, 1 black at the eight positions
-    // around the point and then the colour.
-    enum TextStyle : int { kPlain = 0, kOutline8 = 1 };
+    // around the point and then the colour, 3 black at the four beside it
+    // (above, below, left, right) and then the colour.
+    enum TextStyle : int { kPlain = 0, kOutline8 = 1, kOutline4 = 3 };
 
     virtual ~IHudCanvas() = default;
     // Plain: KSprite::Draw (flags 0, box colour 0, colour-keyed);

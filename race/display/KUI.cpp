@@ -154,12 +154,7 @@ void KUI::UpdateMinimapBlink(float dt) { StepAnimation(uiSprites_, "minimap_my_p
 // ---- drawing primitives ----
 
 void KUI::DrawOutlinedText(IHudCanvas& c, int x, int y, const char* text, u32 colour) {
-    if (!text) return;
-    c.Text(x, y - 1, text, 0, 14, IHudCanvas::kPlain);
-    c.Text(x, y + 1, text, 0, 14, IHudCanvas::kPlain);
-    c.Text(x - 1, y, text, 0, 14, IHudCanvas::kPlain);
-    c.Text(x + 1, y, text, 0, 14, IHudCanvas::kPlain);
-    c.Text(x, y, text, colour, 14, IHudCanvas::kPlain);
+    if (text) c.Text(x, y, text, colour, 14, IHudCanvas::kOutline4);
 }
 
 void KUI::DrawNumber(IHudCanvas& c, int value, int digits, const char* animation, int spacing, int x, int y,

@@ -78,7 +78,8 @@ public:
     // or empty on the left; only the last `digits` digits of a longer number).
     void DrawNumber(IHudCanvas& c, int value, int digits, const char* animation, int spacing, int x, int y,
                     u8 zeroPad) const;
-    // Black at the four neighbours, then the colour; the 14-pixel font.
+    // Black at the four neighbours, then the colour; the 14-pixel font (one
+    // call of the canvas, style kOutline4).
     static void DrawOutlinedText(IHudCanvas& c, int x, int y, const char* text, u32 colour);
     // The "%0.2d'%0.2d\"%0.2d" clock text of a time in seconds (below 0 all
     // zeros, 100 minutes and more 99'59"99); hundredths are added to the

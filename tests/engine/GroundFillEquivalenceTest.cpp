@@ -1,6 +1,6 @@
 // The ground filler against a plain reference: the filler batches its
 // perspective divisions and texel addresses for speed, in each of its forms
-// (portable, and AVX2 where the processor has it), and must still write
+// (portable, AVX2 and AVX-512 VBMI: every one the processor has), and must still write
 // exactly the pixels of the straightforward form below, which evaluates every
 // run end and every texel one at a time. Compared on the polygons the
 // viewport's clipper makes of the track mesh for a table of cameras, and on
@@ -14,7 +14,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -234,11 +236,11 @@ protected:
         bool same = true;
         for (int f = 0; f < kForms; ++f) {
             std::vector<u8>& fast = forms[f];
-            if (!FillGroundPolygonOn(kFormPaths[f], {fast.data(), texture.data()}, poly)) continue;
+            if (!FillGroundPolygonOn(static_cast<GroundFillPath>(f), {fast.data(), texture.data()}, poly)) continue;
             if (std::memcmp(fast.data(), slow.data(), kImageBytes) == 0) continue;
             std::size_t i = 0;
             while (fast[i] == slow[i]) ++i;
-            ADD_FAILURE() << what << " (" << kFormNames[f] << "): row " << i / kGroundWidth << " column "
+            ADD_FAILURE() << what << " (" << GroundFillPathName(static_cast<GroundFillPath>(f)) << "): row " << i / kGroundWidth << " column "
                           << i % kGroundWidth << ": " << int(fast[i]) << " instead of " << int(slow[i]);
             same = false;
         }
@@ -248,9 +250,7 @@ protected:
         slow.assign(kImageBytes, kUntouched);
         for (auto& f : forms) f.assign(kImageBytes, kUntouched);
     }
-    static constexpr int kForms = 2;
-    static constexpr GroundFillPath kFormPaths[kForms] = {GroundFillPath::Portable, GroundFillPath::Avx2};
-    static constexpr const char* kFormNames[kForms] = {"portable", "AVX2"};
+    static constexpr int kForms = kGroundFillPaths;
     std::vector<u8> texture, slow, forms[kForms];
 };
 
@@ -404,6 +404,27 @@ TEST_F(GroundFillEquivalence, RandomPolygonsPastEveryBound) {
     c.invZ = 0.0f;
     a.invZ = b.invZ = 0.0f;
     EXPECT_TRUE(Both(same, "no depth"));
+}
+
+// The forms this processor has are the ones the cases above ran (each named
+// in the test's output), and the fill takes one of them.
+TEST(GroundFillForms, TheChosenFormIsOneThisProcessorHas) {
+    std::string ran;
+    for (int f = 0; f < kGroundFillPaths; ++f)
+        if (GroundFillPathAvailable(static_cast<GroundFillPath>(f)))
+            ran += std::string(ran.empty() ? "" : ", ") + GroundFillPathName(static_cast<GroundFillPath>(f));
+    ::testing::Test::RecordProperty("forms", ran);
+    std::printf("ground fill forms of this processor: %s; chosen: %s\n", ran.c_str(),
+                GroundFillPathName(ChosenGroundFillPath()));
+    EXPECT_TRUE(GroundFillPathAvailable(GroundFillPath::Portable));
+    EXPECT_TRUE(GroundFillPathAvailable(ChosenGroundFillPath()));
+    const GroundFillPath before = ChosenGroundFillPath();
+    for (int f = 0; f < kGroundFillPaths; ++f) {
+        const GroundFillPath path = static_cast<GroundFillPath>(f);
+        EXPECT_EQ(SetGroundFillPath(path), GroundFillPathAvailable(path));
+        EXPECT_TRUE(GroundFillPathAvailable(ChosenGroundFillPath()));
+    }
+    SetGroundFillPath(before);
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 #include "platform/Canvas.h"
 #include "platform/Cp949.h"
 #include "platform/Text.h"
+#include "platform/TextPicture.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace plat;
 
@@ -223,6 +226,56 @@ TEST(CanvasTest, TextModesAndDrawTextClip) {
     EXPECT_EQ(h, 24);
     EXPECT_EQ(calc.bottom, 29);
     EXPECT_EQ(calc.right, 5 + std::max(f->Extent("one").cx, f->Extent("two").cx));
+}
+
+// A text picture writes what drawing its passes one by one writes: over
+// backgrounds of every kind (so that every blend shows), in each pixel
+// format, at positions that clip it on every side, for outlines of eight
+// and of four neighbours, a shadow, a plain pass, and glyphs that overlap.
+TEST(TextPicture, WritesWhatItsPassesWrite) {
+    FontPtr f12 = CreateFont(KR("굴림"), 12, 400), f14 = CreateFont(KR("굴림"), 14, 400);
+    ASSERT_TRUE(f12 && f14);
+    const std::vector<TextPicture::Pass> styles[] = {
+        {{-1, -1, 0}, {0, -1, 0}, {1, -1, 0}, {-1, 0, 0}, {1, 0, 0}, {-1, 1, 0}, {0, 1, 0}, {1, 1, 0}, {0, 0, 0x4AFF00}},
+        {{0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}, {0, 0, 0xFFFFFF}},
+        {{1, 1, 0}, {0, 0, 0xFFFF00}},
+        {{0, 0, 0xE72C4A}},
+        {{0, 0, 0x80FF20}, {3, 0, 0x2040FF}, {0, 0, 0x112233}},  // passes over each other
+    };
+    const std::string texts[] = {KR("가나다 watch the bend!"), "Wjgy|_", KR("피디롬"), " "};
+    const Point at[] = {{20, 10}, {-9, 3}, {70, -6}, {150, 50}, {-200, 5}, {40, 57}};
+    std::uint32_t seed = 99;
+    for (PixelFormat format : {PixelFormat::Xrgb8888, PixelFormat::Rgb565, PixelFormat::Rgb555}) {
+        Surface background(160, 64, format);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 160; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                // Plain areas, gradients and noise.
+                const u32 c = x < 40 ? 0x000000 : x < 80 ? Rgb(x * 3, y * 4, 255 - x) : (seed >> 8);
+                background.SetPixel(x, y, c & 0xFFFFFF);
+            }
+        for (const FontPtr& font : {f12, f14})
+            for (const auto& passes : styles)
+                for (const std::string& text : texts) {
+                    TextPicture picture;
+                    picture.Build(*font, text, passes.data(), static_cast<int>(passes.size()), format);
+                    for (const Point& p : at) {
+                        Surface want = background, got = background;
+                        for (const TextPicture::Pass& pass : passes)
+                            font->Draw(want, p.x + pass.dx, p.y + pass.dy, text, pass.rgb, Rect{0, 0, 150, 60});
+                        ASSERT_TRUE(picture.Draw(got, p.x, p.y, Rect{0, 0, 150, 60}));
+                        ASSERT_EQ(std::memcmp(want.Data(), got.Data(), want.ByteSize()), 0)
+                            << "format " << int(format) << " font " << font->Height() << " passes " << passes.size()
+                            << " at " << p.x << "," << p.y << " text " << text.size();
+                    }
+                }
+    }
+    TextPicture picture;
+    const TextPicture::Pass plain{0, 0, 0xFFFFFF};
+    picture.Build(*f12, "A", &plain, 1, PixelFormat::Rgb565);
+    Surface other(16, 16, PixelFormat::Xrgb8888);
+    EXPECT_FALSE(picture.Draw(other, 0, 0, other.Bounds()));  // another format: nothing
+    EXPECT_EQ(std::memcmp(other.Data(), Surface(16, 16, PixelFormat::Xrgb8888).Data(), other.ByteSize()), 0);
 }
 
 }  // namespace
