@@ -50,8 +50,10 @@ class LobbyCase(logintest.LoginCase):
         return [r["fields"] for r in scripted.read_log(self.log) if r.get("dir") == "in" and r.get("name") == name]
 
     def game_requests(self):
+        """What the client sent the game server (not the lobby server's watch)."""
         import scripted
-        return [r for r in scripted.read_log(self.game_log) if r.get("dir") == "in" and "name" in r]
+        return [r for r in scripted.read_log(self.game_log)
+                if r.get("dir") == "in" and "name" in r and r["name"] != "LobbyWatch"]
 
     def screen(self, op=None):
         """The "screen" events of the trace (op, page, fields...)."""

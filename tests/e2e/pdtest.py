@@ -319,6 +319,22 @@ class XServer:
         return rows
 
 
+def window_picture(x_server, geometry, path):
+    """What a window at geometry (x, y, width, height) shows on the screen of
+    x_server, in 640 x 480 (one pixel of each scaled one), written as a BMP."""
+    x, y, w, h = geometry
+    screen = x_server.screenshot(x + w, y + h)
+    k = w // 640
+    rows = []
+    for r in range(480):
+        line = screen[y + k * r][3 * x:3 * (x + w)]
+        rgb = bytearray(640 * 3)
+        for c in range(3):
+            rgb[c::3] = line[c::3 * k][:640]
+        rows.append(bytes(rgb))
+    write_bmp(path, 640, rows)
+
+
 def find_picture(screen, rows):
     """Where a picture (rows of RGB bytes) shows pixel for pixel on a screen
     (rows of RGB bytes): (x, y) of its top-left, or None."""
@@ -426,19 +442,9 @@ class WindowClient:
     def picture(self, path):
         """What the window shows now, as the screen has it, in 640 x 480
         (one pixel of each scaled one), written as a BMP."""
-        x, y, w, h = self.geometry()
         if not getattr(self, "x_server", None):
             self.x_server = XServer(self.env["DISPLAY"])
-        screen = self.x_server.screenshot(x + w, y + h)
-        k = w // 640
-        rows = []
-        for r in range(480):
-            line = screen[y + k * r][3 * x:3 * (x + w)]
-            rgb = bytearray(640 * 3)
-            for c in range(3):
-                rgb[c::3] = line[c::3 * k][:640]
-            rows.append(bytes(rgb))
-        write_bmp(path, 640, rows)
+        window_picture(self.x_server, self.geometry(), path)
 
 
 def window_test(out, prefix, body):

@@ -93,8 +93,10 @@ class RaceCase(logintest.LoginCase):
         return window[0]
 
     def game_in(self, name=None):
+        """What the clients sent the game server (not the lobby servers' watches)."""
         return [r for r in scripted.read_log(self.game_log)
-                if r.get("dir") == "in" and "name" in r and (name is None or r["name"] == name)]
+                if r.get("dir") == "in" and r.get("name", "LobbyWatch") != "LobbyWatch" and
+                (name is None or r["name"] == name)]
 
     @staticmethod
     def trace(path):

@@ -168,6 +168,9 @@ def play(p):
     p.wait("the guest", lambda: p.sent("RoomPlayerEntered"))
     p.click(58, 246)  # the guest's slot: the profile asked of the server
     p.wait("the guest's profile", lambda: p.sent("ProfileResult"))
+    # The server answers for the member clicked (the slot's number in the room).
+    profile = p.sent("ProfileResult")[0]["fields"]
+    assert profile["nickname"] == "guest", profile
     p.shot("popup_profile_master.bmp")
     p.click(143 + 173, 78 + 294)  # whisper, in the middle for a master
     p.shot("popup_whisper.bmp")
@@ -183,7 +186,7 @@ def play(p):
     p.xdo("type", "--delay", 20, "afk")
     p.key("Return")
     p.wait("the expulsion asked", lambda: p.requests("KickVoteRequest"))
-    assert p.requests("KickVoteRequest")[0]["fields"] == {"target": "user1", "reason": "afk"}, \
+    assert p.requests("KickVoteRequest")[0]["fields"] == {"target": "guest", "reason": "afk"}, \
         p.requests("KickVoteRequest")
 
     p.say("!vote afk")

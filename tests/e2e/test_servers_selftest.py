@@ -295,11 +295,12 @@ class LobbyTest(Fixture):
         self.answer(c, 19, h("03") + s8("nobody"))
         c.send("StartGameRequest")
         self.answer(c, 45, s8("127.0.0.1") + h("d7 11 07 02 00 00 ff ff ff ff 01 00 ff ff ff ff"))
-        self.answer(c, 9, h("00 01 00 0a 00 00 00 74 27 00 00"))
+        # The time-out's race end: no standings came, so nothing was won.
+        self.answer(c, 9, h("00 01 00 00 00 00 00 10 27 00 00"))
         c.send("ChatRequest", kind=0, text="!notice 2 up")
         self.answer(c, 26, h("02") + s8("up"))
         c.send("ChatRequest", kind=0, text="!kick")
-        self.answer(c, 42, h("00 00 00 74 27 00 00"))
+        self.answer(c, 42, h("00 00 00 10 27 00 00"))
         c.send("CreateRoomRequest", channel=0, name="12345678", max_players=4)
         self.answer(c, 13, h("00 00 03 00"))
         create = self.requests_logged()[-1]
@@ -342,6 +343,48 @@ class LobbyTest(Fixture):
                          [{"emoticon": 1, "slot": 255, "unused": 0}, {"emoticon": 2, "slot": 4, "unused": 0}])
         c.send("ReportUserRequest", first="abuser", second="flooding", text="abuser : spam", kind=1)
         self.answer(c, 43, h("00") + s8("tester") + s8("abuser"))
+
+    def test_profiles_answer_for_the_player_asked(self):
+        _, c = self.enter_lobby()
+        # In the lobby the key is the user's number; in a room the member's slot.
+        c.send("ProfileRequest", channel=0, room=lm.IN_LOBBY, user=2)
+        self.assertEqual(c.expect("ProfileResult")["nickname"], "user2")
+        c.send("ProfileRequest", channel=0, room=lm.IN_LOBBY, user=40)
+        self.assertEqual(c.expect("ProfileResult"), {"result": 3})
+        c.send("JoinRoomRequest", channel=0, room=0, password="")
+        c.expect("JoinRoomResult")
+        c.send("ChatRequest", kind=0, text="!enter guest")
+        c.expect("RoomPlayerEntered")
+        for slot, name, level in ((0, "host1", 4), (2, "guest", 4)):  # 500: level 4 of the client's table
+            c.send("ProfileRequest", channel=0, room=0, user=slot)
+            got = c.expect("ProfileResult")
+            self.assertEqual((got["nickname"], got["experience"], got["level"]), (name, 500, level))
+        c.send("ProfileRequest", channel=0, room=0, user=6)
+        self.assertEqual(c.expect("ProfileResult"), {"result": 3})
+
+    def test_the_race_ends_when_the_client_has_left_it(self):
+        game = ServerProcess("game_server.py", ["--ini", self.ini, "--key-index", str(SERVER_KEY), "--scenario",
+                                                "race:clock_ms=0,sync_ms=0,race_ms=300"])
+        self.addCleanup(game.stop)
+        _, c = self.enter_lobby("lobby", "--game-port", str(game.port))
+        c.send("JoinRoomRequest", channel=0, room=0, password="")
+        self.assertEqual(c.expect("JoinRoomResult")["slot"], 1)
+        c.send("StartGameRequest")
+        c.expect("RaceStart")
+        g = FrameClient(game.port, KEYS, gs.REQUEST_TABLE, gs.MESSAGE_TABLE, key_index=CLIENT_KEY)
+        self.addCleanup(g.close)
+        g.send("GameJoinRequest", channel=0, room=0, slot=1)
+        g.expect("GameJoinResult")
+        g.send("GameReady")
+        g.expect("RaceClockStart")
+        g.send("CarFinished", frame=5, random=0)
+        self.assertEqual(g.expect("RaceStandings")["entries"][0]["money"], 100)
+        # The standings alone end nothing in the lobby: the client leaves first.
+        self.assertIsNone(c.receive(timeout=1.0))
+        g.send("LeaveRace")
+        # With what the standings gave: experience 0 + 2, money 10000 + 100.
+        self.answer(c, 9, h("00 00 00 02 00 00 00 74 27 00 00"))
+        self.assertIsNone(c.receive(timeout=0.5))  # once
 
     def test_no_game_server_refuses_the_start(self):
         _, c = self.enter_lobby()
@@ -481,8 +524,9 @@ class GameServerTest(Fixture):
         c.expect("GameJoinResult")
         c.send("GameReady")
         self.answer(c, 18, b"")
-        # Time ran out (end kind 1) at 0 : 0, a draw (winner 2).
-        self.answer(c, 22, h("01 02 02 64 00 01 0a 00 00 00"))
+        # Time ran out (end kind 1) at 0 : 0, a draw (winner 2), whose values
+        # (shown to both teams) are a draw's: 1 and 50, not a win's.
+        self.answer(c, 22, h("01 02 01 32 00 01 32 00 00 00"))
 
     def match(self, scenario):
         """Two clients of a match: slot 1 (team 1) and slot 2 (team 0)."""
@@ -512,7 +556,7 @@ class GameServerTest(Fixture):
             self.assertEqual(c.expect("KickOff")["car"], 1)
         # Time runs out at 1 : 1, a draw.
         for c in (a, b):
-            self.answer(c, 22, h("01 02 02 64 00 01 0a 00 01 01"))
+            self.answer(c, 22, h("01 02 01 32 00 01 32 00 01 01"))
 
     def test_a_battle_ends_a_second_after_a_team_is_out(self):
         a, b = self.match("race:mode=2,players=2,clock_ms=0,sync_ms=0,race_ms=60000")

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -445,6 +446,59 @@ TEST(GeneratedTrack, EveryRaceTrackOfTheMapListLoads) {
     }
 }
 
+// What stops a car looks like it on the generated maps: every wall cell
+// beside ground a car drives on is drawn as the barrier (the track) or the
+// boards (the arenas), the goal cells as the goals' nets and frames, and no
+// ground a car drives on carries a barrier's colour. On the track, whatever
+// is drawn as lawn is the lawn's slow ground, and the minimap is drawn as the
+// race display marks the cars on it: the start points on its road.
+TEST(GeneratedTrack, WallsAreDrawnAsWallsAndTheLawnIsSlowGround) {
+    struct Case {
+        const char* name;
+        fixtures::VikMap map;
+        std::vector<int> wallLook;
+    };
+    const std::vector<int> barrier = {50, 51, 52, 53}, goal = {43, 44, 45};
+    std::vector<int> boardsOrGoal = barrier;
+    boardsOrGoal.insert(boardsOrGoal.end(), goal.begin(), goal.end());
+    const Case cases[] = {{"track", fixtures::GeneratedTrack(), barrier},
+                          {"soccer", fixtures::GeneratedArena(true), boardsOrGoal},
+                          {"battle", fixtures::GeneratedArena(false), barrier}};
+    auto in = [](const std::vector<int>& set, int v) { return std::find(set.begin(), set.end(), v) != set.end(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int n = fixtures::VikMap::kGrid;
+        auto code = [&](int r, int col) { return c.map.codes[static_cast<std::size_t>(r) * n + col]; };
+        auto stops = [&](int r, int col) { return code(r, col) == 0 || code(r, col) == '2' || code(r, col) == '3'; };
+        int edges = 0, wrong = 0, painted = 0;
+        for (int r = 1; r + 1 < n; ++r)
+            for (int col = 1; col + 1 < n; ++col) {
+                const int tex = c.map.texture[static_cast<std::size_t>(r) * n + col];
+                if (!stops(r, col)) {
+                    painted += in(barrier, tex);
+                    continue;
+                }
+                if (stops(r - 1, col) && stops(r + 1, col) && stops(r, col - 1) && stops(r, col + 1)) continue;
+                ++edges;
+                wrong += !in(c.wallLook, tex);
+            }
+        EXPECT_GT(edges, 900);  // the arena's edge is 960 cells long
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(painted, 0);
+    }
+    const fixtures::VikMap track = fixtures::GeneratedTrack();
+    for (std::size_t i = 0; i < track.codes.size(); ++i)
+        if (track.texture[i] >= 40 && track.texture[i] < 48) {
+            ASSERT_EQ(track.codes[i], 0x3C) << i;
+        }
+    for (const auto& p : track.startPoints) {
+        const int px = static_cast<int>(static_cast<int>(p[0] * 0.06666667f + 1024.0f) / 16);
+        const int py = static_cast<int>(static_cast<int>(1024.0f - p[1] * 0.06666667f) / 16);
+        EXPECT_EQ(track.minimap[static_cast<std::size_t>(py) * 128 + px], 33) << p[0] << "," << p[1];
+    }
+    EXPECT_EQ(track.minimap[64 * 128 + 64], 0);  // the infield, beyond the barrier
+}
+
 // The data tree's track, as the race will load it: through the compressed
 // container, a closed loop with walls, start points on the road behind the
 // finish line, and a lap that crosses the line forwards once.
@@ -464,10 +518,13 @@ TEST(GeneratedTrack, DataTreeTrackIsADrivableLoop) {
         EXPECT_EQ(map.GetCellAttribute(p[0], p[2]), L::kRoad) << p[0] << "," << p[2];
         EXPECT_LT(p[0], 0.0f);
     }
-    // Walls inside the loop and outside it, lawn between wall and road.
+    // Walls inside the loop and outside it, a wide lawn between wall and
+    // road on both sides.
     EXPECT_EQ(map.GetCellAttribute(0, 0), 0);
     EXPECT_EQ(map.GetCellAttribute(0, -2000), 0);
-    EXPECT_EQ(map.GetCellAttribute(0, -1200 - 350), L::kLawn);
+    for (float z : {-1200.0f - 310, -1200.0f - 670, -1200.0f + 310, -1200.0f + 670})
+        EXPECT_EQ(map.GetCellAttribute(0, z), L::kLawn) << z;
+    for (float z : {-1200.0f - 690, -1200.0f + 690}) EXPECT_EQ(map.GetCellAttribute(0, z), L::kWall) << z;
     EXPECT_EQ(map.GetCellAttribute(0, 1200), L::kSpeedZone);
 
     // Drive the centreline once around, in steps of 40 units.
@@ -512,7 +569,7 @@ TEST(GeneratedTrack, DataTreeTrackIsADrivableLoop) {
     EXPECT_EQ(backward, 0);
     // Driving into the outer wall is stopped.
     const float pos[3] = {0, 0, -1200};
-    const float out[3] = {0, 0, -600};
+    const float out[3] = {0, 0, -800};
     float slide[2];
     EXPECT_LT(map.TraceMove(pos, out, 10.0f, slide), 1.0f);
 }

@@ -341,9 +341,41 @@ TEST_F(TrackDraw, PictureOfTheTrackFromAChaseCamera) {
     EXPECT_TRUE(r > 80 && r < 140 && std::abs(r - g) < 12 && std::abs(b - g) < 12) << std::hex << road;
     for (int y = 240; y < 480; y += 7)
         for (int x = 0; x < 640; x += 5) ASSERT_NE(Pixel(x, y), 0u) << x << "," << y;
-    // The minimap's road (ground palette 33) is drawn at the lower straight, its black is not.
-    EXPECT_EQ(Pixel(500 + 64, 10 + 88), 0xFAFAFAu);
+    // The minimap's road (ground palette 33) is drawn at the lower straight,
+    // where the race display marks a car there (one pixel per 16 cells), its
+    // black is not.
+    EXPECT_EQ(Pixel(500 + 64, 10 + 69), 0xFAFAFAu);
     EXPECT_NE(Pixel(500 + 64, 10 + 64), 0xFAFAFAu);
+}
+
+}  // namespace
+
+namespace {
+
+// Where the arenas stop a car, the chase camera sees the boards: from near
+// the touch line, looking across it (the picture goes to build/pictures/).
+TEST_F(TrackDraw, PicturesOfTheArenasBoardsFromAChaseCamera) {
+    for (const char* name : {"soccer01", "battle01"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<KMap> map(rm.LoadMap((std::string(name) + ".vik").c_str(), 1));
+        ASSERT_NE(map, nullptr);
+        std::unique_ptr<KViewport> vp(rm.CreateViewport());
+        Chase(*vp, 1200.0f, -1700.0f, 1.1f);
+        plat::Fill(renderer.RenderTarget(), {0, 0, 640, 480}, 0);
+        map->DrawBackdrop(vp.get());
+        map->DrawGround(vp.get());
+        std::string pictures = std::string(PD_BINARY_DIR) + "/pictures";
+        plat::MakeDirectories(pictures);
+        ASSERT_TRUE(renderer.SaveScreenshot((pictures + "/" + name + "_boards.bmp").c_str()));
+        int yellow = 0, blue = 0;
+        for (int y = 222; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                yellow += Pixel(x, y) == 0xE6BE1Eu;
+                blue += Pixel(x, y) == 0x1E3CAAu;
+            }
+        EXPECT_GT(yellow, 200);
+        EXPECT_GT(blue, 200);
+    }
 }
 
 }  // namespace

@@ -86,6 +86,48 @@ TEST_F(DriveTest, RoughGroundHoldsNinetyPercentOfTopSpeed) {
     EXPECT_LE(std::sqrt(s.vx * s.vx + s.vz * s.vz), 0.9f * vmax * 1.0001f);
 }
 
+// A car that leaves the road onto the lawn beside it is slowed there (to
+// 90 % of its top speed) and drives back onto the road, without touching a
+// wall: off the lower straight to the right, around the bend on the outer
+// lawn, back in the bend. On the road it gains its top speed again.
+TEST_F(DriveTest, OffTheRoadTheLawnSlowsTheCarAndItDrivesBack) {
+    const float vmax = CCarPhysics::TopSpeed(&car->CarRecord());
+    auto speed = [](const CarFrameState& t) { return std::sqrt(t.vx * t.vx + t.vz * t.vz); };
+    // At top speed on the lower straight, pointing off it to the right.
+    const float off = 0.2f;
+    CarFrameState s = At(-1500, -1200, vmax * std::sin(1.5707964f + off), vmax * std::cos(1.5707964f + off));
+    const u8 throttle = 0x01, left = 0x08;
+    for (int i = 0; i < 60 && car->GroundCode() != 0x3C; ++i) s = Drive(s, throttle);
+    ASSERT_EQ(car->GroundCode(), 0x3C) << s.x << "," << s.z;
+    s = Drive(s, throttle | left);
+    EXPECT_EQ(car->GroundCode(), 0x3C);
+    EXPECT_NEAR(speed(s), 0.9f * vmax, 0.001f * vmax);  // slowed, not stopped
+    // Left, back onto the road.
+    for (int i = 0; i < 80 && car->GroundCode() == 0x3C; ++i) s = Drive(s, throttle | left);
+    EXPECT_EQ(car->GroundCode(), fixtures::TrackLayout::kRoad) << s.x << "," << s.z;
+    EXPECT_NE(car->EventEffect().Type(), 9);  // no crash on the way
+    EXPECT_NE(car->EventEffect().Type(), 10);
+    for (int i = 0; i < 10; ++i) s = Drive(s, throttle);
+    EXPECT_EQ(car->GroundCode(), fixtures::TrackLayout::kRoad) << s.x << "," << s.z;
+    EXPECT_GT(speed(s), 0.95f * vmax);
+}
+
+// Head-on against the barrier the throttle alone leaves the car at a
+// standstill (the slide of a tiny rest is the rest turned back), but
+// steering turns it away, throttle held, and it drives off.
+TEST_F(DriveTest, AgainstTheBarrierTheCarTurnsAwayUnderThrottle) {
+    using L = fixtures::TrackLayout;
+    auto speed = [](const CarFrameState& t) { return std::sqrt(t.vx * t.vx + t.vz * t.vz); };
+    CarFrameState s = At(0, -L::kRadius - L::kVergeHalf + 180.0f, 0, -600);
+    for (int i = 0; i < 40; ++i) s = Drive(s, 0x01);
+    EXPECT_LT(speed(s), 20.0f);
+    EXPECT_GT(+s.z, -L::kRadius - L::kVergeHalf + 40.0f);  // held off by the barrier
+    const float stuckX = s.x, stuckZ = s.z;
+    for (int i = 0; i < 80; ++i) s = Drive(s, 0x01 | 0x08);
+    EXPECT_GT(std::hypot(s.x - stuckX, s.z - stuckZ), 100.0f);
+    EXPECT_EQ(car->GroundCode(), 0x3C);
+}
+
 TEST_F(DriveTest, AStoppedCarReversesOnlyAfterTheBrakeIsPressedAgain) {
     CarFrameState s = At(0, -1200, 20, 0);
     s.heading = 1.5707964f;
@@ -101,12 +143,14 @@ TEST_F(DriveTest, AStoppedCarReversesOnlyAfterTheBrakeIsPressedAgain) {
 }
 
 TEST_F(DriveTest, AWallHitMovesTheFreeFractionAndStartsTheBigCrash) {
-    // Into the inner wall at 2000 units per second: 80 per step.
-    CarFrameState s = At(0, -900 + 60, 0, 2000);
+    // Into the inner barrier at 2000 units per second: 80 per step.
+    using L = fixtures::TrackLayout;
+    const float start = -L::kRadius + L::kVergeHalf - 60.0f;
+    CarFrameState s = At(0, start, 0, 2000);
     s.heading = 0.0f;
     car->SetState(1);
     s = Drive(s, 0);
-    EXPECT_LT(+s.z, -900.0f + 60.0f + 80.0f);
+    EXPECT_LT(+s.z, start + 80.0f);
     EXPECT_EQ(car->EventEffect().Type(), 9);
     EXPECT_LE(std::sqrt(s.vx * s.vx + s.vz * s.vz), 1000.0f);
 }

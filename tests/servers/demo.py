@@ -1,28 +1,39 @@
 #!/usr/bin/env python3
 """The README demo: the client of the staged game directory against the
 scripted lobby server in its demo mode (a login, a few channels, rooms and
-users).
+users) and the scripted game server.
 
-    demo.py [race | soccer | battle | first-car] [client arguments...]
+    demo.py [--game DIR] [--out DIR] [--race-seconds N]
+            [race | soccer | battle | first-car] [client arguments...]
 
-With "race", the scripted game server runs a race too, and the lobby server
-plays the way into a room with the host and two bot cars and starts it: the
-player drives on the generated track with the arrow keys (Z and X also
-throttle and brake) against the three cars the game server drives from
-scripted inputs; the lobby's race end comes four minutes after the start.
-"soccer" and "battle" play a match on the generated arena the same way, in
-a team room: the game server announces goals and kicks off again, counts
-battle hits and ends the match after its three minutes.
+Plain, the player logs in to the demo lobby; a room's start button starts a
+race on the generated track, which ends when the player has driven its
+three laps, or four minutes after the race clock's start: the standings,
+the finish banner and the results, then the client leaves the race and the
+lobby returns it to the room.
+
+With "race", the lobby server plays the way into a room with the host and
+two bot cars and starts the race: the player drives with the arrow keys (Z
+and X also throttle and brake) against the three cars the game server
+drives from scripted inputs; the race ends as above. "soccer" and "battle"
+play a match on the generated arena the same way, in a team room: the game
+server announces goals and kicks off again, counts battle hits and ends the
+match after its three minutes (a battle also when a team is out).
 
 With "first-car", the player owns no car yet: the login leads to the
 first-car page, and the chosen car to the channel list.
 
 With a display, the client runs in a window until it is closed. Without one
-it runs headless for a while, writes a picture of each page it reaches (and
-of each message box) into build/demo-shots/, and says where; in the race,
-it also reports the cars' positions the client traced."""
+it runs headless, writes a picture of each page it reaches (and of each
+message box) into build/demo-shots/, and says where: until the channel list
+(first-car: after the first-car page), or in the race demos until the client
+is back in the room after a race cut short to 25 s (a match to 30 s), with
+the pictures of the race's moments and the cars' positions the client traced.
+
+--game runs another staged game directory, --out writes the pictures, the
+trace and the servers' logs elsewhere, --race-seconds ends every race that
+long after its clock's start (the end-to-end tests use them)."""
 import os
-import shutil
 import subprocess
 import sys
 import time
@@ -30,22 +41,30 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 BUILD = os.path.join(ROOT, "build")
-GAME = os.path.join(BUILD, "game")
-SHOTS = os.path.join(BUILD, "demo-shots")
 
 sys.path.insert(0, HERE)
 from testclient import ServerProcess  # noqa: E402
 
 TICKET = "DEMO-TICKET"
 
-# The game server's and the lobby's scenarios of each race-like demo. A match
-# lasts its 180 s after the 9-s countdown; battle item boxes grant bombs,
-# missiles and dung in turn.
-RACES = {
+# A race's (a match's) length from its clock's start to the standings: in a
+# window, and headless, where nobody drives and the demo waits for the end.
+# A match lasts its 180 s after the 9-s countdown.
+RACE_MS = {"plain": (240000, 25000), "race": (240000, 25000), "soccer": (189000, 30000), "battle": (189000, 30000)}
+
+# The game server's and the lobby's scenarios of each demo (race_ms added).
+# Battle item boxes grant bombs, missiles and dung in turn.
+SCENARIOS = {
+    "plain": ("race:sync_ms=1000", "demo"),
+    "first-car": ("race:sync_ms=1000", "demo:cars="),
     "race": ("race:bots=0+2+3,sync_ms=1000", "race-demo:bots=2,items=1:2.5.131.132"),
-    "soccer": ("race:mode=1,bots=0+2+3,sync_ms=1000,race_ms=189000", "race-demo:bots=2,mode=1"),
-    "battle": ("race:mode=2,bots=0+2+3,sync_ms=1000,race_ms=189000,grant=1+2+128", "race-demo:bots=2,mode=2"),
+    "soccer": ("race:mode=1,bots=0+2+3,sync_ms=1000", "race-demo:bots=2,mode=1"),
+    "battle": ("race:mode=2,bots=0+2+3,sync_ms=1000,grant=1+2+128", "race-demo:bots=2,mode=2"),
 }
+
+# The lobby's own end of a race whose client never left it: this long after
+# the standings were due.
+LOBBY_GRACE_MS = 60000
 
 
 def read_trace(path):
@@ -55,80 +74,109 @@ def read_trace(path):
         return [line.rstrip("\n").split("\t") for line in f if line.strip()]
 
 
-def main():
-    client = os.path.join(GAME, "pdrome.exe")
+def parse(argv):
+    """(options, demo, client arguments) from the command line."""
+    options = {"game": os.path.join(BUILD, "game"), "out": os.path.join(BUILD, "demo-shots"), "race_ms": None}
+    while len(argv) >= 2 and argv[0] in ("--game", "--out", "--race-seconds"):
+        if argv[0] == "--race-seconds":
+            options["race_ms"] = int(float(argv[1]) * 1000)
+        else:
+            options[argv[0][2:]] = os.path.abspath(argv[1])
+        argv = argv[2:]
+    demo = argv[0] if argv and argv[0] in SCENARIOS else "plain"
+    if demo != "plain":
+        argv = argv[1:]
+    return options, demo, argv
+
+
+def back_in_room(events):
+    """The race page came and then the room page again."""
+    pages = [e[1] for e in events if e[0] == "page"]
+    return "8" in pages and "4" in pages[pages.index("8"):]
+
+
+def main(argv):
+    options, demo, client_args = parse(argv)
+    game_dir, out = options["game"], options["out"]
+    client = os.path.join(game_dir, "pdrome.exe")
     if not os.path.exists(client):
-        print("demo: the client program is not built in", GAME)
+        print("demo: the client program is not built in", game_dir)
         return 1
     windowed = bool(os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY")) and \
         os.environ.get("PDROME_HEADLESS") != "1"
-    os.makedirs(SHOTS, exist_ok=True)
-    trace = os.path.join(SHOTS, "trace.txt")
+    racing = demo in ("race", "soccer", "battle")
+    os.makedirs(out, exist_ok=True)
+    trace = os.path.join(out, "trace.txt")
     if os.path.exists(trace):
         os.remove(trace)
-    argv = sys.argv[1:]
-    race = RACES.get(argv[0]) if argv else None
-    first_car = bool(argv) and argv[0] == "first-car"
-    if race or first_car:
-        argv = argv[1:]
-    ini = os.path.join(GAME, "server.ini")
+    race_ms = options["race_ms"] or RACE_MS.get(demo, RACE_MS["plain"])[0 if windowed else 1]
+    game_scenario, lobby_scenario = SCENARIOS[demo]
+    game_scenario += ",race_ms=%d" % race_ms
+    lobby_scenario += ("," if ":" in lobby_scenario else ":") + "race_end_ms=%d" % (race_ms + LOBBY_GRACE_MS)
+    ini = os.path.join(game_dir, "server.ini")
     servers = []
-    # The game server a room's start button leads to; in the race demo it
-    # also drives the bots. first-car: a new player, whose empty car list
-    # leads to the first-car page.
-    game = ServerProcess("game_server.py", ["--ini", ini, "--scenario",
-                                            race[0] if race else "race",
-                                            "--log", os.path.join(SHOTS, "game.log")])
-    servers.append(game)
-    print("demo: scripted game server on 127.0.0.1:%d" % game.port)
-    scenario = race[1] if race else "demo:cars=" if first_car else "demo"
-    lobby_args = ["--ini", ini, "--scenario", scenario, "--game-port", str(game.port),
-                  "--log", os.path.join(SHOTS, "lobby.log")]
-    server = ServerProcess("lobby_server.py", lobby_args)
-    servers.append(server)
-    print("demo: scripted lobby server on 127.0.0.1:%d" % server.port)
     env = dict(os.environ)
     env["PDROME_TRACE"] = trace
-    args = [client, "%s,127.0.0.1,%d" % (TICKET, server.port)] + argv
+    args = [client]
     try:
+        # The game server a room's start button leads to; in the race demos it
+        # also drives the bots.
+        game = ServerProcess("game_server.py", ["--ini", ini, "--scenario", game_scenario,
+                                                "--log", os.path.join(out, "game.log")])
+        servers.append(game)
+        print("demo: scripted game server on 127.0.0.1:%d" % game.port)
+        server = ServerProcess("lobby_server.py", ["--ini", ini, "--scenario", lobby_scenario,
+                                                   "--game-port", str(game.port),
+                                                   "--log", os.path.join(out, "lobby.log")])
+        servers.append(server)
+        print("demo: scripted lobby server on 127.0.0.1:%d" % server.port)
+        args += ["%s,127.0.0.1,%d" % (TICKET, server.port)] + client_args
         if windowed:
-            if race:
+            if racing:
                 print("demo: the race starts by itself; the arrow keys drive once the countdown ends")
             print("demo: running the client in a window; close it to end the demo")
-            return subprocess.call(args, cwd=GAME, env=env)
-        for old in os.listdir(SHOTS):
+            return subprocess.call(args, cwd=game_dir, env=env)
+        for old in os.listdir(out):
             if old.endswith(".bmp"):
-                os.remove(os.path.join(SHOTS, old))
+                os.remove(os.path.join(out, old))
         env["PDROME_HEADLESS"] = "1"
-        env["PDROME_SHOTS"] = SHOTS
-        print("demo: no display; running the client headless")
-        proc = subprocess.Popen(args, cwd=GAME, env=env)
-        deadline = time.monotonic() + (30 if race else 20)
+        env["PDROME_SHOTS"] = out
+        if racing:
+            print("demo: no display; running the client headless until it is back in the room "
+                  "(the %s ends %d s after its start)" % ("race" if demo == "race" else "match", race_ms // 1000))
+        else:
+            print("demo: no display; running the client headless")
+        proc = subprocess.Popen(args, cwd=game_dir, env=env)
+        # The race demos: the race, its end and the way back into the room;
+        # the others: the channel list, or the first-car page of a new player.
+        deadline = time.monotonic() + (race_ms + LOBBY_GRACE_MS) / 1000.0 + 60 if racing else time.monotonic() + 20
+        page = "1" if demo == "first-car" else "2"
+        want = back_in_room if racing else lambda events: ["page", page] in events
         while time.monotonic() < deadline and proc.poll() is None:
-            events = read_trace(trace)
-            if (any(e[0] == "car" for e in events) if race else ["page", "2"] in events):
+            if want(read_trace(trace)):
                 time.sleep(1.0)
                 break
-            time.sleep(0.05)
+            time.sleep(0.1)
         if proc.poll() is None:
             proc.terminate()
             proc.wait(10)
-        pages = [e[1] for e in read_trace(trace) if e[0] == "page"]
+        events = read_trace(trace)
+        pages = [e[1] for e in events if e[0] == "page"]
         print("demo: pages reached:", " ".join(pages) if pages else "none")
-        shots = sorted(f for f in os.listdir(SHOTS) if f.endswith(".bmp"))
-        print("demo: %d screenshots in %s" % (len(shots), SHOTS))
+        shots = sorted(f for f in os.listdir(out) if f.endswith(".bmp"))
+        print("demo: %d screenshots in %s" % (len(shots), out))
         for s in shots:
             print("  ", s)
-        if race:
-            cars = [e for e in read_trace(trace) if e[0] == "car"]
+        if racing:
+            cars = [e for e in events if e[0] == "car"]
             for e in cars:
                 print("demo: frame %s car %s at x %.1f z %.1f" % (e[1], e[2], float.fromhex(e[3]), float.fromhex(e[4])))
-            return 0 if cars else 1
-        return 0 if "2" in pages else 1
+            return 0 if cars and back_in_room(events) else 1
+        return 0 if page in pages else 1
     finally:
         for s in servers:
             s.stop()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv[1:]))

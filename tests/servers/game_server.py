@@ -47,6 +47,9 @@ REQUESTS = [
     Message(15, "GoalReport", [u32("frame"), u8("side"), u8("car")]),
     Message(16, "ItemHitReport", ITEM_HIT),
     Message(17, "BattleHitReport", []),
+    # The scripted servers' own link, never the client's: the lobby server
+    # watches the car of its client (see RaceLeft).
+    Message(100, "LobbyWatch", [u8("car")]),
 ]
 
 # Game server to client. RaceStandings has two layouts under type 22: the
@@ -67,6 +70,10 @@ MESSAGES = [
     Message(27, "GoalNotice", [u32("frame"), u8("side"), u8("car")]),
     Message(28, "KickOff", [u32("frame"), u8("car"), u32("time")]),
     Message(29, "ItemHitRelay", ITEM_HIT),
+    # To a lobby server watching the car: its client left the race (its
+    # LeaveRace came), with what the standings gave the car (0 and 0 when
+    # none came), so that the lobby's RaceEnded follows as a real lobby's does.
+    Message(100, "RaceLeft", [u8("car"), i8("experience"), i16("money")]),
 ]
 
 REQUEST_TABLE = Table(REQUESTS)
@@ -156,6 +163,9 @@ class Race:
         self.teams = dict(parse_pairs(args.get("teams")))
         self.kick_off_ms = int_arg(args, "kick_off_ms", 3000)
         self.lock = threading.Lock()
+        # car -> the lobby connections watching it (LobbyWatch); they outlive
+        # a race's reset, as a lobby watches before its client joins.
+        self.watchers = {}
         self.reset()
 
     def reset(self):
@@ -167,6 +177,7 @@ class Race:
         self.goals = [0, 0]
         self.kick_off_due = False
         self.energy = {}
+        self.rewards = {}   # car -> (experience, money) the standings gave it
 
     # -- the shared clock
     def server_ms(self):
@@ -264,11 +275,21 @@ class Race:
             cars.sort(key=lambda car: (finished.get(car, 0) == 0, finished.get(car, 0), car))
             entries = [{"car": car, "money": 100 if finished.get(car) else 0, "frame": finished.get(car, 0),
                         "experience": 2 if finished.get(car) else 0} for car in cars]
+            rewards = {e["car"]: (e["experience"], e["money"]) for e in entries}
             self.relay_now("RaceStandings", entries=entries, team=team)
         else:
-            team["winner"] = 0 if points[0] > points[1] else 1 if points[1] > points[0] else 2
+            winner = 0 if points[0] > points[1] else 1 if points[1] > points[0] else 2
+            team["winner"] = winner
+            if winner == 2:
+                # A draw: the client shows both teams the winning team's
+                # values, so they carry a draw's rewards, not a win's.
+                team.update(win_experience=1, win_money=50, lose_experience=1, lose_money=50)
+            rewards = {car: (team["win_experience"], team["win_money"]) if winner in (2, self.team_of(car))
+                       else (team["lose_experience"], team["lose_money"]) for car in self.cars()}
             self.relay_now("ArenaStandings", end_kind=1 if time_out else 0, team=team,
                            score0=max(0, min(255, points[0])), score1=max(0, min(255, points[1])))
+        with self.lock:
+            self.rewards = rewards
 
     def relay_now(self, name, **fields):
         with self.lock:
@@ -280,6 +301,9 @@ class Race:
         with self.lock:
             self.clients.pop(ctx, None)
             self.ready.discard(ctx)
+            for watching in self.watchers.values():
+                if ctx in watching:
+                    watching.remove(ctx)
 
     # -- relays: every report goes to every client of the race, its sender too
     def on_InputChange(self, ctx, req):
@@ -334,7 +358,18 @@ class Race:
             self.standings()
 
     def on_LeaveRace(self, ctx, req):
-        pass
+        """The client is done with the race: the lobby watching its car hears
+        it, with the car's rewards."""
+        with self.lock:
+            car = self.clients.get(ctx)
+            watching = self.watchers.pop(car, []) if car is not None else []
+            experience, money = self.rewards.get(car, (0, 0))
+        for w in watching:
+            w.post(0, lambda w=w: w.send("RaceLeft", car=car, experience=experience, money=money))
+
+    def on_LobbyWatch(self, ctx, req):
+        with self.lock:
+            self.watchers.setdefault(req["car"], []).append(ctx)
 
     def on_BattleHitReport(self, ctx, req):
         """The reporting car lost one energy; a team all out ends the battle."""

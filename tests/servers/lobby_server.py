@@ -9,11 +9,15 @@ request decoded by name and field, and answers from a scenario.
 The first line on stdout is "PORT <n>". See README.md for the scenarios.
 """
 import os
+import socket
 import sys
+import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import game_server  # noqa: E402
 import lobby_messages as lm  # noqa: E402
+import pdframe  # noqa: E402
 import scripted  # noqa: E402
 from scripted import Scenario, int_arg, list_arg  # noqa: E402
 
@@ -23,6 +27,15 @@ LOCATION_LOBBY = 1
 EMPTY_ITEM = 255
 NOT_WORN = 255
 EMOTICON_KEYS = 10
+
+# The experience each level starts at, as the client counts levels.
+LEVEL_EXPERIENCE = [0, 50, 105, 180, 305, 530, 930, 1610, 2710, 4410, 6935, 10590, 15615, 22490, 31640, 43590,
+                    58940, 78370, 102645, 132620, 169245, 213570]
+
+
+def level_of(experience):
+    return max(i for i, e in enumerate(LEVEL_EXPERIENCE) if experience >= e)
+
 
 # What the server's shop charges: the prices of the staged data tree's items
 # and emoticons (the server keeps its own list, as the real one does).
@@ -73,6 +86,11 @@ class Lobby:
         # race_end_file=<path>: RaceEnded once that file exists (a test makes
         # it when the race's end has come on the game server).
         self.race_end_file = args.get("race_end_file")
+        # watch=0: no RaceEnded when the client leaves the race, only on the
+        # time-out or the trigger.
+        self.watch = args.get("watch", "1") != "0"
+        self.race = 0          # the number of the last race started
+        self.racing = False    # that race has not ended yet
         self.seed = int_arg(args, "seed", 7)
         self.welcome = args.get("welcome")
         self.notices = list_arg(args, "notices", [])
@@ -165,7 +183,11 @@ class Lobby:
 
     def other_member(self, slot, name):
         return {"number": slot, "state": 1, "team": slot % 2, "nickname": name, "experience": 500,
-                "car": {"car": self.cars[0] if self.cars else 0, "colour": 1}}
+                "car": self.other_car()}
+
+    def other_car(self):
+        """What another player drives."""
+        return {"car": self.cars[0] if self.cars else 0, "colour": 1}
 
     def variables(self):
         return {"nickname": self.nickname, "login_id": self.login_id, "channel": self.channel or 0,
@@ -379,10 +401,21 @@ class Lobby:
         ctx.send("CarSelected", slot=self.slot, car={"car": self.car, "colour": self.colour})
 
     def on_ProfileRequest(self, ctx, req):
-        user = self.users.get(req["user"])
-        name, exp = (user["name"], user["experience"]) if user else (self.nickname, self.experience)
-        ctx.send("ProfileResult", result=0, level=1, nickname=name, experience=exp,
-                 car={"car": self.car, "colour": self.colour})
+        """The player asked about: in the own room the key is the member's
+        slot, in the lobby the user's number; result 3 when no one has it."""
+        in_room = self.room not in (lm.IN_LOBBY, lm.NO_ROOM) and req["room"] == self.room
+        if in_room and req["user"] in self.members:
+            m = self.members[req["user"]]
+            name, exp, car = m["nickname"], m["experience"], m["car"]
+        elif not in_room and req["user"] in self.users:
+            u = self.users[req["user"]]
+            own = u["number"] == self.own_number
+            name, exp = u["name"], u["experience"]
+            car = {"car": self.car, "colour": self.colour} if own else self.other_car()
+        else:
+            ctx.send("ProfileResult", result=3)
+            return
+        ctx.send("ProfileResult", result=0, level=level_of(exp), nickname=name, experience=exp, car=car)
 
     # -- the shops and the report
     def on_BuyItemRequest(self, ctx, req):
@@ -493,12 +526,18 @@ class Lobby:
         if not port or self.room in (lm.IN_LOBBY, lm.NO_ROOM):
             ctx.send("StartGameRefused", reason=3)
             return
-        ctx.send("RaceStart", host=ctx.vars.get("game_host", "127.0.0.1"), port=port, seed=self.seed,
+        host = ctx.vars.get("game_host", "127.0.0.1")
+        ctx.send("RaceStart", host=host, port=port, seed=self.seed,
                  slots=[{"slot": s, "items": self.race_items.get(s, [255] * 4)} for s in sorted(self.members)])
+        self.race += 1
+        self.racing = True
+        race = self.race
+        if self.watch:
+            self.watch_race(ctx, host, port, race)
         if self.race_end_ms:
-            ctx.later(self.race_end_ms, lambda: self.race_ended(ctx, 0))
+            ctx.later(self.race_end_ms, lambda: self.end_race(ctx, race, 0, 0))
         if self.race_end_file:
-            self.when_file(ctx, self.race_end_file, lambda: self.race_ended(ctx, 0))
+            self.when_file(ctx, self.race_end_file, lambda: self.end_race(ctx, race, 0, 0))
 
     @staticmethod
     def when_file(ctx, path, fn):
@@ -510,9 +549,44 @@ class Lobby:
                 ctx.later(50, look)
         look()
 
-    def race_ended(self, ctx, result):
-        self.experience += 10
-        self.money += 100
+    def watch_race(self, ctx, host, port, race):
+        """Asks the game server to say when the own client has left the race
+        (its LeaveRace): the RaceEnded follows then, with the car's rewards,
+        as a real lobby's follows its game server's word."""
+        keys = ctx.server.settings.packet_keys
+        watch = game_server.REQUEST_TABLE["LobbyWatch"]
+        frame = pdframe.encode_frame(watch.type, lm.encode(watch, {"car": self.slot}), keys, pdframe.new_key_index())
+
+        def listen():
+            try:
+                with socket.create_connection((host, port), timeout=5) as sock:
+                    sock.sendall(frame)
+                    sock.settimeout(None)
+                    assembler = pdframe.FrameAssembler(keys)
+                    while not ctx.closed:
+                        data = sock.recv(4096)
+                        if not data:
+                            return
+                        for _, type_, payload in assembler.feed(data):
+                            message = game_server.MESSAGE_TABLE.get(type_)
+                            if message is not None and message.name == "RaceLeft":
+                                left = lm.decode(message, payload)[0]
+                                ctx.post(0, lambda: self.end_race(ctx, race, left["experience"], left["money"]))
+                                return
+            except (OSError, ValueError) as e:
+                ctx.post(0, lambda: self.log_note(ctx, "no word from the game server: %s" % e))
+
+        threading.Thread(target=listen, daemon=True).start()
+
+    def end_race(self, ctx, race, experience, money):
+        """The race's end, once: when its client left it or at the time-out."""
+        if race == self.race and self.racing:
+            self.race_ended(ctx, 0, experience, money)
+
+    def race_ended(self, ctx, result, experience=0, money=0):
+        self.racing = False
+        self.experience += experience
+        self.money += money
         self.state = 1
         ctx.send("RaceEnded", result=result, room=self.room, experience=self.experience, money=self.money)
 
@@ -662,19 +736,22 @@ def _lobby(args):
     return lobby_scenario(args)
 
 
+DEMO_WORLD = {"rooms": "4", "users": "6", "welcome": "Welcome to the demo lobby", "worn": "1"}
+
+
 @scenario("demo")
 def _demo(args):
-    return lobby_scenario(dict({"rooms": "4", "users": "6", "welcome": "Welcome to the demo lobby", "worn": "1"},
-                               **args))
+    return lobby_scenario(dict(DEMO_WORLD, **args))
 
 
 @scenario("race-demo")
 def _race_demo(args):
-    """The demo's race: the server plays the way into room 0 (the host and
-    two bots beside the player) and starts the race; the lobby's race end
-    comes race_end_ms after the start."""
-    return lobby_scenario(dict({"rooms": "4", "users": "6", "bots": "2", "autorace": "1",
-                                "race_end_ms": "240000"}, **args))
+    """The demo's world and race: the server plays the way into room 0 (the
+    host and two bots beside the player) and starts the race; the lobby ends
+    it when the client has left it, or race_end_ms after the start."""
+    world = dict(DEMO_WORLD, bots="2", autorace="1", race_end_ms="300000")
+    world.update(args)
+    return lobby_scenario(world)
 
 
 def main(argv=None):
