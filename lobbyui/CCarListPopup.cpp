@@ -47,10 +47,13 @@ const HoverButtonRow kButtons[] = {
     {C::kOk, kOkRect, "btn_confirm.bmp", "PD_OK"},
     {C::kCancel, kCancelRect, "btn_cancel.bmp", "PD_CANCEL"},
 };
-// The popup's title (a picture of "lobby.nri") and the three lines of the
-// car's performance, 15 pixels apart from (155, 54).
+// The popup's title (a picture of "lobby.nri"), the three lines of the
+// car's performance, 15 pixels apart from (155, 54), and what they cover.
 constexpr plat::Point kTitleMark{170, 34};
-constexpr Rect kPerformanceText{155, 50, 340, 100};
+constexpr plat::Point kPerformanceLine{155, 54};
+constexpr int kPerformanceStep = 15;
+constexpr Rect kPerformanceText{kPerformanceLine.x, kPerformanceLine.y - 4, 340,
+                                kPerformanceLine.y + 2 * kPerformanceStep + 16};
 constexpr PaintedArea kPainted[] = {
     {PaintedArea::Kind::Mark, PointArea(kTitleMark), "carlist"},
     {PaintedArea::Kind::Text, kPerformanceText, "performance"},
@@ -226,13 +229,13 @@ void CCarListPopup::OnPaint(plat::ui::PaintDC& dc) {
     char line[160];
     std::snprintf(line, sizeof line, "%s : %d km/h", Text("PD_MAX_SPEED").c_str(),
                   static_cast<int>(m_pCar->maxSpeed / 1000));
-    dc.TextOut(kPerformanceText.left, kPerformanceText.top + 4, line);
+    dc.TextOut(kPerformanceLine.x, kPerformanceLine.y, line);
     const std::string step = Text("PD_STEP");
     std::snprintf(line, sizeof line, "%s : %2d %s", Text("PD_ACCEL").c_str(), m_pCar->performance >> 4, step.c_str());
-    dc.TextOut(kPerformanceText.left, kPerformanceText.top + 19, line);
+    dc.TextOut(kPerformanceLine.x, kPerformanceLine.y + kPerformanceStep, line);
     std::snprintf(line, sizeof line, "%s : %2d %s", Text("PD_HANDLE").c_str(), m_pCar->performance & 0x0F,
                   step.c_str());
-    dc.TextOut(kPerformanceText.left, kPerformanceText.top + 34, line);
+    dc.TextOut(kPerformanceLine.x, kPerformanceLine.y + 2 * kPerformanceStep, line);
     dc.Restore();
 }
 
