@@ -734,6 +734,7 @@ void CGameRoomScreen::OnPaint(plat::ui::PaintDC& dc) {
         Rect r = kMapNameRect;
         dc.SetTextColor(kWhite);
         dc.DrawText(map.title, r, plat::kTextCenter);
-        if (index >= 0 && map.marked && title.lobbySprite) title.lobbySprite->DrawToDC(&dc, "new_item", 0, kNewMark.x, kNewMark.y);
+        if (index >= 0 && map.marked && title.lobbySprite)
+            title.lobbySprite->DrawToDC(&dc, "new_item", 0, kNewMark.x, kNewMark.y);
     }
 }

@@ -46,7 +46,8 @@ const HoverButtonRow kButtons[] = {
     {plat::ui::IDOK, CMessageBox::kLeftRect, kOkStrip, "PD_OK"},
     {plat::ui::IDCANCEL, CMessageBox::kRightRect, kCancelStrip, "PD_CANCEL"},
 };
-constexpr PaintedArea kPainted[] = {{PaintedArea::Kind::Text, {kTextRect.left, kTextRect.top, kTextRect.right + 1, kTextRect.bottom + 1}, "text"}};
+constexpr PaintedArea kPainted[] = {
+    {PaintedArea::Kind::Text, {kTextRect.left, kTextRect.top, kTextRect.right + 1, kTextRect.bottom + 1}, "text"}};
 const DialogLayout kLayout{"bg_msgbox.bmp", &kTemplate, kButtons, kPainted};
 }  // namespace
 

@@ -200,6 +200,7 @@ class Tour(pdtest.WindowClient):
 
 
 def first_car(c):
+    c.kept("page0", "page0_login", "page 0 login (pdrome shots)")
     c.page(1)
     c.at(*FIRST_CAR(2))
     c.at(*FIRST_SWATCH(3))
@@ -211,7 +212,6 @@ def first_car(c):
 
 
 def lobby_tour(c):
-    c.kept("page0", "page0_login", "page 0 login (pdrome shots)")
     c.page(2)
     c.shot("page2_channels", "page 2 channel list", 1.0)
     c.at(*CHANNEL_OPTIONS)
