@@ -20,7 +20,13 @@ namespace plat {
 
 namespace {
 
-const char kKoreanFallback[] = "NanumGothic";
+// The face for Korean text when the one asked for has no Hangul (the data
+// names a Windows face such as Gulim, which this system lacks). It has the
+// advances of the Korean system face the game was laid out with: a Hangul
+// syllable as wide as the font is high (12 pixels in a 12-pixel font), a
+// Latin letter or digit half that; so a list column cuts a text where the
+// original cut it, and nowhere else.
+const char kKoreanFallback[] = "NanumGothicCoding";
 
 FT_Library Library() {
     static FT_Library lib = [] {

@@ -78,7 +78,8 @@ bool Input::AcquireKeyboard() {
 
 ReadResult Input::ReadKeyboard(u8 state[256]) {
     if (!focus_ || !keyboardAcquired_) return ReadResult::Lost;
-    std::memcpy(state, keys_, 256);
+    for (int k = 0; k < 256; ++k) state[k] = keys_[k] | pressedSinceRead_[k];
+    std::memset(pressedSinceRead_, 0, sizeof pressedSinceRead_);
     return ReadResult::Ok;
 }
 
@@ -118,6 +119,7 @@ void Input::Deliver(const KeyEvent& e, bool down) {
 void Input::FeedKey(u8 code, bool down, bool repeat) {
     if (code == 0) return;
     keys_[code] = down ? 0x80 : 0;
+    if (down) pressedSinceRead_[code] = 0x80;
     KeyEvent e = MakeKey(code, down && repeat);
     if (composing_ || !held_.empty()) {
         if (held_.empty()) heldSince_ = NowMs();
@@ -198,6 +200,7 @@ void Input::FeedFocus(bool gained) {
         // keys held at that moment are no longer seen as down.
         keyboardAcquired_ = false;
         std::memset(keys_, 0, sizeof keys_);
+        std::memset(pressedSinceRead_, 0, sizeof pressedSinceRead_);
     }
     if (handler_) handler_->OnFocus(gained);
 }

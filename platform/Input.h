@@ -25,7 +25,12 @@
 //    positive away from the user.
 //  - Device state: ReadKeyboard fills 256 bytes (0x80 while a key is down,
 //    else 0) and fails without the input focus or while not acquired (losing
-//    the focus releases the acquisition, as a foreground device did).
+//    the focus releases the acquisition, as a foreground device did). A key
+//    pressed since the last successful read reads as down even when it was
+//    released again before this read: the game reads the keyboard once a
+//    step, and a tap between two steps would otherwise never be seen. The
+//    read after reports it as it is (up), so the tap shows as one press and
+//    one release. Losing the focus forgets such taps with the held keys.
 //    ReadMouse works regardless of focus: the motion and wheel gathered since
 //    the last read, and buttons at exactly 0x80 while down.
 //  - Main thread only.
@@ -158,6 +163,7 @@ private:
 
     InputHandler* handler_ = nullptr;
     u8 keys_[256] = {};
+    u8 pressedSinceRead_[256] = {};  // went down since the last keyboard read
     bool focus_ = true;
     bool keyboardAcquired_ = false;
     bool mouseAcquired_ = false;

@@ -7,9 +7,11 @@
 //    pixel height and weight (400 normal, 700 bold). The height is the cell
 //    height, ascent plus descent, as a positive font height of the window
 //    system was: a 12-pixel font has lines 12 pixels apart. Fontconfig picks
-//    the face; when it has no Hangul, the Korean fallback (NanumGothic) is
-//    used, and a character the face lacks is taken from the fallback. Bold is
-//    the face's bold style or, without one, an emboldened regular face.
+//    the face; when it has no Hangul, the Korean fallback (NanumGothicCoding,
+//    whose advances are those of the Korean system face: Hangul as wide as
+//    the font's height, Latin half of it) is used, and a character the face
+//    lacks is taken from the fallback. Bold is the face's bold style or,
+//    without one, an emboldened regular face.
 //  - CreateFont never fails while any font is installed; without one it
 //    gives null, and drawing with a null font draws nothing.
 //  - Extents: the width is the sum of the advances, the height the font

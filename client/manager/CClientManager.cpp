@@ -207,17 +207,21 @@ u32 CClientManager::Tick() {
     const u32 now = plat::NowMs();
     u32 last = LastStepTime();
     const float dt = static_cast<float>(std::min<u32>(step, 255) * 0.001);
+    bool stepped = false;
     while (now - last >= step) {
         last += step;
+        stepped = true;
         if (input) input->Poll(step);
         // A non-zero update has reset the frame timer itself; keep its time.
         if ((this->*update_)(dt) != 0) break;
         SetLastStepTime(last);
     }
-    if (active && render_) {
-        (this->*render_)(viewport);
-        return 0;
-    }
+    // Nothing the engine draws changes between two steps; what the window
+    // layer changes in between (the race chat's line as it is typed) is
+    // drawn at once. A window the desktop uncovers shows the last frame
+    // again by itself.
+    const bool changed = render_ && plat::ui::TheScreen().TakeChange();
+    if (active && render_ && (stepped || changed)) (this->*render_)(viewport);
     const u32 since = plat::NowMs() - LastStepTime();
     return since >= step ? 0 : step - since;
 }

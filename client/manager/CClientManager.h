@@ -23,8 +23,8 @@
 // The step is 40 ms, 38 or 42 ms while the race's time synchronisation
 // adjusts it by -0.002 or +0.002 s. Tick runs every step that is due since
 // the last one (unsigned millisecond differences, so the clock may wrap),
-// then draws once; an update that returns non-zero has reset the frame timer
-// itself and ends the catch-up.
+// then draws once if any ran; an update that returns non-zero has reset the
+// frame timer itself and ends the catch-up.
 #include "client/frame/IFrameHost.h"
 #include "client/manager/CLobbyRequests.h"
 #include "client/net/CNetworkDevice.h"
@@ -79,11 +79,11 @@ public:
     void InitSettings();
     // Every device in its fixed order; false after the failing device's box.
     bool CreateDevices();
-    // One pass of the main loop: the steps that are due, then a frame of the
-    // state that draws one. Returns how long the loop may wait for events
-    // before the next pass: until the next step while nothing is drawn
-    // between steps (the lobby screens draw on their own events and timers),
-    // else 0.
+    // One pass of the main loop: the steps that are due, then, in the states
+    // the engine draws (LOADING, GAME), one frame when a step ran or the
+    // window layer changed (the race chat typed into). Returns how long the
+    // loop may wait for events before the next pass: until the next step
+    // (the lobby screens draw on their own events and timers).
     u32 Tick();
     void SetState(ClientState state) override;
     bool ConnectGameServer() override;

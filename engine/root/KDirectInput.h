@@ -7,7 +7,9 @@
 // keys.
 //
 // GetKeyState gives history & 3: 0 up, 1 pressed at this poll, 2 released at
-// this poll, 3 held. A key pressed and released between two polls is not seen.
+// this poll, 3 held. A key pressed and released between two polls reads as
+// pressed at the next poll and released at the one after (the platform
+// keyboard keeps such a tap until it is read).
 #include "platform/Types.h"
 
 class KDirectInput {

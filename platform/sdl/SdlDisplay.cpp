@@ -78,6 +78,7 @@ public:
             Close();
             return false;
         }
+        if (!windowed) CoverScreen();
         SDL_StopTextInput();
         ApplyCursor();
         g_active = this;
@@ -109,6 +110,8 @@ public:
         if (windowed) {
             SDL_SetWindowSize(window_, options_.frame.cx * factor_, options_.frame.cy * factor_);
             SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        } else {
+            CoverScreen();
         }
         if (last_.Valid()) Show();
         return true;
@@ -235,8 +238,12 @@ private:
         // Whole factors keep the pixels sharp; the full-screen fit may not be whole.
         bool whole = r.Width() % last_.Width() == 0 && r.Height() % last_.Height() == 0;
         SDL_SetTextureScaleMode(texture_, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
+        // Only the bars beside a letterboxed picture need clearing; a picture
+        // that fills the window (the windowed case) covers every pixel.
+        if (r.left > 0 || r.top > 0 || r.Width() < w || r.Height() < h) {
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            SDL_RenderClear(renderer_);
+        }
         SDL_Rect dst{r.left, r.top, r.Width(), r.Height()};
         return SDL_RenderCopy(renderer_, texture_, nullptr, &dst) == 0;
     }
@@ -249,6 +256,14 @@ private:
     }
 
     void ApplyCursor() { SDL_ShowCursor(cursor_ >= 0 ? SDL_ENABLE : SDL_DISABLE); }
+
+    // Full screen draws for the size of the window's display: the window must
+    // have it, with or without a window manager to give it.
+    void CoverScreen() {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds) == 0)
+            sdl::CoverScreenIfUnmanaged(window_, bounds);
+    }
 
     static void TextInputHook(bool active, const Rect& caret) {
         if (!active) {

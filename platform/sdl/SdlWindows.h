@@ -12,5 +12,8 @@ bool InitVideo();
 SDL_Window* MainWindow();
 // Shows the display's last frame again (its window was uncovered).
 void RepaintMainWindow();
+// After a switch to full screen: without a window manager to act on it, the
+// window is moved and sized to cover the screen (its display's bounds) itself.
+void CoverScreenIfUnmanaged(SDL_Window* window, const SDL_Rect& screen);
 
 }  // namespace plat::sdl

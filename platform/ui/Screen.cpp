@@ -68,6 +68,17 @@ void Screen::Detach() {
     inner_ = nullptr;
 }
 
+void Screen::SetAutoPresent(bool on) {
+    if (on && !autoPresent_) TheDesktop().MarkFrameDirty();
+    autoPresent_ = on;
+}
+
+bool Screen::TakeChange() {
+    const bool changed = TheDesktop().FrameDirty();
+    if (!autoPresent_) TheDesktop().ClearFrameDirty();
+    return changed;
+}
+
 bool Screen::Present() {
     if (!display_) return false;
     return TheCompositor().Present(*display_);

@@ -15,6 +15,11 @@
 //    frame as a BMP.
 //  - The desktop's cursor counter (Desktop::ShowCursor) is mirrored to the
 //    display.
+//  - With auto-present off another owner draws the frames (the engine during
+//    a race). TakeChange then answers whether the window layer changed since
+//    it was last asked (text typed into an edit, a window shown or moved), so
+//    that owner can draw again at once; turning auto-present on again shows
+//    the composed frame at the next pump.
 #include "platform/Display.h"
 #include "platform/EventLoop.h"
 #include "platform/Input.h"
@@ -34,7 +39,8 @@ public:
     bool Attach(Display& display, bool autoPresent = true);
     void Detach();
     bool Attached() const { return display_ != nullptr; }
-    void SetAutoPresent(bool on) { autoPresent_ = on; }
+    void SetAutoPresent(bool on);
+    bool TakeChange();
 
     bool Present();
     bool SaveFrame(std::string_view path);

@@ -1,6 +1,7 @@
 #include "ClientTestSupport.h"
 
 #include "platform/Clock.h"
+#include "platform/ui/Screen.h"
 
 #include <gtest/gtest.h>
 
@@ -49,10 +50,37 @@ TEST_F(ManagerFixture, WithNothingToDrawBetweenStepsTheLoopMayWaitUntilTheNextSt
     clock.Skip(30);
     EXPECT_EQ(m.Tick(), 40u);
     EXPECT_EQ(in->steps.size(), 2u);
-    // A state that draws a frame on every pass asks to be called again at once.
-    m.SetState(ClientState::Loading);
+}
+
+// The race draws once per step and then waits for the next one: nothing it
+// shows changes in between, but for what the window layer changed (the race
+// chat typed into), which is drawn at once.
+TEST_F(ManagerFixture, TheRaceDrawsOncePerStepOrWhenTheWindowLayerChanged) {
+    auto scene = std::make_unique<FakeScene>();
+    FakeScene* s = scene.get();
+    m.scene = std::move(scene);
+    m.active = 1;
+    m.SetState(ClientState::Game);
+    plat::ui::TheScreen().TakeChange();  // what setting up the race changed is drawn with its first step
+    clock.Skip(50);  // one step, 10 ms ago
+    EXPECT_EQ(m.Tick(), 30u);
+    EXPECT_EQ(s->renders, 1);
     clock.Skip(10);
-    EXPECT_EQ(m.Tick(), 0u);
+    EXPECT_EQ(m.Tick(), 20u);  // no step, nothing changed: no frame
+    EXPECT_EQ(s->renders, 1);
+    plat::ui::TheDesktop().MarkFrameDirty();  // the chat edit took a character
+    clock.Skip(5);
+    EXPECT_EQ(m.Tick(), 15u);
+    EXPECT_EQ(s->renders, 2);
+    EXPECT_EQ(m.Tick(), 15u);
+    EXPECT_EQ(s->renders, 2);
+    clock.Skip(75);  // two steps due: both run, one frame
+    EXPECT_EQ(m.Tick(), 20u);
+    EXPECT_EQ(in->steps.size(), 3u);
+    EXPECT_EQ(s->renders, 3);
+    // The lobby's frame is shown again once the race is over.
+    m.SetState(ClientState::Title);
+    EXPECT_TRUE(plat::ui::TheDesktop().FrameDirty());
 }
 
 TEST_F(ManagerFixture, TheAdjustedStepIs38Or42Ms) {

@@ -101,7 +101,7 @@ class FakeScene : public IGameScene {
 public:
     KPacketListener* Listener() override { return nullptr; }
     void Update(float) override { ++updates; }
-    void Render(KViewport*) override {}
+    void Render(KViewport*) override { ++renders; }
     void Reset() override {}
     void ComputeRanks() override {}
     void OnPlayerLeft(u8, const char*) override {}
@@ -110,6 +110,7 @@ public:
     void AddChatLine(const ChatLine& l) override { lines.push_back(l); }
     bool display = true;
     int updates = 0;
+    int renders = 0;
     std::vector<ChatLine> lines;
 };
 

@@ -180,7 +180,8 @@ TEST_F(RoadFixture, TheLoadingPictureComesFromTheSeededGenerator) {
         EXPECT_EQ(m->loadingPicture, c.picture) << c.seed;
     }
     m->active = 1;
-    m->Tick();  // draws the picture into the window and shows it
+    clock.Skip(40);
+    m->Tick();  // a step: draws the picture into the window and shows it
     ASSERT_NE(m->viewport, nullptr);
     m->SetState(ClientState::Game);
     m->waiting = 1;

@@ -63,6 +63,12 @@ class RaceCase(logintest.LoginCase):
         self.lobby_logs[name] = log
         return trace, proc
 
+    def focus_window(self, env, proc):
+        """Waits for the client's window on the display of env and gives it the focus."""
+        window = xdo(env, "search", "--sync", "--onlyvisible", "--pid", str(proc.pid))
+        self.assertTrue(window, "no window")
+        xdo(env, "windowfocus", "--sync", window[0])
+
     def game_in(self, name=None):
         return [r for r in scripted.read_log(self.game_log)
                 if r.get("dir") == "in" and "name" in r and (name is None or r["name"] == name)]
@@ -102,9 +108,7 @@ class MatchCase(RaceCase):
         bob, _ = self.start_client("bob", lobby, port, env_extra=dict(os.environ, PDROME_SHOTS=self.null_shots))
         self.assertTrue(wait_for(lambda: len(self.game_in("GameReady")) == 2, 25), "no match")
         start = time.monotonic() + 0.2  # the clock starts 200 ms after the last GameReady
-        window = xdo(env, "search", "--sync", "--onlyvisible", "--pid", str(proc.pid))
-        self.assertTrue(window, "no window")
-        xdo(env, "windowfocus", "--sync", window[0])
+        self.focus_window(env, proc)
 
         def at(seconds):
             time.sleep(max(0.0, start + seconds - time.monotonic()))

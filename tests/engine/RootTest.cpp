@@ -35,9 +35,56 @@ TEST_F(InputFixture, KeyHistoriesTellPressHoldAndRelease) {
         seen.push_back(in.GetKeyState(plat::dik::Up));
     }
     EXPECT_EQ(seen, (std::vector<int>{1, 3, 3, 2, 0}));
-    // Down and up again between two polls: not seen.
+}
+
+// A tap shorter than a step: down and up again between two polls reads as a
+// press held for exactly one poll, with the histories of such a press.
+TEST_F(InputFixture, ATapBetweenTwoPollsReadsAsPressedThenReleased) {
+    KDirectInput in;
+    ASSERT_TRUE(in.Init(nullptr, nullptr));
+    plat::Input& platform = plat::GetInput();
+    struct Case {
+        const char* what;
+        std::vector<bool> events;  // fed before the first poll: down, up, down ...
+        std::vector<int> states;   // GetKeyState at the polls that follow
+    };
+    const Case cases[] = {
+        {"a tap", {true, false}, {1, 2, 0, 0}},
+        {"two taps between the same polls", {true, false, true, false}, {1, 2, 0}},
+        {"a tap, then held from before the poll", {true, false, true}, {1, 3, 3}},
+        {"a press only", {true}, {1, 3, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform.FeedKey(plat::dik::A, false);
+        for (int i = 0; i < 3; ++i) in.Poll();  // history of A back to 0
+        ASSERT_EQ(in.GetKeyState(plat::dik::A), 0);
+        for (bool down : c.events) platform.FeedKey(plat::dik::A, down);
+        std::vector<int> seen;
+        for (std::size_t i = 0; i < c.states.size(); ++i) {
+            in.Poll();
+            seen.push_back(in.GetKeyState(plat::dik::A));
+        }
+        EXPECT_EQ(seen, c.states);
+    }
+    // The key state byte of the poll that sees the tap says down, as a held key's.
+    platform.FeedKey(plat::dik::Return, true);
+    platform.FeedKey(plat::dik::Return, false);
+    in.Poll();
+    EXPECT_EQ(in.KeyStates()[plat::dik::Return], 0x80);
+    in.Poll();
+    EXPECT_EQ(in.KeyStates()[plat::dik::Return], 0);
+}
+
+TEST_F(InputFixture, ATapBeforeTheFocusIsLostIsForgotten) {
+    KDirectInput in;
+    ASSERT_TRUE(in.Init(nullptr, nullptr));
+    plat::Input& platform = plat::GetInput();
     platform.FeedKey(plat::dik::Space, true);
     platform.FeedKey(plat::dik::Space, false);
+    platform.FeedFocus(false);
+    in.Poll();
+    platform.FeedFocus(true);
     in.Poll();
     EXPECT_EQ(in.GetKeyState(plat::dik::Space), 0);
 }

@@ -1,0 +1,145 @@
+"""Full screen as a player meets it: the real client in the SDL backend's
+window under its own Xvfb, once with a window manager (evilwm) and once with
+none, real X keys and clicks from xdotool. On the channel list, F11 makes
+the window cover the screen and the whole 640 x 480 picture shows in it,
+scaled and letterboxed (a screenshot of the X screen, compared with the page's
+own picture); the screen-mode button at the right edge brings the window
+back and takes it to full screen again; then a click on QUIT in the bottom
+right corner asks its question, and Enter ends the client. The screenshots
+are kept in build/e2e-fullscreen/."""
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pdtest  # noqa: E402
+
+OUT = os.path.join(pdtest.BINARY_DIR, "e2e-fullscreen")
+DESKTOP = (1280, 1024)
+SCREEN_MODE = (598, 387)  # the channel list's screen-mode button, in the frame
+QUIT = (598, 446)
+
+
+def layout(w, h):
+    """Where the frame shows in a full-screen window of w x h: the largest
+    scale that keeps its shape, centred."""
+    k = min(w / 640.0, h / 480.0)
+    pw, ph = int(640 * k), int(480 * k)
+    return (w - pw) // 2, (h - ph) // 2, pw, ph
+
+
+def wait(predicate, what, seconds=10):
+    assert pdtest.wait_for(predicate, seconds), what
+
+
+def screen_picture(c, path):
+    """The X screen as a player sees it, written as a BMP; its rows."""
+    rows = pdtest.XServer(c.env["DISPLAY"]).screenshot(*DESKTOP)
+    pdtest.write_bmp(path, DESKTOP[0], rows)
+    return rows
+
+
+def shown_frame(rows, box):
+    """The 640 x 480 frame read back from the screen at the layout's box
+    (one screen pixel at the centre of each frame pixel)."""
+    x0, y0, w, h = box
+    out = []
+    for r in range(480):
+        line = rows[y0 + (2 * r + 1) * h // 960]
+        out.append(b"".join(line[3 * (x0 + (2 * c + 1) * w // 1280):][:3] for c in range(640)))
+    return out
+
+
+def click_screen(c, at):
+    c.xdo("mousemove", str(at[0]), str(at[1]))
+    time.sleep(0.05)
+    c.xdo("click", "1")
+
+
+def full_screen_point(c, at):
+    x, y, w, h = c.geometry()
+    bx, by, bw, bh = layout(w, h)
+    return x + bx + int((at[0] + 0.5) * bw / 640), y + by + int((at[1] + 0.5) * bh / 480)
+
+
+def run(c, name):
+    wait(lambda: 2 in c.pages(), "no channel list: %r" % c.events("page"))
+    windowed = c.geometry()
+    assert windowed[2] % 640 == 0 and windowed[2] * 480 == windowed[3] * 640, windowed
+
+    # The pointer where no button is, in the window and in full screen (a
+    # letterbox bar), so that no hover changes the picture between the two looks.
+    c.xdo("mousemove", "0", "0")
+    c.key("F11")
+    wait(lambda: c.geometry() == (0, 0) + DESKTOP, "F11 gave %r, not the whole screen" % (c.geometry(),))
+    # The frame shown, as the client's Print Screen writes it, against the screen.
+    capture = os.path.join(c.game, "capture", "sc000.bmp")
+    if os.path.exists(capture):
+        os.remove(capture)
+    c.key("Print")
+    wait(lambda: os.path.exists(capture) and os.path.getsize(capture) == 921654, "Print Screen wrote nothing")
+    page = pdtest.read_bmp(capture)[2]
+    box = layout(*DESKTOP)
+    rows = screen_picture(c, os.path.join(OUT, name + "_1_full.bmp"))
+    shown = shown_frame(rows, box)
+    pdtest.write_bmp(os.path.join(OUT, name + "_1_full_frame.bmp"), 640, shown)
+    # The bars above and below are black; the frame is the page's picture
+    # (but for its turning car).
+    assert all(set(rows[y]) == {0} for y in list(range(box[1])) + list(range(box[1] + box[3], DESKTOP[1]))), \
+        "the letterbox bars are not black"
+    same = sum(a[i:i + 3] == b[i:i + 3] for a, b in zip(shown, page) for i in range(0, 1920, 3))
+    assert same >= 0.97 * 640 * 480, "the screen shows %d of the frame's %d pixels" % (same, 640 * 480)
+    for corner in ((0, 0), (600, 0), (0, 440), (600, 440)):
+        block = lambda rows_: [r[3 * corner[0]:3 * (corner[0] + 40)] for r in rows_[corner[1]:corner[1] + 40]]  # noqa
+        assert block(shown) == block(page), "the frame's corner %r is not on the screen" % (corner,)
+
+    # The screen-mode button at the right edge: back to the window, and again.
+    click_screen(c, full_screen_point(c, SCREEN_MODE))
+    wait(lambda: c.geometry()[2:] == windowed[2:], "the screen-mode button gave %r" % (c.geometry(),))
+    time.sleep(0.3)
+    c.click(SCREEN_MODE)
+    wait(lambda: c.geometry() == (0, 0) + DESKTOP, "the screen-mode button gave %r" % (c.geometry(),))
+    time.sleep(0.5)
+    screen_picture(c, os.path.join(OUT, name + "_2_full_again.bmp"))
+
+    # QUIT in the bottom right corner asks; Enter answers OK and ends the client.
+    click_screen(c, full_screen_point(c, QUIT))
+    wait(lambda: c.events("box"), "QUIT asked nothing")
+    time.sleep(0.3)
+    screen_picture(c, os.path.join(OUT, name + "_3_quit.bmp"))
+    c.key("Return")
+    wait(lambda: c.proc.poll() is not None, "OK on the quit question left the client running")
+    assert c.events("exit") == [["exit", "0"]], c.events("exit")
+
+
+def main():
+    if not shutil.which("evilwm"):
+        print("SKIP: no evilwm (scripts/setup installs it)")
+        return 0
+
+    def body(env, game, tmp):
+        for name, wm in (("evilwm", ["evilwm", "-fn", "fixed"]), ("nowm", None)):
+            # evilwm draws nothing but needs a core font; the server's built-in one will do.
+            manager = wm and subprocess.Popen(wm, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            run_tmp = os.path.join(tmp, name)
+            os.makedirs(run_tmp)
+            # Each run starts in the window (the last one left full screen in drome.ini).
+            ini = os.path.join(game, "data", "local", "austr", "info", "drome.ini")
+            if os.path.exists(ini):
+                os.remove(ini)
+            c = pdtest.WindowClient(env, game, run_tmp, "lobby", "FULL", shots=True)
+            try:
+                run(c, name)
+            finally:
+                c.stop()
+                if manager:
+                    manager.terminate()
+                    manager.wait()
+            print("ok:", name)
+    return pdtest.window_test(OUT, "pdfull.", body)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
