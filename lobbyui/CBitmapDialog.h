@@ -15,6 +15,7 @@
 // the host of the controls it holds (IControlHost), answering from it.
 #include "client/frame/CFrameDialog.h"
 #include "client/services/LobbyContext.h"
+#include "lobbyui/DialogLayout.h"
 #include "lobbyui/controls/IControlHost.h"
 #include "platform/Canvas.h"
 #include "platform/Surface.h"
@@ -46,17 +47,6 @@ protected:
     bool loaded_ = false;
     int m_nWidth = 0;
     int m_nHeight = 0;
-};
-
-// One command button of a dialog's table: its control id, rectangle (only
-// the corner counts), strip in the title directory, and tooltip: the text of
-// tooltipKey, else the literal tooltipText (CP949; "" never shows).
-struct HoverButtonRow {
-    int id;
-    plat::Rect rect;
-    const char* bitmap;
-    const char* tooltipKey;
-    const char* tooltipText = "";
 };
 
 class CBitmapDialog : public CFrameDialog, public CBackgroundBitmap, public IControlHost {

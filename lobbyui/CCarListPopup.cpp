@@ -43,14 +43,34 @@ constexpr int kOriginX = 91, kOriginY = 120;
 constexpr Rect kPerformanceArea{205, 50, 340, 100};
 constexpr u32 kWhite = 0xFFFFFF, kYellow = 0xFFFF00, kHighlight = 0x1C9EAD, kGreyText = 0x646464;
 
+const HoverButtonRow kButtons[] = {
+    {C::kOk, kOkRect, "btn_confirm.bmp", "PD_OK"},
+    {C::kCancel, kCancelRect, "btn_cancel.bmp", "PD_CANCEL"},
+};
+// The popup's title (a picture of "lobby.nri"), the three lines of the
+// car's performance, 15 pixels apart from (155, 54), and what they cover.
+constexpr plat::Point kTitleMark{170, 34};
+constexpr plat::Point kPerformanceLine{155, 54};
+constexpr int kPerformanceStep = 15;
+constexpr Rect kPerformanceText{kPerformanceLine.x, kPerformanceLine.y - 4, 340,
+                                kPerformanceLine.y + 2 * kPerformanceStep + 16};
+constexpr PaintedArea kPainted[] = {
+    {PaintedArea::Kind::Mark, PointArea(kTitleMark), "carlist"},
+    {PaintedArea::Kind::Text, kPerformanceText, "performance"},
+    {PaintedArea::Kind::Picture, kPreviewTarget, "preview"},
+};
+const DialogLayout kLayout{"bg_carlist.bmp", &kTemplate, kButtons, kPainted};
+
 }  // namespace
+
+const DialogLayout& CCarListPopup::Layout() { return kLayout; }
 
 CCarListPopup::CCarListPopup(const LobbyContext& context) : CBitmapDialog(context, &kTemplate, kIdd) {}
 
 CCarListPopup::~CCarListPopup() = default;
 
 bool CCarListPopup::Create(unsigned idd, plat::ui::Window* parent, int cx, int cy, int nCmdShow) {
-    SetBackgroundPath(TitlePath("bg_carlist.bmp"));
+    SetBackgroundPath(TitlePath(kLayout.background));
     return CBitmapDialog::Create(idd, parent, cx, cy, nCmdShow);
 }
 
@@ -63,9 +83,7 @@ void CCarListPopup::DoDataExchange(plat::ui::DataExchange& dx) {
 
 bool CCarListPopup::OnInitDialog() {
     CBitmapDialog::OnInitDialog();
-    const std::string ok = Text("PD_OK"), cancel = Text("PD_CANCEL");
-    SetupHoverButton(&m_btnOk, &kOkRect, TitlePath("btn_confirm.bmp").c_str(), ok.c_str());
-    SetupHoverButton(&m_btnCancel, &kCancelRect, TitlePath("btn_cancel.bmp").c_str(), cancel.c_str());
+    SetupHoverButtons(kButtons);
     carscreens::SetupClassTabs(*this, m_tab, kTabRects, false);
     SetupList();
     m_list.SetExtendedStyle(m_list.GetExtendedStyle() | plat::ui::LVS_EX_FLATSB);
@@ -202,7 +220,7 @@ intptr_t CCarListPopup::OnNotify(plat::ui::NotifyInfo& info) {
 }
 
 void CCarListPopup::OnPaint(plat::ui::PaintDC& dc) {
-    if (KSprite* lobby = Context().title.lobbySprite) lobby->DrawToDC(&dc, "carlist", 0, 170, 34);
+    if (KSprite* lobby = Context().title.lobbySprite) lobby->DrawToDC(&dc, "carlist", 0, kTitleMark.x, kTitleMark.y);
     if (!m_pCar) return;
     dc.Save();
     dc.SelectFont(plat::ui::GetFrameFonts().normal);
@@ -211,13 +229,13 @@ void CCarListPopup::OnPaint(plat::ui::PaintDC& dc) {
     char line[160];
     std::snprintf(line, sizeof line, "%s : %d km/h", Text("PD_MAX_SPEED").c_str(),
                   static_cast<int>(m_pCar->maxSpeed / 1000));
-    dc.TextOut(155, 54, line);
+    dc.TextOut(kPerformanceLine.x, kPerformanceLine.y, line);
     const std::string step = Text("PD_STEP");
     std::snprintf(line, sizeof line, "%s : %2d %s", Text("PD_ACCEL").c_str(), m_pCar->performance >> 4, step.c_str());
-    dc.TextOut(155, 69, line);
+    dc.TextOut(kPerformanceLine.x, kPerformanceLine.y + kPerformanceStep, line);
     std::snprintf(line, sizeof line, "%s : %2d %s", Text("PD_HANDLE").c_str(), m_pCar->performance & 0x0F,
                   step.c_str());
-    dc.TextOut(155, 84, line);
+    dc.TextOut(kPerformanceLine.x, kPerformanceLine.y + 2 * kPerformanceStep, line);
     dc.Restore();
 }
 

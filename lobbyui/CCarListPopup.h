@@ -24,6 +24,8 @@ struct KCarInfo;
 class CCarListPopup : public CBitmapDialog {
 public:
     static constexpr unsigned kIdd = 219;
+    // The background, control table, buttons and painted areas (DialogLayout.h).
+    static const DialogLayout& Layout();
     enum ControlId : int { kOk = 1, kCancel = 2, kCarList = 1086, kTabC = 1037, kTabB, kTabA, kTabS };
     static constexpr int kTabIds[4] = {kTabC, kTabB, kTabA, kTabS};
 

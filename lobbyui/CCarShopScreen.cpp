@@ -66,7 +66,25 @@ constexpr Rect kPriceTextRect{530, 294, 618, 308};
 constexpr int kOriginX = (414 - 249) / 2, kOriginY = 108;
 constexpr u32 kWhite = 0xFFFFFF;
 
+// The price's mark: PD, or the won of a car sold for real money.
+constexpr plat::Point kCashMark{555, 267}, kWonMark{590, 267};
+constexpr PaintedArea kPainted[] = {
+    {PaintedArea::Kind::Text, kNameRect, "car name"},
+    {PaintedArea::Kind::Bar, kBarFrames[0], "speed"},
+    {PaintedArea::Kind::Bar, kBarFrames[1], "acceleration"},
+    {PaintedArea::Kind::Bar, kBarFrames[2], "handling"},
+    {PaintedArea::Kind::Picture, kPreviewRect, "preview"},
+    {PaintedArea::Kind::Text, kDescriptionRect, "description"},
+    {PaintedArea::Kind::Mark, kPriceMarkRect, "cash"},
+    {PaintedArea::Kind::Mark, PointArea(kCashMark), "cash"},
+    {PaintedArea::Kind::Mark, PointArea(kWonMark), "cash"},
+    {PaintedArea::Kind::Text, kPriceRect, "price"},
+};
+const DialogLayout kLayout{"bg_autoshop.bmp", &kTemplate, kButtons, kPainted};
+
 }  // namespace
+
+const DialogLayout& CCarShopScreen::Layout() { return kLayout; }
 
 CCarShopScreen::CCarShopScreen(const LobbyContext& context) : CBitmapDialog(context, &kTemplate, kIdd) {
     context.title.Views().carShop = this;
@@ -76,7 +94,7 @@ CCarShopScreen::CCarShopScreen(const LobbyContext& context) : CBitmapDialog(cont
 CCarShopScreen::~CCarShopScreen() = default;
 
 bool CCarShopScreen::Create(unsigned idd, plat::ui::Window* parent, int cx, int cy, int nCmdShow) {
-    SetBackgroundPath(TitlePath("bg_autoshop.bmp"));
+    SetBackgroundPath(TitlePath(kLayout.background));
     return CBitmapDialog::Create(idd, parent, cx, cy, nCmdShow);
 }
 
@@ -403,10 +421,10 @@ void CCarShopScreen::OnPaint(plat::ui::PaintDC& dc) {
     char price[96];
     KSprite* lobby = Context().title.lobbySprite;
     if (SaleKindOf(*car) == 1) {
-        if (lobby) lobby->DrawToDC(&dc, "cash", 1, 590, 267);
+        if (lobby) lobby->DrawToDC(&dc, "cash", 1, kWonMark.x, kWonMark.y);
         std::snprintf(price, sizeof price, "%d %s", static_cast<int>(car->price), Text("PD_WON").c_str());
     } else {
-        if (lobby) lobby->DrawToDC(&dc, "cash", 0, 555, 267);
+        if (lobby) lobby->DrawToDC(&dc, "cash", 0, kCashMark.x, kCashMark.y);
         std::snprintf(price, sizeof price, "%d PD", static_cast<int>(car->price));
     }
     const std::string name = Text(Field(car->nameKey).c_str()), step = Text("PD_STEP");

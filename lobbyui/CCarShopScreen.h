@@ -29,6 +29,8 @@ class KSprite;
 class CCarShopScreen : public CBitmapDialog, public ICarShopView {
 public:
     static constexpr unsigned kIdd = 210;
+    // The background, control table, buttons and painted areas (DialogLayout.h).
+    static const DialogLayout& Layout();
     enum ControlId : int {
         kPart0 = 1062, kPart1 = 1063, kPart2 = 1064,
         kCar0 = 1031, kCar1 = 1032, kCar2 = 1034, kCar3 = 1035, kCar4 = 1036,

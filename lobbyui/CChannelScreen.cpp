@@ -62,6 +62,19 @@ constexpr Rect kClassBadge{435, 81, 487, 102};
 constexpr Rect kCarNameArea{279, 86, 390, 101};
 constexpr Rect kStatsTextArea{437, 186, 622, 280};
 constexpr Rect kPreviewTarget{244, 114, 428, 282};
+constexpr Rect kLoginIdArea{18, 46, 214, 65};
+
+constexpr PaintedArea kPainted[] = {
+    {PaintedArea::Kind::Text, kLoginIdArea, "login id"},
+    {PaintedArea::Kind::Text, kCarNameArea, "car name"},
+    {PaintedArea::Kind::Text, kStatsTextArea, "car stats"},
+    {PaintedArea::Kind::Bar, kStatFrames[0], "speed"},
+    {PaintedArea::Kind::Bar, kStatFrames[1], "acceleration"},
+    {PaintedArea::Kind::Bar, kStatFrames[2], "handling"},
+    {PaintedArea::Kind::Mark, kClassBadge, "car_class"},
+    {PaintedArea::Kind::Picture, kPreviewTarget, "preview"},
+};
+const DialogLayout kLayout{"bg_channel.bmp", &kTemplate, kButtons, kPainted};
 constexpr int kPreviewOriginX = 92, kPreviewOriginY = 118;
 constexpr u32 kWhite = 0xFFFFFF, kBlack = 0x000000;
 constexpr u16 kEmptyCar = 0xFFFF;
@@ -72,8 +85,10 @@ CChannelScreen::CChannelScreen(const LobbyContext& context) : CBitmapDialog(cont
     context.title.Views().channel = this;
 }
 
+const DialogLayout& CChannelScreen::Layout() { return kLayout; }
+
 bool CChannelScreen::Create(unsigned idd, plat::ui::Window* parent, int cx, int cy, int nCmdShow) {
-    SetBackgroundPath(TitlePath("bg_channel.bmp"));
+    SetBackgroundPath(TitlePath(kLayout.background));
     return CBitmapDialog::Create(idd, parent, cx, cy, nCmdShow);
 }
 
@@ -328,7 +343,7 @@ void CChannelScreen::OnPaint(plat::ui::PaintDC& dc) {
     }
     if (fonts.title) dc.SelectFont(fonts.title);
     dc.SetTextColor(kWhite);
-    Rect idRect{18, 46, 214, 65};
+    Rect idRect = kLoginIdArea;
     dc.DrawText(title.LoginId(), idRect, plat::kTextLeft);
 }
 

@@ -26,6 +26,8 @@ struct KCarInfo;
 class CChannelScreen : public CBitmapDialog, public IChannelView {
 public:
     static constexpr unsigned kIdd = 130;
+    // The background, control table, buttons and painted areas (DialogLayout.h).
+    static const DialogLayout& Layout();
     enum ControlId : int {
         kChannelList = 1001,
         kRefresh = 1007,

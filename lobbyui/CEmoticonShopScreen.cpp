@@ -75,6 +75,20 @@ std::vector<plat::ui::ControlRow> Rows() {
 const std::vector<plat::ui::ControlRow> kRows = Rows();
 const plat::ui::DialogTemplate kTemplate{true, {640, 480}, 0, kRows, plat::ui::kUnitsSansSerif8, true, false};
 
+// The price's mark: PD, or the won of an emoticon sold on the web.
+constexpr plat::Point kCashMark{124, 372}, kWonMark{158, 372};
+constexpr PaintedArea kPainted[] = {
+    {PaintedArea::Kind::Picture, kShopPreviewRect, "shop preview"},
+    {PaintedArea::Kind::Text, kItemTextRect, "description"},
+    {PaintedArea::Kind::Text, kPriceRect, "price"},
+    {PaintedArea::Kind::Mark, kMoneyMarkRect, "cash"},
+    {PaintedArea::Kind::Mark, PointArea(kCashMark), "cash"},
+    {PaintedArea::Kind::Mark, PointArea(kWonMark), "cash"},
+    {PaintedArea::Kind::Picture, kOwnPreviewRect, "own preview"},
+    {PaintedArea::Kind::Text, kOwnTextRect, "own description"},
+};
+const DialogLayout kLayout{"bg_emotshop.bmp", &kTemplate, kButtons, kPainted};
+
 }  // namespace
 
 const int CEmoticonShopScreen::kTabIds[kTabs] = {1033, 1034, 1035, 1036};
@@ -83,12 +97,14 @@ const int CEmoticonShopScreen::kOwnSlotIds[kOwnSlots] = {1090, 1091, 1095, 1096,
 const int CEmoticonShopScreen::kAttachSlotIds[kAttachSlots] = {1100, 1101, 1102, 1103, 1104,
                                                                1105, 1106, 1112, 1113, 1114};
 
+const DialogLayout& CEmoticonShopScreen::Layout() { return kLayout; }
+
 CEmoticonShopScreen::CEmoticonShopScreen(const LobbyContext& context) : CBitmapDialog(context, &kTemplate, kIdd) {
     context.title.Views().emoticonShop = this;
 }
 
 bool CEmoticonShopScreen::Create(unsigned idd, plat::ui::Window* parent, int cx, int cy, int nCmdShow) {
-    SetBackgroundPath(TitlePath("bg_emotshop.bmp"));
+    SetBackgroundPath(TitlePath(kLayout.background));
     return CBitmapDialog::Create(idd, parent, cx, cy, nCmdShow);
 }
 
@@ -487,8 +503,8 @@ void CEmoticonShopScreen::OnPaint(plat::ui::PaintDC& dc) {
         const KEmoticonInfo& item = m_catalogue[static_cast<std::size_t>(m_nCategory)].entries[m_nShopItem];
         if (item.emoticonId != kNone) {
             if (KSprite* lobby = c.title.lobbySprite) {
-                if (item.webShopOnly == 1) lobby->DrawToDC(&dc, "cash", 1, 158, 372);
-                else lobby->DrawToDC(&dc, "cash", 0, 124, 372);
+                if (item.webShopOnly == 1) lobby->DrawToDC(&dc, "cash", 1, kWonMark.x, kWonMark.y);
+                else lobby->DrawToDC(&dc, "cash", 0, kCashMark.x, kCashMark.y);
             }
             char price[16];
             std::snprintf(price, sizeof price, "%d", static_cast<int>(item.price));

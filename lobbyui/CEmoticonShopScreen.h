@@ -26,6 +26,8 @@
 class CEmoticonShopScreen : public CBitmapDialog, public IEmoticonShopView, public IShopItemActions {
 public:
     static constexpr unsigned kIdd = 221;
+    // The background, control table, buttons and painted areas (DialogLayout.h).
+    static const DialogLayout& Layout();
     static constexpr int kTabs = 4;
     static constexpr int kShopSlots = 9;
     static constexpr int kOwnSlots = 6;

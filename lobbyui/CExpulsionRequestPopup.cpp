@@ -26,11 +26,17 @@ const HoverButtonRow kButtons[] = {
     {E::kOk, Rect{86, 141, 154, 187}, "btn_confirm.bmp", "PD_OK"},
     {E::kCancel, Rect{184, 141, 252, 187}, "btn_cancel.bmp", "PD_CANCEL"},
 };
+// The name of the player to vote out.
+constexpr Rect kTargetRect{24, 62, 105, 76};
+constexpr PaintedArea kPainted[] = {{PaintedArea::Kind::Text, kTargetRect, "name"}};
+const DialogLayout kLayout{"bg_expulsionrequest.bmp", &kTemplate, kButtons, kPainted};
 
 }  // namespace
 
+const DialogLayout& CExpulsionRequestPopup::Layout() { return kLayout; }
+
 CExpulsionRequestPopup::CExpulsionRequestPopup(const LobbyContext& context)
-    : CPopupDialog(context, &kTemplate, kIdd, "bg_expulsionrequest.bmp") {}
+    : CPopupDialog(context, &kTemplate, kIdd, kLayout.background) {}
 
 void CExpulsionRequestPopup::SetTarget(const char* name, u8 playerNumber) {
     CopyField(m_szTarget, name);
@@ -56,7 +62,7 @@ void CExpulsionRequestPopup::OnPaint(plat::ui::PaintDC& dc) {
     if (const plat::FontPtr& f = plat::ui::GetFrameFonts().normal) dc.SelectFont(f);
     dc.SetBkMode(plat::BkMode::Transparent);
     dc.SetTextColor(kWhite);
-    Rect r{24, 62, 105, 76};
+    Rect r = kTargetRect;
     dc.DrawText(m_szTarget, r, plat::kTextLeft);
 }
 

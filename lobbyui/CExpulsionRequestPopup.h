@@ -9,6 +9,8 @@
 class CExpulsionRequestPopup : public CPopupDialog {
 public:
     static constexpr unsigned kIdd = 166;
+    // The background, control table, buttons and painted areas (DialogLayout.h).
+    static const DialogLayout& Layout();
     enum ControlId : int { kOk = 1, kCancel = 2, kReason = 1004 };
     static constexpr std::size_t kReasonBytes = 59;
 

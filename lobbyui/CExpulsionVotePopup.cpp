@@ -22,11 +22,20 @@ const HoverButtonRow kButtons[] = {
     {plat::ui::IDOK, Rect{85, 141, 153, 187}, "btn_assent.bmp", "PD_OK"},
     {plat::ui::IDCANCEL, Rect{183, 141, 251, 187}, "btn_against.bmp", "PD_REVERSE"},
 };
+// The player voted on and the reason.
+constexpr Rect kTargetRect{24, 62, 105, 76}, kReasonRect{24, 107, 313, 121};
+constexpr PaintedArea kPainted[] = {
+    {PaintedArea::Kind::Text, kTargetRect, "name"},
+    {PaintedArea::Kind::Text, kReasonRect, "reason"},
+};
+const DialogLayout kLayout{"bg_expulsionvote.bmp", &kTemplate, kButtons, kPainted};
 
 }  // namespace
 
+const DialogLayout& CExpulsionVotePopup::Layout() { return kLayout; }
+
 CExpulsionVotePopup::CExpulsionVotePopup(const LobbyContext& context)
-    : CPopupDialog(context, &kTemplate, kIdd, "bg_expulsionvote.bmp") {
+    : CPopupDialog(context, &kTemplate, kIdd, kLayout.background) {
     context.title.Views().kickVote = this;
     Reset();
 }
@@ -55,8 +64,8 @@ bool CExpulsionVotePopup::OnInitDialog() {
 
 void CExpulsionVotePopup::OnPaint(plat::ui::PaintDC& dc) {
     if (const plat::FontPtr& f = plat::ui::GetFrameFonts().normal) dc.SelectFont(f);
-    plat::ui::DrawShadowText(dc, m_szTarget, {24, 62, 105, 76}, plat::kTextLeft, kWhite);
-    plat::ui::DrawShadowText(dc, m_szReason, {24, 107, 313, 121}, plat::kTextLeft, kWhite);
+    plat::ui::DrawShadowText(dc, m_szTarget, kTargetRect, plat::kTextLeft, kWhite);
+    plat::ui::DrawShadowText(dc, m_szReason, kReasonRect, plat::kTextLeft, kWhite);
 }
 
 void CExpulsionVotePopup::Reset() {

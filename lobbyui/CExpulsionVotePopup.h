@@ -10,6 +10,8 @@
 class CExpulsionVotePopup : public CPopupDialog, public IKickVoteView {
 public:
     static constexpr unsigned kIdd = 208;
+    // The background, control table, buttons and painted areas (DialogLayout.h).
+    static const DialogLayout& Layout();
     static constexpr std::size_t kReasonBytes = 128;
 
     explicit CExpulsionVotePopup(const LobbyContext& context);

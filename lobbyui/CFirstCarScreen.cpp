@@ -51,8 +51,20 @@ constexpr Rect kBarFrames[3] = {{484, 260, 604, 264}, {484, 278, 604, 282}, {484
 constexpr int kPictureY[C::kCars] = {56, 54, 56, 54, 56};
 constexpr u32 kWhite = 0xFFFFFF;
 
+const HoverButtonRow kButtons[] = {{C::kConfirm, kConfirmRect, "btn_choice.bmp", "PD_SELECT"}};
+constexpr PaintedArea kPainted[] = {
+    {PaintedArea::Kind::Text, kDescriptionArea, "description"},
+    {PaintedArea::Kind::Text, kNameArea, "car name"},
+    {PaintedArea::Kind::Bar, kBarFrames[0], "speed"},
+    {PaintedArea::Kind::Bar, kBarFrames[1], "acceleration"},
+    {PaintedArea::Kind::Bar, kBarFrames[2], "handling"},
+    {PaintedArea::Kind::Picture, kPreviewTarget, "preview"},
+};
+const DialogLayout kLayout{"bg_first.bmp", &kTemplate, kButtons, kPainted};
 
 }  // namespace
+
+const DialogLayout& CFirstCarScreen::Layout() { return kLayout; }
 
 CFirstCarScreen::CFirstCarScreen(const LobbyContext& context) : CBitmapDialog(context, &kTemplate, kIdd) {
     context.title.Views().firstCar = this;
@@ -62,7 +74,7 @@ CFirstCarScreen::CFirstCarScreen(const LobbyContext& context) : CBitmapDialog(co
 CFirstCarScreen::~CFirstCarScreen() = default;
 
 bool CFirstCarScreen::Create(unsigned idd, plat::ui::Window* parent, int cx, int cy, int nCmdShow) {
-    SetBackgroundPath(TitlePath("bg_first.bmp"));
+    SetBackgroundPath(TitlePath(kLayout.background));
     return CBitmapDialog::Create(idd, parent, cx, cy, nCmdShow);
 }
 
@@ -76,8 +88,7 @@ bool CFirstCarScreen::OnInitDialog() {
     CBitmapDialog::OnInitDialog();
     const std::string strip = TitlePath("btn_carchoice.bmp");
     for (int i = 0; i < kCars; ++i) SetupRadioButton(&m_btnCar[i], &kCarRects[i], strip.c_str(), nullptr);
-    const std::string choice = TitlePath("btn_choice.bmp"), tooltip = Text("PD_SELECT");
-    SetupHoverButton(&m_btnConfirm, &kConfirmRect, choice.c_str(), tooltip.c_str());
+    SetupHoverButtons(kButtons);
     return true;
 }
 

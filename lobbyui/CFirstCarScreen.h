@@ -25,6 +25,8 @@ struct KCarInfo;
 class CFirstCarScreen : public CBitmapDialog, public IFirstCarView {
 public:
     static constexpr unsigned kIdd = 160;
+    // The background, control table, buttons and painted areas (DialogLayout.h).
+    static const DialogLayout& Layout();
     static constexpr int kCars = 5;
     enum ControlId : int {
         kConfirm = 1038,

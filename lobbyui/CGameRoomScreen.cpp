@@ -88,6 +88,32 @@ const HoverButtonRow kButtons[] = {
 
 constexpr Rect kPreviewTarget{436, 309, 549, 403};
 constexpr int kPreviewOriginX = 56, kPreviewOriginY = 74;
+// The room header's texts (white; the black shadow one pixel right and down).
+constexpr Rect kNumberRect{15, 18, 50, 31}, kMaximumRect{308, 18, 325, 31}, kNameRect{41, 18, 340, 31},
+               kPasswordRect{353, 18, 413, 31};
+constexpr plat::Point kGameModeIcon{509, 25}, kGameTypeIcon{586, 25};
+// The map's two pictures, and its name with the new mark.
+constexpr plat::Point kMapPicture0{440, 187}, kMapPicture1{538, 187};
+constexpr Rect kMapPictureArea0{439, 186, 528, 283}, kMapPictureArea1{537, 186, 623, 283};
+constexpr Rect kMapNameArea{450, 129, 610, 144}, kMapNameRect{485, 130, 595, 144};
+constexpr plat::Point kNewMark{450, 129};
+
+constexpr PaintedArea kPainted[] = {
+    {PaintedArea::Kind::Text, kNumberRect, "room number"},
+    {PaintedArea::Kind::Text, kNameRect, "room name"},
+    {PaintedArea::Kind::Text, kMaximumRect, "maximum players"},
+    {PaintedArea::Kind::Text, kPasswordRect, "password"},
+    {PaintedArea::Kind::Mark, PointArea(kGameModeIcon), "gamemode"},
+    {PaintedArea::Kind::Mark, PointArea(kGameTypeIcon), "gametype"},
+    {PaintedArea::Kind::Picture, kMapPictureArea0, "map"},
+    {PaintedArea::Kind::Picture, kMapPictureArea1, "map"},
+    {PaintedArea::Kind::Text, kMapNameArea, "map name"},
+    {PaintedArea::Kind::Mark, PointArea(kNewMark), "new_item"},
+    {PaintedArea::Kind::Text, COwnInfoPanel::kArea, "own info"},
+    {PaintedArea::Kind::Picture, kPreviewTarget, "preview"},
+};
+const DialogLayout kLayout{"bg_gameroom.bmp", &kTemplate, kButtons, kPainted};
+
 constexpr u8 kStateWaiting = 1, kStateInShop = 2, kStateReady = 3;
 constexpr u16 kChannelLobby = 0xFFFE;
 constexpr u16 kUserPage = 70;
@@ -95,6 +121,8 @@ constexpr u16 kNoCar = 0xFFFF;
 constexpr u32 kWhite = 0xFFFFFF;
 
 }  // namespace
+
+const DialogLayout& CGameRoomScreen::Layout() { return kLayout; }
 
 CGameRoomScreen::CGameRoomScreen(const LobbyContext& context) : CBitmapDialog(context, &kTemplate, kIdd) {
     LobbyViews& views = context.title.Views();
@@ -105,7 +133,7 @@ CGameRoomScreen::CGameRoomScreen(const LobbyContext& context) : CBitmapDialog(co
 CGameRoomScreen::~CGameRoomScreen() = default;
 
 bool CGameRoomScreen::Create(unsigned idd, plat::ui::Window* parent, int cx, int cy, int nCmdShow) {
-    SetBackgroundPath(TitlePath("bg_gameroom.bmp"));
+    SetBackgroundPath(TitlePath(kLayout.background));
     return CBitmapDialog::Create(idd, parent, cx, cy, nCmdShow);
 }
 
@@ -401,9 +429,9 @@ void CGameRoomScreen::LoadMapPreview(int mapId) {
         auto picture = std::make_unique<KSprite>();
         if (picture->Load(path.c_str(), resources.Renderer(), 0)) m_pMapPicture = std::move(picture);
     }
-    InvalidateRect({450, 129, 610, 144}, true);
-    InvalidateRect({439, 186, 528, 283}, false);
-    InvalidateRect({537, 186, 623, 283}, false);
+    InvalidateRect(kMapNameArea, true);
+    InvalidateRect(kMapPictureArea0, false);
+    InvalidateRect(kMapPictureArea1, false);
 }
 
 void CGameRoomScreen::RefreshCarPreview() {
@@ -671,10 +699,10 @@ void CGameRoomScreen::OnPaint(plat::ui::PaintDC& dc) {
     std::snprintf(maximum, sizeof maximum, "%d", room.maximum);
     // Each text black one pixel right and down, then white; the password masked.
     using plat::ui::DrawShadowText;
-    DrawShadowText(dc, number, {15, 18, 50, 31}, plat::kTextLeft, kWhite);
-    DrawShadowText(dc, maximum, {308, 18, 325, 31}, plat::kTextCenter, kWhite);
-    DrawShadowText(dc, room.name, {41, 18, 340, 31}, plat::kTextLeft, kWhite);
-    DrawShadowText(dc, std::string(plat::Cp949Count(room.password), '*'), {353, 18, 413, 31}, plat::kTextLeft, kWhite);
+    DrawShadowText(dc, number, kNumberRect, plat::kTextLeft, kWhite);
+    DrawShadowText(dc, maximum, kMaximumRect, plat::kTextCenter, kWhite);
+    DrawShadowText(dc, room.name, kNameRect, plat::kTextLeft, kWhite);
+    DrawShadowText(dc, std::string(plat::Cp949Count(room.password), '*'), kPasswordRect, plat::kTextLeft, kWhite);
 
     if (title.ownInfo)
         COwnInfoPanel::Draw(dc, title, *title.ownInfo, &c.frame.LevelIcons(),
@@ -686,7 +714,7 @@ void CGameRoomScreen::OnPaint(plat::ui::PaintDC& dc) {
         if (settings.gameMode == GameMode::Battle) mode = 3;
         else if (settings.gameMode == GameMode::Soccer) mode = 2;
         else if (settings.teamMode <= 1) mode = static_cast<int>(settings.teamMode);
-        if (mode >= 0) lobby->DrawToDC(&dc, "gamemode", mode, 509, 25);
+        if (mode >= 0) lobby->DrawToDC(&dc, "gamemode", mode, kGameModeIcon.x, kGameModeIcon.y);
         if (settings.gameMode == GameMode::Race) {
             int type = -1;
             if (settings.itemKind == 1) {
@@ -698,20 +726,21 @@ void CGameRoomScreen::OnPaint(plat::ui::PaintDC& dc) {
                 case ItemSetKind::Items: type = 0; break;
                 }
             }
-            if (type >= 0) lobby->DrawToDC(&dc, "gametype", type, 586, 25);
+            if (type >= 0) lobby->DrawToDC(&dc, "gametype", type, kGameTypeIcon.x, kGameTypeIcon.y);
         }
     }
     if (m_pMapPicture) {
-        m_pMapPicture->DrawToDC(&dc, "0", 0, 440, 187);
-        m_pMapPicture->DrawToDC(&dc, "0", 1, 538, 187);
+        m_pMapPicture->DrawToDC(&dc, "0", 0, kMapPicture0.x, kMapPicture0.y);
+        m_pMapPicture->DrawToDC(&dc, "0", 1, kMapPicture1.x, kMapPicture1.y);
     }
     const int index = title.selectedMapIndex;
     const int shown = index <= 0 ? 0 : index;
     if (title.mapTable && shown < title.mapCount) {
         const MapInfo& map = title.mapTable[shown];
-        Rect r{485, 130, 595, 144};
+        Rect r = kMapNameRect;
         dc.SetTextColor(kWhite);
         dc.DrawText(map.title, r, plat::kTextCenter);
-        if (index >= 0 && map.marked && title.lobbySprite) title.lobbySprite->DrawToDC(&dc, "new_item", 0, 450, 129);
+        if (index >= 0 && map.marked && title.lobbySprite)
+            title.lobbySprite->DrawToDC(&dc, "new_item", 0, kNewMark.x, kNewMark.y);
     }
 }

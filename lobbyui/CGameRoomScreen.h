@@ -33,6 +33,8 @@ class KSprite;
 class CGameRoomScreen : public CBitmapDialog, public IGameRoomView {
 public:
     static constexpr unsigned kIdd = 140;
+    // The background, control table, buttons and painted areas (DialogLayout.h).
+    static const DialogLayout& Layout();
     enum ControlId : int {
         kChatInput = 1004,
         kChatOutput = 1005,

@@ -75,7 +75,23 @@ constexpr Rect kPreviewRect{241, 109, 426, 257};
 constexpr int kOriginX = 92, kOriginY = 108;
 constexpr u32 kWhite = 0xFFFFFF;
 
+constexpr plat::Point kCashMark{48, 417};
+constexpr PaintedArea kPainted[] = {
+    {PaintedArea::Kind::Text, kNameRect, "car name"},
+    {PaintedArea::Kind::Bar, kBarFrames[0], "speed"},
+    {PaintedArea::Kind::Bar, kBarFrames[1], "acceleration"},
+    {PaintedArea::Kind::Bar, kBarFrames[2], "handling"},
+    {PaintedArea::Kind::Picture, kPreviewRect, "preview"},
+    {PaintedArea::Kind::Text, kDescriptionRect, "description"},
+    {PaintedArea::Kind::Mark, kPriceMarkRect, "cash"},
+    {PaintedArea::Kind::Mark, PointArea(kCashMark), "cash"},
+    {PaintedArea::Kind::Text, kPriceRect, "price"},
+};
+const DialogLayout kLayout{"bg_garage.bmp", &kTemplate, kButtons, kPainted};
+
 }  // namespace
+
+const DialogLayout& CGarageScreen::Layout() { return kLayout; }
 
 CGarageScreen::CGarageScreen(const LobbyContext& context) : CBitmapDialog(context, &kTemplate, kIdd) {
     context.title.Views().garage = this;
@@ -85,7 +101,7 @@ CGarageScreen::CGarageScreen(const LobbyContext& context) : CBitmapDialog(contex
 CGarageScreen::~CGarageScreen() = default;
 
 bool CGarageScreen::Create(unsigned idd, plat::ui::Window* parent, int cx, int cy, int nCmdShow) {
-    SetBackgroundPath(TitlePath("bg_garage.bmp"));
+    SetBackgroundPath(TitlePath(kLayout.background));
     return CBitmapDialog::Create(idd, parent, cx, cy, nCmdShow);
 }
 
@@ -487,7 +503,7 @@ void CGarageScreen::OnPaint(plat::ui::PaintDC& dc) {
     char line[96];
     const KPartInfo* part = ShopPart(m_nShopPart);
     if (part || m_nColour >= 0) {
-        if (title.lobbySprite) title.lobbySprite->DrawToDC(&dc, "cash", 0, 48, 417);
+        if (title.lobbySprite) title.lobbySprite->DrawToDC(&dc, "cash", 0, kCashMark.x, kCashMark.y);
         if (part) {
             std::snprintf(line, sizeof line, "%d %s", static_cast<int>(part->price), Text("PD_WON").c_str());
             description = Text(Field(part->textB).c_str());

@@ -30,6 +30,8 @@ class KSprite;
 class CGarageScreen : public CBitmapDialog, public IGarageView {
 public:
     static constexpr unsigned kIdd = 211;
+    // The background, control table, buttons and painted areas (DialogLayout.h).
+    static const DialogLayout& Layout();
     enum ControlId : int {
         kCar0 = 1031, kCar1 = 1032, kCar2 = 1034, kCar3 = 1035, kCar4 = 1036,
         kClassC = 1037, kClassB = 1038, kClassA = 1039, kClassS = 1040,

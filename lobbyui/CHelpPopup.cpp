@@ -12,13 +12,18 @@ const plat::ui::ControlRow kRows[] = {
 };
 const plat::ui::DialogTemplate kTemplate{false, {CHelpPopup::kWidth, CHelpPopup::kHeight}, 0, kRows,
                                          plat::ui::kUnitsSystem10, true, false};
+// The OK button's tooltip is the template's own text (converted when it is set up).
+const HoverButtonRow kButtons[] = {{plat::ui::IDOK, kOkRect, "btn_confirm.bmp", nullptr}};
+const DialogLayout kLayout{"bg_help.bmp", &kTemplate, kButtons, {}};
 
 }  // namespace
+
+const DialogLayout& CHelpPopup::Layout() { return kLayout; }
 
 CHelpPopup::CHelpPopup(const LobbyContext& context) : CBitmapDialog(context, &kTemplate, kIdd) {}
 
 bool CHelpPopup::Create(unsigned idd, plat::ui::Window* parent, int cx, int cy, int nCmdShow) {
-    SetBackgroundPath(TitlePath("bg_help.bmp"));
+    SetBackgroundPath(TitlePath(kLayout.background));
     return CBitmapDialog::Create(idd, parent, cx, cy, nCmdShow);
 }
 
@@ -26,7 +31,7 @@ void CHelpPopup::DoDataExchange(plat::ui::DataExchange& dx) { plat::ui::DDX_Cont
 
 bool CHelpPopup::OnInitDialog() {
     CBitmapDialog::OnInitDialog();
-    SetupHoverButton(&m_btnOk, &kOkRect, TitlePath("btn_confirm.bmp").c_str(), plat::KR("확인").c_str());
+    SetupHoverButton(&m_btnOk, &kButtons[0].rect, TitlePath(kButtons[0].bitmap).c_str(), plat::KR("확인").c_str());
     return true;
 }
 

@@ -7,6 +7,8 @@
 class CHelpPopup : public CBitmapDialog {
 public:
     static constexpr unsigned kIdd = 163;
+    // The background, control table, buttons and painted areas (DialogLayout.h).
+    static const DialogLayout& Layout();
     static constexpr int kWidth = 372;
     static constexpr int kHeight = 290;
 

@@ -29,13 +29,23 @@ const HoverButtonRow kButtons[] = {
     {V::kAccept, Rect{86, 176, 154, 222}, "btn_agree.bmp", "PD_ACCEPT"},
     {V::kRefuse, Rect{184, 176, 252, 222}, "btn_refuse.bmp", "PD_REFUSAL"},
 };
+// The room number, the inviter and the invitation (white over a black shadow).
+constexpr Rect kRoomRect{291, 62, 320, 75}, kInviterRect{25, 62, 200, 76}, kTextRect{24, 93, 313, 105};
+constexpr PaintedArea kPainted[] = {
+    {PaintedArea::Kind::Text, kRoomRect, "room number"},
+    {PaintedArea::Kind::Text, kInviterRect, "inviter"},
+    {PaintedArea::Kind::Text, kTextRect, "invitation"},
+};
+const DialogLayout kLayout{"bg_invite.bmp", &kTemplate, kButtons, kPainted};
 
 constexpr int kPlaying = 2;
 
 }  // namespace
 
+const DialogLayout& CInvitationPopup::Layout() { return kLayout; }
+
 CInvitationPopup::CInvitationPopup(const LobbyContext& context)
-    : CPopupDialog(context, &kTemplate, kIdd, "bg_invite.bmp") {
+    : CPopupDialog(context, &kTemplate, kIdd, kLayout.background) {
     context.title.Views().invitation = this;
 }
 
@@ -69,9 +79,9 @@ bool CInvitationPopup::OnInitDialog() {
 void CInvitationPopup::OnPaint(plat::ui::PaintDC& dc) {
     if (const plat::FontPtr& f = plat::ui::GetFrameFonts().normal) dc.SelectFont(f);
     using plat::ui::DrawShadowText;
-    DrawShadowText(dc, m_strRoom, {291, 62, 320, 75}, plat::kTextCenter, kWhite);
-    DrawShadowText(dc, m_szInviter, {25, 62, 200, 76}, plat::kTextLeft, kWhite);
-    DrawShadowText(dc, m_strText, {24, 93, 313, 105}, plat::kTextLeft, kWhite);
+    DrawShadowText(dc, m_strRoom, kRoomRect, plat::kTextCenter, kWhite);
+    DrawShadowText(dc, m_szInviter, kInviterRect, plat::kTextLeft, kWhite);
+    DrawShadowText(dc, m_strText, kTextRect, plat::kTextLeft, kWhite);
 }
 
 bool CInvitationPopup::PreTranslateMessage(plat::ui::Message& msg) {

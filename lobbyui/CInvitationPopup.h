@@ -14,6 +14,8 @@
 class CInvitationPopup : public CPopupDialog, public IInvitationView {
 public:
     static constexpr unsigned kIdd = 170;
+    // The background, control table, buttons and painted areas (DialogLayout.h).
+    static const DialogLayout& Layout();
     enum ControlId : int { kAccept = 1, kRefuse = 2, kReply = 1004 };
     static constexpr std::size_t kReplyLimit = 40;
     static constexpr std::size_t kReplyBytes = 39;

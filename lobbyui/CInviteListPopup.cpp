@@ -26,11 +26,17 @@ const HoverButtonRow kButtons[] = {
     {I::kInvite, Rect{23, 241, 90, 286}, "btn_invite.bmp", "PD_INVITE"},
     {I::kCancel, Rect{107, 241, 174, 286}, "btn_cancel.bmp", "PD_CANCEL"},
 };
+// The list's title, a picture of "lobby.nri".
+constexpr plat::Point kTitleMark{99, 34};
+constexpr PaintedArea kPainted[] = {{PaintedArea::Kind::Mark, PointArea(kTitleMark), "userlist"}};
+const DialogLayout kLayout{"bg_invitelist.bmp", &kTemplate, kButtons, kPainted};
 
 }  // namespace
 
+const DialogLayout& CInviteListPopup::Layout() { return kLayout; }
+
 CInviteListPopup::CInviteListPopup(const LobbyContext& context)
-    : CPopupDialog(context, &kTemplate, kIdd, "bg_invitelist.bmp") {
+    : CPopupDialog(context, &kTemplate, kIdd, kLayout.background) {
     context.title.Views().inviteList = this;
 }
 
@@ -89,7 +95,7 @@ void CInviteListPopup::Show() {
 }
 
 void CInviteListPopup::OnPaint(plat::ui::PaintDC& dc) {
-    if (KSprite* lobby = Context().title.lobbySprite) lobby->DrawToDC(&dc, "userlist", 0, 99, 34);
+    if (KSprite* lobby = Context().title.lobbySprite) lobby->DrawToDC(&dc, "userlist", 0, kTitleMark.x, kTitleMark.y);
 }
 
 void CInviteListPopup::Invite(int row, bool sound) {

@@ -15,6 +15,8 @@
 class CInviteListPopup : public CPopupDialog, public IInviteListView {
 public:
     static constexpr unsigned kIdd = 171;
+    // The background, control table, buttons and painted areas (DialogLayout.h).
+    static const DialogLayout& Layout();
     enum ControlId : int { kCancel = 2, kInvite = 1027, kList = 1028 };
     static constexpr int kUsers = 550;
 

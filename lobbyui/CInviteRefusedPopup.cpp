@@ -13,11 +13,20 @@ constexpr plat::ui::ControlRow kRows[] = {
 const plat::ui::DialogTemplate kTemplate{false, {336, 177}, 0, kRows, plat::ui::kUnitsSansSerif8, true, false};
 
 const HoverButtonRow kButtons[] = {{plat::ui::IDOK, Rect{135, 127, 203, 173}, "btn_confirm.bmp", "PD_OK"}};
+// Who refused and the reply.
+constexpr Rect kNameRect{24, 62, 105, 76}, kReplyRect{24, 93, 313, 107};
+constexpr PaintedArea kPainted[] = {
+    {PaintedArea::Kind::Text, kNameRect, "name"},
+    {PaintedArea::Kind::Text, kReplyRect, "reply"},
+};
+const DialogLayout kLayout{"bg_inviterefuse.bmp", &kTemplate, kButtons, kPainted};
 
 }  // namespace
 
+const DialogLayout& CInviteRefusedPopup::Layout() { return kLayout; }
+
 CInviteRefusedPopup::CInviteRefusedPopup(const LobbyContext& context)
-    : CPopupDialog(context, &kTemplate, kIdd, "bg_inviterefuse.bmp") {
+    : CPopupDialog(context, &kTemplate, kIdd, kLayout.background) {
     context.title.Views().inviteRefused = this;
 }
 
@@ -42,8 +51,8 @@ bool CInviteRefusedPopup::OnInitDialog() {
 
 void CInviteRefusedPopup::OnPaint(plat::ui::PaintDC& dc) {
     if (const plat::FontPtr& f = plat::ui::GetFrameFonts().normal) dc.SelectFont(f);
-    plat::ui::DrawShadowText(dc, m_strName, {24, 62, 105, 76}, plat::kTextLeft, kWhite);
-    plat::ui::DrawShadowText(dc, m_strReply, {24, 93, 313, 107}, plat::kTextLeft, kWhite);
+    plat::ui::DrawShadowText(dc, m_strName, kNameRect, plat::kTextLeft, kWhite);
+    plat::ui::DrawShadowText(dc, m_strReply, kReplyRect, plat::kTextLeft, kWhite);
 }
 
 void CInviteRefusedPopup::OnOK() {

@@ -10,6 +10,8 @@
 class CInviteRefusedPopup : public CPopupDialog, public IInviteRefusedView {
 public:
     static constexpr unsigned kIdd = 207;
+    // The background, control table, buttons and painted areas (DialogLayout.h).
+    static const DialogLayout& Layout();
 
     explicit CInviteRefusedPopup(const LobbyContext& context);
 

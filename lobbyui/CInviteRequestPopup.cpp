@@ -25,11 +25,17 @@ const HoverButtonRow kButtons[] = {
     {R::kInvite, Rect{86, 141, 154, 187}, "btn_invite.bmp", "PD_INVITE"},
     {R::kCancel, Rect{184, 141, 252, 187}, "btn_cancel.bmp", "PD_CANCEL"},
 };
+// The invited player's name.
+constexpr Rect kTargetRect{134, 62, 215, 76};
+constexpr PaintedArea kPainted[] = {{PaintedArea::Kind::Text, kTargetRect, "name"}};
+const DialogLayout kLayout{"bg_inviterequest.bmp", &kTemplate, kButtons, kPainted};
 
 }  // namespace
 
+const DialogLayout& CInviteRequestPopup::Layout() { return kLayout; }
+
 CInviteRequestPopup::CInviteRequestPopup(const LobbyContext& context)
-    : CPopupDialog(context, &kTemplate, kIdd, "bg_inviterequest.bmp") {}
+    : CPopupDialog(context, &kTemplate, kIdd, kLayout.background) {}
 
 void CInviteRequestPopup::SetTarget(const char* name) {
     CopyField(m_szTarget, name);
@@ -56,7 +62,7 @@ void CInviteRequestPopup::OnPaint(plat::ui::PaintDC& dc) {
     if (const plat::FontPtr& f = plat::ui::GetFrameFonts().normal) dc.SelectFont(f);
     dc.SetBkMode(plat::BkMode::Transparent);
     dc.SetTextColor(kWhite);
-    Rect r{134, 62, 215, 76};
+    Rect r = kTargetRect;
     dc.DrawText(m_szTarget, r, plat::kTextLeft);
 }
 

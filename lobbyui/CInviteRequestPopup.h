@@ -10,6 +10,8 @@
 class CInviteRequestPopup : public CPopupDialog {
 public:
     static constexpr unsigned kIdd = 172;
+    // The background, control table, buttons and painted areas (DialogLayout.h).
+    static const DialogLayout& Layout();
     enum ControlId : int { kInvite = 1, kCancel = 2, kMessage = 1004 };
     static constexpr std::size_t kTextLimit = 40;
     static constexpr std::size_t kSentBytes = 39;

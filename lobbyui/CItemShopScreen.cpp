@@ -71,6 +71,16 @@ std::vector<plat::ui::ControlRow> Rows() {
 const std::vector<plat::ui::ControlRow> kRows = Rows();
 const plat::ui::DialogTemplate kTemplate{true, {640, 480}, 0, kRows, plat::ui::kUnitsSansSerif8, true, false};
 
+constexpr PaintedArea kPainted[] = {
+    {PaintedArea::Kind::Text, kNameRect, "item name"},
+    {PaintedArea::Kind::Text, kDescriptionRect, "description"},
+    {PaintedArea::Kind::Text, kPriceRect, "price"},
+    {PaintedArea::Kind::Text, kMoneyRect, "money"},
+    {PaintedArea::Kind::Text, kPlayerInfoRect, "own info"},
+    {PaintedArea::Kind::Picture, kPreviewTarget, "preview"},
+};
+const DialogLayout kLayout{"bg_itemshop.bmp", &kTemplate, kButtons, kPainted};
+
 void SpriteName(char (&out)[16], u8 id) { std::snprintf(out, sizeof out, "item_%d", static_cast<int>(id)); }
 
 }  // namespace
@@ -78,6 +88,8 @@ void SpriteName(char (&out)[16], u8 id) { std::snprintf(out, sizeof out, "item_%
 const int CItemShopScreen::kOwnIds[kSlots] = {1047, 1051, 1052, 1053};
 const int CItemShopScreen::kAttackIds[kSlots] = {1033, 1034, 1035, 1036};
 const int CItemShopScreen::kSpecialIds[kSlots] = {1037, 1038, 1039, 1040};
+
+const DialogLayout& CItemShopScreen::Layout() { return kLayout; }
 
 CItemShopScreen::CItemShopScreen(const LobbyContext& context) : CBitmapDialog(context, &kTemplate, kIdd) {
     LobbyViews& views = context.title.Views();
@@ -88,7 +100,7 @@ CItemShopScreen::CItemShopScreen(const LobbyContext& context) : CBitmapDialog(co
 CItemShopScreen::~CItemShopScreen() = default;
 
 bool CItemShopScreen::Create(unsigned idd, plat::ui::Window* parent, int cx, int cy, int nCmdShow) {
-    SetBackgroundPath(TitlePath("bg_itemshop.bmp"));
+    SetBackgroundPath(TitlePath(kLayout.background));
     return CBitmapDialog::Create(idd, parent, cx, cy, nCmdShow);
 }
 

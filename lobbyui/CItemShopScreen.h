@@ -27,6 +27,8 @@ class KSprite;
 class CItemShopScreen : public CBitmapDialog, public IItemShopView, public IShopItemActions {
 public:
     static constexpr unsigned kIdd = 168;
+    // The background, control table, buttons and painted areas (DialogLayout.h).
+    static const DialogLayout& Layout();
     static constexpr int kSlots = 4;
     enum ControlId : int {
         kChatInput = 1004,

@@ -89,6 +89,12 @@ constexpr int kUserColumnCount = 2;
 
 constexpr Rect kPreviewTarget{436, 309, 549, 403};
 constexpr int kPreviewOriginX = 56, kPreviewOriginY = 74;
+
+constexpr PaintedArea kPainted[] = {
+    {PaintedArea::Kind::Text, COwnInfoPanel::kArea, "own info"},
+    {PaintedArea::Kind::Picture, kPreviewTarget, "preview"},
+};
+const DialogLayout kLayout{"bg_lobby.bmp", &kTemplate, kButtons, kPainted};
 constexpr u32 kWhite = 0xFFFFFF;
 constexpr int kStateWaiting = 1, kStatePlaying = 2;
 constexpr std::size_t kNameBytes = 21;
@@ -97,6 +103,8 @@ bool Full(const RoomInfo& r) { return r.Players() >= r.MaximumPlayers(); }
 
 }  // namespace
 
+const DialogLayout& CLobbyScreen::Layout() { return kLayout; }
+
 CLobbyScreen::CLobbyScreen(const LobbyContext& context) : CBitmapDialog(context, &kTemplate, kIdd) {
     LobbyViews& views = context.title.Views();
     views.lobby = this;
@@ -104,7 +112,7 @@ CLobbyScreen::CLobbyScreen(const LobbyContext& context) : CBitmapDialog(context,
 }
 
 bool CLobbyScreen::Create(unsigned idd, plat::ui::Window* parent, int cx, int cy, int nCmdShow) {
-    SetBackgroundPath(TitlePath("bg_lobby.bmp"));
+    SetBackgroundPath(TitlePath(kLayout.background));
     return CBitmapDialog::Create(idd, parent, cx, cy, nCmdShow);
 }
 

@@ -27,6 +27,8 @@
 class CLobbyScreen : public CBitmapDialog, public ILobbyView {
 public:
     static constexpr unsigned kIdd = 141;
+    // The background, control table, buttons and painted areas (DialogLayout.h).
+    static const DialogLayout& Layout();
     enum ControlId : int {
         kFindEdit = 1003,
         kChatInput = 1004,

@@ -6,6 +6,8 @@
 class CLoginScreen : public CBitmapDialog {
 public:
     static constexpr unsigned kIdd = 142;
+    // The background, control table, buttons and painted areas (DialogLayout.h).
+    static const DialogLayout& Layout();
 
     explicit CLoginScreen(const LobbyContext& context);
     bool Create(unsigned idd, plat::ui::Window* parent, int cx, int cy, int nCmdShow) override;

@@ -70,6 +70,8 @@ const HoverButtonRow kButtons[] = {
     {M::kFewer, Rect::FromSize(251, 179, 16, 16), "btn_leftS.bmp", nullptr},
     {M::kMore, Rect::FromSize(292, 179, 16, 16), "btn_rightS.bmp", nullptr},
 };
+constexpr PaintedArea kPainted[] = {{PaintedArea::Kind::Text, kCountRect, "player count"}};
+const DialogLayout kLayout{"bg_makeroom.bmp", &kTemplate, kButtons, kPainted};
 
 constexpr u32 kEditBack = 0x00657A;     // RGB(0, 101, 122)
 constexpr u32 kControlBack = 0x1892A5;  // RGB(24, 146, 165)
@@ -80,10 +82,12 @@ bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::strin
 
 }  // namespace
 
+const DialogLayout& CMakeRoomPopup::Layout() { return kLayout; }
+
 CMakeRoomPopup::CMakeRoomPopup(const LobbyContext& context) : CBitmapDialog(context, &kTemplate, kIdd) {}
 
 bool CMakeRoomPopup::Create(unsigned idd, plat::ui::Window* parent, int cx, int cy, int nCmdShow) {
-    SetBackgroundPath(TitlePath("bg_makeroom.bmp"));
+    SetBackgroundPath(TitlePath(kLayout.background));
     return CBitmapDialog::Create(idd, parent, cx, cy, nCmdShow);
 }
 

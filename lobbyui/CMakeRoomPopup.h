@@ -24,6 +24,8 @@
 class CMakeRoomPopup : public CBitmapDialog {
 public:
     static constexpr unsigned kIdd = 161;
+    // The background, control table, buttons and painted areas (DialogLayout.h).
+    static const DialogLayout& Layout();
     static constexpr int kWidth = 324;
     static constexpr int kHeight = 299;
     enum ControlId : int {

@@ -26,11 +26,18 @@ const HoverButtonRow kButtons[] = {
     {M::kOk, Rect{23, 241, 90, 286}, "btn_confirm.bmp", "PD_OK"},
     {M::kCancel, Rect{107, 241, 174, 286}, "btn_cancel.bmp", "PD_CANCEL"},
 };
+// The list's title, a picture of "lobby.nri" (the invite list's background
+// serves both lists).
+constexpr plat::Point kTitleMark{99, 34};
+constexpr PaintedArea kPainted[] = {{PaintedArea::Kind::Mark, PointArea(kTitleMark), "maplist"}};
+const DialogLayout kLayout{"bg_invitelist.bmp", &kTemplate, kButtons, kPainted};
 
 }  // namespace
 
+const DialogLayout& CMapListPopup::Layout() { return kLayout; }
+
 CMapListPopup::CMapListPopup(const LobbyContext& context)
-    : CPopupDialog(context, &kTemplate, kIdd, "bg_invitelist.bmp") {
+    : CPopupDialog(context, &kTemplate, kIdd, kLayout.background) {
     context.title.Views().mapList = this;
 }
 
@@ -82,7 +89,7 @@ intptr_t CMapListPopup::OnNotify(plat::ui::NotifyInfo& info) {
 }
 
 void CMapListPopup::OnPaint(plat::ui::PaintDC& dc) {
-    if (KSprite* lobby = Context().title.lobbySprite) lobby->DrawToDC(&dc, "maplist", 0, 99, 34);
+    if (KSprite* lobby = Context().title.lobbySprite) lobby->DrawToDC(&dc, "maplist", 0, kTitleMark.x, kTitleMark.y);
 }
 
 void CMapListPopup::OnOK() {

@@ -13,6 +13,8 @@
 class CMapListPopup : public CPopupDialog, public IMapListView {
 public:
     static constexpr unsigned kIdd = 218;
+    // The background, control table, buttons and painted areas (DialogLayout.h).
+    static const DialogLayout& Layout();
     enum ControlId : int { kOk = 1, kCancel = 2, kList = 1085 };
 
     explicit CMapListPopup(const LobbyContext& context);

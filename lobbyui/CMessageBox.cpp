@@ -28,13 +28,32 @@ const plat::ui::DialogTemplate kTemplate{false, {CMessageBox::kWidth, CMessageBo
 
 bool g_autoAnswer = false;
 
+constexpr const char* kOkStrip = "btn_confirm.bmp";
+constexpr const char* kCancelStrip = "btn_cancel.bmp";
+// The text, white over its black shadow one pixel right and down.
+constexpr Rect kTextRect{26, 29, 330, 90};
+
 }  // namespace
 
 const Rect CMessageBox::kLeftRect{85, 110, 152, 155};
 const Rect CMessageBox::kMiddleRect{146, 110, 213, 155};
 const Rect CMessageBox::kRightRect{207, 110, 274, 155};
 
+namespace {
+// OK sits in the middle, or on the left beside Cancel.
+const HoverButtonRow kButtons[] = {
+    {plat::ui::IDOK, CMessageBox::kMiddleRect, kOkStrip, "PD_OK"},
+    {plat::ui::IDOK, CMessageBox::kLeftRect, kOkStrip, "PD_OK"},
+    {plat::ui::IDCANCEL, CMessageBox::kRightRect, kCancelStrip, "PD_CANCEL"},
+};
+constexpr PaintedArea kPainted[] = {
+    {PaintedArea::Kind::Text, {kTextRect.left, kTextRect.top, kTextRect.right + 1, kTextRect.bottom + 1}, "text"}};
+const DialogLayout kLayout{"bg_msgbox.bmp", &kTemplate, kButtons, kPainted};
+}  // namespace
+
 void CMessageBox::SetAutoAnswer(bool on) { g_autoAnswer = on; }
+
+const DialogLayout& CMessageBox::Layout() { return kLayout; }
 
 CMessageBox::CMessageBox(const LobbyContext& context) : CBitmapDialog(context, &kTemplate, kIdd) {
     m_szText[0] = '\0';
@@ -42,7 +61,7 @@ CMessageBox::CMessageBox(const LobbyContext& context) : CBitmapDialog(context, &
 }
 
 bool CMessageBox::Create(unsigned idd, plat::ui::Window* parent, int cx, int cy, int nCmdShow) {
-    SetBackgroundPath(TitlePath("bg_msgbox.bmp"));
+    SetBackgroundPath(TitlePath(kLayout.background));
     return CBitmapDialog::Create(idd, parent, cx, cy, nCmdShow);
 }
 
@@ -101,7 +120,7 @@ bool CMessageBox::OnInitDialog() {
     m_rcMiddle = kMiddleRect;
     m_rcRight = kRightRect;
     const std::string ok = Text("PD_OK"), cancel = Text("PD_CANCEL");
-    const std::string okPath = TitlePath("btn_confirm.bmp"), cancelPath = TitlePath("btn_cancel.bmp");
+    const std::string okPath = TitlePath(kOkStrip), cancelPath = TitlePath(kCancelStrip);
     SetupHoverButton(&m_btnOk, &m_rcMiddle, okPath.c_str(), ok.c_str());
     SetupHoverButton(&m_btnCancel, &m_rcRight, cancelPath.c_str(), cancel.c_str());
     switch (m_nKind) {
@@ -133,7 +152,7 @@ void CMessageBox::OnPaint(plat::ui::PaintDC& dc) {
     if (const plat::FontPtr& f = plat::ui::GetFrameFonts().normal) dc.SelectFont(f);
     unsigned flags = plat::kTextWordBreak;
     if (m_nFormat & 1) flags |= plat::kTextCenter;
-    plat::ui::DrawShadowText(dc, m_szText, Rect{26, 29, 330, 90}, flags, 0xFFFFFF);
+    plat::ui::DrawShadowText(dc, m_szText, kTextRect, flags, 0xFFFFFF);
 }
 
 void CMessageBox::OnShowWindow(bool show) {

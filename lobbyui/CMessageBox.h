@@ -13,6 +13,8 @@
 class CMessageBox : public CBitmapDialog, public CFrameMessageBox {
 public:
     static constexpr unsigned kIdd = 212;
+    // The background, control table, buttons and painted areas (DialogLayout.h).
+    static const DialogLayout& Layout();
     static constexpr int kWidth = 360;
     static constexpr int kHeight = 160;
     static constexpr std::size_t kTextBytes = 128;

@@ -48,13 +48,16 @@ const HoverButtonRow kButtons[] = {
     {plat::ui::IDOK, kOkRect, "btn_confirm.bmp", "PD_OK"},
     {plat::ui::IDCANCEL, kCancelRect, "btn_cancel.bmp", "PD_CANCEL"},
 };
+const DialogLayout kLayout{"bg_option.bmp", &kTemplate, kButtons, {}};
 
 }  // namespace
+
+const DialogLayout& COptionPopup::Layout() { return kLayout; }
 
 COptionPopup::COptionPopup(const LobbyContext& context) : CBitmapDialog(context, &kTemplate, kIdd) {}
 
 bool COptionPopup::Create(unsigned idd, plat::ui::Window* parent, int cx, int cy, int nCmdShow) {
-    SetBackgroundPath(TitlePath("bg_option.bmp"));
+    SetBackgroundPath(TitlePath(kLayout.background));
     return CBitmapDialog::Create(idd, parent, cx, cy, nCmdShow);
 }
 

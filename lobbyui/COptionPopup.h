@@ -14,6 +14,8 @@
 class COptionPopup : public CBitmapDialog {
 public:
     static constexpr unsigned kIdd = 165;
+    // The background, control table, buttons and painted areas (DialogLayout.h).
+    static const DialogLayout& Layout();
     static constexpr int kWidth = 226;
     static constexpr int kHeight = 294;
     static constexpr u32 kControlBack = 0x1892A5;  // RGB(24, 146, 165)

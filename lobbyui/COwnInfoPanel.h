@@ -24,6 +24,8 @@ public:
     static constexpr int kBarLeft = 437;
     static constexpr int kBarLength = 112;
     static constexpr plat::Rect kBar{437, 434, 549, 436};
+    // What the panel covers: the level icon at (437, 410), the texts and the bar.
+    static constexpr plat::Rect kArea{437, 410, 558, 471};
 
     // The bar's right end for a level and experience, with the title
     // manager's experience table; kBarLeft for a level without a bar.

@@ -43,6 +43,17 @@ const HoverButtonRow kButtons[] = {
     {F::kExpel, Rect{232, 274, 299, 319}, "btn_expulsion.bmp", "PD_EXPULSION"},
     {F::kReport, kReportRect, "btn_profile_112.bmp", nullptr, "112"},
 };
+// The name (its black shadow's rectangle), the score and car lines (drawn
+// from their corners, not cut), and the level icon's corner.
+constexpr Rect kNameRect{51, 63, 137, 77};
+constexpr plat::Point kScorePoint{149, 54}, kCarPoint{149, 71}, kLevelIcon{21, 59};
+constexpr PaintedArea kPainted[] = {
+    {PaintedArea::Kind::Mark, PointArea(kLevelIcon), "level"},
+    {PaintedArea::Kind::Text, {kNameRect.left - 1, kNameRect.top - 1, kNameRect.right, kNameRect.bottom}, "name"},
+    {PaintedArea::Kind::Text, {kScorePoint.x - 1, kScorePoint.y - 1, kReportRect.left - 2, kCarPoint.y + 14}, "score and car"},
+    {PaintedArea::Kind::Picture, kPreviewTarget, "preview"},
+};
+const DialogLayout kLayout{"bg_profile.bmp", &kTemplate, kButtons, kPainted};
 
 }  // namespace
 
@@ -50,8 +61,10 @@ const Rect CProfilePopup::kLeft{54, 274, 121, 319};
 const Rect CProfilePopup::kMiddle{143, 274, 210, 319};
 const Rect CProfilePopup::kRight{232, 274, 299, 319};
 
+const DialogLayout& CProfilePopup::Layout() { return kLayout; }
+
 CProfilePopup::CProfilePopup(const LobbyContext& context)
-    : CPopupDialog(context, &kTemplate, kIdd, "bg_profile.bmp") {
+    : CPopupDialog(context, &kTemplate, kIdd, kLayout.background) {
     context.title.Views().profile = this;
 }
 
@@ -174,7 +187,7 @@ void CProfilePopup::OnTick() {
         m_preview.DrawCar(dc, "0", static_cast<int>(AnimationFrame()), 1.0f, true, kEditBack, &m_player.car, true,
                           m_player.car.CarClass());
     }
-    if (m_player.nickname[0]) Context().frame.LevelIcons().Draw(dc, m_player.level, {21, 59});
+    if (m_player.nickname[0]) Context().frame.LevelIcons().Draw(dc, m_player.level, kLevelIcon);
 }
 
 void CProfilePopup::OnPaint(plat::ui::PaintDC& dc) {
@@ -191,9 +204,9 @@ void CProfilePopup::OnPaint(plat::ui::PaintDC& dc) {
         dc.SetTextColor(kWhite);
         dc.DrawText(text, white, plat::kTextLeft | plat::kTextNoClip);
     };
-    shadowed(m_player.nickname, {51, 63, 137, 77});
-    shadowed(score, {149, 54, 149, 54});
-    shadowed(car, {149, 71, 149, 71});
+    shadowed(m_player.nickname, kNameRect);
+    shadowed(score, PointArea(kScorePoint));
+    shadowed(car, PointArea(kCarPoint));
 }
 
 void CProfilePopup::Report() { OpenReportPopup(Context(), m_player.nickname); }

@@ -25,6 +25,8 @@ class KSprite;
 class CProfilePopup : public CPopupDialog, public IProfileView, public IProfilePopupView {
 public:
     static constexpr unsigned kIdd = 162;
+    // The background, control table, buttons and painted areas (DialogLayout.h).
+    static const DialogLayout& Layout();
     enum ControlId : int { kOk = 1, kAddFriend = 2, kExpel = 3, kReport = 1111, kWhisper = 1112 };
     static const plat::Rect kLeft, kMiddle, kRight;
 

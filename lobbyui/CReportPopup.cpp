@@ -28,13 +28,20 @@ const plat::ui::ControlRow kRows[] = {
     {plat::ui::IDCANCEL, ControlKind::OwnerDrawButton, kCancelRect, StyleTabStop, true, ""},
 };
 const plat::ui::DialogTemplate kTemplate{false, {336, 288}, 0, kRows, plat::ui::kUnitsSansSerif8, true, false};
+const HoverButtonRow kButtons[] = {
+    {plat::ui::IDOK, kOkRect, "btn_confirm.bmp", "PD_OK"},
+    {plat::ui::IDCANCEL, kCancelRect, "btn_cancel.bmp", "PD_CANCEL"},
+};
+const DialogLayout kLayout{"bg_112.bmp", &kTemplate, kButtons, {}};
 
 }  // namespace
+
+const DialogLayout& CReportPopup::Layout() { return kLayout; }
 
 CReportPopup::CReportPopup(const LobbyContext& context) : CBitmapDialog(context, &kTemplate, kIdd) { Reset(); }
 
 bool CReportPopup::Create(unsigned idd, plat::ui::Window* parent, int cx, int cy, int nCmdShow) {
-    SetBackgroundPath(TitlePath("bg_112.bmp"));
+    SetBackgroundPath(TitlePath(kLayout.background));
     return CBitmapDialog::Create(idd, parent, cx, cy, nCmdShow);
 }
 
@@ -54,8 +61,7 @@ void CReportPopup::DoDataExchange(plat::ui::DataExchange& dx) {
 
 bool CReportPopup::OnInitDialog() {
     CBitmapDialog::OnInitDialog();
-    SetupHoverButton(&m_btnOk, &kOkRect, TitlePath("btn_confirm.bmp").c_str(), Text("PD_OK").c_str());
-    SetupHoverButton(&m_btnCancel, &kCancelRect, TitlePath("btn_cancel.bmp").c_str(), Text("PD_CANCEL").c_str());
+    SetupHoverButtons(kButtons);
     const plat::FontPtr& font = plat::ui::GetFrameFonts().normal;
     m_editId.SetFont(font);
     m_editReason.SetFont(font);

@@ -21,6 +21,8 @@
 class CReportPopup : public CBitmapDialog, public IReportPopup {
 public:
     static constexpr unsigned kIdd = 217;
+    // The background, control table, buttons and painted areas (DialogLayout.h).
+    static const DialogLayout& Layout();
     enum ControlId : int { kIdEdit = 1003, kReasonEdit = 1004, kCheck = 1079 };
     static constexpr std::size_t kIdChars = 20;
     static constexpr std::size_t kReasonChars = 60;

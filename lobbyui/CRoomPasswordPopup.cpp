@@ -24,11 +24,14 @@ const HoverButtonRow kButtons[] = {
     {P::kOk, Rect{60, 100, 128, 146}, "btn_confirm.bmp", "PD_OK"},
     {P::kCancel, Rect{158, 100, 226, 146}, "btn_cancel.bmp", "PD_CANCEL"},
 };
+const DialogLayout kLayout{"bg_password.bmp", &kTemplate, kButtons, {}};
 
 }  // namespace
 
+const DialogLayout& CRoomPasswordPopup::Layout() { return kLayout; }
+
 CRoomPasswordPopup::CRoomPasswordPopup(const LobbyContext& context)
-    : CPopupDialog(context, &kTemplate, kIdd, "bg_password.bmp") {}
+    : CPopupDialog(context, &kTemplate, kIdd, kLayout.background) {}
 
 void CRoomPasswordPopup::DoDataExchange(plat::ui::DataExchange& dx) {
     plat::ui::DDX_Control(dx, kOk, m_btnOk);

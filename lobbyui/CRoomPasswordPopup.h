@@ -11,6 +11,8 @@
 class CRoomPasswordPopup : public CPopupDialog, public IRoomPasswordPopup {
 public:
     static constexpr unsigned kIdd = 174;
+    // The background, control table, buttons and painted areas (DialogLayout.h).
+    static const DialogLayout& Layout();
     enum ControlId : int { kOk = 1, kCancel = 2, kPassword = 1004 };
     static constexpr std::size_t kPasswordBytes = 8;
 

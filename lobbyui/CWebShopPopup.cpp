@@ -17,8 +17,13 @@ const plat::ui::ControlRow kRows[] = {
 };
 const plat::ui::DialogTemplate kTemplate{false, {CWebShopPopup::kWidth, CWebShopPopup::kHeight}, 0, kRows,
                                          plat::ui::kUnitsSansSerif8, true, false};
+const HoverButtonRow kButtons[] = {{plat::ui::IDOK, kCloseRect, "btn_close.bmp", "PD_CLOSE"}};
+// The callers set the background.
+const DialogLayout kLayout{"bg_webshop.bmp", &kTemplate, kButtons, {}};
 
 }  // namespace
+
+const DialogLayout& CWebShopPopup::Layout() { return kLayout; }
 
 CWebShopPopup::CWebShopPopup(const LobbyContext& context) : CBitmapDialog(context, &kTemplate, kIdd) { Reset(); }
 
@@ -42,7 +47,7 @@ bool CWebShopPopup::OnInitDialog() {
     CBitmapDialog::OnInitDialog();
     SetWindowSize(kWidth, kHeight);
     CenterWindow();
-    SetupHoverButton(&m_btnClose, &kCloseRect, TitlePath("btn_close.bmp").c_str(), Text("PD_CLOSE").c_str());
+    SetupHoverButtons(kButtons);
     // The address comes from a setting; nothing but a web page is opened.
     const std::string address = Context().session.WebShopAddress();
     if (plat::IsWebAddress(address)) plat::OpenAddress(address);

@@ -14,6 +14,8 @@
 class CWebShopPopup : public CBitmapDialog {
 public:
     static constexpr unsigned kIdd = 213;
+    // The background, control table, buttons and painted areas (DialogLayout.h).
+    static const DialogLayout& Layout();
     static constexpr int kWidth = 459;
     static constexpr int kHeight = 414;
     enum Kind : int { kNone = -1, kParts = 0, kCar = 1, kEmoticon = 2 };

@@ -27,11 +27,14 @@ const HoverButtonRow kButtons[] = {
     {W::kSend, Rect{86, 110, 154, 156}, "btn_send.bmp", "PD_SEND"},
     {W::kClose, Rect{184, 110, 252, 156}, "btn_close.bmp", "PD_CLOSE"},
 };
+const DialogLayout kLayout{"bg_whisper.bmp", &kTemplate, kButtons, {}};
 
 }  // namespace
 
+const DialogLayout& CWhisperPopup::Layout() { return kLayout; }
+
 CWhisperPopup::CWhisperPopup(const LobbyContext& context)
-    : CPopupDialog(context, &kTemplate, kIdd, "bg_whisper.bmp") {
+    : CPopupDialog(context, &kTemplate, kIdd, kLayout.background) {
     // The own whisper shows in the chat the player sees: the lobby's (in the
     // channel lobby) or the room's (in a room), else the item shop's.
     CTitleManager& title = context.title;

@@ -14,6 +14,8 @@
 class CWhisperPopup : public CPopupDialog {
 public:
     static constexpr unsigned kIdd = 167;
+    // The background, control table, buttons and painted areas (DialogLayout.h).
+    static const DialogLayout& Layout();
     enum ControlId : int { kClose = 2, kMessage = 1004, kSend = 1017 };
     static constexpr std::size_t kTextLimit = 52;
     static constexpr std::size_t kSentBytes = 50;

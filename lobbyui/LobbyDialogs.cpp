@@ -25,6 +25,7 @@
 #include "lobbyui/CRaceScreen.h"
 #include "lobbyui/CReportPopup.h"
 #include "lobbyui/CRoomPasswordPopup.h"
+#include "lobbyui/CWebShopPopup.h"
 #include "lobbyui/CWhisperPopup.h"
 
 namespace {
@@ -71,3 +72,15 @@ std::unique_ptr<CFrameDialog> MakePopup(Popup popup, const LobbyContext& context
 }  // namespace
 
 LobbyDialogFactory LobbyDialogs() { return {&MakePage, &MakePopup}; }
+
+std::vector<const DialogLayout*> LobbyDialogLayouts() {
+    return {&CLoginScreen::Layout(),          &CFirstCarScreen::Layout(),        &CChannelScreen::Layout(),
+            &CLobbyScreen::Layout(),          &CGameRoomScreen::Layout(),        &CGarageScreen::Layout(),
+            &CItemShopScreen::Layout(),       &CCarShopScreen::Layout(),         &CEmoticonShopScreen::Layout(),
+            &CWhisperPopup::Layout(),         &CInvitationPopup::Layout(),       &CProfilePopup::Layout(),
+            &CInviteListPopup::Layout(),      &CExpulsionVotePopup::Layout(),    &CExpulsionRequestPopup::Layout(),
+            &CMakeRoomPopup::Layout(),        &CHelpPopup::Layout(),             &COptionPopup::Layout(),
+            &CInviteRequestPopup::Layout(),   &CRoomPasswordPopup::Layout(),     &CInviteRefusedPopup::Layout(),
+            &CMessageBox::Layout(),           &CReportPopup::Layout(),           &CMapListPopup::Layout(),
+            &CCarListPopup::Layout(),         &CWebShopPopup::Layout()};
+}

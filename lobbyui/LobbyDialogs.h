@@ -4,5 +4,12 @@
 // page and popup that exists so far, with the LobbyContext it is given; a
 // slot it leaves empty stays empty. A new screen or popup is one line here.
 #include "client/services/LobbyContext.h"
+#include "lobbyui/DialogLayout.h"
+
+#include <vector>
 
 LobbyDialogFactory LobbyDialogs();
+
+// The layout of every dialog that has a background of the title directory
+// (the race page has none), pages first, then the popups and the web shop.
+std::vector<const DialogLayout*> LobbyDialogLayouts();

@@ -1,0 +1,434 @@
+#!/usr/bin/env python3
+"""The contact sheet of the generated data tree: every page and popup of
+the client, with its texts, in one picture (build/contact-sheet.png), so a
+person sees at a glance what a new player meets.
+
+The real client runs against the scripted servers (tests/servers): in a
+window of the SDL backend under an Xvfb of its own, driven with real X
+input from xdotool through every page and popup of the lobby (each pictured
+from the X screen once it has settled, and the pages' PDROME_SHOTS pictures
+kept beside them), and headless for a race, a soccer and a battle match,
+whose PDROME_SHOTS pictures of their moments (countdown, race, banners,
+results) come into the sheet too. The single pictures stay in
+build/contact-sheet/. Needs the staged game directory (scripts/build) and
+Xvfb and xdotool (scripts/setup); scripts/contact-sheet does it all."""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import time
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pdtest  # noqa: E402
+
+sys.path.insert(0, os.path.join(pdtest.SOURCE_DIR, "tests", "servers"))
+import scripted  # noqa: E402
+from testclient import ServerProcess  # noqa: E402
+
+OUT = os.path.join(pdtest.BINARY_DIR, "contact-sheet")
+SHEET = os.path.join(pdtest.BINARY_DIR, "contact-sheet.png")
+
+# ---- places on the 640 x 480 frame (the middle of each control) ----
+FIRST_CAR = lambda i: (101 + 109 * i, 138)  # noqa: E731
+FIRST_SWATCH = lambda i: (444 + 40 * i, 369)  # noqa: E731
+FIRST_CONFIRM = (584, 440)
+BOX_OK = (140 + 85 + 33, 160 + 110 + 22)  # a question's OK, in the box centred on the frame
+BOX_CANCEL = (140 + 207 + 33, 160 + 110 + 22)
+CHANNEL_ROW0, CHANNEL_OPTIONS, CHANNEL_CAR_LIST = (60, 103), (598, 328), (586, 86)
+CHANNEL_GARAGE, CHANNEL_CAR_SHOP, CHANNEL_EMOTICONS, CHANNEL_QUIT = (302, 433), (403, 433), (490, 430), (598, 446)
+CAR_LIST_CANCEL = (150 + 177 + 33, 70 + 290 + 22)
+GARAGE_SWATCH = lambda i: (297 + 61 * i, 424)  # noqa: E731
+GARAGE_SHOP = lambda i: (306 + 80 * i, 349)  # noqa: E731
+EXIT = (598, 446)
+SHOP_CLASS_B, SHOP_CAR0, SHOP_PART0 = (40, 107), (136, 81), (308, 413)
+EMOT_SLOT = lambda i: (19 + 85 * (i % 3) + 40, 82 + 91 * (i // 3) + 58)  # noqa: E731
+EMOT_OWN0, EMOT_TAB1, EMOT_BUY = (379, 284), (119, 53), (275, 424)
+WEB_SHOP_CLOSE = (90 + 197 + 34, 33 + 364 + 23)
+LOBBY_MAKE_ROOM, LOBBY_HELP, LOBBY_CHAT, LOBBY_REPORT = (45, 34), (445, 34), (200, 447), (417, 445)
+ROOM_ROW = lambda row: (60, 103 + 13 * row)  # noqa: E731
+MAKE_ROOM_OK = ((640 - 324) // 2 + 69 + 33, (480 - 299) // 2 + 249 + 22)
+ROOM_MAP_LIST, ROOM_INVITE, ROOM_START, ROOM_ITEM_SHOP = (530, 164), (137, 67), (530, 77), (51, 67)
+ROOM_OWN_SLOT, ROOM_GUEST_SLOT, ROOM_CHAT = (58, 142), (58, 246), (200, 447)
+LIST_POPUP = ((640 - 198) // 2, (480 - 291) // 2)
+PROFILE = ((640 - 353) // 2, (480 - 324) // 2)
+REFUSED_OK = ((640 - 336) // 2 + 135 + 30, (480 - 177) // 2 + 127 + 20)
+
+# ---- the sheet ----
+
+# 5 x 7 letters for the captions, one row per string (bit 4 leftmost).
+GLYPHS = {
+    "A": "0E 11 11 1F 11 11 11", "B": "1E 11 11 1E 11 11 1E", "C": "0E 11 10 10 10 11 0E",
+    "D": "1E 11 11 11 11 11 1E", "E": "1F 10 10 1E 10 10 1F", "F": "1F 10 10 1E 10 10 10",
+    "G": "0E 11 10 17 11 11 0F", "H": "11 11 11 1F 11 11 11", "I": "0E 04 04 04 04 04 0E",
+    "J": "07 02 02 02 02 12 0C", "K": "11 12 14 18 14 12 11", "L": "10 10 10 10 10 10 1F",
+    "M": "11 1B 15 15 11 11 11", "N": "11 19 15 13 11 11 11", "O": "0E 11 11 11 11 11 0E",
+    "P": "1E 11 11 1E 10 10 10", "Q": "0E 11 11 11 15 12 0D", "R": "1E 11 11 1E 14 12 11",
+    "S": "0F 10 10 0E 01 01 1E", "T": "1F 04 04 04 04 04 04", "U": "11 11 11 11 11 11 0E",
+    "V": "11 11 11 11 11 0A 04", "W": "11 11 11 15 15 15 0A", "X": "11 11 0A 04 0A 11 11",
+    "Y": "11 11 0A 04 04 04 04", "Z": "1F 01 02 04 08 10 1F", "0": "0E 11 13 15 19 11 0E",
+    "1": "04 0C 04 04 04 04 0E", "2": "0E 11 01 02 04 08 1F", "3": "1F 02 04 02 01 11 0E",
+    "4": "02 06 0A 12 1F 02 02", "5": "1F 10 1E 01 01 11 0E", "6": "06 08 10 1E 11 11 0E",
+    "7": "1F 01 02 04 08 08 08", "8": "0E 11 11 0E 11 11 0E", "9": "0E 11 11 0F 01 02 0C",
+    "-": "00 00 00 1F 00 00 00", ",": "00 00 00 00 00 04 08", "(": "02 04 08 08 08 04 02",
+    ")": "08 04 02 02 02 04 08", " ": "00 00 00 00 00 00 00",
+}
+
+
+def read_bmp(path):
+    """A 24-bit BMP (as the client and pdtest write them): width, height,
+    rows of RGB bytes from the top."""
+    with open(path, "rb") as f:
+        d = f.read()
+    off, = struct.unpack_from("<I", d, 10)
+    w, h = struct.unpack_from("<ii", d, 18)
+    bpp, = struct.unpack_from("<H", d, 28)
+    assert bpp == 24, (path, bpp)
+    top_down, h = h < 0, abs(h)
+    stride = (w * 3 + 3) & ~3
+    rows = []
+    for y in range(h):
+        bgr = d[off + y * stride:off + y * stride + w * 3]
+        rgb = bytearray(len(bgr))
+        rgb[0::3], rgb[1::3], rgb[2::3] = bgr[2::3], bgr[1::3], bgr[0::3]
+        rows.append(bytes(rgb))
+    return w, h, rows if top_down else rows[::-1]
+
+
+def write_png(path, w, rows):
+    raw = b"".join(b"\0" + bytes(r) for r in rows)
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, len(rows), 8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+
+
+def caption(canvas, x, y, text, scale=2):
+    for i, ch in enumerate(text.upper()):
+        glyph = GLYPHS.get(ch, GLYPHS[" "]).split()
+        for r, bits in enumerate(glyph):
+            v = int(bits, 16)
+            for c in range(5):
+                if v & (0x10 >> c):
+                    for dy in range(scale):
+                        row = canvas[y + r * scale + dy]
+                        px = x + (i * 6 + c) * scale
+                        row[px * 3:(px + scale) * 3] = b"\xff\xff\xff" * scale
+
+
+def compose(cells, path, columns=4):
+    """Cells (caption, picture path) side by side at full size, a caption
+    above each."""
+    cw, ch, head = 640 + 16, 480 + 16 + 22, 22
+    rows_n = (len(cells) + columns - 1) // columns
+    width = cw * columns + 16
+    canvas = [bytearray(b"\x28\x28\x30" * width) for _ in range(ch * rows_n + 16)]
+    for k, (text, picture) in enumerate(cells):
+        x0, y0 = 16 + (k % columns) * cw, 16 + (k // columns) * ch
+        caption(canvas, x0, y0, text)
+        w, h, rows = read_bmp(picture)
+        for y in range(h):
+            canvas[y0 + head + y][x0 * 3:(x0 + w) * 3] = rows[y]
+    write_png(path, width, canvas)
+
+
+# ---- the window tour ----
+
+class Tour(pdtest.WindowClient):
+    """The window client with a game server beside its lobby server (the
+    room's start leads to a race), pictures of the X screen into OUT, and
+    the cells of the sheet."""
+
+    def __init__(self, env, game, tmp, scenario, ticket, cells):
+        self.cells = cells
+        self.game_server = ServerProcess("game_server.py", ["--ini", os.path.join(game, "server.ini"), "--scenario",
+                                                            "race:bots=0+2+3,sync_ms=1000"],
+                                         log=os.path.join(tmp, "game.log"))
+        self.env, self.game, self.tmp = env, game, tmp
+        self.trace = os.path.join(tmp, "trace.txt")
+        self.log = os.path.join(tmp, "lobby.log")
+        self.shots = os.path.join(tmp, "shots")
+        self.server = ServerProcess("lobby_server.py", ["--ini", os.path.join(game, "server.ini"), "--scenario",
+                                                        scenario, "--game-port", str(self.game_server.port)],
+                                    log=self.log)
+        env = dict(env)
+        env["PDROME_TRACE"] = self.trace
+        env["PDROME_SHOTS"] = self.shots
+        env.pop("PDROME_ANSWERS", None)
+        self.proc = subprocess.Popen([os.path.join(game, "pdrome.exe"), "%s,127.0.0.1,%d" % (ticket, self.server.port)],
+                                     cwd=game, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.window = self.xdo("search", "--sync", "--onlyvisible", "--name", "^Plinkerdrome$", timeout=20).split()[0]
+
+    def stop(self):
+        super().stop()
+        self.game_server.stop()
+
+    def at(self, x, y, count=1):
+        self.click((x, y), count)
+
+    def wait(self, what, predicate, seconds=15):
+        assert pdtest.wait_for(predicate, seconds), "%s; trace %r" % (what, pdtest.read_trace(self.trace)[-12:])
+
+    def page(self, n):
+        self.wait("page %d" % n, lambda: self.pages() and self.pages()[-1] == n)
+
+    def sent(self, name):
+        return [r for r in scripted.read_log(self.log) if r.get("dir") == "out" and r.get("name") == name]
+
+    def shot(self, name, text, settle=0.6):
+        """What the window shows, once it has settled, as a cell."""
+        time.sleep(settle)
+        path = os.path.join(OUT, name + ".bmp")
+        self.picture(path)
+        self.cells.append((text, path))
+
+    def kept(self, tag, name, text):
+        """The newest PDROME_SHOTS picture of the tag, as a cell."""
+        path = os.path.join(OUT, name + ".bmp")
+        self.wait("the picture " + tag, lambda: os.path.isdir(self.shots) and
+                  any(f.endswith(tag + ".bmp") for f in os.listdir(self.shots)))
+        self.keep(tag, path)
+        self.cells.append((text, path))
+
+    def say(self, line):
+        self.at(*ROOM_CHAT)
+        self.type(line)
+        self.key("Return")
+
+
+def first_car(c):
+    c.kept("page0", "page0_login", "page 0 login (pdrome shots)")
+    c.page(1)
+    c.at(*FIRST_CAR(2))
+    c.at(*FIRST_SWATCH(3))
+    c.shot("page1_first_car", "page 1 first car")
+    c.at(*FIRST_CONFIRM)
+    c.shot("box_first_car", "message box (confirmation)")
+    c.at(*BOX_OK)
+    c.page(2)
+
+
+def lobby_tour(c):
+    c.page(2)
+    c.shot("page2_channels", "page 2 channel list", 1.0)
+    c.at(*CHANNEL_OPTIONS)
+    c.wait("the options", lambda: ["popup", "4"] in c.events("popup"))
+    c.shot("popup_options", "popup options")
+    c.key("Escape")
+    c.at(*CHANNEL_CAR_LIST)
+    c.wait("the car list", lambda: ["popup", "3"] in c.events("popup"))
+    c.shot("popup_car_list", "popup car list")
+    c.at(*CAR_LIST_CANCEL)
+
+    c.at(*CHANNEL_GARAGE)
+    c.page(5)
+    c.at(*GARAGE_SWATCH(1))
+    c.at(*GARAGE_SHOP(0))
+    c.shot("page5_garage", "page 5 garage")
+    c.at(*EXIT)
+    c.page(2)
+
+    c.at(*CHANNEL_CAR_SHOP)
+    c.page(7)
+    c.at(*SHOP_CLASS_B)
+    c.at(*SHOP_CAR0)
+    c.at(*SHOP_PART0)
+    c.shot("page7_car_shop", "page 7 car shop")
+    c.at(*EXIT)
+    c.page(2)
+
+    c.at(*CHANNEL_EMOTICONS)
+    c.page(9)
+    c.at(*EMOT_SLOT(0))
+    c.at(*EMOT_OWN0)
+    c.shot("page9_emoticon_shop", "page 9 emoticon shop")
+    # Emoticon 12, the second of the second set, is sold on the web.
+    c.at(*EMOT_TAB1)
+    c.at(*EMOT_SLOT(1))
+    c.at(*EMOT_BUY)
+    c.wait("the web shop", lambda: c.events("open"))
+    c.shot("popup_web_shop", "popup web shop")
+    c.at(*WEB_SHOP_CLOSE)
+    c.at(*EXIT)
+    c.page(2)
+
+    c.at(*CHANNEL_QUIT)
+    c.shot("box_quit", "message box (quit)")
+    c.at(*BOX_CANCEL)
+
+    c.at(*CHANNEL_ROW0, count=2)
+    c.page(3)
+    c.wait("the lobby's lists", lambda: len(c.requests("UserListRequest")) == 2)
+    c.at(*LOBBY_CHAT)
+    c.type("hello")
+    c.key("Return")
+    c.shot("page3_lobby", "page 3 lobby", 1.0)
+    c.at(*LOBBY_HELP)
+    c.wait("the help", lambda: ["popup", "1"] in c.events("popup"))
+    c.shot("popup_help", "popup help")
+    c.key("Return")
+    c.at(*LOBBY_REPORT)
+    c.shot("popup_report", "popup report")
+    c.key("Escape")
+    c.at(*ROOM_ROW(2), count=2)  # room 2 is locked
+    c.shot("popup_password", "popup room password")
+    c.key("Escape")
+    c.at(*LOBBY_CHAT)
+    c.type("!invite race with us")
+    c.key("Return")
+    c.wait("the invitation", lambda: c.sent("InvitationReceived"))
+    c.shot("popup_invitation", "popup invitation")
+    c.key("Escape")
+
+    c.at(*LOBBY_MAKE_ROOM)
+    c.wait("the make-room popup", lambda: ["popup", "6"] in c.events("popup"))
+    c.shot("popup_make_room", "popup make room")
+    c.at(*MAKE_ROOM_OK)
+    c.page(4)
+    c.wait("the room's details", lambda: c.sent("CreateRoomResult"))
+    c.say("!enter guest")
+    c.wait("the guest", lambda: c.sent("RoomPlayerEntered"))
+    c.shot("page4_game_room", "page 4 game room", 1.0)
+
+    x, y = LIST_POPUP
+    c.at(*ROOM_MAP_LIST)
+    c.wait("the map list", lambda: ["popup", "2"] in c.events("popup"))
+    c.shot("popup_map_list", "popup map list")
+    c.at(x + 107 + 30, y + 241 + 20)
+    c.at(*ROOM_INVITE)
+    c.wait("the lobby's users", lambda: len(c.sent("UserList")) >= 3)
+    c.shot("popup_invite_list", "popup invite list")
+    c.at(x + 60, y + 56 + 28, count=2)
+    c.shot("popup_invite_request", "popup invite request")
+    c.key("Escape")
+    c.at(x + 107 + 30, y + 241 + 20)
+
+    px, py = PROFILE
+    c.at(*ROOM_OWN_SLOT)
+    c.shot("popup_profile", "popup profile (own)")
+    c.key("Escape")
+    c.at(*ROOM_GUEST_SLOT)
+    c.wait("the guest's profile", lambda: c.sent("ProfileResult"))
+    c.shot("popup_profile_guest", "popup profile (guest)")
+    c.at(px + 173, py + 294)  # whisper, in the middle for a master
+    c.shot("popup_whisper", "popup whisper")
+    c.key("Escape")
+    c.at(*ROOM_GUEST_SLOT)
+    c.wait("the guest's profile again", lambda: len(c.sent("ProfileResult")) >= 2)
+    c.at(px + 84, py + 294)  # expulsion, on the left
+    c.shot("popup_expulsion_request", "popup expulsion request")
+    c.key("Escape")
+    c.say("!vote afk")
+    c.wait("the vote", lambda: c.sent("KickVoteAsk"))
+    c.shot("popup_expulsion_vote", "popup expulsion vote")
+    c.key("Escape")
+    c.say("!refused not now")
+    c.wait("the refusal", lambda: c.sent("InvitationRefused"))
+    c.shot("popup_invite_refused", "popup invitation refused")
+    c.at(*REFUSED_OK)
+    c.at(*ROOM_START)  # the guest is not ready
+    c.wait("the box", lambda: c.events("box"))
+    c.shot("box_not_ready", "message box (not ready)")
+    c.key("Return")
+
+    c.at(*ROOM_ITEM_SHOP)
+    c.page(6)
+    c.shot("page6_item_shop", "page 6 item shop", 1.0)
+    c.at(*EXIT)
+    c.page(4)
+    c.say("!ready")
+    time.sleep(0.5)
+    c.at(*ROOM_START)
+    c.page(8)
+    c.wait("the race", lambda: any(e[0] == "car" for e in pdtest.read_trace(c.trace)), 30)
+    c.shot("page8_race", "page 8 race (window)", 2.0)
+
+
+# ---- the headless matches ----
+
+# One player (car 1) and bots; the standings come after 18 s of race and
+# count the player first. The soccer match gets a goal by the player's side
+# at frame 400 and its kick-off two seconds later.
+MATCHES = [
+    ("race", "race:bots=0+2+3,sync_ms=1000,race_ms=18000,finish=1:2500+0:2512", {"bots": "2"},
+     ["countdown", "race", "banner", "results"]),
+    ("soccer", "race:mode=1,bots=0+2+3,sync_ms=1000,race_ms=24000,inject=400:27:900100000102/450:28:c20100000050460000",
+     {"bots": "2", "mode": "1"}, ["kickoff", "play", "goal", "banner", "results"]),
+    ("battle", "race:mode=2,bots=0+2+3,sync_ms=1000,race_ms=20000", {"bots": "2", "mode": "2"},
+     ["kickoff", "play", "banner", "results"]),
+]
+
+
+def match(game, tmp, name, game_scenario, lobby_args, tags, cells):
+    shots = os.path.join(tmp, name + "-shots")
+    ini = os.path.join(game, "server.ini")
+    servers = [ServerProcess("game_server.py", ["--ini", ini, "--scenario", game_scenario],
+                             log=os.path.join(tmp, name + "-game.log"))]
+    args = ",".join("%s=%s" % kv for kv in sorted(dict(lobby_args, race_end_ms="60000").items()))
+    servers.append(ServerProcess("lobby_server.py", ["--ini", ini, "--scenario", "race-demo:" + args,
+                                                     "--game-port", str(servers[0].port)],
+                                 log=os.path.join(tmp, name + "-lobby.log")))
+    env = dict(os.environ, PDROME_HEADLESS="1", PDROME_SHOTS=shots, PDROME_TRACE=os.path.join(tmp, name + ".txt"))
+    proc = subprocess.Popen([os.path.join(game, "pdrome.exe"), "SHEET,127.0.0.1,%d" % servers[1].port], cwd=game,
+                            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        def taken():
+            return os.path.isdir(shots) and any(f.endswith("_results.bmp") for f in os.listdir(shots))
+        if not pdtest.wait_for(taken, 90):
+            print("contact sheet: the %s gave no result picture" % name)
+        for tag in tags:
+            found = sorted(f for f in os.listdir(shots) if f.endswith("_" + tag + ".bmp")) if os.path.isdir(shots) else []
+            if not found:
+                print("contact sheet: no %s picture of the %s" % (tag, name))
+                continue
+            path = os.path.join(OUT, "%s_%s.bmp" % (name, tag))
+            shutil.copy(os.path.join(shots, found[-1]), path)
+            cells.append(("%s %s (headless)" % (name, tag), path))
+    finally:
+        pdtest.stop(proc)
+        for s in servers:
+            s.stop()
+
+
+def main():
+    pdtest.isolate()
+    for tool in ("Xvfb", "xdotool"):
+        if not shutil.which(tool):
+            print("contact sheet: needs %s (scripts/setup installs it)" % tool)
+            return 1
+    if not os.path.exists(os.path.join(pdtest.GAME_DIR, "pdrome.exe")):
+        print("contact sheet: no staged game directory in", pdtest.GAME_DIR, "(scripts/build)")
+        return 1
+    shutil.rmtree(OUT, ignore_errors=True)
+    os.makedirs(OUT)
+    cells = []
+    game = pdtest.game_copy()
+    tmp = pdtest.temp_dir("pdsheet.")
+    try:
+        with pdtest.xvfb() as env:
+            os.makedirs(tmp + "/first")
+            c = Tour(env, game, tmp + "/first", "demo:cars=", "SHEET", cells)
+            try:
+                first_car(c)
+            finally:
+                c.stop()
+            os.makedirs(tmp + "/tour")
+            c = Tour(env, game, tmp + "/tour", "demo", "SHEET", cells)
+            try:
+                lobby_tour(c)
+            finally:
+                c.stop()
+        for m in MATCHES:
+            match(game, tmp, *m, cells)
+    finally:
+        shutil.rmtree(game, ignore_errors=True)
+    compose(cells, SHEET)
+    print("contact sheet: %d pictures in %s (single pictures in %s)" % (len(cells), SHEET, OUT))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

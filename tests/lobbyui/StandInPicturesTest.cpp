@@ -1,0 +1,216 @@
+// The generated data tree's stand-in pictures as a player reads them: each
+// background keeps free what its dialogs draw there (their control tables,
+// strip buttons and painted areas, lobbyui/DialogLayout.h), places all its
+// titles and labels, and follows a moved control; each strip tells its
+// frames apart and carries its words unless the client draws its own; the
+// race's banners carry their words and leave the race in view.
+#include "engine/graphics/KSprite.h"
+#include "lobbyui/LobbyDialogs.h"
+#include "platform/Bitmap.h"
+#include "platform/Canvas.h"
+#include "tests/fixtures/DataTree.h"
+#include "tests/fixtures/FileWrite.h"
+#include "tests/fixtures/LobbyBitmaps.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using plat::Rect;
+
+std::string Show(const Rect& r) {
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + ")";
+}
+
+// The layouts by their background file.
+std::map<std::string, std::vector<const DialogLayout*>> ByBackground() {
+    std::map<std::string, std::vector<const DialogLayout*>> out;
+    for (const DialogLayout* l : LobbyDialogLayouts()) out[l->background].push_back(l);
+    return out;
+}
+
+const fixtures::LobbyBitmap* Bitmap(const std::vector<fixtures::LobbyBitmap>& all, const char* file) {
+    for (const fixtures::LobbyBitmap& b : all)
+        if (std::strcmp(b.file, file) == 0) return &b;
+    return nullptr;
+}
+
+plat::Surface Decode(const std::string& bmp) {
+    plat::Surface s;
+    EXPECT_TRUE(plat::ReadBmp(reinterpret_cast<const u8*>(bmp.data()), bmp.size(), plat::PixelFormat::Xrgb8888, s));
+    return s;
+}
+
+// What a dialog covers of its background, found from its layout and the
+// written strips: every control row, a strip button by its corner and one
+// frame of its strip (three frames), every painted area (a mark by where
+// the generator's art lies).
+std::vector<Rect> Covered(const DialogLayout& layout, const std::vector<fixtures::LobbyBitmap>& bitmaps) {
+    std::vector<Rect> out;
+    auto button = [&](const HoverButtonRow& b) {
+        const fixtures::LobbyBitmap* strip = Bitmap(bitmaps, b.bitmap);
+        if (!strip) return b.rect;
+        const plat::Surface s = Decode(strip->bytes);
+        return Rect::FromSize(b.rect.left, b.rect.top, s.Width() / 3, s.Height());
+    };
+    for (const plat::ui::ControlRow& row : layout.controls->controls) {
+        Rect r = row.rect;
+        for (const HoverButtonRow& b : layout.buttons)
+            if (b.id == row.id) r = button(b);
+        out.push_back(r);
+    }
+    for (const HoverButtonRow& b : layout.buttons) out.push_back(button(b));
+    for (const PaintedArea& a : layout.painted) {
+        Rect r = a.rect;
+        if (a.kind == PaintedArea::Kind::Mark) r = r.Union(fixtures::LobbyMarkArea(a.name, {a.rect.left, a.rect.top}));
+        out.push_back(r);
+    }
+    return out;
+}
+
+TEST(StandInPictures, EveryBackgroundKeepsWhatItsDialogsDrawFreeAndPlacesAllItsWords) {
+    const std::vector<fixtures::LobbyBitmap> bitmaps = fixtures::LobbyBitmaps();
+    const auto groups = ByBackground();
+    ASSERT_GE(groups.size(), 25u);  // ten pages less the race's, sixteen popups and the web shop, two sharing one
+    for (const auto& [file, layouts] : groups) {
+        SCOPED_TRACE(file);
+        const fixtures::LobbyBackgroundArt art = fixtures::DrawLobbyBackground(file, layouts);
+        EXPECT_TRUE(art.unplaced.empty()) << art.unplaced.front();
+        const fixtures::LobbyBitmap* written = Bitmap(bitmaps, file.c_str());
+        ASSERT_NE(written, nullptr) << "not in the tree";
+        const plat::Surface s = Decode(written->bytes);
+        ASSERT_EQ(s.Width(), layouts.front()->controls->size.cx);
+        ASSERT_EQ(s.Height(), layouts.front()->controls->size.cy);
+        for (const DialogLayout* layout : layouts)
+            for (const Rect& covered : Covered(*layout, bitmaps)) {
+                for (const Rect& ink : art.inks)
+                    EXPECT_TRUE(ink.Intersect(covered).IsEmpty()) << "words at " << Show(ink) << " under " << Show(covered);
+                // The words are white: no white pixel lies where the client draws.
+                const Rect inside = covered.Intersect(s.Bounds());
+                int white = 0;
+                for (int y = inside.top; y < inside.bottom; ++y)
+                    for (int x = inside.left; x < inside.right; ++x) white += s.GetPixel(x, y) == 0xFFFFFF;
+                EXPECT_EQ(white, 0) << Show(covered);
+            }
+    }
+}
+
+// A control moved onto the channel page's title takes the title's place:
+// the title goes to the next free one.
+TEST(StandInPictures, AMovedControlMovesTheFreeAreaWithIt) {
+    const DialogLayout* channel = nullptr;
+    for (const DialogLayout* l : LobbyDialogLayouts())
+        if (std::strcmp(l->background, "bg_channel.bmp") == 0) channel = l;
+    ASSERT_NE(channel, nullptr);
+    const DialogLayout* one[] = {channel};
+    const fixtures::LobbyBackgroundArt before = fixtures::DrawLobbyBackground("bg_channel.bmp", one);
+    ASSERT_TRUE(before.unplaced.empty());
+    ASSERT_FALSE(before.inks.empty());
+    const Rect title = before.inks.front();  // the title comes first
+
+    std::vector<plat::ui::ControlRow> rows(channel->controls->controls.begin(), channel->controls->controls.end());
+    rows.push_back({4242, plat::ui::ControlKind::ListView, {title.left - 2, title.top - 2, title.right + 2, title.bottom + 2},
+                    0, true, ""});
+    plat::ui::DialogTemplate moved = *channel->controls;
+    moved.controls = rows;
+    const DialogLayout changed{channel->background, &moved, channel->buttons, channel->painted};
+    const DialogLayout* other[] = {&changed};
+    const fixtures::LobbyBackgroundArt after = fixtures::DrawLobbyBackground("bg_channel.bmp", other);
+    EXPECT_TRUE(after.unplaced.empty()) << after.unplaced.front();
+    ASSERT_FALSE(after.inks.empty());
+    EXPECT_NE(after.inks.front(), title);
+    for (const Rect& ink : after.inks) EXPECT_TRUE(ink.Intersect(rows.back().rect).IsEmpty()) << Show(ink);
+}
+
+// The strips whose labels (or items) the client draws on them carry none.
+const std::set<std::string> kClientLabelled = {
+    "btn_class.bmp",        "btn_carlist.bmp",    "btn_shopslot.bmp",           "btn_myitemslot.bmp",
+    "btn_checkslot.bmp",    "btn_carchoice.bmp",  "btn_emotshop_shopslot.bmp",  "btn_emotshop_attachslot.bmp",
+    "btn_emotshop_myslot.bmp", "btn_partslistN.bmp", "btn_partslistA.bmp",     "btn_roomnormal.bmp",
+};
+
+TEST(StandInPictures, StripsTellTheirFramesApartAndCarryWordsOnlyWhereTheClientDrawsNone) {
+    int labelled = 0;
+    for (const fixtures::LobbyBitmap& b : fixtures::LobbyBitmaps()) {
+        const plat::Size frame = fixtures::LobbyStripFrame(b.file);
+        if (frame.cx <= 0) continue;  // a background or an icon list
+        SCOPED_TRACE(b.file);
+        const plat::Surface s = Decode(b.bytes);
+        const int frames = s.Width() / frame.cx;
+        ASSERT_GE(frames, 3);
+        std::set<u32> bodies;
+        for (int f = 0; f < frames; ++f) bodies.insert(s.GetPixel(f * frame.cx + 3, frame.cy / 2));
+        EXPECT_EQ(static_cast<int>(bodies.size()), frames) << "frames alike";
+        int white = 0;  // the words and symbols, inside the first frame's rims
+        for (int y = 3; y < frame.cy - 3; ++y)
+            for (int x = 3; x < frame.cx - 3; ++x) white += s.GetPixel(x, y) == 0xFFFFFF;
+        if (kClientLabelled.count(b.file)) {
+            EXPECT_EQ(white, 0);
+        } else {
+            EXPECT_GT(white, 3);
+            ++labelled;
+        }
+    }
+    EXPECT_GE(labelled, 60);
+}
+
+// Where a banner's frame lies when drawn where the display draws it (its
+// anchor's point), and how many of its pixels are the words' white.
+struct Drawn {
+    Rect box;
+    int white = 0;
+};
+
+Drawn DrawFrame(KSprite& sprite, const char* name, int frame, int x, int y) {
+    plat::Surface screen(640, 480, plat::PixelFormat::Xrgb8888);
+    plat::Canvas dc(&screen);
+    sprite.DrawToDC(&dc, name, frame, x, y);
+    Drawn d;
+    for (int py = 0; py < 480; ++py)
+        for (int px = 0; px < 640; ++px) {
+            const u32 c = screen.GetPixel(px, py);
+            if (c) d.box = d.box.Union(Rect::FromSize(px, py, 1, 1));
+            d.white += c == 0xFFFFFF;
+        }
+    return d;
+}
+
+TEST(StandInPictures, RaceBannersCarryTheirWordsAndLeaveTheRaceInView) {
+    fixtures::ScratchDir dir("pdbanners.");
+    ASSERT_TRUE(fixtures::WriteDataTree(dir.path()));
+    KSprite ui;
+    ASSERT_TRUE(ui.Load((dir.path() + "/data/local/austr/spr/ui.nri").c_str(), nullptr, 0));
+    struct Banner {
+        const char* name;
+        int x, y;  // where the display draws it
+    };
+    const Banner banners[] = {
+        // The first place's and the goal's pictures are drawn at the screen's corner.
+        {"goal_1st", 0, 0},          {"soccer_goal_win", 0, 0}, {"soccer_goal_lose", 0, 0},
+        {"goal_2nd", 310, 200},      {"goal_6th", 310, 200},    {"goal_failed", 310, 200},
+        {"soccer_timeout", 310, 200}, {"soccer_gameover", 310, 200}, {"game_reverse", 230, 200},
+        {"team_result_state", 320, 121}, {"soccer_kick_off", 320, 220}, {"battle_ready", 320, 220},
+    };
+    for (const Banner& b : banners) {
+        SCOPED_TRACE(b.name);
+        const int frames = ui.GetFrameCount(b.name);
+        ASSERT_GT(frames, 0);
+        for (int f = 0; f < frames; ++f) {
+            const Drawn d = DrawFrame(ui, b.name, f, b.x, b.y);
+            EXPECT_GT(d.white, 40) << "frame " << f << " carries no words";
+            EXPECT_LE(d.box.Width() * d.box.Height(), 640 * 480 / 4) << "frame " << f << " covers " << Show(d.box);
+            EXPECT_EQ(d.box.Intersect({0, 0, 640, 480}), d.box) << "frame " << f << " leaves the screen";
+        }
+    }
+    // The draw: its own words, apart from the win's and the loss's.
+    EXPECT_NE(DrawFrame(ui, "team_result_state", 2, 320, 121).white, DrawFrame(ui, "team_result_state", 0, 320, 121).white);
+}
+
+}  // namespace
