@@ -42,8 +42,9 @@ class LoginCase(unittest.TestCase):
                     p.wait()
         for s in self.servers:
             s.stop()
-        shutil.rmtree(self.game, ignore_errors=True)
-        shutil.rmtree(self.tmp, ignore_errors=True)
+        if os.environ.get("PD_KEEP_GAME") != "1":  # kept for a post-mortem
+            shutil.rmtree(self.game, ignore_errors=True)
+            shutil.rmtree(self.tmp, ignore_errors=True)
 
     def text(self, key):
         """The text of a key in the game directory's text table, as traced."""

@@ -37,8 +37,8 @@ class SoccerMatch(racetest.MatchCase):
             # shoots before she drives into anyone.
             self.assertTrue(wait_for(lambda: [r for r in self.game_out("BallStateRelay") if r["conn"] == conn and
                                               r["fields"]["state"] == TAKEN], racetest.RACE_WAIT))
-            self.press(env, "c", lambda: self.ball_reports(SHOT), "no shot")
             xdo(env, "keyup", "Up")
+            self.press(env, "c", lambda: self.ball_reports(SHOT), "no shot")
             xdo(env, "keydown", "Down")
             self.window_shot("2_shot.bmp")
             self.wait_game_in("GoalReport")

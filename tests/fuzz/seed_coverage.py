@@ -83,7 +83,7 @@ def check_messages(seeds, target, frames, table):
                 if extra:
                     failures.append("%s/%s: %s has %d bytes past its layout" % (target, name, m.name, len(extra)))
                 seen.add(t)
-    for t in sorted(set(table.by_type) - seen):
+    for t in sorted(t for t in set(table.by_type) - seen if not table.by_type[t].servers_only):
         failures.append("%s: no seed holds %s (%d)" % (target, table.by_type[t].name, t))
     return failures, len(seen)
 

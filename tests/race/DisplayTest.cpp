@@ -489,7 +489,9 @@ TEST(Display, TheMinimapMarksOnlyTheCarsInTheRace) {
     c.scene->OnPlayerLeft(2, "%s left");
     c.Tick();
     EXPECT_EQ(c.Paint().Of("minimap_enemy_pos").size(), 1u);
-    // The next race, without the player of slot 0.
+    // The next race, without the player of slot 0, after the lobby's reset
+    // of the race objects.
+    c.m.ResetRaceObjects();
     c.m.title->roomSlots[0].occupied = 0;
     c.m.title->roomSlots[2].occupied = 1;
     c.m.title->currentRoom.players = 2;

@@ -49,7 +49,7 @@ REQUESTS = [
     Message(17, "BattleHitReport", []),
     # The scripted servers' own link, never the client's: the lobby server
     # watches the car of its client (see RaceLeft).
-    Message(100, "LobbyWatch", [u8("car")]),
+    Message(100, "LobbyWatch", [u8("car")], servers_only=True),
 ]
 
 # Game server to client. RaceStandings has two layouts under type 22: the
@@ -73,7 +73,7 @@ MESSAGES = [
     # To a lobby server watching the car: its client left the race (its
     # LeaveRace came), with what the standings gave the car (0 and 0 when
     # none came), so that the lobby's RaceEnded follows as a real lobby's does.
-    Message(100, "RaceLeft", [u8("car"), i8("experience"), i16("money")]),
+    Message(100, "RaceLeft", [u8("car"), i8("experience"), i16("money")], servers_only=True),
 ]
 
 REQUEST_TABLE = Table(REQUESTS)

@@ -55,13 +55,15 @@ ROOM_SETTINGS = [u8("max_players", 8), u8("item_kind"), u8("game_mode"), u8("tea
 
 
 class Message:
-    def __init__(self, type_, name, layout, alias=False):
+    def __init__(self, type_, name, layout, alias=False, servers_only=False):
         self.type = type_
         self.name = name
         self.layout = layout
         # A second layout under a type that another message owns (the reader
         # cannot tell them apart; the sender picks one by name).
         self.alias = alias
+        # A message of the scripted servers' own link, which no client reads.
+        self.servers_only = servers_only
 
     def __repr__(self):
         return "Message(%d, %s)" % (self.type, self.name)
