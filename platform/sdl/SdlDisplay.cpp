@@ -66,7 +66,11 @@ public:
         // Leave room for the window's caption when choosing the factor.
         factor_ = options_.scale > 0 ? options_.scale
                                      : WholeFactor({usable.w, usable.h - (options_.borderless ? 0 : 40)}, options_.frame);
-        Uint32 flags = windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
+        // Hidden until the renderer is made: SDL's accelerated renderer
+        // replaces the window it is given by one of its own kind, and a
+        // window shown at once would flash up and go, the player's first
+        // sight of the game a window that closes.
+        Uint32 flags = SDL_WINDOW_HIDDEN | (windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         if (options_.borderless) flags |= SDL_WINDOW_BORDERLESS;
         if (topmost_) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
         window_ = SDL_CreateWindow(Cp949ToUtf8(title_).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -79,6 +83,7 @@ public:
             return false;
         }
         if (!windowed) CoverScreen();
+        SDL_ShowWindow(window_);
         SDL_StopTextInput();
         ApplyCursor();
         g_active = this;

@@ -290,6 +290,28 @@ class XServer:
         if not self.dpy:
             raise RuntimeError("cannot open display " + display)
 
+    def watch_maps(self):
+        """From now on, records the windows mapped on the root (the top-level
+        windows where no window manager runs)."""
+        self.x11.XSelectInput.argtypes = [self.ct.c_void_p, self.ct.c_ulong, self.ct.c_long]
+        self.x11.XSelectInput(self.dpy, self.x11.XDefaultRootWindow(self.dpy), 1 << 19)  # SubstructureNotifyMask
+        self.x11.XSync.argtypes = [self.ct.c_void_p, self.ct.c_int]
+        self.x11.XSync(self.dpy, 0)
+
+    def mapped(self):
+        """The windows mapped on the root since watch_maps, in order."""
+        ct = self.ct
+        self.x11.XSync(self.dpy, 0)
+        self.x11.XPending.argtypes = [ct.c_void_p]
+        self.x11.XNextEvent.argtypes = [ct.c_void_p, ct.c_void_p]
+        self.maps = getattr(self, "maps", [])
+        event = (ct.c_long * 24)()  # an XEvent
+        while self.x11.XPending(self.dpy):
+            self.x11.XNextEvent(self.dpy, ct.byref(event))
+            if event[0] & 0xFFFFFFFF == 19:  # MapNotify: type, serial, send_event, display, event, window
+                self.maps.append(event[5])
+        return list(self.maps)
+
     def core_fonts(self, pattern):
         n = self.ct.c_int(0)
         self.x11.XListFonts(self.dpy, pattern.encode(), 100, self.ct.byref(n))
@@ -375,9 +397,15 @@ class WindowClient:
         env.pop("PDROME_SHOTS", None)
         if shots:
             env["PDROME_SHOTS"] = self.shots
+        x = XServer(env["DISPLAY"])
+        x.watch_maps()
         self.proc = subprocess.Popen([os.path.join(game, "pdrome.exe"), "%s,127.0.0.1,%d" % (ticket, self.server.port)],
                                      cwd=game, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.window = self.xdo("search", "--sync", "--onlyvisible", "--name", "^Plinkerdrome$", timeout=20).split()[0]
+        # The player sees one window come up: none that flashes up and is
+        # replaced (whose id a test would otherwise hold on to).
+        assert wait_for(lambda: ["page", "0"] in read_trace(self.trace)), "no login page"
+        assert x.mapped() == [int(self.window)], "windows mapped at start: %r, kept %s" % (x.mapped(), self.window)
 
     def stop(self):
         stop(self.proc)
