@@ -291,26 +291,29 @@ class XServer:
             raise RuntimeError("cannot open display " + display)
 
     def watch_maps(self):
-        """From now on, records the windows mapped on the root (the top-level
-        windows where no window manager runs)."""
+        """From now on, records the top-level windows shown: mapped on the
+        root, or (under a window manager) taken from it into a frame."""
         self.x11.XSelectInput.argtypes = [self.ct.c_void_p, self.ct.c_ulong, self.ct.c_long]
         self.x11.XSelectInput(self.dpy, self.x11.XDefaultRootWindow(self.dpy), 1 << 19)  # SubstructureNotifyMask
         self.x11.XSync.argtypes = [self.ct.c_void_p, self.ct.c_int]
         self.x11.XSync(self.dpy, 0)
+        self.shown, self.frames = [], set()
 
     def mapped(self):
-        """The windows mapped on the root since watch_maps, in order."""
+        """The windows shown since watch_maps, in order (frames left out)."""
         ct = self.ct
         self.x11.XSync(self.dpy, 0)
         self.x11.XPending.argtypes = [ct.c_void_p]
         self.x11.XNextEvent.argtypes = [ct.c_void_p, ct.c_void_p]
-        self.maps = getattr(self, "maps", [])
-        event = (ct.c_long * 24)()  # an XEvent
+        event = (ct.c_long * 24)()  # an XEvent: type, serial, send_event, display, event, window, parent
         while self.x11.XPending(self.dpy):
             self.x11.XNextEvent(self.dpy, ct.byref(event))
-            if event[0] & 0xFFFFFFFF == 19:  # MapNotify: type, serial, send_event, display, event, window
-                self.maps.append(event[5])
-        return list(self.maps)
+            kind = event[0] & 0xFFFFFFFF
+            if kind == 21:  # ReparentNotify
+                self.frames.add(event[6])
+            if kind in (19, 21) and event[5] not in self.shown:  # MapNotify, ReparentNotify
+                self.shown.append(event[5])
+        return [w for w in self.shown if w not in self.frames]
 
     def core_fonts(self, pattern):
         n = self.ct.c_int(0)
