@@ -315,6 +315,11 @@ class XServer:
                 self.shown.append(event[5])
         return [w for w in self.shown if w not in self.frames]
 
+    def close(self):
+        self.x11.XCloseDisplay.argtypes = [self.ct.c_void_p]
+        self.x11.XCloseDisplay(self.dpy)
+        self.dpy = None
+
     def core_fonts(self, pattern):
         n = self.ct.c_int(0)
         self.x11.XListFonts(self.dpy, pattern.encode(), 100, self.ct.byref(n))
@@ -408,7 +413,9 @@ class WindowClient:
         # The player sees one window come up: none that flashes up and is
         # replaced (whose id a test would otherwise hold on to).
         assert wait_for(lambda: ["page", "0"] in read_trace(self.trace)), "no login page"
-        assert x.mapped() == [int(self.window)], "windows mapped at start: %r, kept %s" % (x.mapped(), self.window)
+        shown = x.mapped()
+        x.close()
+        assert shown == [int(self.window)], "windows mapped at start: %r, kept %s" % (shown, self.window)
 
     def stop(self):
         stop(self.proc)
