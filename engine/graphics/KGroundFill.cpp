@@ -356,7 +356,7 @@ __attribute__((target("avx2"))) void PixelsAvx2(u8* out, const u8* tex, const Sp
 
 constexpr u32 kWindowRows = 8, kWindowColumns = 16;
 
-// Columns 0..15 of rows t .. t + 3 rows, a row to each 16 bytes.
+// Columns 0..15 of the four rows from t down, a row to each 16 bytes.
 PD_GROUND_VBMI inline __m512i FourRows(const u8* t) {
     constexpr std::size_t kRow = kGroundTextureSize;
     auto row = [t](std::size_t r) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + r * kRow)); };
