@@ -467,7 +467,7 @@ TEST(SoccerInput, ItemsAndTheShotFollowWhetherTheCarCarriesTheBall) {
 // free ball and shoots nothing; the next tap, the ball on the car, shoots.
 // The throttle is held all along, through the platform keyboard and the
 // engine's histories as the client reads them.
-TEST(SoccerInput, ATapShootsFromTheStepThatAppliesTheTakeOn) {
+TEST(SoccerInput, ATapShootsOnlyOnceAStepHasAppliedTheTake) {
     plat::Input& keys = plat::GetInput();
     keys.Reset();
     KDirectInput keyboard;
