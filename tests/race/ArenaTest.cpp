@@ -5,13 +5,13 @@
 #include "engine/graphics/KMap.h"
 #include "engine/root/KDirectInput.h"
 #include "engine/text/KStringTable.h"
+#include "platform/Input.h"
 #include "race/car/KCar_Soccer.h"
 #include "race/display/KUI_Soccer.h"
 #include "race/items/KBall_Soccer.h"
 #include "race/items/KItem_Soccer.h"
 #include "tests/fixtures/VikWrite.h"
 #include "tests/race/ArenaFixture.h"
-#include "platform/Input.h"
 
 #include <gtest/gtest.h>
 
@@ -165,7 +165,7 @@ TEST(SoccerSweep, TheBallIsTakenByTouchOnlyAfterASecond) {
         } else {
             ASSERT_EQ(sent.size(), 1u);
             EXPECT_EQ(sent[0].state, KBall_Soccer::kTaken);
-            EXPECT_EQ(sent[0].holder, 0);
+            EXPECT_EQ(+sent[0].holder, 0);
             EXPECT_EQ(+sent[0].frame, frame);
         }
         // Driven on through the ball's place: the whole step, no crash.
@@ -214,7 +214,7 @@ TEST(SoccerSweep, ACarriersContactKnocksTheBallAhead) {
         const std::vector<BallStateEvent> sent = a.BallReports();
         ASSERT_GE(sent.size(), 1u) << int(k.mover);
         EXPECT_EQ(sent[0].state, KBall_Soccer::kKnocked);
-        EXPECT_EQ(sent[0].holder, 0);
+        EXPECT_EQ(+sent[0].holder, 0);
         EXPECT_FLOAT_EQ(+sent[0].x, carrier.x + k.distance * std::sin(carrier.heading));
         EXPECT_FLOAT_EQ(+sent[0].z, carrier.z + k.distance * std::cos(carrier.heading));
         EXPECT_EQ(+sent[0].heading, +carrier.heading);
@@ -501,8 +501,8 @@ TEST(SoccerInput, ATapShootsOnlyOnceAStepHasAppliedTheTake) {
     a.Poll();
     const std::vector<BallStateEvent> sent = shots();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].frame, frame);
-    EXPECT_EQ(sent[0].holder, 0);
+    EXPECT_EQ(+sent[0].frame, frame);  // packed records: compare copies
+    EXPECT_EQ(+sent[0].holder, 0);
     EXPECT_EQ(a.c.input->LastBits() & 0x01, 0x01);  // the throttle stayed on
     a.c.input->Init(nullptr);
     keys.Reset();
