@@ -1,8 +1,9 @@
 """A soccer match of two clients on the generated arena (racetest.MatchCase):
 alice (team 1) kicks off facing the ball; she drives into it, takes it (her
 client reports the take), and once her client carries it taps C with the
-throttle still held, shooting towards the goal of team 0, and brakes; the ball rolls into the goal's cells and her client, the last
-holder's, reports the goal once. The scripted game server announces it and
+throttle still held, shooting towards the goal of team 0, and brakes; the
+ball rolls into the goal's cells and her client, the last holder's, reports
+the goal once. The scripted game server announces it and
 kicks off again two seconds later for team 0; the match ends by the clock.
 Bob's null display pictures the kick-off, the play, the goal banner, the end
 banner and the result; alice's window is pictured at the kick-off, after her
