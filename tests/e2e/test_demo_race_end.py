@@ -4,12 +4,11 @@ first channel, a room made, its start button; the race then ends by itself
 (here 6 s after its clock's start instead of four minutes): the standings,
 the client's LeaveRace 12 s after them, and only then the lobby's
 RaceEnded, which brings the player back to the room. Closing the window
-ends the demo. The room and the race's end are pictured in
-build/e2e-demo/."""
+ends the demo. The room, the results and the room again are pictured (the
+client's own pictures of those moments) in build/e2e-demo/."""
 import os
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pdtest  # noqa: E402
@@ -33,9 +32,10 @@ class Demo(pdtest.WindowClient):
         self.trace = os.path.join(tmp, "trace.txt")
         self.log = os.path.join(tmp, "lobby.log")
         self.game_log = os.path.join(tmp, "game.log")
-        self.shots = None
+        # The client's own pictures of the room and of the results moment.
+        self.shots = os.path.join(tmp, "shots")
         self.proc = subprocess.Popen([sys.executable, DEMO, "--game", game, "--out", tmp, "--race-seconds", "6"],
-                                     env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                     env=dict(env, PDROME_SHOTS=self.shots), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.window = self.xdo("search", "--sync", "--onlyvisible", "--name", "^Plinkerdrome$", timeout=40).split()[0]
 
     def stop(self):
@@ -65,18 +65,15 @@ def run(c):
     c.type("demo race")
     c.click((mx + 69 + 33, my + 249 + 22))   # OK
     wait(lambda: 4 in c.pages(), "the room was never entered: %r" % c.pages())
-    time.sleep(0.5)
-    c.picture(os.path.join(OUT, "room.bmp"))
+    c.keep("_page4", os.path.join(OUT, "room.bmp"))
     c.click(START)
     wait(lambda: 8 in c.pages(), "no race: %r" % c.pages(), 20)
     # Nobody drives: the race ends by itself, and the lobby brings the
     # player back to the room once the client has left the race.
     wait(lambda: c.game_messages("out", "RaceStandings"), "no standings", 60)
-    time.sleep(8.0)
-    c.picture(os.path.join(OUT, "results.bmp"))
+    c.keep("_results", os.path.join(OUT, "results.bmp"), 40)
     wait(lambda: 4 in c.pages()[c.pages().index(8):], "never back in the room: %r" % c.pages(), 40)
-    time.sleep(0.5)
-    c.picture(os.path.join(OUT, "room_again.bmp"))
+    c.keep("_page4", os.path.join(OUT, "room_again.bmp"))
     standings = c.game_messages("out", "RaceStandings")[0]["t_ms"]
     leave = c.game_messages("in", "LeaveRace")
     assert len(leave) == 1, leave

@@ -2,8 +2,8 @@
 // generated text table names in PD_FONT at the frame's 12-pixel size. The
 // game was laid out for the Korean system face of its days: a Hangul
 // syllable 12 pixels wide, a Latin letter, digit or blank 6. Wherever a text
-// fitted its column with that face, it must fit with ours; the texts that
-// did not fit even then are cut as they were, and listed here.
+// fitted its column with that face, it must fit with ours; a text that did
+// not fit even then would be cut as it was, and be listed here.
 #include "tests/fixtures/EngineData.h"
 
 #include "platform/Cp949.h"
@@ -147,14 +147,8 @@ TEST_F(ColumnTexts, EveryTextThatFittedTheOriginalsColumnFitsOurs) {
         else
             cutAsBefore.push_back(m.where);
     }
-    // Too long for their columns in the original's face too: cut with an
-    // ellipsis as they were.
-    std::vector<std::string> expected;
-    for (const char* team : {"개인전", "팀전"})
-        for (const char* item : {"노템전", "아이템전", "똥폭전", "미사일전"})
-            expected.push_back(std::string("room list 84: [") + team + "][" + item + "]");
-    expected.insert(expected.end(), {"room list 35: 플레이어", "room list 50: 비밀번호", "room list 50: 비밀번호 없음"});
-    expected.insert(expected.end(), 7, "map list 56: 시험용 트랙");
+    // The table's texts are ours: each was chosen to fit where it is shown.
+    const std::vector<std::string> expected;
     EXPECT_EQ(cutAsBefore, expected);
 }
 
