@@ -338,11 +338,15 @@ __attribute__((target("avx2"))) void PixelsAvx2(u8* out, const u8* tex, const Sp
 
 #if PD_GROUND_AVX2
 // AVX-512 VBMI pixels. Near the camera the texture is magnified, and most
-// runs take their sixteen texels from a few rows and columns: such a run
-// loads 4 or 8 rows of 64 texels from its window's corner and picks its
-// texels from them with byte permutes (two rows to a permute); any other run
-// gathers them, sixteen at once. On processors whose gathers are slow this is
-// much faster, and it reads nothing outside the texture.
+// runs take their sixteen texels from a window of at most 8 rows and 16
+// columns (on a lap of the track, all but a few in a thousand of those that
+// fit 8 rows): such a run loads the window's 8 rows of 16 texels into two
+// vectors and picks its texels from them with one byte permute; any other
+// run gathers them, sixteen at once. On processors whose gathers are slow
+// this is much faster, and it reads nothing outside the texture. (Windows of
+// 64 columns, two rows to a permute, took more loads, permutes and blends a
+// run, and choosing among window sizes run by run cost more in mispredicted
+// branches than the smaller windows saved.)
 #define PD_GROUND_VBMI __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
 // GCC's AVX-512 intrinsics start some results from an undefined register,
 // which its flow analysis takes for a use before a set.
@@ -350,15 +354,18 @@ __attribute__((target("avx2"))) void PixelsAvx2(u8* out, const u8* tex, const Sp
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-// Byte k of the result: column idx[k] & 63 of row t, or of the row after it
-// when bit 6 of idx[k] is set.
-PD_GROUND_VBMI inline __m512i RowPair(const u8* t, __m512i idx) {
-    return _mm512_permutex2var_epi8(_mm512_loadu_si512(t), idx, _mm512_loadu_si512(t + kGroundTextureSize));
+constexpr u32 kWindowRows = 8, kWindowColumns = 16;
+
+// Columns 0..15 of the four rows from t down, a row to each 16 bytes.
+PD_GROUND_VBMI inline __m512i FourRows(const u8* t) {
+    constexpr std::size_t kRow = kGroundTextureSize;
+    auto row = [t](std::size_t r) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + r * kRow)); };
+    const __m512i two = _mm512_inserti32x4(_mm512_castsi128_si512(row(0)), row(1), 1);
+    return _mm512_inserti32x4(_mm512_inserti32x4(two, row(2), 2), row(3), 3);
 }
 
 PD_GROUND_VBMI void PixelsVbmi(u8* out, const u8* tex, const SpanRuns& s) {
     const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m512i one = _mm512_set1_epi32(1), two = _mm512_set1_epi32(2), four = _mm512_set1_epi32(4);
     constexpr std::size_t kRow = kGroundTextureSize;
     u8* o = out + s.start;
     const int last = s.runs - 1;
@@ -378,20 +385,15 @@ PD_GROUND_VBMI void PixelsVbmi(u8* out, const u8* tex, const SpanRuns& s) {
         const u32 r0 = (v0 < v1 ? v0 : v1) >> 16, r1 = (v0 < v1 ? v1 : v0) >> 16;
         const u32 corner = (r0 << 11) + c0;
         __m128i p;
-        if (c1 - c0 < 64 && r1 - r0 < 8 && corner <= kLastTexel - 63 - 7 * kRow) {
+        if (c1 - c0 < kWindowColumns && r1 - r0 < kWindowRows &&
+            corner <= kLastTexel - (kWindowColumns - 1) - (kWindowRows - 1) * kRow) {
             const __m512i col = _mm512_sub_epi32(_mm512_srli_epi32(uu, 16), _mm512_set1_epi32(static_cast<int>(c0)));
             const __m512i row = _mm512_sub_epi32(_mm512_srli_epi32(vv, 16), _mm512_set1_epi32(static_cast<int>(r0)));
-            // Byte k: the column of pixel k, plus 64 in the second row of a pair.
-            const __m512i idx = _mm512_castsi128_si512(
-                _mm512_cvtepi32_epi8(_mm512_add_epi32(col, _mm512_slli_epi32(_mm512_and_si512(row, one), 6))));
+            // Byte k: where pixel k's texel lies in the window, 16 to a row.
+            const __m512i idx =
+                _mm512_castsi128_si512(_mm512_cvtepi32_epi8(_mm512_add_epi32(col, _mm512_slli_epi32(row, 4))));
             const u8* t = tex + corner;
-            const __mmask64 secondPair = _mm512_test_epi32_mask(row, two);
-            __m512i texels = _mm512_mask_blend_epi8(secondPair, RowPair(t, idx), RowPair(t + 2 * kRow, idx));
-            if (r1 - r0 >= 4) {
-                const __m512i far = _mm512_mask_blend_epi8(secondPair, RowPair(t + 4 * kRow, idx), RowPair(t + 6 * kRow, idx));
-                texels = _mm512_mask_blend_epi8(_mm512_test_epi32_mask(row, four), texels, far);
-            }
-            p = _mm512_castsi512_si128(texels);
+            p = _mm512_castsi512_si128(_mm512_permutex2var_epi8(FourRows(t), idx, FourRows(t + 4 * kRow)));
         } else {
             __m512i a = _mm512_add_epi32(_mm512_slli_epi32(_mm512_srli_epi32(vv, 16), 11), _mm512_srli_epi32(uu, 16));
             // Lanes of a last run past its end step on beyond the span; their
@@ -444,6 +446,14 @@ inline __attribute__((always_inline)) void Fill(const KGroundTarget& target, KPr
     int edgesLeft = n;
     if (!NextEdge(left, p, n, edgesLeft) || !NextEdge(right, p, n, edgesLeft)) return;
     int row = p[top].row;
+    // Rows are set up a batch at a time, then drawn: the set-up of a span
+    // (its divisions above all) is a long chain of latencies that the rows
+    // before it cannot hide when each row is drawn as soon as it is set up,
+    // while the set-ups of a batch, independent of each other, overlap.
+    constexpr int kBatch = 8;
+    SpanRuns spans[kBatch];
+    u8* rows[kBatch];
+    int ready = 0;
     for (;;) {
         if (left.rows == 0 && !NextEdge(left, p, n, edgesLeft)) break;
         if (right.rows == 0 && !NextEdge(right, p, n, edgesLeft)) break;
@@ -457,13 +467,18 @@ inline __attribute__((always_inline)) void Fill(const KGroundTarget& target, KPr
             row += skip;
             continue;
         }
-        SpanRuns span;
-        if (PrepareSpan<N>(&left, &right, span))
-            Pixels(target.image + static_cast<std::size_t>(row) * kGroundWidth, target.texture, span);
+        if (PrepareSpan<N>(&left, &right, spans[ready])) {
+            rows[ready] = target.image + static_cast<std::size_t>(row) * kGroundWidth;
+            if (++ready == kBatch) {
+                for (int b = 0; b < kBatch; ++b) Pixels(rows[b], target.texture, spans[b]);
+                ready = 0;
+            }
+        }
         left.Advance(1);
         right.Advance(1);
         ++row;
     }
+    for (int b = 0; b < ready; ++b) Pixels(rows[b], target.texture, spans[b]);
 }
 
 

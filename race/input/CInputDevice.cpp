@@ -93,6 +93,8 @@ void CInputDevice::Poll(u32 stepMs) {
         if (ownCar_) ownCar_->SetOwnInput(bits);
         if (bits != lastBits_) scene_->SendInputChange(m.frameNumber, bits);
         UseItem(bits, a, s, d, f);
+        // The hold is what the last step applied: a tap read in the step whose
+        // update applies the take's relay meets a free ball and is no shot.
         if (m.raceMapMode == 1 && KCar_Soccer::Carries(ownCar_) && c == 1 && shootClock_ > 2.0f) {
             KObject* b = scene_->FindObject(raceid::kBall);
             if (b && b->GetRuntimeClass() == &KBall_Soccer::classRecord &&

@@ -1,8 +1,9 @@
 """A soccer match of two clients on the generated arena (racetest.MatchCase):
 alice (team 1) kicks off facing the ball; she drives into it, takes it (her
-client reports the take), shoots with C towards the goal of team 0 and
-brakes; the ball rolls into the goal's cells and her client, the last
-holder's, reports the goal once. The scripted game server announces it and
+client reports the take), and once her client carries it taps C with the
+throttle still held, shooting towards the goal of team 0, and brakes; the
+ball rolls into the goal's cells and her client, the last holder's, reports
+the goal once. The scripted game server announces it and
 kicks off again two seconds later for team 0; the match ends by the clock.
 Bob's null display pictures the kick-off, the play, the goal banner, the end
 banner and the result; alice's window is pictured at the kick-off, after her
@@ -33,12 +34,14 @@ class SoccerMatch(racetest.MatchCase):
             self.wait_controls(alice)
             xdo(env, "keydown", "Up")
             conn = self.wait_game_in("BallStateReport", where=lambda r: r["fields"]["state"] == TAKEN)[0]["conn"]
-            # The take's relay went back to alice: she carries the ball, and
-            # shoots before she drives into anyone.
-            self.assertTrue(wait_for(lambda: [r for r in self.game_out("BallStateRelay") if r["conn"] == conn and
-                                              r["fields"]["state"] == TAKEN], racetest.RACE_WAIT))
-            xdo(env, "keyup", "Up")
+            # Alice's client has applied the take's relay (its step plays the
+            # take's sound): she carries the ball, and with the throttle still
+            # held shoots before she drives into anyone. The relay's send on
+            # the server is too early a cue: a tap read by the step before the
+            # one that applies it is a tap at a free ball.
+            self.assertTrue(wait_for(lambda: "soccer_get.wav" in self.sounds(alice), racetest.RACE_WAIT))
             self.press(env, "c", lambda: self.ball_reports(SHOT), "no shot")
+            xdo(env, "keyup", "Up")
             xdo(env, "keydown", "Down")
             self.window_shot("2_shot.bmp")
             self.wait_game_in("GoalReport")

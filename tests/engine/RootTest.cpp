@@ -38,32 +38,41 @@ TEST_F(InputFixture, KeyHistoriesTellPressHoldAndRelease) {
 }
 
 // A tap shorter than a step: down and up again between two polls reads as a
-// press held for exactly one poll, with the histories of such a press.
+// press held for exactly one poll, with the histories of such a press, also
+// while another key is held down throughout (the throttle while C shoots).
 TEST_F(InputFixture, ATapBetweenTwoPollsReadsAsPressedThenReleased) {
     KDirectInput in;
     ASSERT_TRUE(in.Init(nullptr, nullptr));
     plat::Input& platform = plat::GetInput();
     struct Case {
         const char* what;
-        std::vector<bool> events;  // fed before the first poll: down, up, down ...
-        std::vector<int> states;   // GetKeyState at the polls that follow
+        u8 key;
+        u8 held;                   // a key held from before the events on, or 0
+        std::vector<bool> events;  // of key, fed before the first poll: down, up, down ...
+        std::vector<int> states;   // GetKeyState of key at the polls that follow
     };
     const Case cases[] = {
-        {"a tap", {true, false}, {1, 2, 0, 0}},
-        {"two taps between the same polls", {true, false, true, false}, {1, 2, 0}},
-        {"a tap, then held from before the poll", {true, false, true}, {1, 3, 3}},
-        {"a press only", {true}, {1, 3, 3}},
+        {"a tap", plat::dik::A, 0, {true, false}, {1, 2, 0, 0}},
+        {"two taps between the same polls", plat::dik::A, 0, {true, false, true, false}, {1, 2, 0}},
+        {"a tap, then held from before the poll", plat::dik::A, 0, {true, false, true}, {1, 3, 3}},
+        {"a press only", plat::dik::A, 0, {true}, {1, 3, 3}},
+        {"a tap of C while UP is held", plat::dik::C, plat::dik::Up, {true, false}, {1, 2, 0}},
+        {"a tap of A while C is held", plat::dik::A, plat::dik::C, {true, false}, {1, 2, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        platform.FeedKey(plat::dik::A, false);
-        for (int i = 0; i < 3; ++i) in.Poll();  // history of A back to 0
-        ASSERT_EQ(in.GetKeyState(plat::dik::A), 0);
-        for (bool down : c.events) platform.FeedKey(plat::dik::A, down);
+        platform.FeedKey(c.key, false);
+        if (c.held) platform.FeedKey(c.held, true);
+        for (int i = 0; i < 3; ++i) in.Poll();  // history of the key back to 0, the held key's to 3
+        ASSERT_EQ(in.GetKeyState(c.key), 0);
+        for (bool down : c.events) platform.FeedKey(c.key, down);
         std::vector<int> seen;
         for (std::size_t i = 0; i < c.states.size(); ++i) {
             in.Poll();
-            seen.push_back(in.GetKeyState(plat::dik::A));
+            seen.push_back(in.GetKeyState(c.key));
+            if (c.held) {
+                EXPECT_EQ(in.GetKeyState(c.held), 3) << i;
+            }
         }
         EXPECT_EQ(seen, c.states);
     }

@@ -3,7 +3,9 @@
 // (tests/fixtures VikWrite.h: goal '3' beyond z 2100, goal '2' beyond -2100,
 // the ball spot at the centre).
 #include "engine/graphics/KMap.h"
+#include "engine/root/KDirectInput.h"
 #include "engine/text/KStringTable.h"
+#include "platform/Input.h"
 #include "race/car/KCar_Soccer.h"
 #include "race/display/KUI_Soccer.h"
 #include "race/items/KBall_Soccer.h"
@@ -163,7 +165,7 @@ TEST(SoccerSweep, TheBallIsTakenByTouchOnlyAfterASecond) {
         } else {
             ASSERT_EQ(sent.size(), 1u);
             EXPECT_EQ(sent[0].state, KBall_Soccer::kTaken);
-            EXPECT_EQ(sent[0].holder, 0);
+            EXPECT_EQ(+sent[0].holder, 0);
             EXPECT_EQ(+sent[0].frame, frame);
         }
         // Driven on through the ball's place: the whole step, no crash.
@@ -212,7 +214,7 @@ TEST(SoccerSweep, ACarriersContactKnocksTheBallAhead) {
         const std::vector<BallStateEvent> sent = a.BallReports();
         ASSERT_GE(sent.size(), 1u) << int(k.mover);
         EXPECT_EQ(sent[0].state, KBall_Soccer::kKnocked);
-        EXPECT_EQ(sent[0].holder, 0);
+        EXPECT_EQ(+sent[0].holder, 0);
         EXPECT_FLOAT_EQ(+sent[0].x, carrier.x + k.distance * std::sin(carrier.heading));
         EXPECT_FLOAT_EQ(+sent[0].z, carrier.z + k.distance * std::cos(carrier.heading));
         EXPECT_EQ(+sent[0].heading, +carrier.heading);
@@ -457,6 +459,53 @@ TEST(SoccerInput, ItemsAndTheShotFollowWhetherTheCarCarriesTheBall) {
     keys[CInputDevice::kC] = 1;
     a.Poll();
     EXPECT_EQ(a.BallReports().size(), 1u);  // not carrying: no shot
+}
+
+// A tap of C shoots when the step that reads it finds the car carrying. A
+// step reads the keys before it applies what the network brought, so a tap
+// that comes with the take's relay, between the same two steps, is read at a
+// free ball and shoots nothing; the next tap, the ball on the car, shoots.
+// The throttle is held all along, through the platform keyboard and the
+// engine's histories as the client reads them.
+TEST(SoccerInput, ATapShootsOnlyOnceAStepHasAppliedTheTake) {
+    plat::Input& keys = plat::GetInput();
+    keys.Reset();
+    KDirectInput keyboard;
+    ASSERT_TRUE(keyboard.Init(nullptr, nullptr));
+    Arena a(Mode::Soccer, {{0, 0}, {1, 1}}, 0);
+    a.c.input->Init(&keyboard);
+    a.c.m.carStateReportOn = 1;
+    KCar_Soccer* own = a.Soccer(0);
+    const auto shots = [&a] {
+        std::vector<BallStateEvent> out;
+        for (const BallStateEvent& e : a.BallReports())
+            if (e.state == KBall_Soccer::kShot) out.push_back(e);
+        return out;
+    };
+    keys.FeedKey(plat::dik::Up, true);
+    for (int i = 0; i < 2; ++i) a.Poll();  // the shoot clock past 2.0 s
+    ASSERT_EQ(keyboard.GetKeyState(plat::dik::Up), 3);
+
+    a.c.Deliver(GameMessage::BallStateRelay, BallRelay({KBall_Soccer::kTaken, a.c.m.frameNumber, 0, 0.0f, 0.0f,
+                                                        0.0f, 0.0f, 0.0f, 0.0f}));
+    keys.FeedKey(plat::dik::C, true);
+    keys.FeedKey(plat::dik::C, false);
+    a.Poll();
+    EXPECT_TRUE(KCar_Soccer::Carries(own));
+    EXPECT_EQ(shots().size(), 0u);
+
+    a.Poll();  // C read as released
+    keys.FeedKey(plat::dik::C, true);
+    keys.FeedKey(plat::dik::C, false);
+    const u32 frame = a.c.m.frameNumber;
+    a.Poll();
+    const std::vector<BallStateEvent> sent = shots();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(+sent[0].frame, frame);  // packed records: compare copies
+    EXPECT_EQ(+sent[0].holder, 0);
+    EXPECT_EQ(a.c.input->LastBits() & 0x01, 0x01);  // the throttle stayed on
+    a.c.input->Init(nullptr);
+    keys.Reset();
 }
 
 }  // namespace
