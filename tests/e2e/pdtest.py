@@ -505,3 +505,15 @@ def window_test(out, prefix, body):
         shutil.rmtree(tmp, ignore_errors=True)
     print("pictures saved in", out)
     return 0
+
+
+def client_test(out, prefix, make, run):
+    """window_test for one client: make(env, game, tmp) starts it, run(client)
+    plays the test, and the client is stopped however run ends."""
+    def body(env, game, tmp):
+        c = make(env, game, tmp)
+        try:
+            run(c)
+        finally:
+            c.stop()
+    return window_test(out, prefix, body)

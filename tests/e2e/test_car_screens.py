@@ -110,13 +110,9 @@ def run(c):
 
 
 def main():
-    def body(env, game, tmp):
-        c = pdtest.WindowClient(env, game, tmp, "demo:cars=", "CARS")
-        try:
-            run(c)
-        finally:
-            c.stop()
-    return pdtest.window_test(OUT, "pdcars.", body)
+    def client(env, game, tmp):
+        return pdtest.WindowClient(env, game, tmp, "demo:cars=", "CARS")
+    return pdtest.client_test(OUT, "pdcars.", client, run)
 
 
 if __name__ == "__main__":

@@ -95,13 +95,7 @@ def run(c):
 
 
 def main():
-    def body(env, game, tmp):
-        c = Demo(env, game, tmp)
-        try:
-            run(c)
-        finally:
-            c.stop()
-    return pdtest.window_test(OUT, "pddemo.", body)
+    return pdtest.client_test(OUT, "pddemo.", Demo, run)
 
 
 if __name__ == "__main__":

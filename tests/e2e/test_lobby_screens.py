@@ -106,13 +106,9 @@ def run(c):
 
 
 def main():
-    def body(env, game, tmp):
-        c = pdtest.WindowClient(env, game, tmp, "demo", "SCREENS", shots=True)
-        try:
-            run(c)
-        finally:
-            c.stop()
-    return pdtest.window_test(OUT, "pdscreens.", body)
+    def client(env, game, tmp):
+        return pdtest.WindowClient(env, game, tmp, "demo", "SCREENS", shots=True)
+    return pdtest.client_test(OUT, "pdscreens.", client, run)
 
 
 if __name__ == "__main__":
