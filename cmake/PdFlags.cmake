@@ -19,7 +19,21 @@ endif()
 add_compile_options(${PD_SANITIZER_FLAGS})
 if(PD_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
+  # The sanitizers' reports need function names, files and lines, not the
+  # variables and types of full debug information, which cost a good part of
+  # the tree's build time.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_compile_options(-gline-tables-only)
+  else()
+    add_compile_options(-g1)
+  endif()
 endif()
 
-# The "C" numeric locale is the process default; nothing of ours calls setlocale
-# with anything else, so printf/scanf of numbers stay locale-free.
+# Standard headers that most sources include, precompiled once a target: a
+# build-time saving only (each source still includes what it uses; a build
+# with CMAKE_DISABLE_PRECOMPILE_HEADERS=ON shows a missing include). Clang
+# only: GCC 12 loses the system-header mark of a precompiled header's code,
+# so libstdc++'s own false -Warray-bounds reports, silenced in a system
+# header, would fail the -Werror build.
+set(PD_PCH_STD <algorithm> <array> <chrono> <cstdint> <cstdio> <cstring> <functional> <map> <memory>
+               <mutex> <optional> <span> <string> <string_view> <unordered_map> <utility> <vector>)

@@ -16,6 +16,9 @@ import time
 
 import pdtest
 
+sys.path.insert(0, os.path.join(pdtest.SOURCE_DIR, "tests", "servers"))
+from scripted import read_log  # noqa: E402
+
 SERVERS = os.path.join(pdtest.SOURCE_DIR, "tests", "servers")
 STANDIN = os.path.join(SERVERS, "standin_client.py")
 HOST = "127.0.0.1"
@@ -105,23 +108,12 @@ class PatchServer:
 
     def packets(self, port=None):
         """(port, bytes) of every packet received, in order."""
-        if not os.path.exists(self.log):
-            return []
-        out = []
-        with open(self.log) as f:
-            for line in f:
-                r = json.loads(line)
-                if r["port"] != "drip" and (port is None or r["port"] == port):
-                    out.append(bytes.fromhex(r["hex"]))
-        return out
+        return [bytes.fromhex(r["hex"]) for r in read_log(self.log)
+                if r["port"] != "drip" and (port is None or r["port"] == port)]
 
     def drips(self):
         """(bytes sent, bytes to send) of every drip that has ended."""
-        if not os.path.exists(self.log):
-            return []
-        with open(self.log) as f:
-            records = [json.loads(line) for line in f if line.strip()]
-        return [(r["sent"], r["total"]) for r in records if r["port"] == "drip"]
+        return [(r["sent"], r["total"]) for r in read_log(self.log) if r["port"] == "drip"]
 
     def stop(self):
         self.proc.terminate()
@@ -193,11 +185,7 @@ def run_launcher(game, args=(), env=None, timeout=40, program="launcher.exe"):
 
 
 def client_runs(game):
-    path = os.path.join(game, "client_runs.log")
-    if not os.path.exists(path):
-        return []
-    with open(path) as f:
-        return [json.loads(l) for l in f if l.strip()]
+    return read_log(os.path.join(game, "client_runs.log"))
 
 
 def boxes(trace):

@@ -207,7 +207,7 @@ void ReferenceFill(const KGroundTarget& target, KProjectedVertex* const* polygon
 
 }  // namespace reference
 
-constexpr u8 kUntouched = 0xEE;
+constexpr u8 kUnwritten = 0xEE;
 // Rows past the ground image are kept, so that a stray write shows.
 constexpr std::size_t kImageBytes = static_cast<std::size_t>(kGroundWidth) * 480;
 
@@ -247,8 +247,8 @@ protected:
         return same;
     }
     void Reset() {
-        slow.assign(kImageBytes, kUntouched);
-        for (auto& f : forms) f.assign(kImageBytes, kUntouched);
+        slow.assign(kImageBytes, kUnwritten);
+        for (auto& f : forms) f.assign(kImageBytes, kUnwritten);
     }
     static constexpr int kForms = kGroundFillPaths;
     std::vector<u8> texture, slow, forms[kForms];
@@ -300,7 +300,7 @@ TEST_F(GroundFillEquivalence, TrackMeshFromEveryCamera) {
         vp.UpdateView();
         // The geometry pass itself, for the check that the polygons below
         // are the ones it fills.
-        whole.assign(kImageBytes, kUntouched);
+        whole.assign(kImageBytes, kUnwritten);
         vp.ground = {whole.data(), texture.data()};
         vp.DrawGeometry(reinterpret_cast<const float(*)[3]>(track.vertices.data()), n, track.indices.data(),
                         static_cast<int>(track.indices.size()),

@@ -76,7 +76,7 @@ std::vector<Rect> Covered(const DialogLayout& layout, const std::vector<fixtures
 }
 
 TEST(StandInPictures, EveryBackgroundKeepsWhatItsDialogsDrawFreeAndPlacesAllItsWords) {
-    const std::vector<fixtures::LobbyBitmap> bitmaps = fixtures::LobbyBitmaps();
+    const std::vector<fixtures::LobbyBitmap>& bitmaps = fixtures::LobbyBitmaps();
     const auto groups = ByBackground();
     ASSERT_GE(groups.size(), 25u);  // ten pages less the race's, sixteen popups and the web shop, two sharing one
     for (const auto& [file, layouts] : groups) {

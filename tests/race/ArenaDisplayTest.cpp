@@ -50,12 +50,6 @@ struct Match : DisplayRace {
     }
 };
 
-std::vector<int> Frames(const std::vector<Drawn>& d) {
-    std::vector<int> out;
-    for (const Drawn& x : d) out.push_back(x.frame);
-    return out;
-}
-
 std::vector<std::pair<int, int>> Places(const std::vector<Drawn>& d) {
     std::vector<std::pair<int, int>> out;
     for (const Drawn& x : d) out.emplace_back(x.x, x.y);

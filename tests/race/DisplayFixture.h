@@ -31,6 +31,13 @@ struct Drawn {
     float scale;
 };
 
+// The frames of the drawn sprites, in drawing order.
+inline std::vector<int> Frames(const std::vector<Drawn>& d) {
+    std::vector<int> out;
+    for (const Drawn& x : d) out.push_back(x.frame);
+    return out;
+}
+
 struct Written {
     int x, y;
     std::string text;

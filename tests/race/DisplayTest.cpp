@@ -24,12 +24,6 @@ using namespace displaytest;
 
 namespace {
 
-std::vector<int> Frames(const std::vector<Drawn>& d) {
-    std::vector<int> out;
-    for (const Drawn& x : d) out.push_back(x.frame);
-    return out;
-}
-
 // Digits are drawn from the right: the places in reading order.
 std::vector<Drawn> ByX(std::vector<Drawn> d) {
     std::stable_sort(d.begin(), d.end(), [](const Drawn& a, const Drawn& b) { return a.x < b.x; });

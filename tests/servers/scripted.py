@@ -52,11 +52,13 @@ class Log:
 
 
 def read_log(path):
-    """The log as a list of dicts (for tests)."""
+    """The log as a list of dicts (for tests). Read while the server writes
+    it, the last line may not be whole yet: a line counts once its newline
+    is there."""
     if not os.path.exists(path):
         return []
     with open(path, encoding="utf-8") as f:
-        return [json.loads(line) for line in f if line.strip()]
+        return [json.loads(line) for line in f if line.endswith("\n") and line.strip()]
 
 
 class Request:
