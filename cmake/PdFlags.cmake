@@ -37,3 +37,6 @@ endif()
 # header, would fail the -Werror build.
 set(PD_PCH_STD <algorithm> <array> <chrono> <cstdint> <cstdio> <cstring> <functional> <map> <memory>
                <mutex> <optional> <span> <string> <string_view> <unordered_map> <utility> <vector>)
+
+# The "C" numeric locale is the process default; nothing of ours calls setlocale
+# with anything else, so printf/scanf of numbers stay locale-free.
