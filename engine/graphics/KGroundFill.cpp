@@ -153,7 +153,12 @@ constexpr int kMaxEnds = (kMaxRuns + 16) / 16 * 16;
 struct SpanRuns {
     int start = 0, count = 0, runs = 0;
     alignas(64) u32 uf[kMaxEnds], vf[kMaxEnds], duf[kMaxEnds], dvf[kMaxEnds];
+    // The VBMI form's windows (ClassifyWindows): the texture address of each
+    // run's window, or kNoWindow where the run gathers its texels, and the
+    // window's corner as column + 16 row.
+    alignas(64) u32 window[kMaxEnds], corner[kMaxEnds];
 };
+constexpr u32 kNoWindow = 0xFFFFFFFFu;
 
 // Sets up one row between two edges; false when no pixel of the image is in it.
 template <int N>
@@ -364,6 +369,40 @@ PD_GROUND_VBMI inline __m512i FourRows(const u8* t) {
     return _mm512_inserti32x4(_mm512_inserti32x4(two, row(2), 2), row(3), 3);
 }
 
+// Which runs of a span take their texels from a window, sixteen runs at a
+// time, as soon as the span is set up: the runs' first and last texels bound
+// the texels between (the coordinates are linear along a run), and a window
+// must lie wholly inside the texture. Deciding here, in vectors, spares the
+// pixels a chain of scalar tests a run.
+PD_GROUND_VBMI void ClassifyWindows(SpanRuns& s) {
+    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i run = _mm512_set1_epi32(kRun), one = _mm512_set1_epi32(1);
+    const __m512i lastCorner = _mm512_set1_epi32(
+        static_cast<int>(kLastTexel - (kWindowColumns - 1) - (kWindowRows - 1) * kGroundTextureSize));
+    for (int i = 0; i < s.runs; i += 16) {
+        const __m512i u0 = _mm512_load_si512(s.uf + i), v0 = _mm512_load_si512(s.vf + i);
+        const __m512i du = _mm512_load_si512(s.duf + i), dv = _mm512_load_si512(s.dvf + i);
+        // Steps to a run's last pixel: 15, or one less than the last run's
+        // length (lanes past the last run take any value; nothing reads them).
+        const __m512i left = _mm512_sub_epi32(_mm512_set1_epi32(s.count),
+                                              _mm512_mullo_epi32(_mm512_add_epi32(_mm512_set1_epi32(i), lane), run));
+        const __m512i steps = _mm512_sub_epi32(_mm512_min_epi32(left, run), one);
+        const __m512i u1 = _mm512_add_epi32(u0, _mm512_mullo_epi32(du, steps));
+        const __m512i v1 = _mm512_add_epi32(v0, _mm512_mullo_epi32(dv, steps));
+        const __m512i c0 = _mm512_srli_epi32(_mm512_min_epu32(u0, u1), 16);
+        const __m512i c1 = _mm512_srli_epi32(_mm512_max_epu32(u0, u1), 16);
+        const __m512i r0 = _mm512_srli_epi32(_mm512_min_epu32(v0, v1), 16);
+        const __m512i r1 = _mm512_srli_epi32(_mm512_max_epu32(v0, v1), 16);
+        const __m512i at = _mm512_add_epi32(_mm512_slli_epi32(r0, 11), c0);
+        const __mmask16 fits =
+            _mm512_cmplt_epu32_mask(_mm512_sub_epi32(c1, c0), _mm512_set1_epi32(kWindowColumns)) &
+            _mm512_cmplt_epu32_mask(_mm512_sub_epi32(r1, r0), _mm512_set1_epi32(kWindowRows)) &
+            _mm512_cmple_epu32_mask(at, lastCorner);
+        _mm512_store_si512(s.window + i, _mm512_mask_blend_epi32(fits, _mm512_set1_epi32(-1), at));
+        _mm512_store_si512(s.corner + i, _mm512_add_epi32(_mm512_slli_epi32(r0, 4), c0));
+    }
+}
+
 PD_GROUND_VBMI void PixelsVbmi(u8* out, const u8* tex, const SpanRuns& s) {
     const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     constexpr std::size_t kRow = kGroundTextureSize;
@@ -372,27 +411,18 @@ PD_GROUND_VBMI void PixelsVbmi(u8* out, const u8* tex, const SpanRuns& s) {
     const int lastLength = s.count - last * kRun;
     const __mmask16 lastStore = static_cast<__mmask16>(lastLength >= kRun ? 0xFFFF : (1u << lastLength) - 1);
     for (int i = 0; i < s.runs; ++i, o += kRun) {
-        const u32 u0 = s.uf[i], v0 = s.vf[i], du = s.duf[i], dv = s.dvf[i];
-        const __m512i uu = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(u0)),
-                                            _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(du))));
-        const __m512i vv = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(v0)),
-                                            _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(dv))));
-        // The coordinates are linear along a run: its texels lie between
-        // those of its first and its last pixel.
-        const u32 steps = i == last ? static_cast<u32>(lastLength - 1) : kRun - 1;
-        const u32 u1 = u0 + du * steps, v1 = v0 + dv * steps;
-        const u32 c0 = (u0 < u1 ? u0 : u1) >> 16, c1 = (u0 < u1 ? u1 : u0) >> 16;
-        const u32 r0 = (v0 < v1 ? v0 : v1) >> 16, r1 = (v0 < v1 ? v1 : v0) >> 16;
-        const u32 corner = (r0 << 11) + c0;
+        const __m512i uu = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(s.uf[i])),
+                                            _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(s.duf[i]))));
+        const __m512i vv = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(s.vf[i])),
+                                            _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(s.dvf[i]))));
+        const u32 window = s.window[i];
         __m128i p;
-        if (c1 - c0 < kWindowColumns && r1 - r0 < kWindowRows &&
-            corner <= kLastTexel - (kWindowColumns - 1) - (kWindowRows - 1) * kRow) {
-            const __m512i col = _mm512_sub_epi32(_mm512_srli_epi32(uu, 16), _mm512_set1_epi32(static_cast<int>(c0)));
-            const __m512i row = _mm512_sub_epi32(_mm512_srli_epi32(vv, 16), _mm512_set1_epi32(static_cast<int>(r0)));
+        if (window != kNoWindow) {
             // Byte k: where pixel k's texel lies in the window, 16 to a row.
-            const __m512i idx =
-                _mm512_castsi128_si512(_mm512_cvtepi32_epi8(_mm512_add_epi32(col, _mm512_slli_epi32(row, 4))));
-            const u8* t = tex + corner;
+            const __m512i at = _mm512_add_epi32(_mm512_srli_epi32(uu, 16), _mm512_slli_epi32(_mm512_srli_epi32(vv, 16), 4));
+            const __m512i idx = _mm512_castsi128_si512(
+                _mm512_cvtepi32_epi8(_mm512_sub_epi32(at, _mm512_set1_epi32(static_cast<int>(s.corner[i])))));
+            const u8* t = tex + window;
             p = _mm512_castsi512_si128(_mm512_permutex2var_epi8(FourRows(t), idx, FourRows(t + 4 * kRow)));
         } else {
             __m512i a = _mm512_add_epi32(_mm512_slli_epi32(_mm512_srli_epi32(vv, 16), 11), _mm512_srli_epi32(uu, 16));
@@ -410,7 +440,10 @@ PD_GROUND_VBMI void PixelsVbmi(u8* out, const u8* tex, const SpanRuns& s) {
 #endif
 
 // The polygon walk, shared by every form of the pixels.
-template <int N, void (*Pixels)(u8*, const u8*, const SpanRuns&)>
+// What a form decides of a span once it is set up, before its pixels.
+inline void NoClassify(SpanRuns&) {}
+
+template <int N, void (*Pixels)(u8*, const u8*, const SpanRuns&), void (*Classify)(SpanRuns&) = NoClassify>
 inline __attribute__((always_inline)) void Fill(const KGroundTarget& target, KProjectedVertex* const* polygon) {
     int n = 0;
     while (n < kMaxPolygon && polygon[n]) ++n;
@@ -468,6 +501,7 @@ inline __attribute__((always_inline)) void Fill(const KGroundTarget& target, KPr
             continue;
         }
         if (PrepareSpan<N>(&left, &right, spans[ready])) {
+            Classify(spans[ready]);
             rows[ready] = target.image + static_cast<std::size_t>(row) * kGroundWidth;
             if (++ready == kBatch) {
                 for (int b = 0; b < kBatch; ++b) Pixels(rows[b], target.texture, spans[b]);
@@ -492,7 +526,7 @@ __attribute__((target("avx2"))) void FillAvx2(const KGroundTarget& target, KProj
 
 #if PD_GROUND_AVX2
 PD_GROUND_VBMI void FillVbmi(const KGroundTarget& target, KProjectedVertex* const* polygon) {
-    Fill<16, PixelsVbmi>(target, polygon);
+    Fill<16, PixelsVbmi, ClassifyWindows>(target, polygon);
 }
 #endif
 
