@@ -152,6 +152,9 @@ constexpr int kMaxEnds = (kMaxRuns + 16) / 16 * 16;
 // and step in 16.16 fixed point.
 struct SpanRuns {
     int start = 0, count = 0, runs = 0;
+    // The texel coordinates at the run ends (PrepareEnds), and a copy of
+    // the last vector of them after it, where the last run's far end is read.
+    alignas(64) float tu[kMaxEnds + 16], tv[kMaxEnds + 16];
     alignas(64) u32 uf[kMaxEnds], vf[kMaxEnds], duf[kMaxEnds], dvf[kMaxEnds];
     // The VBMI form's windows (ClassifyWindows): the texture address of each
     // run's window, or kNoWindow where the run gathers its texels, and the
@@ -160,13 +163,18 @@ struct SpanRuns {
 };
 constexpr u32 kNoWindow = 0xFFFFFFFFu;
 
-// Sets up one row between two edges; false when no pixel of the image is in it.
+// A span is set up in two passes, each made for a whole batch of rows before
+// the next: the ends' coordinates (a division each, after the row's own),
+// then the runs' steps (another division each). A row's set-up is a long
+// chain of latencies; passes over many rows let the chains of different rows
+// overlap, where one row's whole chain at a time kept the core waiting.
+
+// The ends of one row between two edges; false when no pixel of the image is in it.
 template <int N>
-inline __attribute__((always_inline)) bool PrepareSpan(const Edge* l, const Edge* r, SpanRuns& s) {
+inline __attribute__((always_inline)) bool PrepareEnds(const Edge* l, const Edge* r, SpanRuns& s) {
     using L = Lanes<N>;
     using FV = typename L::F;
     using IV = typename L::I;
-    using UV = typename L::U;
     int xl = static_cast<int>(l->x >> 16);
     int xr = static_cast<int>(r->x >> 16);
     if (xl > xr) {
@@ -198,15 +206,15 @@ inline __attribute__((always_inline)) bool PrepareSpan(const Edge* l, const Edge
     // Texel coordinates at every run end: x = start + 16 i, the last one at
     // end + 1. They are evaluated from the span's left end, not accumulated,
     // so a long span keeps its precision to its right end. Lanes past the
-    // last end repeat it, so every lane read below holds a real value.
+    // last end repeat it, so every lane read later holds a real value.
     const int ends = (runs + N) / N * N;
     const IV lane = L::Index();
     const IV laneX = L::Splat(start) + lane * kRun, lastX = L::Splat(end + 1), leftX = L::Splat(xl);
     const FV vlu = L::Splat(lu), vlv = L::Splat(lv), vlw = L::Splat(lw), vdu = L::Splat(du), vdv = L::Splat(dv), vdw = L::Splat(dw);
     const FV minW = L::Splat(1e-6f), one = L::Splat(1.0f), bigInv = L::Splat(1e6f), bias = L::Splat(kBias);
     const FV lo = L::Splat(0.0f), hi = L::Splat(kTexMax);
-    // The ends i .. i + N - 1.
-    auto endsAt = [&](int i, FV& tu, FV& tv) {
+    FV tu, tv;
+    for (int i = 0; i < ends; i += N) {
         IV x = L::Min(laneX + L::Splat(i * kRun), lastX);
         FV k = __builtin_convertvector(x - leftX, FV);
         FV ww = vlw + vdw * k;
@@ -215,24 +223,36 @@ inline __attribute__((always_inline)) bool PrepareSpan(const Edge* l, const Edge
         // when u' / w comes out a rounding step short.
         tu = L::Clamp((vlu + vdu * k) * inv + bias, lo, hi);
         tv = L::Clamp((vlv + vdv * k) * inv + bias, lo, hi);
-    };
+        __builtin_memcpy(s.tu + i, &tu, sizeof tu);
+        __builtin_memcpy(s.tv + i, &tv, sizeof tv);
+    }
+    __builtin_memcpy(s.tu + ends, &tu, sizeof tu);
+    __builtin_memcpy(s.tv + ends, &tv, sizeof tv);
+    return true;
+}
 
-    // Each run in 16.16 fixed point: its start and its step. Both coordinates
-    // stay within 0 .. 2047, so the values convert as signed and unsigned
-    // alike, the steps wrap nowhere and the texel address fits 22 bits.
-    // A step is the run's difference over its length, 16 pixels but in the
-    // last run (a division by 16 gives what a multiplication by 1 / 16
-    // would, exactly). A run's far end is the next lane's end, taken from
-    // the registers rather than read back from memory, and every value is
-    // stored once, a whole vector at a time: the pixels read what they need
-    // straight from those stores.
+// Each run of a row in 16.16 fixed point: its start and its step. Both
+// coordinates stay within 0 .. 2047, so the values convert as signed and
+// unsigned alike, the steps wrap nowhere and the texel address fits 22 bits.
+// A step is the run's difference over its length, 16 pixels but in the last
+// run (a division by 16 gives what a multiplication by 1 / 16 would,
+// exactly); a run's far end is the next end. Every value is stored a whole
+// vector at a time: the pixels read what they need straight from those stores.
+template <int N>
+inline __attribute__((always_inline)) void PrepareRuns(SpanRuns& s) {
+    using L = Lanes<N>;
+    using FV = typename L::F;
+    using IV = typename L::I;
+    using UV = typename L::U;
+    const IV lane = L::Index();
     const FV fixed = L::Splat(65536.0f);
-    FV u0, v0;
-    endsAt(0, u0, v0);
+    const int count = s.count, runs = s.runs;
     for (int i = 0; i < runs; i += N) {
-        FV nu = u0, nv = v0;
-        if (i + N < ends) endsAt(i + N, nu, nv);
-        const FV u1 = L::NextLanes(u0, nu), v1 = L::NextLanes(v0, nv);
+        FV u0, v0, u1, v1;
+        __builtin_memcpy(&u0, s.tu + i, sizeof u0);
+        __builtin_memcpy(&v0, s.tv + i, sizeof v0);
+        __builtin_memcpy(&u1, s.tu + i + 1, sizeof u1);
+        __builtin_memcpy(&v1, s.tv + i + 1, sizeof v1);
         // Lanes past the last run take a length of 1; nothing reads them.
         const IV length = L::Max(L::Min(L::Splat(count) - (L::Splat(i) + lane) * kRun, L::Splat(kRun)), L::Splat(1));
         const FV fl = __builtin_convertvector(length, FV);
@@ -244,10 +264,7 @@ inline __attribute__((always_inline)) bool PrepareSpan(const Edge* l, const Edge
         __builtin_memcpy(s.vf + i, &b, sizeof b);
         __builtin_memcpy(s.duf + i, &da, sizeof da);
         __builtin_memcpy(s.dvf + i, &db, sizeof db);
-        u0 = nu;
-        v0 = nv;
     }
-    return true;
 }
 
 // Portable pixels: the texel address of every pixel of the span, four at a
@@ -487,6 +504,13 @@ inline __attribute__((always_inline)) void Fill(const KGroundTarget& target, KPr
     SpanRuns spans[kBatch];
     u8* rows[kBatch];
     int ready = 0;
+    auto Draw = [&](u8* const* at, int n) {
+        for (int b = 0; b < n; ++b) {
+            PrepareRuns<N>(spans[b]);
+            Classify(spans[b]);
+        }
+        for (int b = 0; b < n; ++b) Pixels(at[b], target.texture, spans[b]);
+    };
     for (;;) {
         if (left.rows == 0 && !NextEdge(left, p, n, edgesLeft)) break;
         if (right.rows == 0 && !NextEdge(right, p, n, edgesLeft)) break;
@@ -500,11 +524,10 @@ inline __attribute__((always_inline)) void Fill(const KGroundTarget& target, KPr
             row += skip;
             continue;
         }
-        if (PrepareSpan<N>(&left, &right, spans[ready])) {
-            Classify(spans[ready]);
+        if (PrepareEnds<N>(&left, &right, spans[ready])) {
             rows[ready] = target.image + static_cast<std::size_t>(row) * kGroundWidth;
             if (++ready == kBatch) {
-                for (int b = 0; b < kBatch; ++b) Pixels(rows[b], target.texture, spans[b]);
+                Draw(rows, ready);
                 ready = 0;
             }
         }
@@ -512,7 +535,7 @@ inline __attribute__((always_inline)) void Fill(const KGroundTarget& target, KPr
         right.Advance(1);
         ++row;
     }
-    for (int b = 0; b < ready; ++b) Pixels(rows[b], target.texture, spans[b]);
+    Draw(rows, ready);
 }
 
 
