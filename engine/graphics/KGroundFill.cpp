@@ -511,12 +511,14 @@ inline __attribute__((always_inline)) void Fill(const KGroundTarget& target, KPr
         }
         for (int b = 0; b < n; ++b) Pixels(at[b], target.texture, spans[b]);
     };
+    const int rowBegin = target.rowBegin > 0 ? target.rowBegin : 0;
+    const int rowEnd = target.rowEnd < kGroundHeight ? target.rowEnd : kGroundHeight;
     for (;;) {
         if (left.rows == 0 && !NextEdge(left, p, n, edgesLeft)) break;
         if (right.rows == 0 && !NextEdge(right, p, n, edgesLeft)) break;
-        if (row >= kGroundHeight) break;
-        if (row < 0) {
-            int skip = -row;
+        if (row >= rowEnd) break;
+        if (row < rowBegin) {
+            int skip = rowBegin - row;
             if (skip > left.rows) skip = left.rows;
             if (skip > right.rows) skip = right.rows;
             left.Advance(skip);
