@@ -150,8 +150,7 @@ void DrawCars(RaceView& v, float s, const KCarInfo* parts = nullptr) {
 }
 
 void ComposeFrame(RaceView& v, float s) {
-    v.map.DrawBackdrop(&v.viewport);
-    v.map.DrawGround(&v.viewport);
+    v.map.DrawBackdropAndGround(&v.viewport);
     v.map.DrawSprites(&v.viewport);
     DrawCars(v, s);
     v.viewport.FlushDrawQueue();
@@ -219,8 +218,7 @@ Hud& TheHud() {
 
 void WholeRaceFrame(RaceView& v, float s) {
     Hud& hud = TheHud();
-    v.map.DrawBackdrop(&v.viewport);
-    v.map.DrawGround(&v.viewport);
+    v.map.DrawBackdropAndGround(&v.viewport);
     v.map.DrawSprites(&v.viewport);
     DrawCars(v, s, &hud.parts);
     v.viewport.FlushDrawQueue();

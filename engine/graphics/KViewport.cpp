@@ -378,8 +378,12 @@ KProjectedVertex** KViewport::ClipPolygon(KProjectedVertex* const* polygon, u32 
 }
 
 void KViewport::DrawGeometry(const float vertices[][3], int vertexCount, const u16 indices[], int indexCount,
-                             const float uvs[][2], const u16 uvIndices[], int uvCount, u32 mode) {
-    if (!vertices || !indices || vertexCount <= 0 || indexCount < 3) return;
+                             const float uvs[][2], const u16 uvIndices[], int uvCount, u32 mode,
+                             const std::function<void()>& meanwhile) {
+    if (!vertices || !indices || vertexCount <= 0 || indexCount < 3) {
+        if (meanwhile) meanwhile();
+        return;
+    }
     if (vertexCount > projectedCapacity_) {
         delete[] projected_;
         projected_ = new KProjectedVertex[vertexCount];
@@ -388,29 +392,30 @@ void KViewport::DrawGeometry(const float vertices[][3], int vertexCount, const u
     ProjectVertices(vertices, vertexCount, projected_);
     const Mesh mesh{indices, vertexCount, indexCount, uvs, uvIndices, uvCount, mode};
     if (mode != kFill || !ground.image || !SharesGroundFill()) {
+        if (meanwhile) meanwhile();
         DrawTriangles(mesh, ground, clip_);
         return;
     }
-    // The rows from splitRow_ up go to the second thread, the rows below it
-    // are filled here meanwhile; whichever finishes first takes a few more
-    // rows next frame.
+    // The rows from splitRow_ up go to the second thread; this one draws
+    // what it was given meanwhile, then fills the rows below; whichever
+    // finishes first takes a few more rows next frame.
     struct Job {
         const KViewport* self;
         const Mesh* mesh;
         KGroundTarget band;
         ClipState* clip;
     } job{this, &mesh, ground, workerClip_.get()};
-    job.band.rowBegin = splitRow_;
+    job.band.rowBegin = std::max(ground.rowBegin, splitRow_);
     worker_->Post([](void* j) {
         const Job& w = *static_cast<const Job*>(j);
         w.self->DrawTriangles(*w.mesh, w.band, *w.clip);
     }, &job);
+    if (meanwhile) meanwhile();
     KGroundTarget mine = ground;
-    mine.rowEnd = splitRow_;
+    mine.rowEnd = std::min(ground.rowEnd, splitRow_);
     DrawTriangles(mesh, mine, clip_);
     constexpr int kStep = 2, kLeast = 16;
-    if (worker_->Finished()) splitRow_ = splitRow_ - kStep < kLeast ? kLeast : splitRow_ - kStep;
-    else splitRow_ = splitRow_ + kStep > kGroundHeight - kLeast ? kGroundHeight - kLeast : splitRow_ + kStep;
+    splitRow_ = std::clamp(splitRow_ + (worker_->Finished() ? -kStep : kStep), kLeast, kGroundHeight - kLeast);
     worker_->Wait();
 }
 

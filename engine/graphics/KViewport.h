@@ -16,6 +16,7 @@
 #include "platform/WrappedLayers8.h"
 #include "platform/Types.h"
 
+#include <functional>
 #include <memory>
 
 namespace plat {
@@ -83,8 +84,12 @@ public:
 
     // ---- the ground geometry pass ----
     // uvCount bounds the uv indices (the track's uv pair count).
+    // 'meanwhile' runs on the calling thread while the second thread of a
+    // shared fill fills its rows (or before the fill, unshared): drawing that
+    // writes neither the ground image nor the viewport's geometry state.
     void DrawGeometry(const float vertices[][3], int vertexCount, const u16 indices[], int indexCount,
-                      const float uvs[][2], const u16 uvIndices[], int uvCount, u32 mode);
+                      const float uvs[][2], const u16 uvIndices[], int uvCount, u32 mode,
+                      const std::function<void()>& meanwhile = {});
     void ClassifyVertex(KProjectedVertex& vertex) const;
     // A world vertex through the projection, saturated, then classified;
     // ProjectVertices does the same for many at once (four at a time).
