@@ -146,9 +146,7 @@ private:
         int uvCount;
         u32 mode;
     };
-    struct Share {
-        enum : u8 { Unset, On, Off };
-    };
+    enum class Share : u8 { Unset, On, Off };
 
     u8 Flags(const KProjectedVertex& v, u8 fromBoundary) const;
     KProjectedVertex* Cross(const KProjectedVertex& in, const KProjectedVertex& out, u8 boundary, u32 mode,
@@ -176,5 +174,5 @@ private:
     std::unique_ptr<plat::Worker> worker_;
     std::unique_ptr<ClipState> workerClip_;
     int splitRow_ = kGroundHeight / 2;
-    u8 share_ = Share::Unset;
+    Share share_ = Share::Unset;
 };
