@@ -2,6 +2,8 @@
 
 #include <sched.h>
 
+#include <chrono>
+
 namespace plat {
 
 int UsableProcessors() {
@@ -22,6 +24,16 @@ Worker::~Worker() {
     if (thread_.joinable()) thread_.join();
 }
 
+void Worker::Wake(int spinMicroseconds) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (pending_) return;
+        spin_ = spinMicroseconds;
+        if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    }
+    posted_.notify_one();
+}
+
 void Worker::Post(void (*job)(void*), void* context) {
     {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -29,6 +41,7 @@ void Worker::Post(void (*job)(void*), void* context) {
         job_ = job;
         context_ = context;
         pending_ = true;
+        hasJob_.store(true, std::memory_order_release);
         if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
     }
     posted_.notify_one();
@@ -47,10 +60,21 @@ void Worker::Wait() {
 void Worker::Run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        posted_.wait(lock, [this] { return pending_ || quit_; });
+        posted_.wait(lock, [this] { return pending_ || quit_ || spin_ > 0; });
         if (quit_ && !pending_) return;
+        if (!pending_) {
+            // Woken ahead of a job: wait for it awake, a while.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(spin_);
+            spin_ = 0;
+            lock.unlock();
+            while (!hasJob_.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) {
+            }
+            lock.lock();
+            continue;
+        }
         void (*job)(void*) = job_;
         void* context = context_;
+        hasJob_.store(false, std::memory_order_relaxed);
         lock.unlock();
         job(context);
         lock.lock();

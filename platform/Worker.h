@@ -10,6 +10,7 @@
 //  - Wait returns once the posted job has ended; everything the job wrote is
 //    then visible to the caller.
 //  - The destructor waits for a posted job and ends the thread.
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -26,6 +27,10 @@ public:
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
 
+    // Wakes the thread ahead of a job that is soon to come: a sleeping
+    // thread can take tens of microseconds to run again, and a woken one
+    // waits for the job, busy, for up to `spinMicroseconds`, then sleeps.
+    void Wake(int spinMicroseconds);
     void Post(void (*job)(void*), void* context);
     bool Finished();
     void Wait();
@@ -40,6 +45,8 @@ private:
     void* context_ = nullptr;
     bool pending_ = false;  // posted and not yet finished
     bool quit_ = false;
+    int spin_ = 0;          // microseconds the woken thread waits busy for a job
+    std::atomic<bool> hasJob_{false};
 };
 
 }  // namespace plat

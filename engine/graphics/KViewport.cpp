@@ -101,7 +101,14 @@ bool KViewport::Setup(KRenderer* renderer, KResourceManager* resources, void* wi
     return true;
 }
 
-void KViewport::UpdateView() { GetViewMatrix(projection); }
+void KViewport::UpdateView() {
+    GetViewMatrix(projection);
+    // A frame is drawn soon after the camera moves: the fill's second thread
+    // is woken now, so that it is running when its rows are handed to it
+    // (waking a sleeping thread takes tens of microseconds on some machines,
+    // a good part of the fill), and waits awake for them a little while.
+    if (worker_) worker_->Wake(kWakeMicroseconds);
+}
 
 void KViewport::GetViewMatrix(float out[16]) const {
     float ch = std::cos(heading), sh = std::sin(heading);

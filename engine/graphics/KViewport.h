@@ -174,5 +174,6 @@ private:
     std::unique_ptr<plat::Worker> worker_;
     std::unique_ptr<ClipState> workerClip_;
     int splitRow_ = kGroundHeight / 2;
+    static constexpr int kWakeMicroseconds = 300;
     Share share_ = Share::Unset;
 };
