@@ -3,14 +3,16 @@
 // interleaved (counter "ratio": part time / memset time):
 //   BM_RaceViewFrame  the whole frame as the race composes it (ComposeFrame:
 //                     backdrop, ground fill and transfer, scenery and eight
-//                     cars drawn far to near); goal: within 8x;
+//                     cars drawn far to near);
 //   BM_GroundFill     the geometry pass and fill alone;
 //   BM_Backdrop       the three sky layers alone;
 //   BM_RaceFrame      the frame with everything a racer sees: the view with
 //                     the eight cars wearing their parts, then the in-race
 //                     display of a race of eight (dashboard, lap, clock,
 //                     ranks, item panel, minimap, chat input and five chat
-//                     lines), drawn by the race's own KUI;
+//                     lines), drawn by the race's own KUI; its counter
+//                     "over_view" is its time over the race view's
+//                     (ComposeFrame) on the same poses in the same iterations;
 //   BM_GroundFillForm, BM_BackdropForm, BM_GroundTransferForm: each form of
 //                     the ground fill, the sky and the transfer that this
 //                     processor has, one benchmark each (the others use the
@@ -148,8 +150,7 @@ void DrawCars(RaceView& v, float s, const KCarInfo* parts = nullptr) {
 }
 
 void ComposeFrame(RaceView& v, float s) {
-    v.map.DrawBackdrop(&v.viewport);
-    v.map.DrawGround(&v.viewport);
+    v.map.DrawBackdropAndGround(&v.viewport);
     v.map.DrawSprites(&v.viewport);
     DrawCars(v, s);
     v.viewport.FlushDrawQueue();
@@ -217,8 +218,7 @@ Hud& TheHud() {
 
 void WholeRaceFrame(RaceView& v, float s) {
     Hud& hud = TheHud();
-    v.map.DrawBackdrop(&v.viewport);
-    v.map.DrawGround(&v.viewport);
+    v.map.DrawBackdropAndGround(&v.viewport);
     v.map.DrawSprites(&v.viewport);
     DrawCars(v, s, &hud.parts);
     v.viewport.FlushDrawQueue();
@@ -230,15 +230,18 @@ double Since(std::chrono::steady_clock::time_point t0) {
 }
 
 // Each iteration times one memset of the render target, then the part at the
-// next pose of the lap.
-void Measure(benchmark::State& state, void (*part)(RaceView&, float)) {
+// next pose of the lap. With a reference part, the iteration also times the
+// reference on the same pose, after a memset of its own, and "over_view" is
+// the part's time over the reference's: both in the same iterations, so that
+// the machine's slower and faster minutes weigh on both alike.
+void Measure(benchmark::State& state, void (*part)(RaceView&, float), void (*reference)(RaceView&, float) = nullptr) {
     RaceView& race = Race();
     if (!race.ok) {
         state.SkipWithError("the data tree's track or car did not load");
         return;
     }
     plat::Surface& target = race.renderer.RenderTarget();
-    double memsetNs = 0, partNs = 0;
+    double memsetNs = 0, partNs = 0, referenceNs = 0;
     int fillByte = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
@@ -246,15 +249,34 @@ void Measure(benchmark::State& state, void (*part)(RaceView&, float)) {
         benchmark::ClobberMemory();
         memsetNs += Since(t0);
         const float s = race.NextPose();
+        // The reference before the part in every other iteration, after it
+        // in the others: whichever runs second finds the pose's texels in
+        // the caches.
+        const bool referenceFirst = reference && (fillByte & 1);
+        auto timeReference = [&] {
+            std::memset(target.Data(), fillByte & 0xFF, target.ByteSize());
+            benchmark::ClobberMemory();
+            t0 = std::chrono::steady_clock::now();
+            reference(race, s);
+            benchmark::ClobberMemory();
+            referenceNs += Since(t0);
+        };
+        if (referenceFirst) {
+            timeReference();
+            std::memset(target.Data(), fillByte & 0xFF, target.ByteSize());
+            benchmark::ClobberMemory();
+        }
         t0 = std::chrono::steady_clock::now();
         part(race, s);
         benchmark::ClobberMemory();
         const double ns = Since(t0);
         partNs += ns;
         state.SetIterationTime(ns * 1e-9);
+        if (reference && !referenceFirst) timeReference();
     }
     state.counters["memset_us"] = memsetNs / 1000.0 / static_cast<double>(state.iterations());
     state.counters["ratio"] = memsetNs > 0 ? partNs / memsetNs : 0;
+    if (reference) state.counters["over_view"] = referenceNs > 0 ? partNs / referenceNs : 0;
 }
 
 double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
@@ -266,7 +288,7 @@ void BM_RaceFrame(benchmark::State& state) {
         state.SkipWithError("the display's archives did not load");
         return;
     }
-    Measure(state, WholeRaceFrame);
+    Measure(state, WholeRaceFrame, ComposeFrame);
 }
 void BM_GroundFill(benchmark::State& state) { Measure(state, GroundOnly); }
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include <emmintrin.h>
+
 namespace plat {
 
 namespace {
@@ -44,6 +46,9 @@ void TextPicture::Build(const Font& font, std::string_view cp949, const Pass* pa
     values_.clear();
     spans_.clear();
     blends_.clear();
+    parts_.clear();
+    batches_.clear();
+    batchLanes_.clear();
     std::vector<Font::Ink> inks;
     font.Inks(cp949, inks);
     if (inks.empty() || !passes || count < 1) return;
@@ -98,8 +103,10 @@ void TextPicture::Build(const Font& font, std::string_view cp949, const Pass* pa
             if (kind[i] == kUntouched) {
                 ++x;
             } else if (kind[i] == kBlended) {
-                spans_.push_back({y, x, 1, static_cast<u32>(blends_.size()), static_cast<u32>(waiting[i].size())});
-                blends_.insert(blends_.end(), waiting[i].begin(), waiting[i].end());
+                if (format != PixelFormat::Xrgb8888) {
+                    spans_.push_back({y, x, 1, static_cast<u32>(blends_.size()), static_cast<u32>(waiting[i].size())});
+                    blends_.insert(blends_.end(), waiting[i].begin(), waiting[i].end());
+                }
                 ++x;
             } else {
                 int end = x;
@@ -109,6 +116,94 @@ void TextPicture::Build(const Font& font, std::string_view cp949, const Pass* pa
             }
         }
     }
+    if (format == PixelFormat::Xrgb8888) {
+        std::vector<u8> blended(n);
+        for (std::size_t i = 0; i < n; ++i) blended[i] = kind[i] == kBlended;
+        BatchParts(waiting, blended);
+    }
+}
+
+void TextPicture::BatchParts(const std::vector<std::vector<Blend>>& waiting, const std::vector<u8>& blended) {
+    // By their count of blends, in row order within a count.
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < blended.size(); ++i)
+        if (blended[i]) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return waiting[a].size() < waiting[b].size(); });
+    for (std::size_t k = 0; k < order.size();) {
+        const std::size_t blends = waiting[order[k]].size();
+        std::size_t in = 0;
+        while (in < 4 && k + in < order.size() && waiting[order[k + in]].size() == blends) ++in;
+        batches_.push_back({static_cast<u32>(batchLanes_.size()), static_cast<u32>(blends)});
+        for (std::size_t j = 0; j < blends; ++j) {
+            for (std::size_t l = 0; l < 4; ++l) {
+                const u64 a = l < in ? waiting[order[k + l]][j].alpha : 255;
+                batchLanes_.push_back((255 - a) * 0x000100010001ull);
+            }
+            for (std::size_t l = 0; l < 4; ++l) batchLanes_.push_back(l < in ? waiting[order[k + l]][j].lanes : 0);
+        }
+        for (std::size_t l = 0; l < 4; ++l) {
+            const std::size_t i = l < in ? order[k + l] : 0;
+            parts_.push_back(l < in ? Part{static_cast<int>(i / static_cast<std::size_t>(width_)),
+                                           static_cast<int>(i % static_cast<std::size_t>(width_))}
+                                    : Part{-1, 0});
+        }
+        k += in;
+    }
+}
+
+void TextPicture::DrawPartsXrgb(Surface& dst, int ox, int oy, const Rect& c) const {
+    const bool inside = ox >= c.left && oy >= c.top && ox + width_ <= c.right && oy + height_ <= c.bottom;
+    for (std::size_t b = 0; b < batches_.size(); ++b) {
+        const Part* part = parts_.data() + 4 * b;
+        const u64* lanes = batchLanes_.data() + batches_[b].first;
+        const u32 blends = batches_[b].blends;
+        if (!inside) {
+            // Clipped: pixel by pixel, each on its own lanes.
+            for (int l = 0; l < 4; ++l) {
+                const int py = oy + part[l].row, px = ox + part[l].x;
+                if (part[l].row < 0 || py < c.top || py >= c.bottom || px < c.left || px >= c.right) continue;
+                u8* at = dst.Row(py) + static_cast<std::size_t>(px) * 4;
+                u32 raw;
+                std::memcpy(&raw, at, 4);
+                u64 d = Lanes(raw & 0xFFFFFF);
+                for (u32 j = 0; j < blends; ++j)
+                    d = BlendLanes(d, lanes[8 * j + 4 + l], 255 - static_cast<u32>(lanes[8 * j + l] & 0xFFFF));
+                raw = Colour(d);
+                std::memcpy(at, &raw, 4);
+            }
+            continue;
+        }
+        u32 scratch[4] = {};
+        u8* at[4];
+        __m128i p[4];
+        for (int l = 0; l < 4; ++l) {
+            at[l] = part[l].row < 0 ? reinterpret_cast<u8*>(scratch + l)
+                                    : dst.Row(oy + part[l].row) + static_cast<std::size_t>(ox + part[l].x) * 4;
+            int v;
+            std::memcpy(&v, at[l], 4);
+            p[l] = _mm_cvtsi32_si128(v);
+        }
+        // The blends of BlendLanes, two pixels to a register: c a + d (255 -
+        // a) + 127 stays below 65536, and (x + (x >> 8) + 1) >> 8 is x / 255.
+        // (The pixels are put together in registers: a vector load of four
+        // pixels just stored one by one would wait for the stores.)
+        const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
+        __m128i lo = _mm_unpacklo_epi8(_mm_unpacklo_epi32(p[0], p[1]), zero);
+        __m128i hi = _mm_unpacklo_epi8(_mm_unpacklo_epi32(p[2], p[3]), zero);
+        for (u32 j = 0; j < blends; ++j) {
+            const __m128i* l = reinterpret_cast<const __m128i*>(lanes + 8 * j);
+            const __m128i xl = _mm_add_epi16(_mm_mullo_epi16(lo, _mm_loadu_si128(l)), _mm_loadu_si128(l + 2));
+            const __m128i xh = _mm_add_epi16(_mm_mullo_epi16(hi, _mm_loadu_si128(l + 1)), _mm_loadu_si128(l + 3));
+            lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(xl, _mm_srli_epi16(xl, 8)), one), 8);
+            hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(xh, _mm_srli_epi16(xh, 8)), one), 8);
+        }
+        __m128i out = _mm_packus_epi16(lo, hi);
+        for (int l = 0; l < 4; ++l, out = _mm_srli_si128(out, 4)) {
+            const int v = _mm_cvtsi128_si32(out) & 0xFFFFFF;
+            std::memcpy(at[l], &v, 4);
+        }
+    }
 }
 
 
@@ -116,6 +211,7 @@ template <PixelFormat F>
 void TextPicture::DrawIn(Surface& dst, int x, int y, const Rect& c) const {
     using T = std::conditional_t<F == PixelFormat::Xrgb8888, u32, u16>;
     const int ox = x + left_, oy = y + top_;
+    if constexpr (F == PixelFormat::Xrgb8888) DrawPartsXrgb(dst, ox, oy, c);
     for (const Span& s : spans_) {
         const int py = oy + s.row;
         if (py < c.top || py >= c.bottom) continue;
@@ -155,7 +251,7 @@ void TextPicture::DrawIn(Surface& dst, int x, int y, const Rect& c) const {
 bool TextPicture::Draw(Surface& dst, int x, int y, const Rect& clip) const {
     if (!dst.Valid() || dst.Format() != format_) return false;
     const Rect c = dst.Bounds().Intersect(clip);
-    if (c.IsEmpty() || spans_.empty()) return true;
+    if (c.IsEmpty() || (spans_.empty() && batches_.empty())) return true;
     switch (format_) {
     case PixelFormat::Xrgb8888: DrawIn<PixelFormat::Xrgb8888>(dst, x, y, c); break;
     case PixelFormat::Rgb565: DrawIn<PixelFormat::Rgb565>(dst, x, y, c); break;

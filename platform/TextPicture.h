@@ -54,12 +54,29 @@ private:
 
     template <PixelFormat F>
     void DrawIn(Surface& dst, int x, int y, const Rect& clip) const;
+    void DrawPartsXrgb(Surface& dst, int ox, int oy, const Rect& clip) const;
+    void BatchParts(const std::vector<std::vector<Blend>>& waiting, const std::vector<u8>& blended);
+
+    // In a 32-bit format the pixels covered only in part replay four at a
+    // time: in batches of four pixels with as many blends, each blend of a
+    // batch as two vectors of four pixels' 16-bit channel lanes (255 - alpha,
+    // and colour times alpha plus 127). A batch short of four pixels is
+    // padded with lanes that write nothing (row -1).
+    struct Part {
+        int row, x;
+    };
+    struct Batch {
+        u32 first, blends;  // into batchLanes_: blends x (4 + 4) lanes
+    };
 
     PixelFormat format_ = PixelFormat::Xrgb8888;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     std::vector<u32> values_;  // the final raw pixels, width_ x height_
     std::vector<Span> spans_;  // row by row, left to right
     std::vector<Blend> blends_;
+    std::vector<Part> parts_;  // four a batch
+    std::vector<Batch> batches_;
+    std::vector<u64> batchLanes_;
 };
 
 }  // namespace plat

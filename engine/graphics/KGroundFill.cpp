@@ -152,16 +152,29 @@ constexpr int kMaxEnds = (kMaxRuns + 16) / 16 * 16;
 // and step in 16.16 fixed point.
 struct SpanRuns {
     int start = 0, count = 0, runs = 0;
+    // The texel coordinates at the run ends (PrepareEnds), and a copy of
+    // the last vector of them after it, where the last run's far end is read.
+    alignas(64) float tu[kMaxEnds + 16], tv[kMaxEnds + 16];
     alignas(64) u32 uf[kMaxEnds], vf[kMaxEnds], duf[kMaxEnds], dvf[kMaxEnds];
+    // The VBMI form's windows (ClassifyWindows): the texture address of each
+    // run's window, or kNoWindow where the run gathers its texels, and the
+    // window's corner as column + 16 row.
+    alignas(64) u32 window[kMaxEnds], corner[kMaxEnds];
 };
+constexpr u32 kNoWindow = 0xFFFFFFFFu;
 
-// Sets up one row between two edges; false when no pixel of the image is in it.
+// A span is set up in two passes, each made for a whole batch of rows before
+// the next: the ends' coordinates (a division each, after the row's own),
+// then the runs' steps (another division each). A row's set-up is a long
+// chain of latencies; passes over many rows let the chains of different rows
+// overlap, where one row's whole chain at a time kept the core waiting.
+
+// The ends of one row between two edges; false when no pixel of the image is in it.
 template <int N>
-inline __attribute__((always_inline)) bool PrepareSpan(const Edge* l, const Edge* r, SpanRuns& s) {
+inline __attribute__((always_inline)) bool PrepareEnds(const Edge* l, const Edge* r, SpanRuns& s) {
     using L = Lanes<N>;
     using FV = typename L::F;
     using IV = typename L::I;
-    using UV = typename L::U;
     int xl = static_cast<int>(l->x >> 16);
     int xr = static_cast<int>(r->x >> 16);
     if (xl > xr) {
@@ -193,15 +206,15 @@ inline __attribute__((always_inline)) bool PrepareSpan(const Edge* l, const Edge
     // Texel coordinates at every run end: x = start + 16 i, the last one at
     // end + 1. They are evaluated from the span's left end, not accumulated,
     // so a long span keeps its precision to its right end. Lanes past the
-    // last end repeat it, so every lane read below holds a real value.
+    // last end repeat it, so every lane read later holds a real value.
     const int ends = (runs + N) / N * N;
     const IV lane = L::Index();
     const IV laneX = L::Splat(start) + lane * kRun, lastX = L::Splat(end + 1), leftX = L::Splat(xl);
     const FV vlu = L::Splat(lu), vlv = L::Splat(lv), vlw = L::Splat(lw), vdu = L::Splat(du), vdv = L::Splat(dv), vdw = L::Splat(dw);
     const FV minW = L::Splat(1e-6f), one = L::Splat(1.0f), bigInv = L::Splat(1e6f), bias = L::Splat(kBias);
     const FV lo = L::Splat(0.0f), hi = L::Splat(kTexMax);
-    // The ends i .. i + N - 1.
-    auto endsAt = [&](int i, FV& tu, FV& tv) {
+    FV tu, tv;
+    for (int i = 0; i < ends; i += N) {
         IV x = L::Min(laneX + L::Splat(i * kRun), lastX);
         FV k = __builtin_convertvector(x - leftX, FV);
         FV ww = vlw + vdw * k;
@@ -210,24 +223,36 @@ inline __attribute__((always_inline)) bool PrepareSpan(const Edge* l, const Edge
         // when u' / w comes out a rounding step short.
         tu = L::Clamp((vlu + vdu * k) * inv + bias, lo, hi);
         tv = L::Clamp((vlv + vdv * k) * inv + bias, lo, hi);
-    };
+        __builtin_memcpy(s.tu + i, &tu, sizeof tu);
+        __builtin_memcpy(s.tv + i, &tv, sizeof tv);
+    }
+    __builtin_memcpy(s.tu + ends, &tu, sizeof tu);
+    __builtin_memcpy(s.tv + ends, &tv, sizeof tv);
+    return true;
+}
 
-    // Each run in 16.16 fixed point: its start and its step. Both coordinates
-    // stay within 0 .. 2047, so the values convert as signed and unsigned
-    // alike, the steps wrap nowhere and the texel address fits 22 bits.
-    // A step is the run's difference over its length, 16 pixels but in the
-    // last run (a division by 16 gives what a multiplication by 1 / 16
-    // would, exactly). A run's far end is the next lane's end, taken from
-    // the registers rather than read back from memory, and every value is
-    // stored once, a whole vector at a time: the pixels read what they need
-    // straight from those stores.
+// Each run of a row in 16.16 fixed point: its start and its step. Both
+// coordinates stay within 0 .. 2047, so the values convert as signed and
+// unsigned alike, the steps wrap nowhere and the texel address fits 22 bits.
+// A step is the run's difference over its length, 16 pixels but in the last
+// run (a division by 16 gives what a multiplication by 1 / 16 would,
+// exactly); a run's far end is the next end. Every value is stored a whole
+// vector at a time: the pixels read what they need straight from those stores.
+template <int N>
+inline __attribute__((always_inline)) void PrepareRuns(SpanRuns& s) {
+    using L = Lanes<N>;
+    using FV = typename L::F;
+    using IV = typename L::I;
+    using UV = typename L::U;
+    const IV lane = L::Index();
     const FV fixed = L::Splat(65536.0f);
-    FV u0, v0;
-    endsAt(0, u0, v0);
+    const int count = s.count, runs = s.runs;
     for (int i = 0; i < runs; i += N) {
-        FV nu = u0, nv = v0;
-        if (i + N < ends) endsAt(i + N, nu, nv);
-        const FV u1 = L::NextLanes(u0, nu), v1 = L::NextLanes(v0, nv);
+        FV u0, v0, u1, v1;
+        __builtin_memcpy(&u0, s.tu + i, sizeof u0);
+        __builtin_memcpy(&v0, s.tv + i, sizeof v0);
+        __builtin_memcpy(&u1, s.tu + i + 1, sizeof u1);
+        __builtin_memcpy(&v1, s.tv + i + 1, sizeof v1);
         // Lanes past the last run take a length of 1; nothing reads them.
         const IV length = L::Max(L::Min(L::Splat(count) - (L::Splat(i) + lane) * kRun, L::Splat(kRun)), L::Splat(1));
         const FV fl = __builtin_convertvector(length, FV);
@@ -239,10 +264,7 @@ inline __attribute__((always_inline)) bool PrepareSpan(const Edge* l, const Edge
         __builtin_memcpy(s.vf + i, &b, sizeof b);
         __builtin_memcpy(s.duf + i, &da, sizeof da);
         __builtin_memcpy(s.dvf + i, &db, sizeof db);
-        u0 = nu;
-        v0 = nv;
     }
-    return true;
 }
 
 // Portable pixels: the texel address of every pixel of the span, four at a
@@ -364,6 +386,40 @@ PD_GROUND_VBMI inline __m512i FourRows(const u8* t) {
     return _mm512_inserti32x4(_mm512_inserti32x4(two, row(2), 2), row(3), 3);
 }
 
+// Which runs of a span take their texels from a window, sixteen runs at a
+// time, as soon as the span is set up: the runs' first and last texels bound
+// the texels between (the coordinates are linear along a run), and a window
+// must lie wholly inside the texture. Deciding here, in vectors, spares the
+// pixels a chain of scalar tests a run.
+PD_GROUND_VBMI void ClassifyWindows(SpanRuns& s) {
+    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i run = _mm512_set1_epi32(kRun), one = _mm512_set1_epi32(1);
+    const __m512i lastCorner = _mm512_set1_epi32(
+        static_cast<int>(kLastTexel - (kWindowColumns - 1) - (kWindowRows - 1) * kGroundTextureSize));
+    for (int i = 0; i < s.runs; i += 16) {
+        const __m512i u0 = _mm512_load_si512(s.uf + i), v0 = _mm512_load_si512(s.vf + i);
+        const __m512i du = _mm512_load_si512(s.duf + i), dv = _mm512_load_si512(s.dvf + i);
+        // Steps to a run's last pixel: 15, or one less than the last run's
+        // length (lanes past the last run take any value; nothing reads them).
+        const __m512i left = _mm512_sub_epi32(_mm512_set1_epi32(s.count),
+                                              _mm512_mullo_epi32(_mm512_add_epi32(_mm512_set1_epi32(i), lane), run));
+        const __m512i steps = _mm512_sub_epi32(_mm512_min_epi32(left, run), one);
+        const __m512i u1 = _mm512_add_epi32(u0, _mm512_mullo_epi32(du, steps));
+        const __m512i v1 = _mm512_add_epi32(v0, _mm512_mullo_epi32(dv, steps));
+        const __m512i c0 = _mm512_srli_epi32(_mm512_min_epu32(u0, u1), 16);
+        const __m512i c1 = _mm512_srli_epi32(_mm512_max_epu32(u0, u1), 16);
+        const __m512i r0 = _mm512_srli_epi32(_mm512_min_epu32(v0, v1), 16);
+        const __m512i r1 = _mm512_srli_epi32(_mm512_max_epu32(v0, v1), 16);
+        const __m512i at = _mm512_add_epi32(_mm512_slli_epi32(r0, 11), c0);
+        const __mmask16 fits =
+            _mm512_cmplt_epu32_mask(_mm512_sub_epi32(c1, c0), _mm512_set1_epi32(kWindowColumns)) &
+            _mm512_cmplt_epu32_mask(_mm512_sub_epi32(r1, r0), _mm512_set1_epi32(kWindowRows)) &
+            _mm512_cmple_epu32_mask(at, lastCorner);
+        _mm512_store_si512(s.window + i, _mm512_mask_blend_epi32(fits, _mm512_set1_epi32(-1), at));
+        _mm512_store_si512(s.corner + i, _mm512_add_epi32(_mm512_slli_epi32(r0, 4), c0));
+    }
+}
+
 PD_GROUND_VBMI void PixelsVbmi(u8* out, const u8* tex, const SpanRuns& s) {
     const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     constexpr std::size_t kRow = kGroundTextureSize;
@@ -372,27 +428,18 @@ PD_GROUND_VBMI void PixelsVbmi(u8* out, const u8* tex, const SpanRuns& s) {
     const int lastLength = s.count - last * kRun;
     const __mmask16 lastStore = static_cast<__mmask16>(lastLength >= kRun ? 0xFFFF : (1u << lastLength) - 1);
     for (int i = 0; i < s.runs; ++i, o += kRun) {
-        const u32 u0 = s.uf[i], v0 = s.vf[i], du = s.duf[i], dv = s.dvf[i];
-        const __m512i uu = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(u0)),
-                                            _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(du))));
-        const __m512i vv = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(v0)),
-                                            _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(dv))));
-        // The coordinates are linear along a run: its texels lie between
-        // those of its first and its last pixel.
-        const u32 steps = i == last ? static_cast<u32>(lastLength - 1) : kRun - 1;
-        const u32 u1 = u0 + du * steps, v1 = v0 + dv * steps;
-        const u32 c0 = (u0 < u1 ? u0 : u1) >> 16, c1 = (u0 < u1 ? u1 : u0) >> 16;
-        const u32 r0 = (v0 < v1 ? v0 : v1) >> 16, r1 = (v0 < v1 ? v1 : v0) >> 16;
-        const u32 corner = (r0 << 11) + c0;
+        const __m512i uu = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(s.uf[i])),
+                                            _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(s.duf[i]))));
+        const __m512i vv = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(s.vf[i])),
+                                            _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(s.dvf[i]))));
+        const u32 window = s.window[i];
         __m128i p;
-        if (c1 - c0 < kWindowColumns && r1 - r0 < kWindowRows &&
-            corner <= kLastTexel - (kWindowColumns - 1) - (kWindowRows - 1) * kRow) {
-            const __m512i col = _mm512_sub_epi32(_mm512_srli_epi32(uu, 16), _mm512_set1_epi32(static_cast<int>(c0)));
-            const __m512i row = _mm512_sub_epi32(_mm512_srli_epi32(vv, 16), _mm512_set1_epi32(static_cast<int>(r0)));
+        if (window != kNoWindow) {
             // Byte k: where pixel k's texel lies in the window, 16 to a row.
-            const __m512i idx =
-                _mm512_castsi128_si512(_mm512_cvtepi32_epi8(_mm512_add_epi32(col, _mm512_slli_epi32(row, 4))));
-            const u8* t = tex + corner;
+            const __m512i at = _mm512_add_epi32(_mm512_srli_epi32(uu, 16), _mm512_slli_epi32(_mm512_srli_epi32(vv, 16), 4));
+            const __m512i idx = _mm512_castsi128_si512(
+                _mm512_cvtepi32_epi8(_mm512_sub_epi32(at, _mm512_set1_epi32(static_cast<int>(s.corner[i])))));
+            const u8* t = tex + window;
             p = _mm512_castsi512_si128(_mm512_permutex2var_epi8(FourRows(t), idx, FourRows(t + 4 * kRow)));
         } else {
             __m512i a = _mm512_add_epi32(_mm512_slli_epi32(_mm512_srli_epi32(vv, 16), 11), _mm512_srli_epi32(uu, 16));
@@ -410,7 +457,10 @@ PD_GROUND_VBMI void PixelsVbmi(u8* out, const u8* tex, const SpanRuns& s) {
 #endif
 
 // The polygon walk, shared by every form of the pixels.
-template <int N, void (*Pixels)(u8*, const u8*, const SpanRuns&)>
+// What a form decides of a span once it is set up, before its pixels.
+inline void NoClassify(SpanRuns&) {}
+
+template <int N, void (*Pixels)(u8*, const u8*, const SpanRuns&), void (*Classify)(SpanRuns&) = NoClassify>
 inline __attribute__((always_inline)) void Fill(const KGroundTarget& target, KProjectedVertex* const* polygon) {
     int n = 0;
     while (n < kMaxPolygon && polygon[n]) ++n;
@@ -454,12 +504,21 @@ inline __attribute__((always_inline)) void Fill(const KGroundTarget& target, KPr
     SpanRuns spans[kBatch];
     u8* rows[kBatch];
     int ready = 0;
+    auto Draw = [&](u8* const* at, int n) {
+        for (int b = 0; b < n; ++b) {
+            PrepareRuns<N>(spans[b]);
+            Classify(spans[b]);
+        }
+        for (int b = 0; b < n; ++b) Pixels(at[b], target.texture, spans[b]);
+    };
+    const int rowBegin = target.rowBegin > 0 ? target.rowBegin : 0;
+    const int rowEnd = target.rowEnd < kGroundHeight ? target.rowEnd : kGroundHeight;
     for (;;) {
         if (left.rows == 0 && !NextEdge(left, p, n, edgesLeft)) break;
         if (right.rows == 0 && !NextEdge(right, p, n, edgesLeft)) break;
-        if (row >= kGroundHeight) break;
-        if (row < 0) {
-            int skip = -row;
+        if (row >= rowEnd) break;
+        if (row < rowBegin) {
+            int skip = rowBegin - row;
             if (skip > left.rows) skip = left.rows;
             if (skip > right.rows) skip = right.rows;
             left.Advance(skip);
@@ -467,10 +526,10 @@ inline __attribute__((always_inline)) void Fill(const KGroundTarget& target, KPr
             row += skip;
             continue;
         }
-        if (PrepareSpan<N>(&left, &right, spans[ready])) {
+        if (PrepareEnds<N>(&left, &right, spans[ready])) {
             rows[ready] = target.image + static_cast<std::size_t>(row) * kGroundWidth;
             if (++ready == kBatch) {
-                for (int b = 0; b < kBatch; ++b) Pixels(rows[b], target.texture, spans[b]);
+                Draw(rows, ready);
                 ready = 0;
             }
         }
@@ -478,7 +537,7 @@ inline __attribute__((always_inline)) void Fill(const KGroundTarget& target, KPr
         right.Advance(1);
         ++row;
     }
-    for (int b = 0; b < ready; ++b) Pixels(rows[b], target.texture, spans[b]);
+    Draw(rows, ready);
 }
 
 
@@ -492,7 +551,7 @@ __attribute__((target("avx2"))) void FillAvx2(const KGroundTarget& target, KProj
 
 #if PD_GROUND_AVX2
 PD_GROUND_VBMI void FillVbmi(const KGroundTarget& target, KProjectedVertex* const* polygon) {
-    Fill<16, PixelsVbmi>(target, polygon);
+    Fill<16, PixelsVbmi, ClassifyWindows>(target, polygon);
 }
 #endif
 

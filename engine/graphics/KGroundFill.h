@@ -30,6 +30,10 @@ constexpr int kGroundImageBytes = kGroundWidth * kGroundHeight;
 struct KGroundTarget {
     u8* image = nullptr;          // kGroundWidth x kGroundHeight, bottom row first
     const u8* texture = nullptr;  // kGroundTextureSize squared, row-major
+    // The image rows [rowBegin, rowEnd) that a fill draws; the others are
+    // left as they are (the geometry pass shares the image between threads
+    // this way).
+    int rowBegin = 0, rowEnd = kGroundHeight;
 };
 
 // Fills a convex polygon (a null-terminated list of vertex pointers) into the

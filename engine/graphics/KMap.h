@@ -18,6 +18,7 @@
 #include "platform/Surface.h"
 #include "platform/Types.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +92,9 @@ public:
     // ---- drawing (the renderer and viewport of the race frame) ----
     void DrawBackdrop(KViewport* viewport);
     void DrawGround(KViewport* viewport);
+    // DrawBackdrop then DrawGround, as one: the sky is drawn while a second
+    // thread fills the ground, where the viewport shares its fill.
+    void DrawBackdropAndGround(KViewport* viewport);
     void DrawMinimap(KViewport* viewport, int x, int y);
     void DrawSprites(KViewport* viewport);
     void AnimateSprites(float seconds);
@@ -150,6 +154,7 @@ public:
     const std::vector<u8>& MinimapPixels() const { return minimap_; }
 
 private:
+    void DrawGroundWith(KViewport* viewport, const std::function<void()>& meanwhile);
     void Clear();
     void ClearLayout();  // the blocks after the pictures
     float MoveFraction(const float position[3], const float delta[3], float radius, bool goalsBlock) const;

@@ -132,13 +132,25 @@ void KMap::DrawBackdrop(KViewport* viewport) {
     wrapped640(layers_[2].get(), (2 * s) % 640);
 }
 
-void KMap::DrawGround(KViewport* viewport) {
+void KMap::DrawGround(KViewport* viewport) { DrawGroundWith(viewport, nullptr); }
+
+void KMap::DrawBackdropAndGround(KViewport* viewport) {
+    if (!viewport) return;
+    // Without the ground the sky is drawn all the same.
+    if (!geometry) {
+        DrawBackdrop(viewport);
+        return;
+    }
+    DrawGroundWith(viewport, [this, viewport] { DrawBackdrop(viewport); });
+}
+
+void KMap::DrawGroundWith(KViewport* viewport, const std::function<void()>& meanwhile) {
     if (!viewport || !geometry) return;
     const KMapMesh& m = geometry->mesh;
     viewport->ClearGround();
     viewport->DrawGeometry(reinterpret_cast<const float(*)[3]>(m.vertices.data()), m.VertexCount(), m.indices.data(),
                            m.IndexCount(), reinterpret_cast<const float(*)[2]>(m.uvs.data()), m.uvIndices.data(),
-                           m.UvCount(), KViewport::kFill);
+                           m.UvCount(), KViewport::kFill, meanwhile);
     viewport->BlitGround();
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/graphics/KRenderer.h"
 #include "engine/util/Saturate.h"
+#include "platform/Worker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,7 +101,14 @@ bool KViewport::Setup(KRenderer* renderer, KResourceManager* resources, void* wi
     return true;
 }
 
-void KViewport::UpdateView() { GetViewMatrix(projection); }
+void KViewport::UpdateView() {
+    GetViewMatrix(projection);
+    // A frame is drawn soon after the camera moves: the fill's second thread
+    // is woken now, so that it is running when its rows are handed to it
+    // (waking a sleeping thread takes tens of microseconds on some machines,
+    // a good part of the fill), and waits awake for them a little while.
+    if (worker_) worker_->Wake(kWakeMicroseconds);
+}
 
 void KViewport::GetViewMatrix(float out[16]) const {
     float ch = std::cos(heading), sh = std::sin(heading);
@@ -268,7 +276,8 @@ void KViewport::ProjectVertices(const float vertices[][3], int count, KProjected
     for (; i < count; ++i) ProjectVertex(vertices[i], out[i]);
 }
 
-KProjectedVertex* KViewport::Cross(const KProjectedVertex& a, const KProjectedVertex& b, u8 boundary, u32 mode) {
+KProjectedVertex* KViewport::Cross(const KProjectedVertex& a, const KProjectedVertex& b, u8 boundary, u32 mode,
+                                   ClipState& clip) const {
     // a is inside, b outside: the crossing is always computed from the inside
     // end, so an edge shared by two triangles is cut at the same point.
     float fa = 0.0f, fb = 0.0f;
@@ -283,9 +292,9 @@ KProjectedVertex* KViewport::Cross(const KProjectedVertex& a, const KProjectedVe
     float t = fa == fb ? 0.0f : fa / (fa - fb);
     t = std::isnan(t) ? 0.0f : t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
 
-    KProjectedVertex& n = ring_[ringNext_];
-    ringNext_ = (ringNext_ + 1) % kRing;
-    ++ringUsed_;
+    KProjectedVertex& n = clip.ring[clip.ringNext];
+    clip.ringNext = (clip.ringNext + 1) % kRing;
+    ++clip.ringUsed;
     auto lerp = [t](float p, float q) { return p + (q - p) * t; };
     n.X = lerp(a.X, b.X);
     n.Y = lerp(a.Y, b.Y);
@@ -316,9 +325,10 @@ KProjectedVertex* KViewport::Cross(const KProjectedVertex& a, const KProjectedVe
     return &n;
 }
 
-KProjectedVertex** KViewport::ClipPolygon(KProjectedVertex* const* polygon, u32 mode, int minimum) {
-    KProjectedVertex** in = lists_[0];
-    KProjectedVertex** out = lists_[1];
+KProjectedVertex** KViewport::ClipPolygon(KProjectedVertex* const* polygon, u32 mode, int minimum,
+                                          ClipState& clip) const {
+    KProjectedVertex** in = clip.lists[0];
+    KProjectedVertex** out = clip.lists[1];
     int n = 0;
     while (polygon && polygon[n]) {
         if (n >= kMaxPolygon) return nullptr;
@@ -335,7 +345,7 @@ KProjectedVertex** KViewport::ClipPolygon(KProjectedVertex* const* polygon, u32 
             any |= in[i]->clip;
         }
         if (all) return nullptr;
-        ringUsed_ = 0;
+        clip.ringUsed = 0;
         for (u8 boundary = kClipNear; any && boundary <= kClipAbove; boundary = static_cast<u8>(boundary << 1)) {
             if (!(any & boundary)) continue;
             int m = 0;
@@ -346,8 +356,8 @@ KProjectedVertex** KViewport::ClipPolygon(KProjectedVertex* const* polygon, u32 
                 bool curIn = cur->clip != boundary;
                 if (curIn != prevIn) {
                     // A polygon that would outgrow the lists or the ring is dropped.
-                    if (m >= kMaxPolygon || ringUsed_ >= kRing) return nullptr;
-                    out[m++] = curIn ? Cross(*cur, *prev, boundary, mode) : Cross(*prev, *cur, boundary, mode);
+                    if (m >= kMaxPolygon || clip.ringUsed >= kRing) return nullptr;
+                    out[m++] = curIn ? Cross(*cur, *prev, boundary, mode, clip) : Cross(*prev, *cur, boundary, mode, clip);
                 }
                 if (curIn) {
                     if (m >= kMaxPolygon) return nullptr;
@@ -375,39 +385,100 @@ KProjectedVertex** KViewport::ClipPolygon(KProjectedVertex* const* polygon, u32 
 }
 
 void KViewport::DrawGeometry(const float vertices[][3], int vertexCount, const u16 indices[], int indexCount,
-                             const float uvs[][2], const u16 uvIndices[], int uvCount, u32 mode) {
-    if (!vertices || !indices || vertexCount <= 0 || indexCount < 3) return;
+                             const float uvs[][2], const u16 uvIndices[], int uvCount, u32 mode,
+                             const std::function<void()>& meanwhile) {
+    if (!vertices || !indices || vertexCount <= 0 || indexCount < 3) {
+        if (meanwhile) meanwhile();
+        return;
+    }
     if (vertexCount > projectedCapacity_) {
         delete[] projected_;
         projected_ = new KProjectedVertex[vertexCount];
         projectedCapacity_ = vertexCount;
     }
     ProjectVertices(vertices, vertexCount, projected_);
+    const Mesh mesh{indices, vertexCount, indexCount, uvs, uvIndices, uvCount, mode};
+    if (mode != kFill || !ground.image || !SharesGroundFill()) {
+        if (meanwhile) meanwhile();
+        DrawTriangles(mesh, ground, clip_);
+        return;
+    }
+    // The rows from splitRow_ up go to the second thread; this one draws
+    // what it was given meanwhile, then fills the rows below; whichever
+    // finishes first takes a few more rows next frame.
+    struct Job {
+        const KViewport* self;
+        const Mesh* mesh;
+        KGroundTarget band;
+        ClipState* clip;
+    } job{this, &mesh, ground, workerClip_.get()};
+    job.band.rowBegin = std::max(ground.rowBegin, splitRow_);
+    worker_->Post([](void* j) {
+        const Job& w = *static_cast<const Job*>(j);
+        w.self->DrawTriangles(*w.mesh, w.band, *w.clip);
+    }, &job);
+    if (meanwhile) meanwhile();
+    KGroundTarget mine = ground;
+    mine.rowEnd = std::min(ground.rowEnd, splitRow_);
+    DrawTriangles(mesh, mine, clip_);
+    constexpr int kStep = 2, kLeast = 16;
+    splitRow_ = std::clamp(splitRow_ + (worker_->Finished() ? -kStep : kStep), kLeast, kGroundHeight - kLeast);
+    worker_->Wait();
+}
+
+bool KViewport::SharesGroundFill() {
+    if (share_ == Share::Unset) share_ = plat::UsableProcessors() > 1 ? Share::On : Share::Off;
+    if (share_ != Share::On) return false;
+    if (!worker_) {
+        // The filler's form is chosen (and timed) before two threads fill.
+        ChosenGroundFillPath();
+        worker_ = std::make_unique<plat::Worker>();
+        workerClip_ = std::make_unique<ClipState>();
+    }
+    return true;
+}
+
+void KViewport::DrawTriangles(const Mesh& m, const KGroundTarget& band, ClipState& clip) const {
     // Whole triangles only: a trailing partial triple is never read past.
-    const int triangles = indexCount / 3;
+    const int triangles = m.indexCount / 3;
     const bool clipping = !(geometryMode & kNoClip);
+    KProjectedVertex corners[3];
     for (int t = 0; t < triangles; ++t) {
-        const u16* vi = indices + t * 3;
-        if (vi[0] >= vertexCount || vi[1] >= vertexCount || vi[2] >= vertexCount) continue;
-        KProjectedVertex* tri[4] = {&projected_[vi[0]], &projected_[vi[1]], &projected_[vi[2]], nullptr};
+        const u16* vi = m.indices + t * 3;
+        if (vi[0] >= m.vertexCount || vi[1] >= m.vertexCount || vi[2] >= m.vertexCount) continue;
+        const KProjectedVertex *a = &projected_[vi[0]], *b = &projected_[vi[1]], *c = &projected_[vi[2]];
         // Wholly outside one boundary: the clipper would drop it, and most of
         // a track lies behind or beside the camera.
-        if (clipping && (tri[0]->clip & tri[1]->clip & tri[2]->clip)) continue;
-        if (uvs && uvIndices) {
-            const u16* ui = uvIndices + t * 3;
-            if (ui[0] >= uvCount || ui[1] >= uvCount || ui[2] >= uvCount) continue;
+        if (clipping && (a->clip & b->clip & c->clip)) continue;
+        const u16* ui = m.uvs && m.uvIndices ? m.uvIndices + t * 3 : nullptr;
+        if (ui && (ui[0] >= m.uvCount || ui[1] >= m.uvCount || ui[2] >= m.uvCount)) continue;
+        // The triangle's own copies of its corners: the projected vertices
+        // stay as projected, for the other thread and the other triangles.
+        corners[0] = *a;
+        corners[1] = *b;
+        corners[2] = *c;
+        if (ui) {
             for (int k = 0; k < 3; ++k) {
-                tri[k]->u = uvs[ui[k]][0];
-                tri[k]->v = uvs[ui[k]][1];
+                corners[k].u = m.uvs[ui[k]][0];
+                corners[k].v = m.uvs[ui[k]][1];
             }
+            // A vertex named twice by one triangle is one vertex, with the
+            // texture coordinates of its last corner.
+            for (int k = 1; k < 3; ++k)
+                for (int j = 0; j < k; ++j)
+                    if (vi[j] == vi[k]) {
+                        corners[j].u = corners[k].u;
+                        corners[j].v = corners[k].v;
+                    }
         }
-        KProjectedVertex** poly = ClipPolygon(tri, geometryMode, 3);
+        KProjectedVertex* tri[4] = {&corners[0], &corners[1], &corners[2], nullptr};
+        KProjectedVertex** poly = ClipPolygon(tri, geometryMode, 3, clip);
         if (!poly) continue;
-        if (mode & kFill) FillGroundPolygon(ground, poly);
-        if (mode & kEdges) {
-            DrawGroundLine(ground, poly[0]->x, poly[0]->y, poly[1]->x, poly[1]->y);
-            DrawGroundLine(ground, poly[1]->x, poly[1]->y, poly[2]->x, poly[2]->y);
-            DrawGroundLine(ground, poly[2]->x, poly[2]->y, poly[0]->x, poly[0]->y);
+        if (m.mode & kFill) FillGroundPolygon(band, poly);
+        if (m.mode & kEdges) {
+            DrawGroundLine(band, poly[0]->x, poly[0]->y, poly[1]->x, poly[1]->y);
+            DrawGroundLine(band, poly[1]->x, poly[1]->y, poly[2]->x, poly[2]->y);
+            DrawGroundLine(band, poly[2]->x, poly[2]->y, poly[0]->x, poly[0]->y);
         }
     }
 }

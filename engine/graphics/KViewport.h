@@ -16,6 +16,13 @@
 #include "platform/WrappedLayers8.h"
 #include "platform/Types.h"
 
+#include <functional>
+#include <memory>
+
+namespace plat {
+class Worker;
+}
+
 class KRenderer;
 class KResourceManager;
 class KSprite;
@@ -77,8 +84,12 @@ public:
 
     // ---- the ground geometry pass ----
     // uvCount bounds the uv indices (the track's uv pair count).
+    // 'meanwhile' runs on the calling thread while the second thread of a
+    // shared fill fills its rows (or before the fill, unshared): drawing that
+    // writes neither the ground image nor the viewport's geometry state.
     void DrawGeometry(const float vertices[][3], int vertexCount, const u16 indices[], int indexCount,
-                      const float uvs[][2], const u16 uvIndices[], int uvCount, u32 mode);
+                      const float uvs[][2], const u16 uvIndices[], int uvCount, u32 mode,
+                      const std::function<void()>& meanwhile = {});
     void ClassifyVertex(KProjectedVertex& vertex) const;
     // A world vertex through the projection, saturated, then classified;
     // ProjectVertices does the same for many at once (four at a time).
@@ -86,7 +97,14 @@ public:
     void ProjectVertices(const float vertices[][3], int count, KProjectedVertex* out) const;
     // A null-terminated list of vertex pointers in; the clipped list (valid
     // until the next call) or null when nothing remains.
-    KProjectedVertex** ClipPolygon(KProjectedVertex* const* polygon, u32 mode, int minimum);
+    KProjectedVertex** ClipPolygon(KProjectedVertex* const* polygon, u32 mode, int minimum) {
+        return ClipPolygon(polygon, mode, minimum, clip_);
+    }
+    // Whether a fill-only geometry pass shares the ground image with a
+    // second thread (each thread fills its own rows of every polygon, so the
+    // image is the same either way): on where the process may run on more
+    // than one processor, unless set.
+    void ShareGroundFill(bool share) { share_ = share ? Share::On : Share::Off; }
 
     // ---- camera and projection ----
     float position[3] = {512.0f, 50.0f, 512.0f};
@@ -112,8 +130,31 @@ public:
     void* Window() const { return window_; }
 
 private:
+    // The clipper's working vertices and lists: one set a thread.
+    struct ClipState {
+        KProjectedVertex ring[kRing];
+        int ringNext = 0;
+        int ringUsed = 0;
+        KProjectedVertex* lists[2][kMaxPolygon + 1] = {};
+    };
+    // DrawGeometry's arguments, for the thread that fills the other rows.
+    struct Mesh {
+        const u16* indices;
+        int vertexCount, indexCount;
+        const float (*uvs)[2];
+        const u16* uvIndices;
+        int uvCount;
+        u32 mode;
+    };
+    enum class Share : u8 { Unset, On, Off };
+
     u8 Flags(const KProjectedVertex& v, u8 fromBoundary) const;
-    KProjectedVertex* Cross(const KProjectedVertex& in, const KProjectedVertex& out, u8 boundary, u32 mode);
+    KProjectedVertex* Cross(const KProjectedVertex& in, const KProjectedVertex& out, u8 boundary, u32 mode,
+                            ClipState& clip) const;
+    KProjectedVertex** ClipPolygon(KProjectedVertex* const* polygon, u32 mode, int minimum, ClipState& clip) const;
+    // The triangles of the mesh, clipped and filled into the rows of 'band'.
+    void DrawTriangles(const Mesh& mesh, const KGroundTarget& band, ClipState& clip) const;
+    bool SharesGroundFill();
 
     KRenderer* renderer_ = nullptr;
     KResourceManager* resources_ = nullptr;
@@ -126,8 +167,13 @@ private:
 
     KProjectedVertex* projected_ = nullptr;
     int projectedCapacity_ = 0;
-    KProjectedVertex ring_[kRing];
-    int ringNext_ = 0;
-    int ringUsed_ = 0;
-    KProjectedVertex* lists_[2][kMaxPolygon + 1] = {};
+    ClipState clip_;
+    // The second thread of a shared fill, its clipper, and the first image
+    // row it fills (moved frame by frame towards the two threads finishing
+    // together).
+    std::unique_ptr<plat::Worker> worker_;
+    std::unique_ptr<ClipState> workerClip_;
+    int splitRow_ = kGroundHeight / 2;
+    static constexpr int kWakeMicroseconds = 300;
+    Share share_ = Share::Unset;
 };

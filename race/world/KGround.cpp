@@ -37,7 +37,6 @@ void KGround::Update(float seconds) {
 
 void KGround::Render(KViewport* target) {
     if (!map_ || !target) return;
-    map_->DrawBackdrop(target);
-    map_->DrawGround(target);
+    map_->DrawBackdropAndGround(target);
     map_->DrawSprites(target);
 }

@@ -236,22 +236,36 @@ protected:
         bool same = true;
         for (int f = 0; f < kForms; ++f) {
             std::vector<u8>& fast = forms[f];
-            if (!FillGroundPolygonOn(static_cast<GroundFillPath>(f), {fast.data(), texture.data()}, poly)) continue;
-            if (std::memcmp(fast.data(), slow.data(), kImageBytes) == 0) continue;
-            std::size_t i = 0;
-            while (fast[i] == slow[i]) ++i;
-            ADD_FAILURE() << what << " (" << GroundFillPathName(static_cast<GroundFillPath>(f)) << "): row " << i / kGroundWidth << " column "
-                          << i % kGroundWidth << ": " << int(fast[i]) << " instead of " << int(slow[i]);
-            same = false;
+            const GroundFillPath path = static_cast<GroundFillPath>(f);
+            if (!FillGroundPolygonOn(path, {fast.data(), texture.data()}, poly)) continue;
+            // The same polygon in two bands of rows, split at a row that
+            // moves from polygon to polygon, as two threads fill it.
+            split = (split + 37) % (kGroundHeight + 1);
+            KGroundTarget below{banded[f].data(), texture.data()}, above = below;
+            below.rowEnd = split;
+            above.rowBegin = split;
+            FillGroundPolygonOn(path, below, poly);
+            FillGroundPolygonOn(path, above, poly);
+            for (const std::vector<u8>* image : {&fast, &banded[f]}) {
+                if (std::memcmp(image->data(), slow.data(), kImageBytes) == 0) continue;
+                std::size_t i = 0;
+                while ((*image)[i] == slow[i]) ++i;
+                ADD_FAILURE() << what << " (" << GroundFillPathName(path) << (image == &fast ? "" : ", in two bands")
+                              << "): row " << i / kGroundWidth << " column " << i % kGroundWidth << ": "
+                              << int((*image)[i]) << " instead of " << int(slow[i]);
+                same = false;
+            }
         }
         return same;
     }
     void Reset() {
         slow.assign(kImageBytes, kUnwritten);
         for (auto& f : forms) f.assign(kImageBytes, kUnwritten);
+        for (auto& f : banded) f.assign(kImageBytes, kUnwritten);
     }
     static constexpr int kForms = kGroundFillPaths;
-    std::vector<u8> texture, slow, forms[kForms];
+    std::vector<u8> texture, slow, forms[kForms], banded[kForms];
+    int split = 0;
 };
 
 struct Camera {
@@ -286,6 +300,7 @@ TEST_F(GroundFillEquivalence, TrackMeshFromEveryCamera) {
     fixtures::VikMap track;
     track.GroundMesh(32);
     std::vector<u8> whole(kImageBytes);
+    std::vector<std::vector<u8>> shared;
     KViewport vp;
     vp.Setup(nullptr, nullptr, nullptr, 1.5707964f);
     const int n = static_cast<int>(track.vertices.size());
@@ -300,12 +315,21 @@ TEST_F(GroundFillEquivalence, TrackMeshFromEveryCamera) {
         vp.UpdateView();
         // The geometry pass itself, for the check that the polygons below
         // are the ones it fills.
-        whole.assign(kImageBytes, kUnwritten);
-        vp.ground = {whole.data(), texture.data()};
-        vp.DrawGeometry(reinterpret_cast<const float(*)[3]>(track.vertices.data()), n, track.indices.data(),
-                        static_cast<int>(track.indices.size()),
-                        reinterpret_cast<const float(*)[2]>(track.uvs.data()), track.uvIndices.data(),
-                        static_cast<int>(track.uvs.size()), KViewport::kFill);
+        // Shared with a second thread (three frames, the rows between the
+        // threads moving from frame to frame) and by one thread alone, the
+        // pass fills the same image.
+        for (bool share : {true, true, true, false}) {
+            whole.assign(kImageBytes, kUnwritten);
+            vp.ground = {whole.data(), texture.data()};
+            vp.ShareGroundFill(share);
+            vp.DrawGeometry(reinterpret_cast<const float(*)[3]>(track.vertices.data()), n, track.indices.data(),
+                            static_cast<int>(track.indices.size()),
+                            reinterpret_cast<const float(*)[2]>(track.uvs.data()), track.uvIndices.data(),
+                            static_cast<int>(track.uvs.size()), KViewport::kFill);
+            if (share) shared.push_back(whole);
+        }
+        for (const std::vector<u8>& image : shared) EXPECT_TRUE(image == whole) << "a shared fill differs";
+        shared.clear();
         // The pass again, one polygon at a time; a second time without the
         // back-face test, so that turned-away polygons reach the filler too.
         for (u32 mode : {0u, static_cast<u32>(KViewport::kNoBackFace)}) {
