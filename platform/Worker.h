@@ -1,9 +1,12 @@
 #pragma once
 // A second thread for drawing work that splits: the caller posts a job, does
 // its own share meanwhile, then waits for the job. The thread sleeps between
-// jobs and starts with the first one.
+// jobs (after a Wake, it waits awake for a while first) and starts with the
+// first one.
 //
 // Contract:
+//  - Wake(us) runs nothing: the thread is made to run and waits awake for a
+//    job for up to us microseconds, then sleeps again.
 //  - Post runs job(context) once on the worker thread; at most one job is
 //    posted at a time (Post after Post without Wait between waits first).
 //  - Finished() says whether the posted job has ended (true with none).
