@@ -230,19 +230,13 @@ void TextPicture::DrawIn(Surface& dst, int x, int y, const Rect& c) const {
             }
             continue;
         }
+        // A pixel covered in part, in a 16-bit format (a 32-bit picture keeps
+        // those pixels in its batches).
         T raw;
         std::memcpy(&raw, row, sizeof raw);
         u32 colour = ToColour<F>(raw);
-        if constexpr (F == PixelFormat::Xrgb8888) {
-            // The format keeps every channel whole: the blends run in lanes.
-            u64 l = Lanes(colour);
-            for (const Blend* b = blends_.data() + s.first, *end = b + s.blends; b != end; ++b)
-                l = BlendLanes(l, b->lanes, b->alpha);
-            colour = Colour(l);
-        } else {
-            for (const Blend* b = blends_.data() + s.first, *end = b + s.blends; b != end; ++b)
-                colour = ToColour<F>(ToPixel<F>(BlendText(colour, b->rgb, b->alpha)));
-        }
+        for (const Blend* b = blends_.data() + s.first, *end = b + s.blends; b != end; ++b)
+            colour = ToColour<F>(ToPixel<F>(BlendText(colour, b->rgb, b->alpha)));
         raw = static_cast<T>(ToPixel<F>(colour));
         std::memcpy(row, &raw, sizeof raw);
     }

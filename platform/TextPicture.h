@@ -46,7 +46,8 @@ private:
         u64 lanes;  // rgb's channels in 16-bit lanes, times alpha, plus 127
     };
     // Pixels [x, x + n) of a row of the box: final pixels (blends 0) copied
-    // from the row's values, or one pixel (n 1) whose blends replay.
+    // from the row's values, or, in a 16-bit format, one pixel (n 1) whose
+    // blends replay.
     struct Span {
         int row, x, n;
         u32 first, blends;
@@ -73,7 +74,7 @@ private:
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     std::vector<u32> values_;  // the final raw pixels, width_ x height_
     std::vector<Span> spans_;  // row by row, left to right
-    std::vector<Blend> blends_;
+    std::vector<Blend> blends_;  // 16-bit formats
     std::vector<Part> parts_;  // four a batch
     std::vector<Batch> batches_;
     std::vector<u64> batchLanes_;
