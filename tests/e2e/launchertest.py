@@ -98,9 +98,9 @@ class PatchServer:
         if not locator:
             args.append("--no-locator")
         self.proc = subprocess.Popen(args)
-        deadline = time.time() + 30
+        deadline = time.monotonic() + pdtest.patience(30)
         while not os.path.exists(ready):
-            if time.time() > deadline or self.proc.poll() is not None:
+            if time.monotonic() > deadline or self.proc.poll() is not None:
                 raise RuntimeError("patch server did not start")
             time.sleep(0.02)
         with open(ready) as f:
@@ -174,12 +174,12 @@ def run_launcher(game, args=(), env=None, timeout=40, program="launcher.exe"):
     e = dict(os.environ)
     e.update({"PDROME_HEADLESS": "1", "PDROME_TRACE": trace})
     e.update(env or {})
-    start = time.time()
+    deadline = time.monotonic() + pdtest.patience(timeout)
     proc = subprocess.Popen([os.path.join(game, program)] + list(args), cwd=tempfile.gettempdir(), env=e)
-    proc.wait(timeout=timeout)
+    proc.wait(timeout=pdtest.patience(timeout))
     while launcher_processes(game):
-        if time.time() - start > timeout:
-            raise RuntimeError("launcher still running after %d s" % timeout)
+        if time.monotonic() > deadline:
+            raise RuntimeError("launcher still running after %d s" % pdtest.patience(timeout))
         time.sleep(0.05)
     return pdtest.read_trace(trace)
 
@@ -205,7 +205,7 @@ def check(cond, what):
 
 def wait_runs(game, n, timeout=30):
     """The client runs once at least n are recorded (or the time is up)."""
-    deadline = time.time() + timeout
-    while len(client_runs(game)) < n and time.time() < deadline:
+    deadline = time.monotonic() + pdtest.patience(timeout)
+    while len(client_runs(game)) < n and time.monotonic() < deadline:
         time.sleep(0.05)
     return client_runs(game)

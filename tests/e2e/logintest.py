@@ -36,7 +36,7 @@ class LoginCase(unittest.TestCase):
             if p.poll() is None:
                 p.terminate()
                 try:
-                    p.wait(5)
+                    p.wait(pdtest.patience(5))
                 except subprocess.TimeoutExpired:
                     p.kill()
                     p.wait()
@@ -87,4 +87,4 @@ class LoginCase(unittest.TestCase):
                         "%s never came; got %r" % (name, [n for n, _ in self.requests()]))
 
     def wait_exit(self, seconds=30):
-        return self.proc.wait(seconds)
+        return self.proc.wait(pdtest.patience(seconds))

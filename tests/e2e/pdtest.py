@@ -50,9 +50,21 @@ def text(game, key):
     raise KeyError(key)
 
 
+# Every wait of a test is for an event, and a loaded machine (the tests run
+# several a core, under the sanitizers too) only makes it come later: each
+# wait gives the event this many times its time on a machine at rest before
+# the test calls it missing. A test that passes pays nothing for it.
+PATIENCE = float(os.environ.get("PD_E2E_PATIENCE", "5"))
+
+
+def patience(seconds):
+    """How long a wait of that many seconds on a machine at rest may take."""
+    return seconds * PATIENCE
+
+
 def wait_for(predicate, seconds=30):
     """Polls the predicate until it holds (True) or the time is up (False)."""
-    deadline = time.monotonic() + seconds
+    deadline = time.monotonic() + patience(seconds)
     while time.monotonic() < deadline:
         if predicate():
             return True
@@ -210,7 +222,7 @@ def run_picture_test(program, gtest_filter, out_name, env_var, images):
     with xvfb() as env:
         env[env_var] = out
         r = subprocess.run([prog, "--gtest_filter=" + gtest_filter, "--gtest_also_run_disabled_tests"],
-                           env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+                           env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=patience(120))
         print(r.stdout.decode("utf-8", "replace"))
         if r.returncode != 0 or b"[  SKIPPED ]" in r.stdout or b"[  PASSED  ] 1 test" not in r.stdout:
             print("FAIL: the picture test %s did not pass" % gtest_filter)
@@ -423,7 +435,7 @@ class WindowClient:
 
     def xdo(self, *args, timeout=10):
         r = subprocess.run(["xdotool"] + list(args), env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                           timeout=timeout)
+                           timeout=patience(timeout))
         assert r.returncode == 0, (args, r.stderr)
         return r.stdout.decode()
 

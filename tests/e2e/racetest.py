@@ -129,7 +129,7 @@ class RaceCase(logintest.LoginCase):
     def press(self, env, key, until, what):
         """Presses and releases a key (held over a few steps) until the event
         comes, once more after each wait that saw nothing of it."""
-        deadline = time.monotonic() + RACE_WAIT
+        deadline = time.monotonic() + pdtest.patience(RACE_WAIT)
         while time.monotonic() < deadline:
             xdo(env, "keydown", key)
             time.sleep(0.2)
@@ -142,7 +142,7 @@ class RaceCase(logintest.LoginCase):
 def xdo(env, *args):
     """xdotool on the display of env; its output's words."""
     return subprocess.run(["xdotool"] + list(args), env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                          timeout=20).stdout.decode().split()
+                          timeout=pdtest.patience(20)).stdout.decode().split()
 
 
 class MatchCase(RaceCase):

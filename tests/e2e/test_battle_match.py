@@ -55,7 +55,7 @@ class BattleMatch(racetest.MatchCase):
                               standings["score1"]), (1, 0, 6, 3))
             self.assertEqual(self.game_in("BattleHitReport"), [])
             proc.terminate()
-            proc.wait(10)
+            proc.wait(pdtest.patience(10))
         self.assert_moments(["banner", "kickoff", "play", "results"])
         a = self.assert_car_lines_alike(alice, bob, 4)
         # Alice drove: her car's lines do not all stand on one spot.

@@ -39,7 +39,7 @@ class Client:
 
     def wait(self, seconds=10):
         """Waits for the end; returns the exit code and keeps standard error."""
-        _, err = self.proc.communicate(timeout=seconds)
+        _, err = self.proc.communicate(timeout=pdtest.patience(seconds))
         self.stderr = err.decode("utf-8", "replace")
         return self.proc.returncode
 

@@ -74,7 +74,7 @@ class Player:
 
     def xdo(self, *args, timeout=10):
         r = subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env, stdout=subprocess.PIPE,
-                           stderr=subprocess.PIPE, timeout=timeout)
+                           stderr=subprocess.PIPE, timeout=pdtest.patience(timeout))
         assert r.returncode == 0, (args, r.stderr)
         return r.stdout.decode()
 

@@ -67,14 +67,14 @@ def escape_on_display(root):
     trace = os.path.join(game, "trace.txt")
     with pdtest.xvfb() as env, lt.PatchServer(root, {"drip": {"filelist": 2.0}}) as srv:
         env["PDROME_TRACE"] = trace
-        subprocess.Popen([os.path.join(game, "launcher.exe")], env=env).wait(timeout=20)
+        subprocess.Popen([os.path.join(game, "launcher.exe")], env=env).wait(timeout=pdtest.patience(20))
         lt.check(pdtest.wait_for(lambda: any(p[6:8] == b"\x02\x00" for p in srv.packets("patch")), 30),
                  "the list was asked for")
         wid = subprocess.run(["xdotool", "search", "--sync", "--name", "Launcher"], env=env,
-                             capture_output=True, text=True, timeout=10).stdout.split()
+                             capture_output=True, text=True, timeout=pdtest.patience(10)).stdout.split()
         lt.check(wid, "the launcher window is up")
-        subprocess.run(["xdotool", "windowfocus", "--sync", wid[0]], env=env, timeout=10)
-        subprocess.run(["xdotool", "key", "Escape"], env=env, timeout=10)
+        subprocess.run(["xdotool", "windowfocus", "--sync", wid[0]], env=env, timeout=pdtest.patience(10))
+        subprocess.run(["xdotool", "key", "Escape"], env=env, timeout=pdtest.patience(10))
         pdtest.wait_for(lambda: lt.boxes(pdtest.read_trace(trace)), 60)
         box = lt.boxes(pdtest.read_trace(trace))
         lt.check(box and LIST_FAIL in box[0][3], "Escape failed the list: %r" % box)

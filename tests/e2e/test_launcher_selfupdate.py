@@ -49,7 +49,7 @@ def main():
     game2 = lt.make_game()
     with lt.PatchServer(root2, {"block": 100}):
         env = dict(os.environ, PDROME_HEADLESS="1", PDROME_TRACE=os.path.join(game2, "first.txt"))
-        subprocess.Popen([os.path.join(game2, "launcher.exe")], env=env).wait(timeout=20)
+        subprocess.Popen([os.path.join(game2, "launcher.exe")], env=env).wait(timeout=pdtest.patience(20))
         lt.check(pdtest.wait_for(lambda: os.path.exists(os.path.join(game2, "big.dat")), 30), "no download")
         trace = lt.run_launcher(game2, [], timeout=120)
         b = lt.boxes(trace)

@@ -82,7 +82,7 @@ def show(url, page, out_name):
         env["PDROME_SHOTS"] = shots
         env["PDROME_TRACE"] = os.path.join(game, "trace.txt")
         import subprocess
-        subprocess.Popen([os.path.join(game, "launcher.exe"), "arg"], env=env).wait(timeout=20)
+        subprocess.Popen([os.path.join(game, "launcher.exe"), "arg"], env=env).wait(timeout=pdtest.patience(20))
         shot = os.path.join(shots, "launcher.bmp")
         # The page arrives, the download ends (every entry done), then the
         # window's picture shows both.

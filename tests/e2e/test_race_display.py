@@ -86,7 +86,7 @@ class RaceDisplay(racetest.RaceCase):
             self.assertEqual([(r["fields"]["command"], r["fields"]["object"]) for r in emoticons], [(14, 60)])
             self.assertTrue(wait_for(lambda: any(e[0] == "line" and "gg" in e[1] for e in self.trace(bob)), wait))
             proc.terminate()
-            proc.wait(10)
+            proc.wait(pdtest.patience(10))
         # Once each: the four moments of alice's race (the results are the last).
         tags = sorted(os.path.basename(p).split("_", 1)[1] for p in glob.glob(os.path.join(shots, "*_*.bmp"))
                       if not os.path.basename(p).split("_", 1)[1].startswith("page"))

@@ -55,7 +55,7 @@ class RaceItems(racetest.RaceCase):
             # The bots did drive off.
             self.assertGreater(float.fromhex(a[4][3]), float.fromhex(a[0][3]))
             proc.terminate()
-            proc.wait(10)
+            proc.wait(pdtest.patience(10))
 
 
 if __name__ == "__main__":

@@ -68,7 +68,7 @@ class RaceKeyTaps(racetest.RaceCase):
             self.assertEqual([r["fields"]["item"] % 4 for r in launches()], [0, 1, 2, 3], launches())
             self.assertEqual([r["fields"]["command"] for r in self.game_in("EmoticonRequest")], [14])
             proc.terminate()
-            proc.wait(10)
+            proc.wait(pdtest.patience(10))
 
 
 if __name__ == "__main__":

@@ -71,7 +71,7 @@ class RaceLawn(racetest.RaceCase):
             # The trace writes frame 300 at frame 500 and frame 550 at 750.
             self.assertTrue(wait_for(lambda: len(self.places(trace)) >= 3, 40), self.places(trace))
             proc.terminate()
-            proc.wait(10)
+            proc.wait(pdtest.patience(10))
         places = self.places(trace)
         (_, x0, z0, _), (_, x1, z1, v1), (_, x2, z2, v2) = places[:3]
         self.assertEqual((round(x0), round(z0)), (-120, -1110), "car 2 starts elsewhere")

@@ -42,7 +42,7 @@ class RaceWindow(racetest.RaceCase):
             frames = [c["fields"]["frame"] for c in changes]
             self.assertTrue(226 <= frames[0] and frames == sorted(frames), frames)
             proc.terminate()
-            proc.wait(10)
+            proc.wait(pdtest.patience(10))
 
 
 if __name__ == "__main__":

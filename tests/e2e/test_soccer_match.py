@@ -68,7 +68,7 @@ class SoccerMatch(racetest.MatchCase):
             self.assertEqual((standings["end_kind"], standings["team"]["winner"], standings["score0"],
                               standings["score1"]), (1, 1, 0, 1))
             proc.terminate()
-            proc.wait(10)
+            proc.wait(pdtest.patience(10))
         self.assert_moments(["banner", "goal", "kickoff", "play", "results"])
         self.assert_car_lines_alike(alice, bob, 6)
 

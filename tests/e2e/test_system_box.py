@@ -45,7 +45,7 @@ class SystemBox(LoginCase):
 
             # The screen shows that very picture: the box is the client's own.
             place = None
-            deadline = time.monotonic() + 10
+            deadline = time.monotonic() + pdtest.patience(10)
             while place is None and time.monotonic() < deadline:
                 screen = x.screenshot(*SCREEN)
                 place = pdtest.find_picture(screen, rows)

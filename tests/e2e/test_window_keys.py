@@ -68,7 +68,7 @@ class Session:
 
     def xdo(self, *args, timeout=10):
         r = subprocess.run(["xdotool"] + list(args), env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                           timeout=timeout)
+                           timeout=pdtest.patience(timeout))
         assert r.returncode == 0, (args, r.stderr)
         return r.stdout.decode()
 
