@@ -23,6 +23,21 @@ const char kFieldDelimiter = '\x03';
 // a buffer of the caller's (a null one would leave glibc to pick a small size).
 void UseWriteBuffer(std::FILE* f, char* buffer, std::size_t size) { std::setvbuf(f, buffer, _IOFBF, size); }
 
+// The launcher that started its own copy may still be ending when the copy
+// downloads launcher.exe, and a running program's file cannot be opened for
+// writing: the open waits for it as long as the launcher's other retries.
+constexpr std::uint32_t kBusyWaitMs = 10000;
+
+std::FILE* OpenTarget(const std::string& resolved, bool keepContents) {
+    plat::Clock& clock = plat::GetClock();
+    const std::uint32_t start = clock.Milliseconds();
+    for (;;) {
+        std::FILE* f = keepContents ? plat::OpenKeepingContents(resolved) : std::fopen(resolved.c_str(), "wb");
+        if (f || !plat::LastOpenFoundFileBusy() || clock.Milliseconds() - start > kBusyWaitMs) return f;
+        clock.Sleep(100);
+    }
+}
+
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 // One component of a path: non-empty, not "." or "..", no ':' and no
@@ -409,12 +424,12 @@ int CPatchSession::DownloadStep(int mode) {
         }
         std::string resolved = plat::ResolvePath(e.downloadPath);
         if (resumePending_ == 1) {
-            e.file = plat::OpenKeepingContents(resolved);
+            e.file = OpenTarget(resolved, true);
             if (!e.file) return -1;
             UseWriteBuffer(e.file, writeBuffer_.get(), kWriteBufferSize);
             if (RequestResume(e.downloadPath, &e.size, nullptr, e.resumeOffset, e.resumeFlag) != 0) return FailEntry(e);
         } else {
-            e.file = std::fopen(resolved.c_str(), "wb");
+            e.file = OpenTarget(resolved, false);
             if (!e.file) return -1;
             UseWriteBuffer(e.file, writeBuffer_.get(), kWriteBufferSize);
             if (RequestFile(e.downloadPath, &e.size, nullptr) != 0) return FailEntry(e);

@@ -215,4 +215,6 @@ long long FileSize(std::string_view path) {
     return static_cast<long long>(st.st_size);
 }
 
+bool LastOpenFoundFileBusy() { return errno == ETXTBSY; }
+
 }  // namespace plat

@@ -49,5 +49,8 @@ bool RemoveFile(std::string_view path);
 std::vector<std::string> ListDirectory(std::string_view dir);
 // Size in bytes, or -1.
 long long FileSize(std::string_view path);
+// Whether the last open on this thread failed because a running program
+// holds the file (its own executable, while it runs).
+bool LastOpenFoundFileBusy();
 
 }  // namespace plat

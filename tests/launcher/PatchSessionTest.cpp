@@ -3,6 +3,7 @@
 #include "launcher/CPatchSession.h"
 #include "platform/FileTimes.h"
 #include "platform/Files.h"
+#include "platform/Process.h"
 
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
@@ -309,6 +310,31 @@ TEST_F(PatchSession, StepFailuresAreFailures) {
         EXPECT_EQ(plat::FileExists(archive ? "f.zip" : "f"), !archive) << c.name;
         session.Socket().Close();
     }
+}
+
+// The copy of a self-updating launcher downloads launcher.exe while the
+// launcher that started it may still be ending: the file is written once
+// that program has gone, not reported as a broken download.
+TEST_F(PatchSession, AFileOfAProgramStillEndingIsWrittenOnceItEnds) {
+    std::string sleeper;
+    ASSERT_TRUE(plat::ReadWholeFile("/bin/sleep", sleeper));
+    ASSERT_TRUE(plat::WriteFileAtomic("launcher.exe", sleeper));
+    ASSERT_EQ(chmod("launcher.exe", 0755), 0);
+    ASSERT_GT(plat::StartProgram("./launcher.exe", {"0.5"}), 0);
+    std::FILE* busy = std::fopen("launcher.exe", "r+b");
+    ASSERT_EQ(busy, nullptr) << "the program's file is open for writing while it runs";
+    ASSERT_TRUE(plat::LastOpenFoundFileBusy());
+
+    const std::string stamp = "20230405060708";
+    FakePatch server({{"filelist", {0, 100, Row(".\\launcher.exe", stamp, 6, ".\\launcher.exe")}},
+                      {".\\launcher.exe", {0, 4, "newexe"}}});
+    CPatchSession session;
+    ASSERT_EQ(session.ConnectServer("127.0.0.1", server.Port()), 0);
+    ASSERT_EQ(session.LoadFileList("filelist"), 1);
+    int r = 0;
+    for (int i = 0; i < 10 && r == 0; ++i) r = session.DownloadStep(1);
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(ReadAll("launcher.exe"), "newexe");
 }
 
 // A list that does not come whole leaves no piece of itself behind.
