@@ -569,29 +569,33 @@ bool Transfer8Cache::UseForm(Form form) {
     return true;
 }
 
+void Transfer8Cache::Prepare(PixelFormat f, const Palette256& palette) {
+    if (!formSet_) UseForm(FastestForm());
+    if (valid_ && f == format_ && std::memcmp(palette.colour, palette_.colour, sizeof palette_.colour) == 0) return;
+    palette_ = palette;
+    format_ = f;
+    u32* table = table_;
+    for (int i = 0; i < 256; ++i) table[i] = ColorToPixel(f, palette.colour[i]);
+    if (form_ == Form::Permutes) {
+        rows_.Build(BytesPerPixel(f), table, 0);
+    } else {
+        pairs_.resize(65536);
+        // Little-endian: the first index is the low byte and the first pixel the low half.
+        const int shift = f == PixelFormat::Xrgb8888 ? 32 : 16;
+        for (u32 b = 0; b < 256; ++b)
+            for (u32 a = 0; a < 256; ++a) pairs_[a | b << 8] = table[a] | static_cast<u64>(table[b]) << shift;
+    }
+    valid_ = true;
+}
+
 void Transfer8Cache::Draw(Surface& dst, int x, int y, const u8* pixels, int width, int height, int stride,
                           bool bottomUp, const Palette256& palette, const std::optional<Rect>& clip) {
     if (!dst.Valid() || !pixels || width < 1 || height < 1 || stride < width) return;
     Rect vis = Rect::FromSize(x, y, width, height).Intersect(ClipOf(dst, clip));
     if (vis.IsEmpty()) return;
-    if (!formSet_) UseForm(FastestForm());
     const PixelFormat f = dst.Format();
-    u32* table = table_;
-    if (!valid_ || f != format_ || std::memcmp(palette.colour, palette_.colour, sizeof palette_.colour) != 0) {
-        palette_ = palette;
-        format_ = f;
-        for (int i = 0; i < 256; ++i) table[i] = ColorToPixel(f, palette.colour[i]);
-        if (form_ == Form::Permutes) {
-            rows_.Build(BytesPerPixel(f), table, 0);
-        } else {
-            pairs_.resize(65536);
-            // Little-endian: the first index is the low byte and the first pixel the low half.
-            const int shift = f == PixelFormat::Xrgb8888 ? 32 : 16;
-            for (u32 b = 0; b < 256; ++b)
-                for (u32 a = 0; a < 256; ++a) pairs_[a | b << 8] = table[a] | static_cast<u64>(table[b]) << shift;
-        }
-        valid_ = true;
-    }
+    Prepare(f, palette);
+    const u32* table = table_;
     if (form_ == Form::Permutes) {
         const int bytes = BytesPerPixel(f);
         for (int j = vis.top; j < vis.bottom; ++j) {

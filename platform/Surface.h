@@ -223,6 +223,11 @@ public:
     // processor lacks it.
     bool UseForm(Form form);
 
+    // Builds the tables of a destination format and palette, unless they
+    // are the ones built last. Draw does it first; once it has run, Draws
+    // with that format and palette only read the cache, so draws into
+    // disjoint rows may run on several threads at once.
+    void Prepare(PixelFormat format, const Palette256& palette);
     void Draw(Surface& dst, int x, int y, const u8* pixels, int width, int height, int stride, bool bottomUp,
               const Palette256& palette, const std::optional<Rect>& clip = std::nullopt);
 

@@ -150,8 +150,7 @@ void KMap::DrawGroundWith(KViewport* viewport, const std::function<void()>& mean
     viewport->ClearGround();
     viewport->DrawGeometry(reinterpret_cast<const float(*)[3]>(m.vertices.data()), m.VertexCount(), m.indices.data(),
                            m.IndexCount(), reinterpret_cast<const float(*)[2]>(m.uvs.data()), m.uvIndices.data(),
-                           m.UvCount(), KViewport::kFill, meanwhile);
-    viewport->BlitGround();
+                           m.UvCount(), KViewport::kFill | KViewport::kTransfer, meanwhile);
 }
 
 void KMap::DrawMinimap(KViewport* viewport, int x, int y) {

@@ -225,10 +225,18 @@ void KRenderer::DrawLine(int x1, int y1, int x2, int y2, u32 colour) {
     }
 }
 
-void KRenderer::BlitGround() {
-    if (!ready_) return;
+void KRenderer::BlitGround() { BlitGroundRows(0, kGroundHeight); }
+
+void KRenderer::PrepareGroundTransfer() {
+    if (ready_) groundTransfer_.Prepare(renderTarget_.Format(), plat::Palette256::FromBgrx(groundColors_));
+}
+
+void KRenderer::BlitGroundRows(int rowBegin, int rowEnd) {
+    if (!ready_ || rowEnd <= rowBegin) return;
+    // Stored bottom row first: row r is screen row kHorizon + kGroundHeight - 1 - r.
+    const plat::Rect rows{0, kHorizon + kGroundHeight - rowEnd, kWidth, kHorizon + kGroundHeight - rowBegin};
     groundTransfer_.Draw(renderTarget_, 0, kHorizon, ground_.data(), kGroundWidth, kGroundHeight, kGroundWidth, true,
-                         plat::Palette256::FromBgrx(groundColors_));
+                         plat::Palette256::FromBgrx(groundColors_), rows);
 }
 
 void KRenderer::ClearGround() {

@@ -10,7 +10,8 @@
 // the ground colour table, the ground fill renders into the image, and
 // BlitGround copies it below the horizon (screen rows 222 to 479).
 //
-// Main thread only.
+// Main thread only (but for the parts of the ground's transfer that the
+// shared ground pass moves on its second thread).
 #include "platform/Surface.h"
 #include "platform/Text.h"
 #include "platform/TextPicture.h"
@@ -70,6 +71,12 @@ public:
     void DrawLine(int x1, int y1, int x2, int y2, u32 colour);
 
     void BlitGround();
+    // BlitGround in parts: the ground image's rows [rowBegin, rowEnd) (bottom
+    // row first, as it is stored). After PrepareGroundTransfer, parts of
+    // disjoint rows may be moved on two threads at once, until the ground
+    // colours change.
+    void PrepareGroundTransfer();
+    void BlitGroundRows(int rowBegin, int rowEnd);
     void ClearGround();
 
     bool Present();

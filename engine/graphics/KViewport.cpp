@@ -387,8 +387,11 @@ KProjectedVertex** KViewport::ClipPolygon(KProjectedVertex* const* polygon, u32 
 void KViewport::DrawGeometry(const float vertices[][3], int vertexCount, const u16 indices[], int indexCount,
                              const float uvs[][2], const u16 uvIndices[], int uvCount, u32 mode,
                              const std::function<void()>& meanwhile) {
+    KRenderer* const transfer = (mode & kTransfer) ? renderer_ : nullptr;
+    mode &= ~kTransfer;
     if (!vertices || !indices || vertexCount <= 0 || indexCount < 3) {
         if (meanwhile) meanwhile();
+        if (transfer) transfer->BlitGround();
         return;
     }
     if (vertexCount > projectedCapacity_) {
@@ -401,28 +404,35 @@ void KViewport::DrawGeometry(const float vertices[][3], int vertexCount, const u
     if (mode != kFill || !ground.image || !SharesGroundFill()) {
         if (meanwhile) meanwhile();
         DrawTriangles(mesh, ground, clip_);
+        if (transfer) transfer->BlitGround();
         return;
     }
     // The rows from splitRow_ up go to the second thread; this one draws
     // what it was given meanwhile, then fills the rows below; whichever
     // finishes first takes a few more rows next frame.
+    const int split = splitRow_;
+    if (transfer) transfer->PrepareGroundTransfer();
     struct Job {
         const KViewport* self;
         const Mesh* mesh;
         KGroundTarget band;
         ClipState* clip;
-    } job{this, &mesh, ground, workerClip_.get()};
-    job.band.rowBegin = std::max(ground.rowBegin, splitRow_);
+        KRenderer* transfer;
+        int split;
+    } job{this, &mesh, ground, workerClip_.get(), transfer, split};
+    job.band.rowBegin = std::max(ground.rowBegin, split);
     worker_->Post([](void* j) {
         const Job& w = *static_cast<const Job*>(j);
         w.self->DrawTriangles(*w.mesh, w.band, *w.clip);
+        if (w.transfer) w.transfer->BlitGroundRows(w.split, kGroundHeight);
     }, &job);
     if (meanwhile) meanwhile();
     KGroundTarget mine = ground;
-    mine.rowEnd = std::min(ground.rowEnd, splitRow_);
+    mine.rowEnd = std::min(ground.rowEnd, split);
     DrawTriangles(mesh, mine, clip_);
+    if (transfer) transfer->BlitGroundRows(0, split);
     constexpr int kStep = 2, kLeast = 16;
-    splitRow_ = std::clamp(splitRow_ + (worker_->Finished() ? -kStep : kStep), kLeast, kGroundHeight - kLeast);
+    splitRow_ = std::clamp(split + (worker_->Finished() ? -kStep : kStep), kLeast, kGroundHeight - kLeast);
     worker_->Wait();
 }
 

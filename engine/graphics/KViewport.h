@@ -37,8 +37,10 @@ public:
     enum : u8 { kClipNear = 1, kClipFar = 2, kClipLeft = 4, kClipRight = 8, kClipBelow = 16, kClipAbove = 32 };
     // Clipper mode bits.
     enum : u32 { kNoColour = 1, kSecondUv = 2, kNoUv = 8, kNoBackFace = 16, kNoClip = 128 };
-    // Geometry mode bits of DrawGeometry.
-    enum : u32 { kFill = 1, kEdges = 2 };
+    // Geometry mode bits of DrawGeometry. kTransfer: then the ground image
+    // goes below the horizon as BlitGround moves it, each thread of a shared
+    // fill moving the rows it filled while they are in its caches.
+    enum : u32 { kFill = 1, kEdges = 2, kTransfer = 4 };
 
     KViewport();
     ~KViewport() override;
@@ -86,7 +88,8 @@ public:
     // uvCount bounds the uv indices (the track's uv pair count).
     // 'meanwhile' runs on the calling thread while the second thread of a
     // shared fill fills its rows (or before the fill, unshared): drawing that
-    // writes neither the ground image nor the viewport's geometry state.
+    // writes neither the ground image nor the viewport's geometry state (nor,
+    // with kTransfer, the rows below the horizon).
     void DrawGeometry(const float vertices[][3], int vertexCount, const u16 indices[], int indexCount,
                       const float uvs[][2], const u16 uvIndices[], int uvCount, u32 mode,
                       const std::function<void()>& meanwhile = {});

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -312,6 +313,32 @@ TEST_F(TrackDraw, QueueDrawsFarToNearWithTheEquippedParts) {
         EXPECT_EQ(Pixel(130, 100) == 0x0000FFu, c.wing) << c.flags;
         EXPECT_EQ(Pixel(150, 100) == 0xFFFF00u, c.brk) << c.flags;
     }
+}
+
+// The sky and the ground of a frame: with the ground pass shared, each
+// thread moves the rows it filled below the horizon, the sky drawn
+// meanwhile; the frames are the ones the pass draws alone, then moves. Over
+// several frames, so that the row between the threads moves.
+TEST_F(TrackDraw, SharedGroundPassMovesTheSamePicture) {
+    std::unique_ptr<KMap> map(rm.LoadMap("track01.vik", 1));
+    ASSERT_NE(map, nullptr);
+    std::unique_ptr<KViewport> shared(rm.CreateViewport()), alone(rm.CreateViewport());
+    shared->ShareGroundFill(true);
+    alone->ShareGroundFill(false);
+    plat::Surface& target = renderer.RenderTarget();
+    auto frame = [&](KViewport& vp, float heading) {
+        Chase(vp, -700.0f, -1200.0f, heading);
+        plat::Fill(target, {0, 0, 640, 480}, 0x123456);
+        map->DrawBackdropAndGround(&vp);
+        const u8* p = target.Data();
+        return std::vector<u8>(p, p + target.ByteSize());
+    };
+    for (int f = 0; f < 8; ++f) {
+        const float heading = 1.5707964f + 0.4f * static_cast<float>(f);
+        const std::vector<u8> one = frame(*alone, heading), two = frame(*shared, heading);
+        ASSERT_TRUE(one == two) << "frame " << f;
+    }
+    EXPECT_NE(Pixel(320, 440), 0x123456u);
 }
 
 TEST_F(TrackDraw, PictureOfTheTrackFromAChaseCamera) {
