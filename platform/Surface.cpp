@@ -569,7 +569,12 @@ bool Transfer8Cache::UseForm(Form form) {
     return true;
 }
 
-void Transfer8Cache::Prepare(PixelFormat f, const Palette256& palette) {
+void Transfer8Cache::Prepare(Surface& dst, const Palette256& palette) {
+    dst.Data();  // forgets its key runs here, not on the threads that draw
+    Build(dst.Format(), palette);
+}
+
+void Transfer8Cache::Build(PixelFormat f, const Palette256& palette) {
     if (!formSet_) UseForm(FastestForm());
     if (valid_ && f == format_ && std::memcmp(palette.colour, palette_.colour, sizeof palette_.colour) == 0) return;
     palette_ = palette;
@@ -594,7 +599,7 @@ void Transfer8Cache::Draw(Surface& dst, int x, int y, const u8* pixels, int widt
     Rect vis = Rect::FromSize(x, y, width, height).Intersect(ClipOf(dst, clip));
     if (vis.IsEmpty()) return;
     const PixelFormat f = dst.Format();
-    Prepare(f, palette);
+    Build(f, palette);
     const u32* table = table_;
     if (form_ == Form::Permutes) {
         const int bytes = BytesPerPixel(f);

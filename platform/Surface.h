@@ -62,14 +62,16 @@ public:
     PixelFormat Format() const { return format_; }
     int Pitch() const { return pitch_; }
     Rect Bounds() const { return {0, 0, width_, height_}; }
-    // Writable access to the pixels forgets the key runs (below).
+    // Writable access to the pixels forgets the key runs (below). Once they
+    // are forgotten it only reads them, so threads may write disjoint rows
+    // at once of a surface that was written to before they started.
     u8* Row(int y) {
-        keyRuns_.valid = false;
+        if (keyRuns_.valid) keyRuns_.valid = false;
         return data_.data() + static_cast<std::size_t>(y) * pitch_;
     }
     const u8* Row(int y) const { return data_.data() + static_cast<std::size_t>(y) * pitch_; }
     u8* Data() {
-        keyRuns_.valid = false;
+        if (keyRuns_.valid) keyRuns_.valid = false;
         return data_.data();
     }
     const u8* Data() const { return data_.data(); }
@@ -223,15 +225,18 @@ public:
     // processor lacks it.
     bool UseForm(Form form);
 
-    // Builds the tables of a destination format and palette, unless they
-    // are the ones built last. Draw does it first; once it has run, Draws
-    // with that format and palette only read the cache, so draws into
-    // disjoint rows may run on several threads at once.
-    void Prepare(PixelFormat format, const Palette256& palette);
+    // Builds the tables of a destination's format and palette, unless they
+    // are the ones built last, and readies the destination for writing.
+    // Draw does it first; once it has run, Draws into that destination with
+    // that palette only read the cache, so draws into disjoint rows may run
+    // on several threads at once.
+    void Prepare(Surface& dst, const Palette256& palette);
     void Draw(Surface& dst, int x, int y, const u8* pixels, int width, int height, int stride, bool bottomUp,
               const Palette256& palette, const std::optional<Rect>& clip = std::nullopt);
 
 private:
+    void Build(PixelFormat format, const Palette256& palette);
+
     Form form_ = Form::Pairs;
     bool formSet_ = false;  // until UseForm or the first Draw, which takes FastestForm()
     bool valid_ = false;

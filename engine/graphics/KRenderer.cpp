@@ -228,7 +228,7 @@ void KRenderer::DrawLine(int x1, int y1, int x2, int y2, u32 colour) {
 void KRenderer::BlitGround() { BlitGroundRows(0, kGroundHeight); }
 
 void KRenderer::PrepareGroundTransfer() {
-    if (ready_) groundTransfer_.Prepare(renderTarget_.Format(), plat::Palette256::FromBgrx(groundColors_));
+    if (ready_) groundTransfer_.Prepare(renderTarget_, plat::Palette256::FromBgrx(groundColors_));
 }
 
 void KRenderer::BlitGroundRows(int rowBegin, int rowEnd) {
