@@ -225,6 +225,9 @@ void WholeRaceFrame(RaceView& v, float s) {
     hud.display->Render(&v.viewport);
 }
 
+// The in-race display alone, over whatever the target holds.
+void DisplayOnly(RaceView& v, float) { TheHud().display->Render(&v.viewport); }
+
 double Since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -283,14 +286,19 @@ double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v
 double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
 void BM_RaceViewFrame(benchmark::State& state) { Measure(state, ComposeFrame); }
+// False, the benchmark skipped, where the display's archives did not load.
+bool DisplayReady(benchmark::State& state) {
+    if (!Race().ok || TheHud().display) return true;
+    state.SkipWithError("the display's archives did not load");
+    return false;
+}
 void BM_RaceFrame(benchmark::State& state) {
-    if (Race().ok && !TheHud().display) {
-        state.SkipWithError("the display's archives did not load");
-        return;
-    }
-    Measure(state, WholeRaceFrame, ComposeFrame);
+    if (DisplayReady(state)) Measure(state, WholeRaceFrame, ComposeFrame);
 }
 void BM_GroundFill(benchmark::State& state) { Measure(state, GroundOnly); }
+void BM_RaceDisplay(benchmark::State& state) {
+    if (DisplayReady(state)) Measure(state, DisplayOnly);
+}
 
 // One form of a part, the chosen one restored after.
 void BM_GroundFillForm(benchmark::State& state) {
@@ -344,6 +352,7 @@ void BM_WorldSprites(benchmark::State& state) { Measure(state, SpritesOnly); }
 PD_RACE_BENCHMARK(BM_RaceViewFrame);
 PD_RACE_BENCHMARK(BM_RaceFrame);
 PD_RACE_BENCHMARK(BM_GroundFill);
+PD_RACE_BENCHMARK(BM_RaceDisplay);
 PD_RACE_BENCHMARK(BM_Backdrop);
 PD_RACE_BENCHMARK(BM_GroundTransfer);
 PD_RACE_BENCHMARK(BM_WorldSprites);

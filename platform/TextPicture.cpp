@@ -97,6 +97,23 @@ void TextPicture::Build(const Font& font, std::string_view cp949, const Pass* pa
                 }
         }
     }
+    // A pixel whose blends give one value whatever lies under it is final:
+    // each channel's blends, through the format, never fall as the pixel
+    // under them rises, so if the darkest and the brightest pixel give one
+    // value, every pixel does.
+    auto replay = [format](u32 raw, const std::vector<Blend>& blends) {
+        u32 c = PixelToColor(format, raw);
+        for (const Blend& b : blends) c = PixelToColor(format, ColorToPixel(format, BlendText(c, b.rgb, b.alpha)));
+        return ColorToPixel(format, c);
+    };
+    const u32 brightest = ColorToPixel(format, 0xFFFFFF);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (kind[i] != kBlended) continue;
+        const u32 dark = replay(0, waiting[i]);
+        if (dark != replay(brightest, waiting[i])) continue;
+        kind[i] = kFinal;
+        values_[i] = dark;
+    }
     for (int y = 0; y < height_; ++y) {
         for (int x = 0; x < width_;) {
             const std::size_t i = static_cast<std::size_t>(y) * width_ + x;
