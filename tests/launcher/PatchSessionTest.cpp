@@ -97,6 +97,15 @@ std::string ReadAll(const char* path) {
 
 class PatchSession : public launchertest::ScratchDir {};
 
+// Connects, loads a list of one file and steps until that file is done or
+// has failed: the last step's result (-2 when the list did not load).
+int DownloadTheOneFile(CPatchSession& session, int port) {
+    if (session.ConnectServer("127.0.0.1", port) != 0 || session.LoadFileList("filelist") != 1) return -2;
+    int r = 0;
+    for (int i = 0; i < 10 && r == 0; ++i) r = session.DownloadStep(1);
+    return r;
+}
+
 TEST(LauncherNames, ListedAndZipNamesThatStayInside) {
     struct Case {
         const char* name;
@@ -301,10 +310,7 @@ TEST_F(PatchSession, StepFailuresAreFailures) {
     for (const Case& c : cases) {
         FakePatch server({{"filelist", {0, 100, Row(".\\f", stamp, c.file.data.size(), c.download)}}, {c.download, c.file}});
         CPatchSession session;
-        ASSERT_EQ(session.ConnectServer("127.0.0.1", server.Port()), 0);
-        ASSERT_EQ(session.LoadFileList("filelist"), 1);
-        int r = 0;
-        for (int i = 0; i < 10 && r == 0; ++i) r = session.DownloadStep(1);
+        const int r = DownloadTheOneFile(session, server.Port());
         EXPECT_EQ(r, -1) << c.name;
         bool archive = std::strcmp(c.download, ".\\f") != 0;
         EXPECT_EQ(plat::FileExists(archive ? "f.zip" : "f"), !archive) << c.name;
@@ -329,11 +335,7 @@ TEST_F(PatchSession, AFileOfAProgramStillEndingIsWrittenOnceItEnds) {
     FakePatch server({{"filelist", {0, 100, Row(".\\launcher.exe", stamp, 6, ".\\launcher.exe")}},
                       {".\\launcher.exe", {0, 4, "newexe"}}});
     CPatchSession session;
-    ASSERT_EQ(session.ConnectServer("127.0.0.1", server.Port()), 0);
-    ASSERT_EQ(session.LoadFileList("filelist"), 1);
-    int r = 0;
-    for (int i = 0; i < 10 && r == 0; ++i) r = session.DownloadStep(1);
-    EXPECT_EQ(r, 1);
+    EXPECT_EQ(DownloadTheOneFile(session, server.Port()), 1);
     EXPECT_EQ(ReadAll("launcher.exe"), "newexe");
 }
 
@@ -409,11 +411,7 @@ TEST_F(PatchSession, ResumeWritesFromTheServersOffsetAndCutsTheRest) {
     f.startOffset = 4;  // the server goes back over the two doubtful bytes
     FakePatch server({{"filelist", {0, 100, Row(".\\f", stamp, 10, ".\\f")}}, {".\\f", f}});
     CPatchSession session;
-    ASSERT_EQ(session.ConnectServer("127.0.0.1", server.Port()), 0);
-    ASSERT_EQ(session.LoadFileList("filelist"), 1);
-    int r = 0;
-    for (int i = 0; i < 10 && r == 0; ++i) r = session.DownloadStep(1);
-    EXPECT_EQ(r, 1);
+    EXPECT_EQ(DownloadTheOneFile(session, server.Port()), 1);
     EXPECT_EQ(ReadAll("f"), data);
     ASSERT_GE(server.Requests().size(), 2u);
     EXPECT_EQ(server.Requests()[1], "16:.\\f=6;");
