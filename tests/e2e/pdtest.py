@@ -149,21 +149,35 @@ def isolate():
     os.execv(script, [script, "--net", sys.executable] + sys.argv)
 
 
+def start_xvfb(width, height, extra):
+    """Xvfb on a display it picks itself: (process, display number). An X
+    server that ends before it names its display (seen once in a while on a
+    loaded machine) is started again, twice at most; then its own words say
+    why."""
+    log = os.path.join(temp_dir("pdxvfb."), "stderr.txt")
+    for _ in range(3):
+        r, w = os.pipe()
+        with open(log, "wb") as err:
+            proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % (width, height),
+                                     "-nolisten", "tcp"] + list(extra), pass_fds=(w,), stdout=subprocess.DEVNULL,
+                                    stderr=err)
+        os.close(w)
+        with os.fdopen(r) as f:
+            n = f.readline().strip()
+        if n:
+            return proc, n
+        proc.wait()
+    with open(log, encoding="utf-8", errors="replace") as f:
+        raise RuntimeError("Xvfb did not start (exit %s): %s" % (proc.returncode, f.read()[-2000:]))
+
+
 @contextlib.contextmanager
 def xvfb(width=1280, height=1024, extra=()):
     """Starts Xvfb on a display it picks itself and yields the environment to
     use (extra: more Xvfb arguments; "-fbdir DIR" keeps the screen in a
     file there, which capture_window reads)."""
-    r, w = os.pipe()
-    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % (width, height),
-                             "-nolisten", "tcp"] + list(extra), pass_fds=(w,), stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
-    os.close(w)
+    proc, n = start_xvfb(width, height, extra)
     try:
-        with os.fdopen(r) as f:
-            n = f.readline().strip()
-        if not n:
-            raise RuntimeError("Xvfb did not start")
         env = dict(os.environ)
         env["DISPLAY"] = ":%s" % n
         env.pop("PDROME_HEADLESS", None)
