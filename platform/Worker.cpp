@@ -68,6 +68,11 @@ void Worker::Run() {
             spin_ = 0;
             lock.unlock();
             while (!hasJob_.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) {
+#if defined(__x86_64__) || defined(__i386__)
+                // The spin-wait hint: the core's other thread runs meanwhile
+                // and the wait draws less power.
+                __builtin_ia32_pause();
+#endif
             }
             lock.lock();
             continue;
