@@ -496,7 +496,10 @@ TEST(GeneratedTrack, WallsAreDrawnAsWallsAndTheLawnIsSlowGround) {
         const int py = static_cast<int>(static_cast<int>(1024.0f - p[1] * 0.06666667f) / 16);
         EXPECT_EQ(track.minimap[static_cast<std::size_t>(py) * 128 + px], 33) << p[0] << "," << p[1];
     }
-    EXPECT_EQ(track.minimap[64 * 128 + 64], 0);  // the infield, beyond the barrier
+    // The infield, beyond the barrier, is the minimap's plate (neither road
+    // nor lawn); the corner, far off the track, is transparent.
+    EXPECT_EQ(track.minimap[64 * 128 + 64], 240);
+    EXPECT_EQ(track.minimap[0], 0);
 }
 
 // The data tree's track, as the race will load it: through the compressed

@@ -369,9 +369,10 @@ TEST_F(TrackDraw, PictureOfTheTrackFromAChaseCamera) {
     for (int y = 240; y < 480; y += 7)
         for (int x = 0; x < 640; x += 5) ASSERT_NE(Pixel(x, y), 0u) << x << "," << y;
     // The minimap's road (ground palette 33) is drawn at the lower straight,
-    // where the race display marks a car there (one pixel per 16 cells), its
-    // black is not.
-    EXPECT_EQ(Pixel(500 + 64, 10 + 69), 0xFAFAFAu);
+    // where the race display marks a car there (one pixel per 16 cells),
+    // beside the finish line's dark pixel; its black is not.
+    EXPECT_EQ(Pixel(500 + 62, 10 + 69), 0xFAFAFAu);
+    EXPECT_EQ(Pixel(500 + 64, 10 + 69), 0x101010u);
     EXPECT_NE(Pixel(500 + 64, 10 + 64), 0xFAFAFAu);
 }
 

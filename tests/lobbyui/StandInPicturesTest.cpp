@@ -162,10 +162,12 @@ TEST(StandInPictures, StripsTellTheirFramesApartAndCarryWordsOnlyWhereTheClientD
 }
 
 // Where a banner's frame lies when drawn where the display draws it (its
-// anchor's point), and how many of its pixels are the words' white.
+// anchor's point), how many of its pixels are the words' white, and how
+// many are drawn at all.
 struct Drawn {
     Rect box;
     int white = 0;
+    int opaque = 0;
 };
 
 Drawn DrawFrame(KSprite& sprite, const char* name, int frame, int x, int y) {
@@ -178,6 +180,7 @@ Drawn DrawFrame(KSprite& sprite, const char* name, int frame, int x, int y) {
             const u32 c = screen.GetPixel(px, py);
             if (c) d.box = d.box.Union(Rect::FromSize(px, py, 1, 1));
             d.white += c == 0xFFFFFF;
+            d.opaque += c != 0;
         }
     return d;
 }
@@ -211,6 +214,74 @@ TEST(StandInPictures, RaceBannersCarryTheirWordsAndLeaveTheRaceInView) {
     }
     // The draw: its own words, apart from the win's and the loss's.
     EXPECT_NE(DrawFrame(ui, "team_result_state", 2, 320, 121).white, DrawFrame(ui, "team_result_state", 0, 320, 121).white);
+}
+
+// The in-race display's panels hold what the display draws on them (at the
+// points where it draws both), on a backing of their own: the race behind
+// them (the barrier's white, another car's energy bar) never shows through
+// the digits a player reads, and the battle's own energy, drawn from below
+// the screen, lands in the item panel apart from the item pictures.
+TEST(StandInPictures, RaceDisplayPanelsAreBackedAndHoldWhatIsDrawnOnThem) {
+    fixtures::ScratchDir dir("pdpanels.");
+    ASSERT_TRUE(fixtures::WriteDataTree(dir.path()));
+    std::map<std::string, KSprite> archives;
+    for (const char* name : {"ui", "item", "battle"})
+        ASSERT_TRUE(archives[name].Load((dir.path() + "/data/local/austr/spr/" + name + ".nri").c_str(), nullptr, 0));
+    struct At {
+        const char* archive;
+        const char* name;
+        int frame, x, y;
+    };
+    struct Case {
+        At panel;
+        std::vector<At> held;
+    };
+    const int team = 320, row = 52;  // the team result's panel arrived; the result table's first row
+    const Case cases[] = {
+        {{"ui", "panel_lap", 0, 10, 350}, {{"ui", "font_lap", 8, 75, 370}, {"ui", "font_lap", 3, 107, 370}}},
+        {{"ui", "panel_dashboard", 0, 480, 362},
+         {{"ui", "panel_dashboard_bar", 20, 480, 362}, {"ui", "font_dashboard", 8, 548, 420}, {"ui", "font_dashboard", 8, 578, 420}}},
+        {{"ui", "panel_time", 0, 465, 10}, {{"ui", "font_lap", 8, 480, 48}, {"ui", "font_lap", 8, 586, 48}}},
+        {{"ui", "panel_time", 0, 465, 395}, {{"ui", "font_lap", 8, 480, 430}, {"ui", "font_lap", 8, 586, 430}}},
+        {{"ui", "panel_myrank", 0, 280, 10}, {{"ui", "font_rank", 7, 310, 40}}},
+        {{"ui", "panel_item", 0, 10, 401},
+         {{"item", "item_1", 0, 37, 431}, {"item", "item_132", 1, 196, 431}, {"ui", "panel_item", 1, 37, 431},
+          {"battle", "energy_red", 3, 60, 500}, {"battle", "energy_blue", 0, 60, 500}, {"battle", "font", 9, 60, 500}}},
+        {{"ui", "team_panel", 0, team, 275},
+         {{"ui", "team_result_font", 8, team - 110, 265}, {"ui", "team_result_font", 8, team + 66 + 44, 265},
+          {"ui", "game_two_operator", 0, team + 8, 336}, {"ui", "font_dashboard", 8, team + 32 + 45, 327},
+          {"ui", "game_two_operator", 1, team + 8, 366}, {"ui", "font_dashboard", 8, team + 16, 357},
+          {"ui", "font_dashboard", 8, team + 16 + 60, 357}}},
+        {{"ui", "team_panel", 1, 70, 275}, {}},
+        {{"ui", "team_panel", 2, 570, 275}, {}},
+        {{"ui", "soccer_team_panel", 0, 60, 50}, {{"ui", "team_result_font", 8, 180, 50}, {"ui", "team_result_font", 8, 235, 50}}},
+        {{"ui", "soccer_team_panel", 1, 570, 50}, {{"ui", "team_result_font", 8, 410, 50}, {"ui", "team_result_font", 8, 465, 50}}},
+        {{"ui", "game_result_panel", 1, 81, row - 12},
+         {{"ui", "font_lap", 8, 81 + 170, row + 8}, {"ui", "font_lap", 8, 81 + 170 + 14 * 7, row + 8},
+          {"ui", "game_two_operator", 0, 81 + 315, row + 16}, {"ui", "font_lap", 8, 81 + 372 + 15 * 3, row + 8},
+          {"ui", "game_pd", 0, 81 + 435, row + 13}}},
+    };
+    auto draw = [&](const At& a) { return DrawFrame(archives[a.archive], a.name, a.frame, a.x, a.y); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.panel.name) + " frame " + std::to_string(c.panel.frame));
+        const Drawn panel = draw(c.panel);
+        ASSERT_GT(panel.opaque, 0);
+        EXPECT_EQ(panel.opaque, panel.box.Width() * panel.box.Height()) << "see-through inside " << Show(panel.box);
+        EXPECT_EQ(panel.box.Intersect({0, 0, 640, 480}), panel.box) << Show(panel.box);
+        for (const At& h : c.held) {
+            const Drawn d = draw(h);
+            ASSERT_GT(d.opaque, 0) << h.name;
+            EXPECT_EQ(d.box.Intersect(panel.box), d.box) << h.name << " at " << Show(d.box) << " off " << Show(panel.box);
+        }
+    }
+    // The battle's energy and hits beside the item pictures, not over them;
+    // the lap panel ends above the item panel.
+    for (const char* energy : {"energy_red", "font"})
+        for (int j = 0; j < 4; ++j) {
+            const Rect picture = draw({"item", "item_1", 0, 37 + 53 * j, 431}).box;
+            EXPECT_TRUE(draw({"battle", energy, 3, 60, 500}).box.Intersect(picture).IsEmpty()) << energy << " over slot " << j;
+        }
+    EXPECT_TRUE(draw({"ui", "panel_lap", 0, 10, 350}).box.Intersect(draw({"ui", "panel_item", 0, 10, 401}).box).IsEmpty());
 }
 
 }  // namespace
