@@ -246,6 +246,7 @@ TEST(StandInPictures, RaceDisplayPanelsAreBackedAndHoldWhatIsDrawnOnThem) {
         {{"ui", "panel_myrank", 0, 280, 10}, {{"ui", "font_rank", 7, 310, 40}}},
         {{"ui", "panel_item", 0, 10, 401},
          {{"item", "item_1", 0, 37, 431}, {"item", "item_132", 1, 196, 431}, {"ui", "panel_item", 1, 37, 431},
+          {"ui", "game_itemdelay", 0, 9, 462}, {"ui", "game_itemdelaygage", 0, 47, 464},
           {"battle", "energy_red", 3, 60, 500}, {"battle", "energy_blue", 0, 60, 500}, {"battle", "font", 9, 60, 500}}},
         {{"ui", "team_panel", 0, team, 275},
          {{"ui", "team_result_font", 8, team - 110, 265}, {"ui", "team_result_font", 8, team + 66 + 44, 265},
