@@ -18,9 +18,9 @@ import scripted
 from racetest import wait_for, xdo
 
 # The generated track (tests/fixtures/VikWrite.h TrackLayout): straights at
-# |z| = 1200 for |x| <= 1500, bends of radius 1200 around (+-1500, 0); the
+# |z| = 3600 for |x| <= 4500, bends of radius 3600 around (+-4500, 0); the
 # road within 300 of that centreline, the lawn up to 680, then the barrier.
-STRAIGHT, RADIUS, ROAD, VERGE, CAR = 1500.0, 1200.0, 300.0, 680.0, 48.0
+STRAIGHT, RADIUS, ROAD, VERGE, CAR = 4500.0, 3600.0, 300.0, 680.0, 48.0
 
 # Car 2 (right ahead of the player on the start line) from the controls'
 # opening: throttle and left, throttle, the brake (standing on the lawn by
@@ -74,7 +74,7 @@ class RaceLawn(racetest.RaceCase):
             proc.wait(pdtest.patience(10))
         places = self.places(trace)
         (_, x0, z0, _), (_, x1, z1, v1), (_, x2, z2, v2) = places[:3]
-        self.assertEqual((round(x0), round(z0)), (-120, -1110), "car 2 starts elsewhere")
+        self.assertEqual((round(x0), round(z0)), (-120, -RADIUS + 90), "car 2 starts elsewhere")
         # Frame 300: standing on the lawn, clear of the barrier.
         self.assertTrue(ROAD + CAR < off_centre(x1, z1) < VERGE - CAR and v1 == 0, places)
         # Frame 550: standing on the road again.

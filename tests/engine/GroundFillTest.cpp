@@ -179,7 +179,7 @@ TEST_F(GroundFill, TrackMeshCoversTheGroundFromAChaseCamera) {
     vp.ground.texture = texture.data();
     for (float heading : {0.0f, 0.7f, 2.5f, 4.0f}) {
         image.assign(image.size(), kUntouched);
-        Chase(-600.0f, -1200.0f, heading);
+        Chase(-600.0f, -fixtures::TrackLayout::kRadius, heading);
         std::vector<float> flat;
         vp.DrawGeometry(reinterpret_cast<const float(*)[3]>(track.vertices.data()), static_cast<int>(track.vertices.size()),
                         track.indices.data(), static_cast<int>(track.indices.size()),
@@ -192,7 +192,7 @@ TEST_F(GroundFill, TrackMeshCoversTheGroundFromAChaseCamera) {
     }
     // From the start line looking along +x, the road (asphalt 20..23) lies under the camera's look.
     image.assign(image.size(), kUntouched);
-    Chase(-600.0f, -1200.0f, 1.5707964f);
+    Chase(-600.0f, -fixtures::TrackLayout::kRadius, 1.5707964f);
     vp.DrawGeometry(reinterpret_cast<const float(*)[3]>(track.vertices.data()), static_cast<int>(track.vertices.size()),
                     track.indices.data(), static_cast<int>(track.indices.size()),
                     reinterpret_cast<const float(*)[2]>(track.uvs.data()), track.uvIndices.data(),

@@ -502,6 +502,30 @@ TEST(GeneratedTrack, WallsAreDrawnAsWallsAndTheLawnIsSlowGround) {
     EXPECT_EQ(track.minimap[0], 0);
 }
 
+// The minimap shows the whole grid in 128 pixels: the loop must fill enough
+// of it for a player to read its shape and the cars' markers on it, on a
+// plate with a rim of its own, and nothing beyond the plate.
+TEST(GeneratedTrack, TheMinimapShowsTheLoopLargeOnAFramedPlate) {
+    const fixtures::VikMap track = fixtures::GeneratedTrack();
+    int left = 128, right = -1, top = 128, bottom = -1, plateLeft = 128, plateRight = -1;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const std::uint8_t v = track.minimap[static_cast<std::size_t>(y) * 128 + x];
+            if (v == 33) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+            if (v) plateLeft = std::min(plateLeft, x), plateRight = std::max(plateRight, x);
+        }
+    EXPECT_GE(right - left + 1, 64);  // the road, end to end
+    EXPECT_GE(bottom - top + 1, 28);
+    ASSERT_LT(plateLeft, left);
+    const int rim = track.minimap[static_cast<std::size_t>(top + bottom) / 2 * 128 + plateLeft];
+    EXPECT_EQ(track.minimap[static_cast<std::size_t>(top + bottom) / 2 * 128 + plateRight], rim);
+    const std::uint8_t* rgb = &track.groundPalette[static_cast<std::size_t>(rim) * 3];
+    EXPECT_GT(rgb[0] + rgb[1] + rgb[2], 3 * 160);  // a light rim
+}
+
 // The data tree's track, as the race will load it: through the compressed
 // container, a closed loop with walls, start points on the road behind the
 // finish line, and a lap that crosses the line forwards once.
@@ -523,22 +547,23 @@ TEST(GeneratedTrack, DataTreeTrackIsADrivableLoop) {
     }
     // Walls inside the loop and outside it, a wide lawn between wall and
     // road on both sides.
+    const float z0 = -L::kRadius;  // the lower straight
     EXPECT_EQ(map.GetCellAttribute(0, 0), 0);
-    EXPECT_EQ(map.GetCellAttribute(0, -2000), 0);
-    for (float z : {-1200.0f - 310, -1200.0f - 670, -1200.0f + 310, -1200.0f + 670})
-        EXPECT_EQ(map.GetCellAttribute(0, z), L::kLawn) << z;
-    for (float z : {-1200.0f - 690, -1200.0f + 690}) EXPECT_EQ(map.GetCellAttribute(0, z), L::kWall) << z;
-    EXPECT_EQ(map.GetCellAttribute(0, 1200), L::kSpeedZone);
+    EXPECT_EQ(map.GetCellAttribute(0, z0 - 800), 0);
+    for (float z : {z0 - 310, z0 - 670, z0 + 310, z0 + 670}) EXPECT_EQ(map.GetCellAttribute(0, z), L::kLawn) << z;
+    for (float z : {z0 - 690, z0 + 690}) EXPECT_EQ(map.GetCellAttribute(0, z), L::kWall) << z;
+    EXPECT_EQ(map.GetCellAttribute(0, L::kRadius), L::kSpeedZone);
 
     // Drive the centreline once around, in steps of 40 units.
-    float prev[3] = {-300, 0, -1200};
+    float prev[3] = {-300, 0, z0};
     int forward = 0, backward = 0;
     float angle = map.GetTrackAngle(prev);
     const int steps = 400;
     const float straight = 2 * L::kStraightHalf, bend = 3.1415927f * L::kRadius;
     const float lap = 2 * straight + 2 * bend;
     for (int i = 1; i <= steps; ++i) {
-        float s = std::fmod(1200.0f + lap * static_cast<float>(i) / steps, lap);  // distance from (-1500, -1200)
+        // The distance from the lower straight's start (-kStraightHalf, z0).
+        float s = std::fmod(L::kStraightHalf - 300.0f + lap * static_cast<float>(i) / steps, lap);
         float p[3] = {0, 0, 0};
         if (s < straight) {
             p[0] = -L::kStraightHalf + s;

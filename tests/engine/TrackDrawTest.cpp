@@ -346,7 +346,8 @@ TEST_F(TrackDraw, PictureOfTheTrackFromAChaseCamera) {
     ASSERT_NE(map, nullptr);
     std::unique_ptr<KViewport> vp(rm.CreateViewport());
     // Behind the start line, looking along the straight towards the finish flags.
-    Chase(*vp, -700.0f, -1200.0f, 1.5707964f);
+    using L = fixtures::TrackLayout;
+    Chase(*vp, -700.0f, -L::kRadius, 1.5707964f);
     plat::Fill(renderer.RenderTarget(), {0, 0, 640, 480}, 0);
     map->AnimateSprites(0.04f);
     map->DrawBackdrop(vp.get());
@@ -371,8 +372,9 @@ TEST_F(TrackDraw, PictureOfTheTrackFromAChaseCamera) {
     // The minimap's road (ground palette 33) is drawn at the lower straight,
     // where the race display marks a car there (one pixel per 16 cells),
     // beside the finish line's dark pixel; its black is not.
-    EXPECT_EQ(Pixel(500 + 62, 10 + 69), 0xFAFAFAu);
-    EXPECT_EQ(Pixel(500 + 64, 10 + 69), 0x101010u);
+    const int straight = static_cast<int>(1024.0f + L::kRadius / 15.0f) / 16;
+    EXPECT_EQ(Pixel(500 + 62, 10 + straight), 0xFAFAFAu);
+    EXPECT_EQ(Pixel(500 + 64, 10 + straight), 0x101010u);
     EXPECT_NE(Pixel(500 + 64, 10 + 64), 0xFAFAFAu);
 }
 

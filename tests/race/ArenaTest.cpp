@@ -49,7 +49,7 @@ TEST(SoccerCar, TurnRateHeldAtThreeDegreesAndTheCorneringDragThere) {
         {true, 0, -0.05235988f, 0x08, 1000.0f, 700.0f, 0.0f},  // at the limit: 700
         {true, 1, -0.05235988f, 0x08, 700.0f, 800.0f, 0.0f},   // with the ball: 800
         {true, 0, 0.05f, 0x00, 1000.0f, 0.0f, 0.0f},           // below the limit: none
-        {false, 0, 0.05f, 0x00, 1000.0f, 50.0f, 1200.0f},      // a race car is slowed at 0.05
+        {false, 0, 0.05f, 0x00, 1000.0f, 50.0f, fixtures::TrackLayout::kRadius},  // a race car is slowed at 0.05
     };
     Client race({0}, 0);
     race.Start();

@@ -17,6 +17,9 @@ using namespace racetest;
 
 namespace {
 
+// The generated track's lower straight, where the start and finish are.
+constexpr float kStraightZ = -fixtures::TrackLayout::kRadius;
+
 TEST(Car, BonusesFromTheStatsByte) {
     struct Case {
         u8 stats;
@@ -56,7 +59,7 @@ struct DriveTest : ::testing::Test {
 };
 
 TEST_F(DriveTest, TurnRateDecaysClampsAndStopsWithTheCar) {
-    CarFrameState s = At(0, -1200, 0, 0);
+    CarFrameState s = At(0, kStraightZ, 0, 0);
     s.vx = 100.0f;
     s.heading = 1.5707964f;
     s.turnRate = 0.01f;
@@ -67,19 +70,19 @@ TEST_F(DriveTest, TurnRateDecaysClampsAndStopsWithTheCar) {
     s.turnRate = 0.2f;
     s = Drive(s, 0x04);
     EXPECT_EQ(+s.turnRate, 0.17453292f);
-    CarFrameState spin = At(0, -1200, 300, 0);
+    CarFrameState spin = At(0, kStraightZ, 300, 0);
     spin.state = 6;
     const CarFrameState out = Drive(spin, 0x01);
     EXPECT_EQ(+out.vx, 0.0f);
     EXPECT_EQ(+out.vz, 0.0f);
     EXPECT_EQ(+out.x, 0.0f);
-    EXPECT_EQ(+out.z, -1200.0f);
+    EXPECT_EQ(+out.z, kStraightZ);
 }
 
 TEST_F(DriveTest, RoughGroundHoldsNinetyPercentOfTopSpeed) {
     const float vmax = CCarPhysics::TopSpeed(&car->CarRecord());
     // The lawn verge below the lower straight.
-    CarFrameState s = At(0, -1560, vmax, 0);
+    CarFrameState s = At(0, kStraightZ - 360.0f, vmax, 0);
     s.heading = 1.5707964f;
     for (int i = 0; i < 20; ++i) s = Drive(s, 0x01);
     ASSERT_EQ(car->GroundCode(), 0x3C);
@@ -95,7 +98,7 @@ TEST_F(DriveTest, OffTheRoadTheLawnSlowsTheCarAndItDrivesBack) {
     auto speed = [](const CarFrameState& t) { return std::sqrt(t.vx * t.vx + t.vz * t.vz); };
     // At top speed on the lower straight, pointing off it to the right.
     const float off = 0.2f;
-    CarFrameState s = At(-1500, -1200, vmax * std::sin(1.5707964f + off), vmax * std::cos(1.5707964f + off));
+    CarFrameState s = At(-fixtures::TrackLayout::kStraightHalf, kStraightZ, vmax * std::sin(1.5707964f + off), vmax * std::cos(1.5707964f + off));
     const u8 throttle = 0x01, left = 0x08;
     for (int i = 0; i < 60 && car->GroundCode() != 0x3C; ++i) s = Drive(s, throttle);
     ASSERT_EQ(car->GroundCode(), 0x3C) << s.x << "," << s.z;
@@ -129,7 +132,7 @@ TEST_F(DriveTest, AgainstTheBarrierTheCarTurnsAwayUnderThrottle) {
 }
 
 TEST_F(DriveTest, AStoppedCarReversesOnlyAfterTheBrakeIsPressedAgain) {
-    CarFrameState s = At(0, -1200, 20, 0);
+    CarFrameState s = At(0, kStraightZ, 20, 0);
     s.heading = 1.5707964f;
     for (int i = 0; i < 10; ++i) s = Drive(s, 0x02);
     EXPECT_EQ(+s.vx, 0.0f);
@@ -173,12 +176,12 @@ TEST(Collision, AnItemContactKeepsTheVelocityAndIsReportedOnce) {
     bomb->Create("*id 8 *type 1");
     bomb->armed = 1;
     bomb->position[0] = 300.0f;
-    bomb->position[2] = -1200.0f;
+    bomb->position[2] = kStraightZ;
     KCar* other = c.Car(1);
     CarFrameState s;
     s.vx = 2000.0f;
     s.state = 1;
-    const float p[3] = {200, 0, -1200}, d[3] = {80, 0, 0};
+    const float p[3] = {200, 0, kStraightZ}, d[3] = {80, 0, 0};
     float slide[2];
     u32 hit = 0;
     const float t = c.scene->SweepCar(other, p, &s, d, 48, c.m.frameNumber, slide, 0.04f, &hit);
@@ -200,9 +203,9 @@ TEST(Car, LapsTheFinishAndTheFinalLapMusicOnce) {
     CGameScene& scene = *c.scene;
     // A move across the finish line at x = 0 on the lower straight.
     auto move = [&](KCar* k, float a, float b) {
-        k->SetLastPosition(a, -1200.0f);
+        k->SetLastPosition(a, kStraightZ);
         k->position[0] = b;
-        k->position[2] = -1200.0f;
+        k->position[2] = kStraightZ;
         k->TrackProgress();
     };
     move(car, 10, -10);  // backwards over the line
@@ -259,7 +262,7 @@ TEST(Ranking, FinishTimeThenCrossingsThenAngleThenId) {
     c.Car(4)->SetLapState(0, 0);
     for (u8 id : {0, 1, 2, 3, 4}) {
         c.Car(id)->position[0] = 500.0f;
-        c.Car(id)->position[2] = -1200.0f;
+        c.Car(id)->position[2] = kStraightZ;
     }
     c.Car(1)->position[0] = -500.0f;  // further round the lap than car 2
     c.scene->ComputeRanks();
