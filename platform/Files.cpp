@@ -123,8 +123,7 @@ private:
         // A forked process shares its parent's queue of notices, and a notice
         // it took would be lost to the parent: it asks for its own.
         if (notices_ >= 0) close(notices_);
-        folders_.clear();
-        byWatch_.clear();
+        Forget();
         owner_ = pid;
         notices_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         return notices_ >= 0;
@@ -163,6 +162,14 @@ private:
         alignas(inotify_event) char buf[16384];
         for (;;) {
             ssize_t n = read(notices_, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno != EAGAIN) {
+                // A queue that cannot be read tells nothing more: no folder
+                // is kept from now on.
+                Forget();
+                close(notices_);
+                notices_ = -1;
+            }
             if (n <= 0) return;  // none left
             for (ssize_t at = 0; at < n;) {
                 const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
@@ -176,8 +183,7 @@ private:
         if (ev.mask & IN_Q_OVERFLOW) {
             // Notices were lost: every folder is read again when next asked.
             for (const auto& w : byWatch_) inotify_rm_watch(notices_, w.first);
-            folders_.clear();
-            byWatch_.clear();
+            Forget();
             return;
         }
         auto w = byWatch_.find(ev.wd);
@@ -193,6 +199,11 @@ private:
         Entry entry{Cp949AsciiLower(n), n};
         if (ev.mask & (IN_CREATE | IN_MOVED_TO)) f->second.insert(std::move(entry));
         else if (ev.mask & (IN_DELETE | IN_MOVED_FROM)) f->second.erase(entry);
+    }
+
+    void Forget() {
+        folders_.clear();
+        byWatch_.clear();
     }
 
     std::mutex mutex_;
