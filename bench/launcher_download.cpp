@@ -83,11 +83,12 @@ bool ReadExact(plat::net::TcpSocket& s, char* out, std::size_t n) {
 }
 
 // What the server sends for a requested name: its bytes, or a refusal when
-// data is null; framed bytes are the big file's prebuilt data packets.
+// data is null. Framed bytes are the big file's prebuilt data packets, whose
+// stream is longer than the file by their headers: wire is its length.
 struct Served {
     const char* data = nullptr;
     std::size_t size = 0;
-    bool framed = false;
+    std::size_t wire = 0;  // framed only
 };
 using Catalogue = std::function<Served(const std::string& name)>;
 
@@ -116,8 +117,8 @@ void ServePatch(plat::net::TcpListener& l, const Catalogue& catalogue) {
         if (!f.data) reply[0] = 2;
         SendPacket(s, static_cast<std::uint16_t>(cmd), reply, sizeof reply);
         if (!f.data) continue;
-        if (f.framed) {
-            s.SendAll(f.data, f.size);
+        if (f.wire) {
+            s.SendAll(f.data, f.wire);
             continue;
         }
         for (std::size_t i = 0; i < size; i += kBlock) SendPacket(s, 0, f.data + i, std::min<std::size_t>(kBlock, size - i));
@@ -204,7 +205,7 @@ double DownloadSeconds() {
     unlink("big.dat");
     return SessionSeconds([](const std::string& name) {
         if (name == "filelist") return Served{list.data(), list.size()};
-        if (name == ".\\big.dat") return Served{Framed().data(), kSize, true};
+        if (name == ".\\big.dat") return Served{Framed().data(), kSize, Framed().size()};
         return Served{};
     });
 }
