@@ -217,7 +217,8 @@ TEST_F(TrackDraw, SceneryArchivesNamesAndAnimation) {
         {"rock", -1},    {"FLAG.NRI", -1}, {"spr/flag.nri", -1}, {"spr\\flag.nri", -1}, {"../evil.nri", -1},
     };
     v.placed.clear();
-    for (const auto& [name, archive] : records) v.placed.push_back({100.0f * static_cast<float>(v.placed.size()), -1200, name});
+    for (const auto& record : records)
+        v.placed.push_back({100.0f * static_cast<float>(v.placed.size()), -1200, record.first});
     KMap map;
     ASSERT_TRUE(map.Load(&renderer, &rm, Write("scenery.vik", v).c_str(), (dir + "/spr").c_str()));
     EXPECT_EQ(map.sceneryArchiveCount, 6);
