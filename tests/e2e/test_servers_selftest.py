@@ -195,7 +195,8 @@ class LoginRoadTest(Fixture):
         c.send("EnterChannelListRequest")
         self.answer(c, 21, h("06"))
         c.send("ChannelListRequest", value=6)
-        self.answer(c, 10, h("01 00") + s8("Channel 1") + h("03 00 2c 01 00 15"))
+        # "자유 채널 1" in CP949.
+        self.answer(c, 10, h("01 00 0b c0 da c0 af 20 c3 a4 b3 ce 20 31") + h("03 00 2c 01 00 15"))
 
         login = self.requests_logged()[0]
         self.assertEqual((login["type"], login["name"], login["key"]), (2, "LoginRequest", CLIENT_KEY))
@@ -268,8 +269,9 @@ class LobbyTest(Fixture):
         c.send("RoomListRequest", channel=0, first=25, count=21)
         self.answer(c, 11, h("00 00 00"))
         c.send("RoomListRequest", channel=0, first=1, count=1)
-        record = (h("01 00") + b"Room 2" + bytes(34) + h("81 05 00 01 01 01 02 01 05 01 80 01 83 01 84 00 00")
-                  + h("02 00 00 00"))
+        # Room 2, "비밀 연습방" in CP949 in its 40 bytes.
+        record = (h("01 00 ba f1 b9 d0 20 bf ac bd c0 b9 e6") + bytes(29)
+                  + h("81 05 00 01 01 01 02 01 05 01 80 01 83 01 84 00 00") + h("02 00 00 00"))
         self.answer(c, 11, h("00 01 00") + record)
         c.send("UserListRequest", channel=0, first=0, count=70)
         users = c.expect("UserList")["users"]
