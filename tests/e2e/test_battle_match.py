@@ -9,8 +9,8 @@ so its standings say what both displays showed, 5 (the host's 2 and bob's
 3) against alice's 3, and team 0 wins. Bob's null display pictures the
 ready countdown, the play with the energy bars over the cars, the time-out
 banner and the team result; alice's window is pictured at the countdown,
-after the hit and at the result. Both clients write byte-equal `car` lines and leave
-the match once after the standings."""
+after the hit and at the result. Both clients write byte-equal `car` lines
+and leave the match once after the standings."""
 import shutil
 import unittest
 

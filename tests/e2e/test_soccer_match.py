@@ -71,9 +71,9 @@ class SoccerMatch(racetest.MatchCase):
             notices = sorted({(r["fields"]["frame"], r["fields"]["side"], r["fields"]["car"])
                               for r in self.game_out("GoalNotice")})
             self.assertEqual([n[1:] for n in notices], [(1, 1), (1, 0)])
+            lines = lambda path: [e[1] for e in self.trace(path) if e and e[0] == "line"]  # noqa: E731
             for key, name in (("SYSTEM_GOAL_IN", "alice"), ("SYSTEM_SUICIDE_GOAL_IN", "host1")):
                 line = pdtest.text(self.game, key).replace("%s", name)
-                lines = lambda path: [e[1] for e in self.trace(path) if e and e[0] == "line"]  # noqa: E731
                 self.assertIn(line, lines(alice))
                 self.assertIn(line, lines(bob))
             # Team 1 won 0 : 2 as time ran out, as both displays counted.

@@ -82,6 +82,8 @@ MESSAGE_TABLE = Table(MESSAGES)
 # The item types whose hit costs a battle car energy: bomb, missile, homing
 # missile, dung.
 HIT_TYPES = (1, 2, 5, 128)
+# The messages the score is kept from.
+SCORED = ("GoalNotice", "ItemHitRelay", "ItemEventRelay")
 
 
 def parse_pairs(text, sep="+"):
@@ -245,7 +247,7 @@ class Race:
         """An injected message, accounted as the clients read it."""
         m = MESSAGE_TABLE.get(type_)
         try:
-            fields = decode(m, bytes.fromhex(payload))[0] if m else None
+            fields = decode(m, bytes.fromhex(payload))[0] if m and m.name in SCORED else None
         except ValueError:
             fields = None
         if fields is not None:
