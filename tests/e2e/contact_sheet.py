@@ -350,12 +350,12 @@ def lobby_tour(c):
 # ---- the headless matches ----
 
 # One player (car 1) and bots; the standings come after 18 s of race and
-# count the player first. The soccer match gets a goal by the player's side
-# at frame 400 and its kick-off two seconds later.
+# count the player first. The soccer match gets an own goal by bot2 (team 0)
+# for the player's side at frame 400 and its kick-off two seconds later.
 MATCHES = [
     ("race", "race:bots=0+2+3,sync_ms=1000,race_ms=18000,finish=1:2500+0:2512", {"bots": "2"},
      ["countdown", "race", "banner", "results"]),
-    ("soccer", "race:mode=1,bots=0+2+3,sync_ms=1000,race_ms=24000,inject=400:27:900100000102/450:28:c20100000050460000",
+    ("soccer", "race:mode=1,bots=0+2+3,sync_ms=1000,race_ms=24000,kick_off_ms=2000,bot_goals=400:2:1",
      {"bots": "2", "mode": "1"}, ["kickoff", "play", "goal", "banner", "results"]),
     ("battle", "race:mode=2,bots=0+2+3,sync_ms=1000,race_ms=20000", {"bots": "2", "mode": "2"},
      ["kickoff", "play", "banner", "results"]),

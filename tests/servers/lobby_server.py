@@ -111,7 +111,7 @@ class Lobby:
                 given = [int(t, 0) for t in types.split(".") if t][:4]
                 self.race_items[int(slot, 0)] = given + [255] * (4 - len(given))
         self.hooks = {}  # request name -> what the server plays after the client's request
-        self.channels = [{"channel": c, "name": "Channel %d" % (c + 1), "users": 10 * c + 3, "maximum": 300,
+        self.channels = [{"channel": c, "name": "자유 채널 %d" % (c + 1), "users": 10 * c + 3, "maximum": 300,
                           "min_level": 0, "max_level": 21} for c in range(self.channel_count)]
         self.channel = None
         self.room = lm.NO_ROOM
@@ -147,11 +147,16 @@ class Lobby:
     def emoticon_records(self):
         return [dict(e) for e in self.owned_emoticons]
 
+    # The titles the rooms' makers gave them, in turn; room 1 is the locked one.
+    ROOM_TITLES = ("즐거운 레이스 한판", "비밀 연습방", "초보 환영합니다", "고수만 오세요", "친선 경기 하실 분",
+                   "같이 달려요")
+
     def fill_channel(self, channel):
         self.rooms = {}
         for n in range(self.room_count):
             mode = self.game_mode if n == 0 else 0
-            self.rooms[n] = {"number": n, "name": "Room %d" % (n + 1), "players": 1, "maximum": 8,
+            title = self.ROOM_TITLES[n % len(self.ROOM_TITLES)]
+            self.rooms[n] = {"number": n, "name": title, "players": 1, "maximum": 8,
                              "password": "1234" if n == 1 else "", "state": 1, "no_item": 0, "game_mode": mode,
                              "team_mode": 1 if mode else 0, "item_set": lm.DEFAULT_ITEM_SET.hex(), "serial": n + 1,
                              "map": {1: 11, 2: 21}.get(mode, 1)}
@@ -736,7 +741,8 @@ def _lobby(args):
     return lobby_scenario(args)
 
 
-DEMO_WORLD = {"rooms": "4", "users": "6", "welcome": "Welcome to the demo lobby", "worn": "1"}
+# A notice's text is at most the 32 bytes a client shows of it.
+DEMO_WORLD = {"rooms": "4", "users": "6", "welcome": "데모 로비에 어서 오세요!", "worn": "1"}
 
 
 @scenario("demo")
