@@ -42,7 +42,7 @@ CAR_LIST_CANCEL = (150 + 177 + 33, 70 + 290 + 22)
 GARAGE_SWATCH = lambda i: (297 + 61 * i, 424)  # noqa: E731
 GARAGE_SHOP = lambda i: (306 + 80 * i, 349)  # noqa: E731
 EXIT = (598, 446)
-SHOP_CLASS_B, SHOP_CAR0, SHOP_PART0 = (40, 107), (136, 81), (308, 413)
+SHOP_CLASS_B, SHOP_CAR0, SHOP_PART0, SHOP_BUY = (40, 107), (136, 81), (308, 413), (493, 273)
 EMOT_SLOT = lambda i: (19 + 85 * (i % 3) + 40, 82 + 91 * (i // 3) + 58)  # noqa: E731
 EMOT_OWN0, EMOT_TAB1, EMOT_BUY = (379, 284), (119, 53), (275, 424)
 WEB_SHOP_CLOSE = (90 + 197 + 34, 33 + 364 + 23)
@@ -237,6 +237,11 @@ def lobby_tour(c):
     c.at(*SHOP_CAR0)
     c.at(*SHOP_PART0)
     c.shot("page7_car_shop", "page 7 car shop")
+    # A class-B car at the demo player's level: the refusal.
+    c.at(*SHOP_BUY)
+    c.wait("the refusal", lambda: c.events("box"))
+    c.shot("box_car_class", "message box (car class refused)")
+    c.key("Return")
     c.at(*EXIT)
     c.page(2)
 

@@ -26,6 +26,9 @@ KEYS = [0x11223300 | ((7 * i) & 0xFF) for i in range(100)]
 INI = ("# test keys\nPACKET_KEYS = %s\nINVITATION_PASS = 5A3C9E17\nPATCH_HOST = 127.0.0.1\n"
        % " ".join("%08X" % k for k in KEYS))
 
+# The staged game's data tree, whose prices the lobby's shops charge.
+TREE = os.path.join(pdtest.GAME_DIR, "data", "local", "austr")
+
 SERVER_KEY = 4    # low byte 0x1C
 CLIENT_KEY = 9    # low byte 0x3F
 
@@ -311,9 +314,32 @@ class LobbyTest(Fixture):
         self.assertEqual((create["fields"]["name"], create["fields"]["max_players"], create["fields"]["padding"]),
                          ("12345678", 4, "000000"))
 
+    def test_the_car_shop_and_the_garage_charge_the_data_trees_prices(self):
+        # The staged tree: car 3 costs 4000 PD and car 12 20000, a colour
+        # change 1000, car 1's light (part 3) 200; car 1 has no part 9.
+        _, c = self.start("lobby", "--data", TREE)
+        c.send("LoginRequest", ticket="t")
+        self.assertEqual(c.expect("LoginResult")["money"], 10000)
+        c.send("BuyCarRequest", car=3, colour=1)
+        self.answer(c, 51, h("00 70 17 00 00 03 00 01"))
+        c.send("BuyCarRequest", car=3, colour=1)  # owned
+        self.answer(c, 51, h("02"))
+        c.send("BuyCarRequest", car=12, colour=0)  # 20000 of 6000
+        self.answer(c, 51, h("06"))
+        c.send("BuyCarRequest", car=99, colour=0)  # no such car
+        self.answer(c, 51, h("03"))
+        c.send("ChangeColorRequest", car=1, colour=3)
+        self.answer(c, 55, h("00 88 13 00 00 01 00 03"))
+        c.send("BuyPartRequest", car=1, part=3)
+        bought = c.expect("BuyPartResult")
+        self.assertEqual((bought["result"], bought["money"], bought["part"]["car"], bought["part"]["part"]),
+                         (0, 4800, 1, 3))
+        c.send("BuyPartRequest", car=1, part=9)  # not in the car's parts file
+        self.answer(c, 60, h("03"))
+
     def test_shops_and_report(self):
         # 300 PD; one item slot free; emoticons 1 and 2, 1 worn on key 0.
-        _, c = self.start("lobby:money=300,own_items=1+2+3,emoticons=2,worn=1")
+        _, c = self.start("lobby:money=300,own_items=1+2+3,emoticons=2,worn=1", "--data", TREE)
         c.send("LoginRequest", ticket="t")
         self.assertEqual(c.expect("LoginResult")["items"], [1, 2, 3, 255])
         c.send("BuyItemRequest", item=4)  # 300 PD

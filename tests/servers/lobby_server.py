@@ -15,6 +15,7 @@ import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import game_data  # noqa: E402
 import game_server  # noqa: E402
 import lobby_messages as lm  # noqa: E402
 import pdframe  # noqa: E402
@@ -37,19 +38,13 @@ def level_of(experience):
     return max(i for i, e in enumerate(LEVEL_EXPERIENCE) if experience >= e)
 
 
-# What the server's shop charges: the prices of the staged data tree's items
-# and emoticons (the server keeps its own list, as the real one does).
-ITEM_PRICES = {1: 100, 2: 150, 4: 300, 5: 250, 128: 120, 131: 200, 132: 200}
-EMOTICON_PRICES = {i: 100 * (i - 1) for i in list(range(1, 11)) + [14, 15, 16]}
-EMOTICON_PRICES.update({11: 300, 12: 500, 13: 800})
-
-
 class Lobby:
     """One connection's view of a small lobby world, built from the
     scenario's arguments; its on_<Request> methods are the handlers."""
 
-    def __init__(self, args):
+    def __init__(self, args, data=None):
         self.args = args
+        self.data = data  # the data tree whose prices the shops charge
         self.nickname = args.get("nick", "tester")
         self.login_id = args.get("id", self.nickname)
         self.money = int_arg(args, "money", 10000)
@@ -71,12 +66,7 @@ class Lobby:
         self.owned_emoticons = [{"emoticon": e, "slot": i if i < self.worn else NOT_WORN} for i, e in enumerate(ids)]
         self.reports = []
         self.enter_value = int_arg(args, "value", 1)
-        # The shop's prices (one for every car, one for every part) and the
-        # colour change's; the answers of the first-car choice in turn (0
-        # once the list is used up).
-        self.car_price = int_arg(args, "car_price", 1000)
-        self.part_price = int_arg(args, "part_price", 300)
-        self.colour_price = int_arg(args, "colour_price", 1000)
+        # The answers of the first-car choice in turn (0 once the list is used up).
         self.first_results = list_arg(args, "first", [])
         self.channel_count = int_arg(args, "channels", 3)
         self.room_count = int_arg(args, "rooms", 3)
@@ -127,6 +117,12 @@ class Lobby:
         self.part_list = self.initial_parts()
 
     # -- world building
+    def prices(self):
+        """What the shops charge: the data tree's prices, as the client shows them."""
+        if not self.data:
+            raise ValueError("the shops need the data tree (--data)")
+        return game_data.prices(self.data)
+
     def car_list(self):
         return [{"car": c, "colour": self.colours.get(c, self.colour)} for c in self.cars]
 
@@ -355,36 +351,40 @@ class Lobby:
 
     def on_BuyCarRequest(self, ctx, req):
         car = req["car"]
-        result = 2 if car in self.cars else 7 if len(self.cars) >= 100 else 6 if self.money < self.car_price else 0
+        price = self.prices().car(car)
+        result = (3 if price is None else 2 if car in self.cars else 7 if len(self.cars) >= 100 else
+                  6 if self.money < price else 0)
         if result:
             ctx.send("BuyCarResult", result=result)
             return
-        self.money -= self.car_price
+        self.money -= price
         self.cars.append(car)
         self.colours[car] = req["colour"]
         ctx.send("BuyCarResult", result=0, money=self.money, car=car, colour=req["colour"])
 
     def on_ChangeColorRequest(self, ctx, req):
         car, colour = req["car"], req["colour"]
-        if car not in self.cars:
+        price = self.prices().colour
+        if car not in self.cars or price is None:
             ctx.send("ChangeColorResult", result=3)
         elif self.colours.get(car, self.colour) == colour:
             ctx.send("ChangeColorResult", result=2)
-        elif self.money < self.colour_price:
+        elif self.money < price:
             ctx.send("ChangeColorResult", result=6)
         else:
-            self.money -= self.colour_price
+            self.money -= price
             self.colours[car] = colour
             ctx.send("ChangeColorResult", result=0, money=self.money, car=car, colour=colour)
 
     def on_BuyPartRequest(self, ctx, req):
         car, part = req["car"], req["part"]
-        result = (3 if car not in self.cars else 2 if self.owned_part(car, part) else
-                  6 if self.money < self.part_price else 0)
+        price = self.prices().part(car, part)
+        result = (3 if car not in self.cars or price is None else 2 if self.owned_part(car, part) else
+                  6 if self.money < price else 0)
         if result:
             ctx.send("BuyPartResult", result=result)
             return
-        self.money -= self.part_price
+        self.money -= price
         record = {"car": car, "part": part, "flags": 0}
         self.part_list.append(record)
         ctx.send("BuyPartResult", result=0, money=self.money, part=dict(record, unused=0))
@@ -424,7 +424,7 @@ class Lobby:
 
     # -- the shops and the report
     def on_BuyItemRequest(self, ctx, req):
-        price = ITEM_PRICES.get(req["item"])
+        price = self.prices().item(req["item"])
         if price is None:
             ctx.send("BuyItemResult", result=3)
         elif EMPTY_ITEM not in self.items:
@@ -443,7 +443,7 @@ class Lobby:
             ctx.send("SellItemResult", result=3)
             return
         # A sold item brings back half its price.
-        self.money += ITEM_PRICES.get(self.items[slot], 0) // 2
+        self.money += (self.prices().item(self.items[slot]) or 0) // 2
         self.items[slot] = EMPTY_ITEM
         ctx.send("SellItemResult", result=0, money=self.money, slot=slot)
 
@@ -452,7 +452,7 @@ class Lobby:
 
     def on_BuyEmoticonRequest(self, ctx, req):
         emoticon = req["emoticon"]
-        price = EMOTICON_PRICES.get(emoticon)
+        price = self.prices().emoticon(emoticon)
         if price is None:
             ctx.send("BuyEmoticonResult", result=3)
         elif self.owned(emoticon):
@@ -691,7 +691,7 @@ def lobby_scenario(args, only=None, **overrides):
         names = [n for n in names if n in only]
 
     def on_connect(ctx):
-        lobby = ctx.vars["lobby"] = Lobby(args)
+        lobby = ctx.vars["lobby"] = Lobby(args, ctx.vars.get("data"))
         if lobby.autorace:
             lobby.arm_autorace(ctx)
 
@@ -765,9 +765,12 @@ def main(argv=None):
     p.add_argument("--scenario", default="login", help="built-in name[:args], a .json file or a .py module")
     p.add_argument("--game-host", default="127.0.0.1", help="game server host sent in RaceStart")
     p.add_argument("--game-port", type=int, default=0, help="game server port sent in RaceStart")
+    p.add_argument("--data", help="the data tree whose prices the shops charge "
+                                  "(default: data/local/austr beside the --ini file)")
     args = p.parse_args(argv)
     return scripted.run_main(args, SCENARIOS, lm.REQUEST_TABLE, lm.MESSAGE_TABLE,
-                             {"game_host": args.game_host, "game_port": args.game_port})
+                             {"game_host": args.game_host, "game_port": args.game_port,
+                              "data": args.data or game_data.tree_of(args.ini)})
 
 
 if __name__ == "__main__":
