@@ -66,6 +66,9 @@ class Lobby:
         self.emoticons = int_arg(args, "emoticons", 2)
         self.emoticon_base = int_arg(args, "emoticon_base", 1)
         self.worn = int_arg(args, "worn", 0)
+        # member_emoticons=<id>: the other members of a room wear emoticons
+        # from this id on (slot s the ten from id + 10 s).
+        self.member_emoticons = int_arg(args, "member_emoticons", 0)
         self.items = (list_arg(args, "own_items", []) + [EMPTY_ITEM] * 4)[:4]
         ids = self.emoticon_ids or [self.emoticon_base + i for i in range(self.emoticons)]
         self.owned_emoticons = [{"emoticon": e, "slot": i if i < self.worn else NOT_WORN} for i, e in enumerate(ids)]
@@ -182,8 +185,12 @@ class Lobby:
                 "emoticons": worn + [0xFFFF] * (10 - len(worn))}
 
     def other_member(self, slot, name):
-        return {"number": slot, "state": 1, "team": slot % 2, "nickname": name, "experience": 500,
-                "car": self.other_car()}
+        member = {"number": slot, "state": 1, "team": slot % 2, "nickname": name, "experience": 500,
+                  "car": self.other_car()}
+        if self.member_emoticons:
+            # Ten each, none worn by two members.
+            member["emoticons"] = [self.member_emoticons + EMOTICON_KEYS * slot + k for k in range(EMOTICON_KEYS)]
+        return member
 
     def other_car(self):
         """What another player drives."""
