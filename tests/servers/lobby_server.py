@@ -646,8 +646,37 @@ class Lobby:
                     ctx.send("PlayerStateChanged", channel=self.channel or 0, room=self.room, slot=slot, state=3)
         elif word == "close":
             ctx.close("trigger")
+        elif word == "burst":
+            count = int(words[1]) if len(words) > 1 and words[1].isdigit() else 5000
+            width = int(words[2]) if len(words) > 2 and words[2].isdigit() else 64
+            self.chat_burst(ctx, number, count, width)
         else:
             self.log_note(ctx, "unknown trigger !%s" % word)
+
+    # -- a chat burst (the !burst trigger)
+    BURST_WORDS = ["kart", "안녕하세요", "lap", "달려라", "boost", "드리프트", "final", "corner"]
+
+    @classmethod
+    def burst_text(cls, i, width):
+        """Line i of a burst: its number first, then words, width characters."""
+        text, k = str(i), i
+        while len(text) < width:
+            text += " " + cls.BURST_WORDS[k % len(cls.BURST_WORDS)]
+            k += 1
+        return text[:width]
+
+    def chat_burst(self, ctx, sender, count, width):
+        """count ChatMessage lines of width characters from the sender, as fast
+        as the client reads them, then the end of the server's sending: a half
+        close, so that the client reads every line before it sees the lobby
+        close (and the server still reads what it sends meanwhile)."""
+        for i in range(count):
+            ctx.send("ChatMessage", sender=sender, kind=0, text=self.burst_text(i, width))
+        self.log_note(ctx, "burst of %d lines sent" % count)
+        try:
+            ctx.sock.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
 
     # -- the way to the race, played by the server (autorace)
     def after_request(self, ctx, name):
