@@ -21,7 +21,6 @@ IN_LOBBY = {"after": "UserListRequest", "count": 2, "delay_ms": 100}
 BURST = {"act": "ChatRequest", "fields": {"kind": 0, "text": "!burst %d %d" % (LINES, WIDTH)}}
 
 
-
 class ChatBurst(lobbytest.LobbyCase):
     def test_in_the_channel_lobby(self):
         self.burst([JOIN_CHANNEL, dict(IN_LOBBY, **BURST)], "user1 : ")

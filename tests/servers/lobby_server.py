@@ -669,7 +669,7 @@ class Lobby:
         """count ChatMessage lines of width characters from the sender, as fast
         as the client reads them, then the end of the server's sending: a half
         close, so that the client reads every line before it sees the lobby
-        close (and the server still reads what it sends meanwhile)."""
+        close (and the server still reads what the client sends)."""
         for i in range(count):
             ctx.send("ChatMessage", sender=sender, kind=0, text=self.burst_text(i, width))
         self.log_note(ctx, "burst of %d lines sent" % count)
