@@ -61,6 +61,9 @@ class Lobby:
         self.emoticons = int_arg(args, "emoticons", 2)
         self.emoticon_base = int_arg(args, "emoticon_base", 1)
         self.worn = int_arg(args, "worn", 0)
+        # member_emoticons=<id>: the other members of a room wear emoticons
+        # from this id on (slot s the ten from id + 10 s).
+        self.member_emoticons = int_arg(args, "member_emoticons", 0)
         self.items = (list_arg(args, "own_items", []) + [EMPTY_ITEM] * 4)[:4]
         ids = self.emoticon_ids or [self.emoticon_base + i for i in range(self.emoticons)]
         self.owned_emoticons = [{"emoticon": e, "slot": i if i < self.worn else NOT_WORN} for i, e in enumerate(ids)]
@@ -183,8 +186,12 @@ class Lobby:
                 "emoticons": worn + [0xFFFF] * (10 - len(worn))}
 
     def other_member(self, slot, name):
-        return {"number": slot, "state": 1, "team": slot % 2, "nickname": name, "experience": 500,
-                "car": self.other_car()}
+        member = {"number": slot, "state": 1, "team": slot % 2, "nickname": name, "experience": 500,
+                  "car": self.other_car()}
+        if self.member_emoticons:
+            # Ten each, none worn by two members.
+            member["emoticons"] = [self.member_emoticons + EMOTICON_KEYS * slot + k for k in range(EMOTICON_KEYS)]
+        return member
 
     def other_car(self):
         """What another player drives."""
@@ -644,8 +651,37 @@ class Lobby:
                     ctx.send("PlayerStateChanged", channel=self.channel or 0, room=self.room, slot=slot, state=3)
         elif word == "close":
             ctx.close("trigger")
+        elif word == "burst":
+            count = int(words[1]) if len(words) > 1 and words[1].isdigit() else 5000
+            width = int(words[2]) if len(words) > 2 and words[2].isdigit() else 64
+            self.chat_burst(ctx, number, count, width)
         else:
             self.log_note(ctx, "unknown trigger !%s" % word)
+
+    # -- a chat burst (the !burst trigger)
+    BURST_WORDS = ["kart", "안녕하세요", "lap", "달려라", "boost", "드리프트", "final", "corner"]
+
+    @classmethod
+    def burst_text(cls, i, width):
+        """Line i of a burst: its number first, then words, width characters."""
+        text, k = str(i), i
+        while len(text) < width:
+            text += " " + cls.BURST_WORDS[k % len(cls.BURST_WORDS)]
+            k += 1
+        return text[:width]
+
+    def chat_burst(self, ctx, sender, count, width):
+        """count ChatMessage lines of width characters from the sender, as fast
+        as the client reads them, then the end of the server's sending: a half
+        close, so that the client reads every line before it sees the lobby
+        close (and the server still reads what the client sends)."""
+        for i in range(count):
+            ctx.send("ChatMessage", sender=sender, kind=0, text=self.burst_text(i, width))
+        self.log_note(ctx, "burst of %d lines sent" % count)
+        try:
+            ctx.sock.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
 
     # -- the way to the race, played by the server (autorace)
     def after_request(self, ctx, name):
