@@ -405,6 +405,7 @@ void CPatchSession::ParseRestRecord(const std::string& text) {
 }
 
 int CPatchSession::DownloadStep(int mode) {
+    unpackFailed_ = false;
     if (!entries_ || current_ < 0 || current_ >= count_) return -1;
     PatchFileEntry& e = entries_[current_];
     if (!e.file) {
@@ -470,7 +471,14 @@ int CPatchSession::DownloadStep(int mode) {
     if (!plat::Cp949CaseEqual(e.localName, e.downloadPath)) {
         int r = ExtractArchive(e.downloadPath);
         plat::RemoveFile(e.downloadPath);
-        if (r != 0) return -1;
+        // An archive that cannot be unpacked ends the update instead of
+        // being passed over: going on would count a patch that did not apply
+        // as done and start a client with only some of its files new. It is
+        // reported as what it is; the connection was not at fault.
+        if (r != 0) {
+            unpackFailed_ = true;
+            return -1;
+        }
     }
     bytesReceived_ = 0;
     ++current_;

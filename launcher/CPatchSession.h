@@ -66,6 +66,10 @@ public:
     void ParseRestRecord(const std::string& text);
     int IsUpToDate(PatchFileEntry* entry, int mode);
     int DownloadStep(int mode);
+    // Whether the last step failed because the archive it had downloaded
+    // whole could not be unpacked (a bad check, a cut or broken archive, an
+    // entry that would leave its directory).
+    bool UnpackFailed() const { return unpackFailed_; }
     int GetEntry(PatchFileEntry* out, int index) const;
     int ExtractArchive(const char* path);
 
@@ -102,6 +106,7 @@ private:
     int restDone_ = 0;
     int restSize_ = 0;
     std::uint32_t blockSize_ = 0;
+    bool unpackFailed_ = false;
 };
 
 // Extracts the archive's current entry below targetDir; a minizip result.

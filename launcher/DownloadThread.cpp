@@ -49,8 +49,11 @@ unsigned DownloadThreadProc(CLauncherDlg* dlg) {
             if (!plat::Cp949CaseEqual(session.RestPath(), copy.downloadPath)) WriteRestFile(copy);
             else if (plat::FileExists("restfile")) plat::RemoveFile("restfile");
             char text[1024];
-            std::snprintf(text, sizeof text, "%s %s : %d/%d", copy.downloadPath, "Disconnected in downloading",
-                          static_cast<int>(copy.done), static_cast<int>(copy.size));
+            if (session.UnpackFailed())
+                std::snprintf(text, sizeof text, "Can not extract update file %s", copy.downloadPath);
+            else
+                std::snprintf(text, sizeof text, "%s %s : %d/%d", copy.downloadPath, "Disconnected in downloading",
+                              static_cast<int>(copy.done), static_cast<int>(copy.size));
             dlg->ShowFailure(text);
             dlg->PostStartCloseTimer();
             return 0;

@@ -3,13 +3,19 @@
 #include "platform/Cp949.h"
 
 #include <dirent.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <map>
 #include <mutex>
+#include <set>
+#include <unordered_map>
+#include <utility>
 
 namespace plat {
 namespace {
@@ -33,12 +39,184 @@ bool Exists(const std::string& p) {
     return lstat(p.c_str(), &st) == 0;
 }
 
-// The entry of dir whose name equals name ignoring ASCII case, or "".
-std::string FindFolded(const std::string& dir, const std::string& name) {
-    std::vector<std::string> names = ListDirectory(dir.empty() ? "." : dir);
+// The first of names (sorted bytewise) that equals name ignoring ASCII case,
+// or "".
+std::string FirstFolded(const std::vector<std::string>& names, const std::string& name) {
     for (auto& n : names)
         if (Cp949CaseEqual(n, name)) return n;
     return {};
+}
+
+// Filesystems whose folders change without the kernel's notices: those
+// another machine may change, and the kernel's own views of itself.
+bool ChangesUnheard(int dirFd) {
+    struct statfs fs;
+    if (fstatfs(dirFd, &fs) != 0) return true;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969:      // NFS
+    case 0x517B:      // SMB
+    case 0xFF534D42:  // CIFS
+    case 0xFE534D42:  // SMB2
+    case 0x65735546:  // FUSE
+    case 0x01021997:  // 9P
+    case 0x00C36400:  // Ceph
+    case 0x5346414F:  // AFS
+    case 0x9FA0:      // proc
+    case 0x62656572:  // sysfs
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The names of the folders that case-insensitive lookups have listed, kept
+// for the session, so that a list of many new files in one folder costs what
+// its length costs and not a listing of the whole folder for every file.
+//
+// A kept folder is kept true by the kernel's change notices (inotify), which
+// are queued before the call that made a change returns, whichever process
+// made it, and every lookup first takes the notices queued so far. So a
+// lookup sees what this program created, renamed or removed by any call, and
+// what another process changed before the lookup began, as a fresh listing
+// would. The folder's modification time would not do: its clock is coarse,
+// so two changes within one tick leave one time, and it cannot tell this
+// program's own change from another's made at the same moment. Folders are
+// known by device and inode, so a path whose folder was replaced, or a
+// relative path after the current directory changed, meets the folder that
+// is there now. Where no notices can be had (no inotify instance or watch
+// left, no /proc, a filesystem whose changes go unheard, a process forked
+// from the one that asked for them), the folder is listed at every lookup.
+class FolderNames {
+public:
+    std::string Find(const std::string& dir, const std::string& name) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        struct stat st;
+        if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+        if (!Ready()) return FirstFolded(ListDirectory(dir), name);
+        // Taken after the stat: a folder removed before it, whose inode
+        // number the stat may see again in a new folder, has had its notice
+        // queued by then.
+        TakeNotices();
+        Key key{st.st_dev, st.st_ino};
+        auto it = folders_.find(key);
+        if (it != folders_.end()) return Lookup(it->second, name);
+        std::vector<std::string> names;
+        if (const Names* kept = Read(dir, key, names)) return Lookup(*kept, name);
+        std::sort(names.begin(), names.end());
+        return FirstFolded(names, name);
+    }
+
+private:
+    using Key = std::pair<dev_t, ino_t>;
+    using Entry = std::pair<std::string, std::string>;  // folded name, name
+    using Names = std::set<Entry>;                        // by folded name, then bytewise
+
+    static std::string Lookup(const Names& names, const std::string& name) {
+        std::string fold = Cp949AsciiLower(name);
+        auto found = names.lower_bound(Entry{fold, std::string()});
+        return found != names.end() && found->first == fold ? found->second : std::string();
+    }
+
+    bool Ready() {
+        pid_t pid = getpid();
+        if (pid == owner_) return notices_ >= 0;
+        // A forked process shares its parent's queue of notices, and a notice
+        // it took would be lost to the parent: it asks for its own.
+        if (notices_ >= 0) close(notices_);
+        Forget();
+        owner_ = pid;
+        notices_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        return notices_ >= 0;
+    }
+
+    // Lists the folder into names and keeps them when it can be watched:
+    // the kept names, or null.
+    const Names* Read(const std::string& dir, const Key& key, std::vector<std::string>& names) {
+        DIR* h = opendir(dir.c_str());
+        if (!h) return nullptr;
+        // The watch goes on the folder that is open, whatever the path names
+        // by then, and before it is read: a change made while it is read
+        // comes as a notice too, taken after the listing.
+        int fd = dirfd(h);
+        struct stat st;
+        int watch = -1;
+        if (fstat(fd, &st) == 0 && Key{st.st_dev, st.st_ino} == key && !ChangesUnheard(fd))
+            watch = inotify_add_watch(notices_, ("/proc/self/fd/" + std::to_string(fd)).c_str(),
+                                      IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                          IN_ONLYDIR);
+        while (dirent* e = readdir(h)) {
+            std::string n = e->d_name;
+            if (n != "." && n != "..") names.push_back(std::move(n));
+        }
+        closedir(h);
+        if (watch < 0) return nullptr;
+        Names& kept = folders_[key];
+        for (const std::string& n : names) kept.emplace(Cp949AsciiLower(n), n);
+        byWatch_[watch] = key;
+        TakeNotices();
+        auto it = folders_.find(key);  // a notice may have dropped it again
+        return it == folders_.end() ? nullptr : &it->second;
+    }
+
+    void TakeNotices() {
+        alignas(inotify_event) char buf[16384];
+        for (;;) {
+            ssize_t n = read(notices_, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno != EAGAIN) {
+                // A queue that cannot be read tells nothing more: no folder
+                // is kept from now on.
+                Forget();
+                close(notices_);
+                notices_ = -1;
+            }
+            if (n <= 0) return;  // none left
+            for (ssize_t at = 0; at < n;) {
+                const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+                Take(*ev);
+            }
+        }
+    }
+
+    void Take(const inotify_event& ev) {
+        if (ev.mask & IN_Q_OVERFLOW) {
+            // Notices were lost: every folder is read again when next asked.
+            for (const auto& w : byWatch_) inotify_rm_watch(notices_, w.first);
+            Forget();
+            return;
+        }
+        auto w = byWatch_.find(ev.wd);
+        if (w == byWatch_.end()) return;
+        if (ev.mask & (IN_IGNORED | IN_DELETE_SELF)) {
+            folders_.erase(w->second);
+            byWatch_.erase(w);
+            return;
+        }
+        auto f = folders_.find(w->second);
+        if (f == folders_.end() || ev.len == 0) return;
+        std::string n(ev.name);  // NUL-padded to its length
+        Entry entry{Cp949AsciiLower(n), n};
+        if (ev.mask & (IN_CREATE | IN_MOVED_TO)) f->second.insert(std::move(entry));
+        else if (ev.mask & (IN_DELETE | IN_MOVED_FROM)) f->second.erase(entry);
+    }
+
+    void Forget() {
+        folders_.clear();
+        byWatch_.clear();
+    }
+
+    std::mutex mutex_;
+    pid_t owner_ = 0;  // the process that asked for notices_
+    int notices_ = -1;
+    std::map<Key, Names> folders_;
+    std::unordered_map<int, Key> byWatch_;
+};
+
+// The entry of dir whose name equals name ignoring ASCII case, or "".
+std::string FindFolded(const std::string& dir, const std::string& name) {
+    static FolderNames* folders = new FolderNames;  // lookups may run while the process ends
+    return folders->Find(dir.empty() ? "." : dir, name);
 }
 
 }  // namespace

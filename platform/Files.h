@@ -10,7 +10,11 @@
 //    double-byte characters are compared exactly). When several entries match,
 //    the first in byte order wins. Components that match nothing are kept as
 //    written, so a path to a file about to be created resolves to its
-//    existing directories plus the new name.
+//    existing directories plus the new name. The names of a folder it had to
+//    search are kept for the session and kept current by the kernel's change
+//    notices: a lookup sees every change made before it began, by this
+//    program or another process, as a fresh listing of the folder would
+//    (folders whose changes the kernel cannot tell of are listed each time).
 //  - ReadTextFile reads as the original runtime's text mode did: CR LF becomes
 //    LF and the first 0x1A ends the text.
 #include <cstdio>

@@ -258,10 +258,20 @@ private:
                 f(empty, primary_.ascent);
                 continue;
             }
+            f(Resolve(cp), primary_.ascent);
+        }
+    }
+
+    // The glyph of a code point from the face that has it, found once: a
+    // text is measured and drawn again and again (chat panes, lists).
+    const Glyph& Resolve(u32 cp) const {
+        const Glyph*& slot = cp < 128 ? ascii_[cp] : resolved_[cp];
+        if (!slot) {
             SizedFace* face = &primary_;
             if (!primary_.Has(cp) && secondary_ && secondary_->Has(cp)) face = secondary_.get();
-            f(face->Get(cp), primary_.ascent);
+            slot = &face->Get(cp);
         }
+        return *slot;
     }
 
     int height_;
@@ -269,6 +279,9 @@ private:
     std::string name_;
     mutable SizedFace primary_;
     mutable std::unique_ptr<SizedFace> secondary_;
+    // Into the faces' glyph caches, whose entries stay where they are.
+    mutable const Glyph* ascii_[128] = {};
+    mutable std::unordered_map<u32, const Glyph*> resolved_;
 };
 
 }  // namespace

@@ -153,7 +153,7 @@ bool CClientManager::CreateDevices() {
     {
         KResourceManager* res = resources.get();
         emoticons = std::make_unique<CEmoticonCache>(
-            EmoticonLoader{[res](const char* name) { return res->LoadEmoticonSprite(name, 0); },
+            EmoticonLoader{[res](const char* name, bool quiet) { return res->LoadEmoticonSprite(name, 0, quiet); },
                            [](KSprite* image) { delete image; }});
     }
     scene = race_.makeScene(*this);

@@ -124,8 +124,8 @@ TitleServices CClientManager::TitleServicesOf() {
         return sprite->ChangePalette(static_cast<s8>(palette), res, 1);
     };
     s.sprites.free = [](KSprite* sprite) { delete sprite; };
-    s.acquireEmoticon = [this](const char* fileName, s32 id, u8 keep) {
-        return emoticons && emoticons->Acquire(fileName, id, keep) != nullptr;
+    s.acquireEmoticon = [this](const char* fileName, s32 id, u8 keep, bool* boxShown) {
+        return emoticons && emoticons->Acquire(fileName, id, keep, boxShown) != nullptr;
     };
     s.isExpelled = [this](u8 channel, u16 expelledRoom, u32 serial) {
         return expelled && expelled->Find(channel, static_cast<s16>(expelledRoom), serial) != nullptr;

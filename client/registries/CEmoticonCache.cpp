@@ -13,7 +13,7 @@ void CEmoticonCache::FreeImage(KSprite* image) {
     if (image && loader_.free) loader_.free(image);
 }
 
-KSprite* CEmoticonCache::Acquire(const char* fileName, s32 id, u8 keep) {
+KSprite* CEmoticonCache::Acquire(const char* fileName, s32 id, u8 keep, bool* boxShown) {
     if (!fileName) return nullptr;
     for (auto& e : entries_) {
         if (e->id == id) {
@@ -23,10 +23,13 @@ KSprite* CEmoticonCache::Acquire(const char* fileName, s32 id, u8 keep) {
         }
     }
     if (failed_.count(fileName)) return nullptr;
-    KSprite* image = loader_.load ? loader_.load(fileName) : nullptr;
+    KSprite* image = loader_.load ? loader_.load(fileName, boxShown && *boxShown) : nullptr;
     if (!image) {
         // Without a loader nothing was tried, so nothing is remembered.
-        if (loader_.load) failed_.insert(fileName);
+        if (loader_.load) {
+            failed_.insert(fileName);
+            if (boxShown) *boxShown = true;
+        }
         return nullptr;
     }
     entries_.push_back(std::make_unique<EmoticonCacheEntry>(EmoticonCacheEntry{id, keep, image, 1}));

@@ -10,6 +10,12 @@
 // at once. The names are those of emoticon ids ("emot%04d.nri"), so at most
 // 65536 are kept.
 //
+// A room entry takes the pictures of every member's emoticons, up to seventy
+// of them: its acquisitions share one box (boxShown). The first picture that
+// fails shows its box, and every later one of the set is loaded without one
+// (and left out, as every missing picture is), rather than asking the player
+// seventy times before the room can be used.
+//
 // Pictures come from the emoticon directory through the loader that the
 // resource manager installs (its emoticon sprite loader); the cache owns what
 // the loader returns and gives it back to the loader's free function.
@@ -31,7 +37,8 @@ struct EmoticonCacheEntry {
 };
 
 struct EmoticonLoader {
-    std::function<KSprite*(const char* fileName)> load;
+    // quiet: a picture that cannot be loaded shows no box.
+    std::function<KSprite*(const char* fileName, bool quiet)> load;
     std::function<void(KSprite*)> free;
 };
 
@@ -44,8 +51,9 @@ public:
 
     void SetLoader(EmoticonLoader loader) { loader_ = std::move(loader); }
 
-    // fileName: "emot%04d.nri" of the id.
-    KSprite* Acquire(const char* fileName, s32 id, u8 keep);
+    // fileName: "emot%04d.nri" of the id. With boxShown, a load is quiet
+    // once it is set, and a failed load sets it.
+    KSprite* Acquire(const char* fileName, s32 id, u8 keep, bool* boxShown = nullptr);
     bool Release(s32 id);
     void Purge();
     const EmoticonCacheEntry* Find(s32 id) const;

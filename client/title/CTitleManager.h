@@ -255,8 +255,9 @@ private:
     // A car dressed from its wire loadout: the info database's car with the
     // colour and, unless it has no parts, the listed parts equipped.
     void DressCar(KCarInfo& car, u16 carId, u8 colour, const u8 parts[20]);
-    // Takes the images of another player's worn emoticons into the cache.
-    void AcquireMemberEmoticons(const PlayerInfo& player);
+    // Takes the images of another player's worn emoticons into the cache;
+    // the acquisitions of one message share boxShown (one box at most).
+    void AcquireMemberEmoticons(const PlayerInfo& player, bool& boxShown);
     void ReleaseSlotEmoticons(const PlayerInfo& player);
     // Is the flood state's window started, and when.
     bool floodStarted_ = false;

@@ -394,7 +394,7 @@ void CTitleManager::OnEmoticonList(ByteReader r) {
         if (!worn) continue;
         char fileName[16];
         std::snprintf(fileName, sizeof fileName, "emot%04d.nri", static_cast<int>(rec.emoticonId));
-        if (!services_.acquireEmoticon || !services_.acquireEmoticon(fileName, rec.emoticonId, 1)) {
+        if (!services_.acquireEmoticon || !services_.acquireEmoticon(fileName, rec.emoticonId, 1, nullptr)) {
             if (services_.frame) services_.frame->Close();
             return;
         }

@@ -122,7 +122,7 @@ void CTitleManager::DressCar(KCarInfo& car, u16 carId, u8 colour, const u8 parts
     SortParts(car.parts, car.parts + 20);
 }
 
-void CTitleManager::AcquireMemberEmoticons(const PlayerInfo& player) {
+void CTitleManager::AcquireMemberEmoticons(const PlayerInfo& player, bool& boxShown) {
     for (auto& id : const_cast<PlayerInfo&>(player).emoticons) {
         if (id == -1) continue;
         char fileName[16];
@@ -130,7 +130,7 @@ void CTitleManager::AcquireMemberEmoticons(const PlayerInfo& player) {
         const bool keep = HasEmoticon(id, true);
         // Another player's emoticon without an image shows nothing, rather
         // than closing the client.
-        if (!services_.acquireEmoticon || !services_.acquireEmoticon(fileName, id, keep ? 1 : 0)) id = -1;
+        if (!services_.acquireEmoticon || !services_.acquireEmoticon(fileName, id, keep ? 1 : 0, &boxShown)) id = -1;
     }
 }
 
@@ -462,7 +462,8 @@ void CTitleManager::OnRoomPlayerEntered(ByteReader r) {
     player.level = static_cast<u8>(GetLevel(experience));
     // The server echoes the player's own entry: nothing to store.
     if (plat::Cp949CaseEqual(player.nickname, ownInfo->nickname)) return;
-    AcquireMemberEmoticons(player);
+    bool boxShown = false;
+    AcquireMemberEmoticons(player, boxShown);
     DressCar(player.car, car.carId, car.colour, car.parts);
     player.occupied = 1;
     player.state = 1;

@@ -106,8 +106,9 @@ struct TitleServices {
     KStringTable* strings = nullptr;
     KResourceManager* resources = nullptr;
     TitleSpriteLoader sprites;
-    // CEmoticonCache::Acquire(fileName, id, keep): false when there is no image.
-    std::function<bool(const char* fileName, s32 id, u8 keep)> acquireEmoticon;
+    // CEmoticonCache::Acquire(fileName, id, keep, boxShown): false when there
+    // is no image.
+    std::function<bool(const char* fileName, s32 id, u8 keep, bool* boxShown)> acquireEmoticon;
     // CExpelledRoomList::Find(channel, room, serial) found an entry.
     std::function<bool(u8 channel, u16 room, u32 serial)> isExpelled;
 };

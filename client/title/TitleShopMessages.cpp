@@ -95,6 +95,8 @@ void CTitleManager::OnRoomDetails(ByteReader r) {
     }
     ViewOr(views_.gameRoom).UpdateRoleButtons();
     ViewOr(views_.gameRoom).LoadMapPreview(static_cast<s16>(map));
+    // The room's missing pictures ask once, however many there are.
+    bool boxShown = false;
     for (const auto& mb : members) {
         const u8 slot = static_cast<u8>(mb.number);
         PlayerInfo player;
@@ -107,7 +109,7 @@ void CTitleManager::OnRoomDetails(ByteReader r) {
         player.channel = channel;
         player.room = room;
         std::memcpy(player.emoticons, mb.emoticons, sizeof player.emoticons);
-        if (!plat::Cp949CaseEqual(player.nickname, ownInfo->nickname)) AcquireMemberEmoticons(player);
+        if (!plat::Cp949CaseEqual(player.nickname, ownInfo->nickname)) AcquireMemberEmoticons(player, boxShown);
         DressCar(player.car, mb.car.carId, mb.car.colour, mb.car.parts);
         player.occupied = 1;
         if (mb.state == 4 && session) session->SetObserverPresent(1);

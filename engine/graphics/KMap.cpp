@@ -145,7 +145,6 @@ void KMap::ClearLayout() {
     sceneryNames.clear();
     for (KSprite* s : sceneryArchives) delete s;
     sceneryArchives.clear();
-    archiveBaseNames.clear();
     sceneryArchiveCount = 0;
     scenery.clear();
     lineCount = 0;

@@ -132,7 +132,6 @@ public:
     std::string spriteNames;             // the names text of the file
     std::vector<std::string> sceneryNames;  // split at '*'
     std::vector<KSprite*> sceneryArchives;  // owned; those that loaded, in list order
-    std::vector<std::string> archiveBaseNames;  // the base name of each loaded archive
     int sceneryArchiveCount = 0;
     std::vector<KMapSprite> scenery;
     int lineCount = 0;

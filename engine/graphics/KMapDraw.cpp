@@ -50,14 +50,14 @@ bool KMap::LoadScenery(const char* spriteDir) {
             continue;
         }
         sceneryArchives.push_back(sprite);
-        std::size_t dot = name.rfind('.');
-        archiveBaseNames.push_back(dot == std::string::npos ? name : name.substr(0, dot));
     }
+    // A record names its archive as the names list does: the file name with
+    // its extension, byte for byte.
     for (KMapSprite& s : scenery) {
         s.archive = nullptr;
-        for (std::size_t i = 0; i < sceneryArchives.size(); ++i)
-            if (archiveBaseNames[i] == s.name) {
-                s.archive = sceneryArchives[i];
+        for (KSprite* archive : sceneryArchives)
+            if (s.name == archive->BaseName()) {
+                s.archive = archive;
                 break;
             }
     }

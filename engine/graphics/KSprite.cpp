@@ -36,6 +36,13 @@ bool Magic(const u8* p, const char* m) { return p && std::memcmp(p, m, 4) == 0; 
 
 u16 Le16(const u8* p) { return static_cast<u16>(p[0] | (p[1] << 8)); }
 
+// The loader's boxes; a quiet load writes their texts to the debugger
+// output instead.
+void Tell(bool quiet, const char* caption, const std::string& text) {
+    if (quiet) plat::DebugOut(std::string("KSprite: ") + caption + ": " + text);
+    else plat::ShowMessageBox(plat::BoxKind::Ok, caption, text);
+}
+
 // Says why a file was refused, for whoever reads the debugger output.
 bool Broken(const char* path, const char* what) {
     plat::DebugOut(std::string("KSprite: ") + (path ? path : "") + ": " + what);
@@ -94,10 +101,10 @@ std::string BaseNameOf(const char* path) {
     return cut == std::string::npos ? p : p.substr(cut + 1);
 }
 
-bool TakeBaseName(const char* path, char* out) {
+bool TakeBaseName(const char* path, char* out, bool quiet) {
     std::string base = BaseNameOf(path);
     if (base.size() > static_cast<std::size_t>(KSprite::kBaseNameMax)) {
-        plat::ShowMessageBox(plat::BoxKind::Ok, "error", "Sprite file name length over 32!!");
+        Tell(quiet, "error", "Sprite file name length over 32!!");
         return false;
     }
     std::memcpy(out, base.c_str(), base.size() + 1);
@@ -106,21 +113,21 @@ bool TakeBaseName(const char* path, char* out) {
 
 }  // namespace
 
-bool KSprite::Load(const char* path, KRenderer* renderer, u8 dropPixels) {
+bool KSprite::Load(const char* path, KRenderer* renderer, u8 dropPixels, bool quiet) {
     Clear();
-    if (!TakeBaseName(path, baseName_)) return false;
+    if (!TakeBaseName(path, baseName_, quiet)) return false;
     std::vector<unsigned char> bytes;
     if (!path || !plat::ReadWholeFile(path, bytes)) {
-        std::string text = std::string("Does not exist nri file(") + (path ? path : "") + ")!!";
-        plat::ShowMessageBox(plat::BoxKind::Ok, "Error", text);
+        Tell(quiet, "Error", std::string("Does not exist nri file(") + (path ? path : "") + ")!!");
         return false;
     }
-    return LoadBytes(path, bytes.data(), bytes.size(), renderer, dropPixels);
+    return LoadBytes(path, bytes.data(), bytes.size(), renderer, dropPixels, quiet);
 }
 
-bool KSprite::LoadBytes(const char* path, const u8* data, std::size_t size, KRenderer* renderer, u8 dropPixels) {
+bool KSprite::LoadBytes(const char* path, const u8* data, std::size_t size, KRenderer* renderer, u8 dropPixels,
+                        bool quiet) {
     Clear();
-    if (!TakeBaseName(path, baseName_)) return false;
+    if (!TakeBaseName(path, baseName_, quiet)) return false;
     renderer_ = renderer;
     std::vector<KSpriteFrame> frames;
     std::vector<KSpriteAnimation> animations;
@@ -146,7 +153,7 @@ bool KSprite::LoadBytes(const char* path, const u8* data, std::size_t size, KRen
     if (r.Overrun() || !Magic(magic, "NORI") || version != 300 || !Magic(imageMagic, "GAWI") || imageVersion != 300)
         return Broken(path, "not an archive of version 300");
     if (bits != 8) {
-        plat::ShowMessageBox(plat::BoxKind::Ok, "Error", "It's not 8bit sprite!!");
+        Tell(quiet, "Error", "It's not 8bit sprite!!");
         return false;
     }
 
@@ -161,8 +168,7 @@ bool KSprite::LoadBytes(const char* path, const u8* data, std::size_t size, KRen
         if (r.Overrun() || !Magic(palMagic, "PAL_") || palVersion != 100) return Broken(path, "bad palette block");
         if (ranges != 0) {
             if (ranges > r.Remaining() / 8) return Broken(path, "palette ranges past the end");
-            plat::ShowMessageBox(plat::BoxKind::Ok, "Warning",
-                                 plat::KR("팔레트범위지정기능은 사용되지 않습니다."));
+            Tell(quiet, "Warning", plat::KR("팔레트범위지정기능은 사용되지 않습니다."));
             r.Take(static_cast<std::size_t>(ranges) * 8);
         }
     }

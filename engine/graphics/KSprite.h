@@ -73,9 +73,12 @@ public:
     KSprite(const KSprite&) = delete;
     KSprite& operator=(const KSprite&) = delete;
 
-    bool Load(const char* path, KRenderer* renderer, u8 dropPixels);
+    // A file that cannot be loaded shows its box, unless quiet: then its
+    // text goes to the debugger output alone.
+    bool Load(const char* path, KRenderer* renderer, u8 dropPixels, bool quiet = false);
     // The same over the file's bytes; path names it (base name, messages).
-    bool LoadBytes(const char* path, const u8* data, std::size_t size, KRenderer* renderer, u8 dropPixels);
+    bool LoadBytes(const char* path, const u8* data, std::size_t size, KRenderer* renderer, u8 dropPixels,
+                   bool quiet = false);
 
     // First animation of exactly that name; null for none (and for a null name).
     KSpriteAnimation* FindAnimation(const char* name);

@@ -43,10 +43,10 @@ const char* KResourceManager::GetInfoDir() { return FormatPath("%s\\info", root_
 
 namespace {
 
-KSprite* LoadInto(const char* path, KRenderer* renderer, u8 dropPixels) {
+KSprite* LoadInto(const char* path, KRenderer* renderer, u8 dropPixels, bool quiet) {
     // The path lives in the shared buffer, which loading does not touch.
     KSprite* sprite = new KSprite;
-    if (!sprite->Load(path, renderer, dropPixels)) {
+    if (!sprite->Load(path, renderer, dropPixels, quiet)) {
         delete sprite;
         return nullptr;
     }
@@ -57,12 +57,12 @@ KSprite* LoadInto(const char* path, KRenderer* renderer, u8 dropPixels) {
 
 KSprite* KResourceManager::LoadSprite(const char* name, u8 dropPixels) {
     std::string dir = GetSpriteDir();
-    return LoadInto(FormatPath("%s\\%s", dir.c_str(), name), renderer_, dropPixels);
+    return LoadInto(FormatPath("%s\\%s", dir.c_str(), name), renderer_, dropPixels, false);
 }
 
-KSprite* KResourceManager::LoadEmoticonSprite(const char* name, u8 dropPixels) {
+KSprite* KResourceManager::LoadEmoticonSprite(const char* name, u8 dropPixels, bool quiet) {
     std::string dir = GetSpriteDir();
-    return LoadInto(FormatPath("%s\\emot\\%s", dir.c_str(), name), renderer_, dropPixels);
+    return LoadInto(FormatPath("%s\\emot\\%s", dir.c_str(), name), renderer_, dropPixels, quiet);
 }
 
 KMap* KResourceManager::LoadMap(const char* name, u8 inMapDir) {

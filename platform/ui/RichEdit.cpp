@@ -33,24 +33,21 @@ bool RichEdit::Create(Window* parent, const Rect& rect, int id, u32 style, bool 
 }
 
 void RichEdit::SetWindowText(std::string_view text) {
-    text_.clear();
-    colors_.clear();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') continue;  // CR LF and CR alone are one break
-        text_.push_back(text[i]);
-    }
-    colors_.assign(text_.size(), defaultColor_);
-    selStart_ = selEnd_ = 0;
+    std::string kept;
+    kept.reserve(text.size());
+    for (char c : text)
+        if (c != '\r') kept.push_back(c);  // CR LF and CR alone are one break
+    std::vector<u32> colors(kept.size(), defaultColor_);
+    TakeNewText(std::move(kept), std::move(colors), 0);
     scroll_.pos = 0;
-    Trim();
     Relayout();
     Invalidate(true);
 }
 
 std::string RichEdit::GetWindowText() const {
     std::string out;
-    out.reserve(text_.size() + 16);
-    for (char c : text_) {
+    out.reserve(GetTextLength() + 16);
+    for (char c : Text()) {
         if (c == '\n') out += "\r\n";
         else out.push_back(c);
     }
@@ -58,16 +55,16 @@ std::string RichEdit::GetWindowText() const {
 }
 
 void RichEdit::SetSel(std::size_t start, std::size_t end) {
-    if (start > text_.size()) start = text_.size();
-    if (end > text_.size()) end = text_.size();
+    start = dead_ + std::min(start, GetTextLength());
+    end = dead_ + std::min(end, GetTextLength());
     selStart_ = std::min(start, end);
     selEnd_ = std::max(start, end);
     Invalidate(false);
 }
 
 void RichEdit::GetSel(std::size_t& start, std::size_t& end) const {
-    start = selStart_;
-    end = selEnd_;
+    start = selStart_ - dead_;
+    end = selEnd_ - dead_;
 }
 
 void RichEdit::ReplaceSel(std::string_view text) {
@@ -75,13 +72,41 @@ void RichEdit::ReplaceSel(std::string_view text) {
     clean.reserve(text.size());
     for (char c : text)
         if (c != '\r') clean.push_back(c);
-    text_.replace(selStart_, selEnd_ - selStart_, clean);
-    colors_.erase(colors_.begin() + static_cast<std::ptrdiff_t>(selStart_),
-                  colors_.begin() + static_cast<std::ptrdiff_t>(selEnd_));
-    colors_.insert(colors_.begin() + static_cast<std::ptrdiff_t>(selStart_), clean.size(), defaultColor_);
-    selStart_ = selEnd_ = selStart_ + clean.size();
+    const std::size_t start = selStart_, end = selEnd_;
+    // The paragraphs the change touches, as they were: only they are laid
+    // out again, and the lines after them move by the change's length. (The
+    // dropped text before the live text ends with a line break.)
+    const std::size_t before = start ? text_.rfind('\n', start - 1) : std::string::npos;
+    const std::size_t paraStart = before == std::string::npos ? 0 : before + 1;
+    const std::size_t paraEnd = std::min(text_.find('\n', end), text_.size());
+    const auto at = [](auto& v, std::size_t i) { return v.begin() + static_cast<std::ptrdiff_t>(i); };
+    breaks_ -= static_cast<std::size_t>(std::count(at(text_, start), at(text_, end), '\n'));
+    breaks_ += static_cast<std::size_t>(std::count(clean.begin(), clean.end(), '\n'));
+    text_.replace(start, end - start, clean);
+    colors_.erase(at(colors_, start), at(colors_, end));
+    colors_.insert(at(colors_, start), clean.size(), defaultColor_);
+    selStart_ = selEnd_ = start + clean.size();
+    if (lines_.empty()) {
+        Relayout();
+    } else {
+        // A line break appended at a paragraph's end leaves that paragraph
+        // as it was: a chat line costs its own measuring alone.
+        const bool keeps = start == end && start == paraEnd && !clean.empty() && clean[0] == '\n';
+        const std::size_t from = keeps ? paraEnd + 1 : paraStart;
+        const std::size_t first = FirstLineFrom(from);
+        const std::size_t last = FirstLineFrom(paraEnd + 1);
+        const std::size_t removed = end - start;
+        for (std::size_t i = last; i < lines_.size(); ++i) {
+            lines_[i].start = lines_[i].start - removed + clean.size();
+            lines_[i].end = lines_[i].end - removed + clean.size();
+        }
+        std::deque<VisualLine> laid;
+        LayParagraphs(from, paraEnd - removed + clean.size(), laid);
+        lines_.erase(at(lines_, first), at(lines_, last));
+        lines_.insert(at(lines_, first), laid.begin(), laid.end());
+        Refit();
+    }
     ScheduleTrim();
-    Relayout();
     Invalidate(true);
 }
 
@@ -100,26 +125,48 @@ void RichEdit::ScheduleTrim() {
         auto p = h.lock();
         if (!p || !*p) return;
         trimPosted_ = false;
-        std::size_t before = text_.size();
-        Trim();
-        if (text_.size() != before) {
-            Relayout();
-            scroll_.SetPos(scroll_.MaxPos());
-            Invalidate(true);
-        }
+        if (!Trim()) return;
+        Refit();
+        scroll_.SetPos(scroll_.MaxPos());
+        Invalidate(true);
     });
 }
 
-void RichEdit::Trim() {
-    std::size_t breaks = static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n'));
-    if (breaks + 1 <= maxLines_) return;
-    std::size_t drop = breaks + 1 - maxLines_;
-    std::size_t cut = 0;
+void RichEdit::TakeNewText(std::string text, std::vector<u32> colors, std::size_t selection) {
+    text_ = std::move(text);
+    colors_ = std::move(colors);
+    dead_ = 0;
+    selStart_ = selEnd_ = selection;
+    breaks_ = static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n'));
+    lines_.clear();
+    Trim();
+}
+
+bool RichEdit::Trim() {
+    if (breaks_ + 1 <= maxLines_) return false;
+    const std::size_t drop = breaks_ + 1 - maxLines_;
+    std::size_t cut = dead_;
     for (std::size_t n = 0; n < drop; ++n) cut = text_.find('\n', cut) + 1;
-    text_.erase(0, cut);
-    colors_.erase(colors_.begin(), colors_.begin() + static_cast<std::ptrdiff_t>(cut));
-    selStart_ = selStart_ > cut ? selStart_ - cut : 0;
-    selEnd_ = selEnd_ > cut ? selEnd_ - cut : 0;
+    dead_ = cut;
+    breaks_ -= drop;
+    selStart_ = std::max(selStart_, dead_);
+    selEnd_ = std::max(selEnd_, dead_);
+    // The dropped paragraphs' lines go; the others keep their layout.
+    lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(FirstLineFrom(dead_)));
+    // The dropped bytes are given back once they are as many as the live
+    // ones, so that moving the live ones costs each line a share of itself.
+    if (dead_ >= text_.size() - dead_) {
+        text_.erase(0, dead_);
+        colors_.erase(colors_.begin(), colors_.begin() + static_cast<std::ptrdiff_t>(dead_));
+        for (VisualLine& l : lines_) {
+            l.start -= dead_;
+            l.end -= dead_;
+        }
+        selStart_ -= dead_;
+        selEnd_ -= dead_;
+        dead_ = 0;
+    }
+    return true;
 }
 
 Rect RichEdit::TextArea() const {
@@ -139,49 +186,67 @@ int RichEdit::VisibleLineCount() const {
     return std::max(1, h / lineHeight_);
 }
 
+std::size_t RichEdit::FirstLineFrom(std::size_t offset) const {
+    return static_cast<std::size_t>(
+        std::lower_bound(lines_.begin(), lines_.end(), offset,
+                         [](const VisualLine& l, std::size_t at) { return l.start < at; }) -
+        lines_.begin());
+}
+
+void RichEdit::LayParagraphs(std::size_t from, std::size_t to, std::deque<VisualLine>& out) const {
+    const int width = TextArea().Width();
+    for (std::size_t p = from;;) {
+        std::size_t e = text_.find('\n', p);
+        if (e == std::string::npos || e > to) e = to;
+        std::string_view para(text_.data() + p, e - p);
+        if (!measure_ || width <= 0 || measure_(para) <= width) {
+            out.push_back({p, e});
+        } else {
+            // Each line takes the longest run of characters that fits, cut
+            // after its last blank when it has one; one character always goes.
+            // The measure adds up, so each character is measured once.
+            std::size_t s = 0;
+            while (s < para.size()) {
+                int used = 0;
+                std::size_t i = s, lastBlank = 0;
+                while (i < para.size()) {
+                    const std::size_t n = Cp949CharLen(para, i);
+                    const int w = measure_(para.substr(i, n));
+                    if (used + w > width) break;
+                    used += w;
+                    i += n;
+                    if (para[i - 1] == ' ') lastBlank = i;
+                }
+                if (i >= para.size()) {
+                    out.push_back({p + s, e});
+                    break;
+                }
+                if (i == s) i = s + Cp949CharLen(para, s);
+                const std::size_t cut = lastBlank ? lastBlank : i;
+                out.push_back({p + s, p + cut});
+                s = cut;
+            }
+        }
+        if (e >= to) break;
+        p = e + 1;
+    }
+}
+
 void RichEdit::Relayout() {
     // Two passes: the scroll bar's appearance changes the wrap width.
     for (int pass = 0; pass < 2; ++pass) {
         lines_.clear();
-        int width = TextArea().Width();
-        std::size_t p = 0;
-        for (;;) {
-            std::size_t e = text_.find('\n', p);
-            if (e == std::string::npos) e = text_.size();
-            // Wrap the paragraph [p, e).
-            std::size_t s = p;
-            if (!measure_ || width <= 0) {
-                lines_.push_back({p, e});
-            } else {
-                while (true) {
-                    std::string_view rest(text_.data() + s, e - s);
-                    if (measure_(rest) <= width) {
-                        lines_.push_back({s, e});
-                        break;
-                    }
-                    // Longest prefix that fits, on character boundaries.
-                    std::size_t fit = 0, lastBlank = 0, i = 0;
-                    while (i < rest.size()) {
-                        std::size_t n = Cp949CharLen(rest, i);
-                        if (measure_(rest.substr(0, i + n)) > width) break;
-                        i += n;
-                        fit = i;
-                        if (rest[i - 1] == ' ') lastBlank = i;
-                    }
-                    if (fit == 0) fit = Cp949CharLen(rest, 0);  // one character always goes
-                    std::size_t cut = lastBlank ? lastBlank : fit;
-                    lines_.push_back({s, s + cut});
-                    s += cut;
-                    if (s >= e) break;
-                }
-            }
-            if (e >= text_.size()) break;
-            p = e + 1;
-        }
+        LayParagraphs(dead_, text_.size(), lines_);
         bool before = scroll_.Shown();
         UpdateScroll();
         if (scroll_.Shown() == before) break;
     }
+}
+
+void RichEdit::Refit() {
+    const bool before = scroll_.Shown();
+    UpdateScroll();
+    if (scroll_.Shown() != before) Relayout();
 }
 
 void RichEdit::UpdateScroll() {
@@ -194,7 +259,7 @@ int RichEdit::GetLineCount() const { return std::max(1, static_cast<int>(lines_.
 
 int RichEdit::LineIndex(int line) const {
     if (line < 0 || line >= static_cast<int>(lines_.size())) return -1;
-    return static_cast<int>(lines_[static_cast<std::size_t>(line)].start);
+    return static_cast<int>(lines_[static_cast<std::size_t>(line)].start - dead_);
 }
 
 std::size_t RichEdit::LineLength(int line) const {
@@ -204,9 +269,8 @@ std::size_t RichEdit::LineLength(int line) const {
 }
 
 int RichEdit::LineFromChar(std::size_t offset) const {
-    for (std::size_t i = lines_.size(); i-- > 0;)
-        if (lines_[i].start <= offset) return static_cast<int>(i);
-    return 0;
+    const std::size_t after = FirstLineFrom(dead_ + offset + 1);
+    return after ? static_cast<int>(after - 1) : 0;
 }
 
 void RichEdit::LineScroll(int lines) {
@@ -218,12 +282,12 @@ void RichEdit::ScrollToBottom() {
 }
 
 Point RichEdit::PosFromChar(std::size_t offset) const {
-    if (offset > text_.size()) offset = text_.size();
+    offset = std::min(offset, GetTextLength());
     int line = LineFromChar(offset);
     int x = TextArea().left;
     if (measure_ && line < static_cast<int>(lines_.size())) {
         std::size_t s = lines_[static_cast<std::size_t>(line)].start;
-        x += measure_(std::string_view(text_.data() + s, offset - s));
+        x += measure_(std::string_view(text_.data() + s, dead_ + offset - s));
     }
     return {x, (line - scroll_.pos) * lineHeight_};
 }
@@ -253,7 +317,7 @@ std::string RichEdit::StreamOutRtf() const {
     std::string body;
     int current = -1;
     char buf[16];
-    for (std::size_t i = 0; i < text_.size(); ++i) {
+    for (std::size_t i = dead_; i < text_.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(text_[i]);
         int ci = index(colors_[i]);
         if (ci != current) {
@@ -414,10 +478,8 @@ bool RichEdit::StreamInRtf(std::string_view rtf) {
         }
     }
     if (!ok) return false;
-    text_ = std::move(text);
-    colors_ = std::move(colors);
-    selStart_ = selEnd_ = text_.size();
-    Trim();
+    const std::size_t end = text.size();
+    TakeNewText(std::move(text), std::move(colors), end);
     Relayout();
     Invalidate(true);
     return true;

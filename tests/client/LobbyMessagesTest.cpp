@@ -6,6 +6,7 @@
 #include "tests/client/ClientTestSupport.h"
 
 #include "client/title/TitleText.h"
+#include "engine/graphics/KSprite.h"
 #include "platform/Clock.h"
 #include "platform/Cp949.h"
 #include "platform/EventLoop.h"
@@ -557,6 +558,45 @@ TEST_F(LobbyTest, RoomPlayersEnterAndLeave) {
     EXPECT_THAT(TakeLog(), IsEmpty());
     Deliver(31, B({9, 0}));
     EXPECT_THAT(TakeLog(), IsEmpty());
+}
+
+TEST_F(LobbyTest, ARoomOfMissingEmoticonPicturesAsksOncePerEntry) {
+    InRoom();
+    pictures = std::make_unique<CEmoticonCache>(
+        EmoticonLoader{[this](const char* name, bool quiet) { return resources.LoadEmoticonSprite(name, 0, quiet); },
+                       [](KSprite* image) { delete image; }});
+    auto boxes = [&] {
+        int n = 0;
+        for (const std::string& line : TakeLog()) n += line.rfind("box ", 0) == 0;
+        return n;
+    };
+    // Seven others, each wearing ten emoticons of its own, none of which the
+    // data tree has a picture of, and the player.
+    fixtures::Bytes d;
+    d.U8(0).U16(5).Str8("").U8(0).U8(0).U8(0).U8(0).Zeros(14).U16(1).U16(0).U8(8);
+    for (int slot = 0; slot < 8; ++slot) {
+        const bool own = slot == 1;
+        d.U16(slot).U8(1).U8(0).Str8(own ? "Me" : "other" + std::to_string(slot)).U32(0).Raw(Loadout(1, 0).str());
+        for (int k = 0; k < 10; ++k) d.U16(own ? 0xFFFF : 100 + 10 * slot + k);
+    }
+    Deliver(24, d.str());
+    EXPECT_EQ(boxes(), 1);
+    EXPECT_EQ(pictures->FailedCount(), 70u);
+    for (int slot : {0, 2, 7})
+        for (s16 id : title->roomSlots[slot].emoticons) EXPECT_EQ(id, -1) << slot;
+    EXPECT_EQ(frame.CurrentPage(), Page::GameRoom);
+    // A player entering later with pictures of its own missing asks once
+    // more; the pictures already missing ask nothing again.
+    auto enter = [&](int slot, int firstId) {
+        fixtures::Bytes b;
+        b.U16(slot).U8(0).U16(5).Str8("late" + std::to_string(slot)).U32(0).U8(0).Raw(Loadout(1, 0).str());
+        for (int k = 0; k < 10; ++k) b.U16(firstId + k);
+        Deliver(29, b.str());
+    };
+    enter(3, 300);
+    EXPECT_EQ(boxes(), 1);
+    enter(4, 100);
+    EXPECT_EQ(boxes(), 0);
 }
 
 TEST_F(LobbyTest, AMembersPartsAreFoundByIdAndThoseItsFileLacksAreLeftOut) {

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -16,11 +17,13 @@ namespace {
 struct FakeImages {
     char storage[16];
     std::map<std::string, int> loads, calls;
+    std::vector<bool> quiet;  // of each load, in order
     int frees = 0;
     bool fail = false;
     EmoticonLoader Loader() {
-        return {[this](const char* name) -> KSprite* {
+        return {[this](const char* name, bool quietly) -> KSprite* {
                     ++calls[name];
+                    quiet.push_back(quietly);
                     if (fail) return nullptr;
                     int n = loads[name]++;
                     return reinterpret_cast<KSprite*>(&storage[n % 16]);
@@ -85,12 +88,36 @@ TEST(EmoticonCache, AFailedLoadIsTriedOncePerFile) {
     EXPECT_EQ(images.frees, 1);
 }
 
+// The acquisitions of one room entry share one box: after the first failed
+// load the others of the set load quietly. A picture that loads, or one
+// known to be missing (nothing is tried), leaves the box to the next failure.
+TEST(EmoticonCache, TheFailedLoadsOfOneEntryShareOneBox) {
+    FakeImages images;
+    CEmoticonCache cache(images.Loader());
+    images.fail = true;
+    cache.Acquire("known", 1, 0);
+    images.quiet.clear();
+    bool boxShown = false;
+    EXPECT_EQ(cache.Acquire("known", 1, 0, &boxShown), nullptr);
+    images.fail = false;
+    EXPECT_NE(cache.Acquire("here", 2, 0, &boxShown), nullptr);
+    EXPECT_FALSE(boxShown);
+    images.fail = true;
+    for (const char* name : {"a", "b", "c"}) EXPECT_EQ(cache.Acquire(name, 3, 0, &boxShown), nullptr);
+    EXPECT_TRUE(boxShown);
+    EXPECT_EQ(images.quiet, (std::vector<bool>{false, false, true, true}));
+    EXPECT_EQ(cache.FailedCount(), 4u);
+    // Without a set every file asks on its own, once.
+    EXPECT_EQ(cache.Acquire("d", 4, 0), nullptr);
+    EXPECT_FALSE(images.quiet.back());
+}
+
 TEST(EmoticonCache, AMissingPictureShowsOneBoxPerFile) {
     const std::string dir = ::testing::TempDir() + "/emotcache";
     ASSERT_TRUE(plat::MakeDirectories(dir + "/local/austr/sprite/emot"));
     KResourceManager res;
     res.SetBaseDir(dir.c_str());
-    CEmoticonCache cache({[&res](const char* name) { return res.LoadEmoticonSprite(name, 0); },
+    CEmoticonCache cache({[&res](const char* name, bool quiet) { return res.LoadEmoticonSprite(name, 0, quiet); },
                           [](KSprite* image) { delete image; }});
     plat::ClearRecordedBoxes();
     for (int i = 0; i < 10; ++i) {

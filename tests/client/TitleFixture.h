@@ -6,6 +6,7 @@
 // Every call a fake gets goes into one log, so a test sees the order of what
 // the handlers did. No global is set.
 #include "client/manager/CClientManager.h"
+#include "client/registries/CEmoticonCache.h"
 #include "client/title/CTitleManager.h"
 #include "tests/client/FakeViews.h"
 #include "engine/info/KInfoDatabase.h"
@@ -186,8 +187,9 @@ protected:
         s.info = &database;
         s.strings = &strings;
         s.resources = &resources;
-        s.acquireEmoticon = [this](const char* file, s32, u8 keep) {
+        s.acquireEmoticon = [this](const char* file, s32 id, u8 keep, bool* boxShown) {
             log.push_back(std::string("acquire ") + file + " keep " + std::to_string(keep));
+            if (pictures) return pictures->Acquire(file, id, keep, boxShown) != nullptr;
             return imagesExist;
         };
         title->SetServices(s);
@@ -222,6 +224,9 @@ protected:
     std::unique_ptr<CTitleManager> title;
     bool answerYes = true;
     bool imagesExist = true;
+    // When a test makes one, the emoticon pictures come from this cache
+    // (over the data tree, which has none) instead of imagesExist.
+    std::unique_ptr<CEmoticonCache> pictures;
 };
 
 // Payload builders of the login messages.

@@ -42,7 +42,7 @@ CAR_LIST_CANCEL = (150 + 177 + 33, 70 + 290 + 22)
 GARAGE_SWATCH = lambda i: (297 + 61 * i, 424)  # noqa: E731
 GARAGE_SHOP = lambda i: (306 + 80 * i, 349)  # noqa: E731
 EXIT = (598, 446)
-SHOP_CLASS_B, SHOP_CAR0, SHOP_PART0 = (40, 107), (136, 81), (308, 413)
+SHOP_CLASS_B, SHOP_CAR0, SHOP_PART0, SHOP_BUY = (40, 107), (136, 81), (308, 413), (493, 273)
 EMOT_SLOT = lambda i: (19 + 85 * (i % 3) + 40, 82 + 91 * (i // 3) + 58)  # noqa: E731
 EMOT_OWN0, EMOT_TAB1, EMOT_BUY = (379, 284), (119, 53), (275, 424)
 WEB_SHOP_CLOSE = (90 + 197 + 34, 33 + 364 + 23)
@@ -237,6 +237,11 @@ def lobby_tour(c):
     c.at(*SHOP_CAR0)
     c.at(*SHOP_PART0)
     c.shot("page7_car_shop", "page 7 car shop")
+    # A class-B car at the demo player's level: the refusal.
+    c.at(*SHOP_BUY)
+    c.wait("the refusal", lambda: c.events("box"))
+    c.shot("box_car_class", "message box (car class refused)")
+    c.key("Return")
     c.at(*EXIT)
     c.page(2)
 
@@ -350,12 +355,12 @@ def lobby_tour(c):
 # ---- the headless matches ----
 
 # One player (car 1) and bots; the standings come after 18 s of race and
-# count the player first. The soccer match gets a goal by the player's side
-# at frame 400 and its kick-off two seconds later.
+# count the player first. The soccer match gets an own goal by bot2 (team 0)
+# for the player's side at frame 400 and its kick-off two seconds later.
 MATCHES = [
     ("race", "race:bots=0+2+3,sync_ms=1000,race_ms=18000,finish=1:2500+0:2512", {"bots": "2"},
      ["countdown", "race", "banner", "results"]),
-    ("soccer", "race:mode=1,bots=0+2+3,sync_ms=1000,race_ms=24000,inject=400:27:900100000102/450:28:c20100000050460000",
+    ("soccer", "race:mode=1,bots=0+2+3,sync_ms=1000,race_ms=24000,kick_off_ms=2000,bot_goals=400:2:1",
      {"bots": "2", "mode": "1"}, ["kickoff", "play", "goal", "banner", "results"]),
     ("battle", "race:mode=2,bots=0+2+3,sync_ms=1000,race_ms=20000", {"bots": "2", "mode": "2"},
      ["kickoff", "play", "banner", "results"]),

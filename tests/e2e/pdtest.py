@@ -32,9 +32,11 @@ def temp_dir(prefix):
 
 
 def game_copy():
-    """A private copy of the staged game directory (tests run in parallel)."""
+    """A private copy of the staged game directory (tests run in parallel).
+    Its path holds a blank, as a player's game directory may: the programs
+    find their files from their own directory."""
     # Each copy is tens of megabytes and hundreds of tests make one.
-    d = temp_dir("pdgame.")
+    d = temp_dir("pd game.")
     shutil.copytree(GAME_DIR, d, dirs_exist_ok=True, symlinks=True)
     return d
 

@@ -25,6 +25,9 @@ from testclient import ServerProcess
 # reaches it, however loaded the machine.
 RACE_WAIT = 90
 
+# The text keys of the chat lines of a battle hit that costs energy.
+HIT_LINES = ("SYSTEM_BOMB_EXPLODE", "SYSTEM_MSL_EXPLODE", "SYSTEM_HOMING_MSL_EXPLODE", "SYSTEM_DUNG_EXPLODE")
+
 
 class RaceCase(logintest.LoginCase):
     def setUp(self):
@@ -202,6 +205,38 @@ class MatchCase(RaceCase):
         self.assertEqual(sorted(r["conn"] for r in leaves), sorted(r["conn"] for r in self.game_in("GameReady")))
         self.assertTrue(all(r["t_ms"] >= t0 for r in leaves), leaves)
         return self.game_out("ArenaStandings")[0]["fields"]
+
+    def shown_scores(self, trace, teams, mode):
+        """The two team scores a client's display showed at the match's end,
+        from the chat lines it posted (teams: each car's nickname -> its
+        team). Soccer: each goal line counts for the scorer's team, each
+        own-goal line for the other. Battle: 3 for each car of a team, less
+        one for each hit line of one of its cars still in the match (before
+        its game-over line)."""
+        said = {k: pdtest.text(self.game, k) for k in ("SYSTEM_GOAL_IN", "SYSTEM_SUICIDE_GOAL_IN",
+                                                       "SYSTEM_BATTLE_GAMEOVER") + HIT_LINES}
+        scores = [0, 0] if mode == 1 else [3 * list(teams.values()).count(t) for t in (0, 1)]
+        out = set()
+        for line in (e[1] for e in self.trace(trace) if e and e[0] == "line"):
+            for name, team in teams.items():
+                key = next((k for k, text in said.items() if line == text.replace("%s", name)), None)
+                if mode == 1 and key in ("SYSTEM_GOAL_IN", "SYSTEM_SUICIDE_GOAL_IN"):
+                    scores[team if key == "SYSTEM_GOAL_IN" else 1 - team] += 1
+                elif mode == 2 and key in HIT_LINES and name not in out:
+                    scores[team] -= 1
+                elif mode == 2 and key == "SYSTEM_BATTLE_GAMEOVER":
+                    out.add(name)
+        return scores
+
+    def assert_standings_as_shown(self, standings, traces, teams, mode):
+        """Every client's display showed the scores the standings carry, and
+        their winner (2 a draw)."""
+        shown = [self.shown_scores(t, teams, mode) for t in traces]
+        s0, s1 = shown[0]
+        self.assertEqual(shown, [shown[0]] * len(traces))
+        self.assertEqual((standings["score0"], standings["score1"], standings["team"]["winner"]),
+                         (s0, s1, 0 if s0 > s1 else 1 if s1 > s0 else 2))
+        return shown[0]
 
     def assert_moments(self, tags):
         """Bob's null display saved each moment of the match once."""

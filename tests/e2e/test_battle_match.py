@@ -2,14 +2,15 @@
 (racetest.MatchCase): the server fills alice's (team 1) first item slot
 with a missile; once the controls open she drives up behind the host's car
 (slot 0, team 0, standing on its spot) and fires. Only her client reports
-the hit; both clients post the hit line and take one energy off the host
-(a car without a client of its own sends no BattleHitReport, so the
-server's standings still count it whole: 6, the host's and bob's, against
-alice's 3, and team 0 wins). Bob's null display pictures the ready
-countdown, the play with the energy bars over the cars, the time-out banner
-and the team result; alice's window is pictured at the countdown, after the
-hit and at the result. Both clients write byte-equal `car` lines and leave
-the match once after the standings."""
+the hit; both clients post the hit line and take one energy off the host,
+and alice's score panel shows 05 VS 03. The host's car has no client of
+its own to send a BattleHitReport: the server counts the hit it relayed,
+so its standings say what both displays showed, 5 (the host's 2 and bob's
+3) against alice's 3, and team 0 wins. Bob's null display pictures the
+ready countdown, the play with the energy bars over the cars, the time-out
+banner and the team result; alice's window is pictured at the countdown,
+after the hit and at the result. Both clients write byte-equal `car` lines
+and leave the match once after the standings."""
 import shutil
 import unittest
 
@@ -22,6 +23,10 @@ from racetest import wait_for, xdo
 GAME = "race:mode=2,players=2,bots=0,bot_scripts=0:250:0,race_ms=16000,sync_ms=1000,inject=230:29:010c020000000000"
 ITEM = 8 + 4 * 1  # car 1's first item slot
 LOBBY = {"seed": "7", "seats": "alice+bob", "bots": "0", "mode": "2"}
+TEAMS = {"host1": 0, "alice": 1, "bob": 0}
+# A point of the lower left stroke of a 6 as team 0's second score digit,
+# which a 5 leaves open.
+SIX_NOT_FIVE, WHITE = (244, 84), (255, 255, 255)
 
 
 @unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xdotool"), "needs Xvfb and xdotool")
@@ -45,6 +50,8 @@ class BattleMatch(racetest.MatchCase):
             lines = lambda path: [e[1] for e in self.trace(path) if e and e[0] == "line"]  # noqa: E731
             self.assertTrue(wait_for(lambda: line in lines(alice) and line in lines(bob), racetest.RACE_WAIT),
                             (lines(alice), lines(bob)))
+            # Alice's score panel shows team 0's 06 become 05.
+            self.assertTrue(wait_for(lambda: self.frame_pixel(*SIX_NOT_FIVE) != WHITE, racetest.RACE_WAIT))
             self.window_shot("2_hit.bmp")
             launch, hit = reports(14), reports(19)
             self.assertEqual([(r["fields"]["item"], r["fields"]["target"]) for r in launch], [(ITEM, 255)])
@@ -52,8 +59,9 @@ class BattleMatch(racetest.MatchCase):
                              [(ITEM, 0, launch[0]["conn"])])
             standings = self.wait_standings_and_leaves("3_result.bmp")
             self.assertEqual((standings["end_kind"], standings["team"]["winner"], standings["score0"],
-                              standings["score1"]), (1, 0, 6, 3))
+                              standings["score1"]), (1, 0, 5, 3))
             self.assertEqual(self.game_in("BattleHitReport"), [])
+            self.assertEqual(self.assert_standings_as_shown(standings, [alice, bob], TEAMS, 2), [5, 3])
             proc.terminate()
             proc.wait(pdtest.patience(10))
         self.assert_moments(["banner", "kickoff", "play", "results"])

@@ -8,9 +8,12 @@ confirming sends ChooseFirstCarRequest (car 2, colour 3) and the login road
 ends on the channel list. The car list shows the one car; in the garage a
 new colour (ChangeColorRequest) and a part (BuyPartRequest) are bought and
 the part is fitted (EquipPartsRequest); in the car shop a car is bought
-(BuyCarRequest, exact bytes). Pictures of the window on each screen, with
-the car previews in the colours chosen, are kept in build/e2e-cars/."""
+(BuyCarRequest, exact bytes); each purchase costs what its question showed.
+A class-B car is refused at the player's level, in words that say so.
+Pictures of the window on each screen, with the car previews in the colours
+chosen, are kept in build/e2e-cars/."""
 import os
+import re
 import sys
 import time
 
@@ -31,7 +34,7 @@ GARAGE_SHOP = lambda i: (306 + 80 * i, 349)  # noqa: E731
 GARAGE_ROW = lambda i: (480, 51 + 31 * i)  # noqa: E731
 GARAGE_BUY, EXIT = (174, 426), (598, 446)
 SHOP_SWATCH = lambda i: (37 + 40 * i, 292)  # noqa: E731
-SHOP_BUY = (493, 273)
+SHOP_BUY, SHOP_CLASS_B = (493, 273), (40, 107)
 
 
 def wait(predicate, what, seconds=30):
@@ -42,6 +45,22 @@ def confirm(c, boxes):
     """The question box (the boxes-th of the run) is up: its OK."""
     wait(lambda: len(c.events("box")) >= boxes, "no question box: %r" % c.events("box"))
     c.click(BOX_OK)
+
+
+def shown_price(c, boxes):
+    """The price the boxes-th box of the run showed ("가격 : N PD")."""
+    text = c.events("box")[boxes - 1][3]
+    found = re.search(r"가격 :\s*(\d+) PD", text)
+    assert found, text
+    return int(found.group(1))
+
+
+def charged(c, answer, before):
+    """What the server's answer took of the money it had before."""
+    wait(lambda: c.sent(answer), "no " + answer)
+    fields = c.sent(answer)[-1]["fields"]
+    assert fields["result"] == 0, fields
+    return before - fields["money"], fields["money"]
 
 
 def run(c):
@@ -74,13 +93,16 @@ def run(c):
     confirm(c, 2)
     wait(lambda: c.requests("ChangeColorRequest"), "no ChangeColorRequest")
     assert c.requests("ChangeColorRequest")[0]["payload"] == "020001", c.requests("ChangeColorRequest")
+    cost, money = charged(c, "ChangeColorResult", c.sent("LoginResult")[0]["fields"]["money"])
+    assert cost == shown_price(c, 2), (cost, c.events("box")[1])
     c.click(GARAGE_SHOP(0))
     c.click(GARAGE_BUY)
     confirm(c, 3)
     wait(lambda: c.requests("BuyPartRequest"), "no BuyPartRequest")
     assert c.requests("BuyPartRequest")[0]["payload"] == "020001", c.requests("BuyPartRequest")
+    cost, money = charged(c, "BuyPartResult", money)
+    assert cost == shown_price(c, 3), (cost, c.events("box")[2])
     # The bought part's row, clicked again while the client has not listed it yet.
-    wait(lambda: c.sent("BuyPartResult"), "no BuyPartResult")
     for _ in range(10):
         c.click(GARAGE_ROW(0))
         if pdtest.wait_for(lambda: c.requests("EquipPartsRequest"), 3):
@@ -102,8 +124,20 @@ def run(c):
     confirm(c, 4)
     wait(lambda: c.requests("BuyCarRequest"), "no BuyCarRequest")
     assert [r["payload"] for r in c.requests("BuyCarRequest")] == ["010002"], c.requests("BuyCarRequest")
-    # The answer taken: the client still leaves the shop.
-    wait(lambda: c.sent("BuyCarResult"), "no BuyCarResult")
+    cost, money = charged(c, "BuyCarResult", money)
+    assert cost == shown_price(c, 4), (cost, c.events("box")[3])
+    # Class B at level 0: refused before anything is asked or sent, in words
+    # that name the level.
+    c.click(SHOP_CLASS_B)
+    time.sleep(0.4)
+    c.click(SHOP_BUY)
+    wait(lambda: len(c.events("box")) >= 5, "no refusal: %r" % c.events("box"))
+    refusal = c.events("box")[4][3]
+    assert "레벨" in refusal and "클래스" in refusal, refusal
+    c.picture(os.path.join(OUT, "car_class_refused.bmp"))
+    c.key("Return")
+    assert len(c.requests("BuyCarRequest")) == 1, c.requests("BuyCarRequest")
+    # The answer and the refusal taken: the client still leaves the shop.
     c.click(EXIT)
     wait(lambda: c.pages()[-1] == 2, "the car shop's exit leads to no channel list")
     assert c.proc.poll() is None, "the client ended"

@@ -85,9 +85,10 @@ def run(c):
     started = c.sent("RaceStart")[0]["t_ms"]
     assert ended[0]["t_ms"] - started < 50000, (started, ended)
     # The client was back in the room by the lobby's word, after its leave:
-    # the room's details asked again after the race end.
-    details = c.requests("RoomDetailsRequest")
-    assert details and details[-1]["t_ms"] > ended[0]["t_ms"], (details, ended)
+    # the room's details asked again after the race end (the request may
+    # reach the lobby's log after the room shows).
+    wait(lambda: [r for r in c.requests("RoomDetailsRequest") if r["t_ms"] > ended[0]["t_ms"]],
+         "the room's details were not asked again after the race end")
     # Closing the window ends the demo.
     c.key("alt+F4")
     wait(lambda: c.proc.poll() is not None, "the demo did not end with its window", 20)

@@ -177,6 +177,10 @@ def play(p):
     p.xdo("type", "--delay", 20, "see you")
     p.key("Return")
     p.wait("the whisper", lambda: p.requests("WhisperRequest"))
+    # The popup names no one: the whisper goes to the profile's player, and
+    # the line the room's chat shows of it names the recipient.
+    assert p.requests("WhisperRequest")[0]["fields"]["target"] == "guest", p.requests("WhisperRequest")
+    p.wait("the whisper's line", lambda: ["line", "[To  guest] : see you"] in p.events("line"))
     p.key("Escape")
 
     p.click(58, 246)

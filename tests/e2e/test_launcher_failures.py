@@ -1,8 +1,9 @@
 """Failures end the run with their box, start nothing and exit with 1: a refused hello, a
 file list that cannot be fetched, names from the server that would leave the
 game directory (file list and zip entries), a refused file, a bad block size,
-an oversized data packet. Nothing is ever written outside the game
-directory."""
+an oversized data packet, an archive that cannot be unpacked (a wrong check,
+cut short, garbage, an entry outside), whose box names it. Nothing is ever
+written outside the game directory."""
 import os
 import zipfile
 
@@ -13,6 +14,12 @@ lt.enter_namespaces()
 
 STAMP = "20240102030405"
 LIST_FAIL = "Can not download list of update file"
+
+
+def unpack_fail(archive):
+    """The box of an archive that cannot be unpacked, as the trace writes it
+    (a backslash doubled)."""
+    return "Can not extract update file " + archive.replace("\\", "\\\\")
 
 
 def row(local, size=5, download=None):
@@ -30,6 +37,18 @@ def main():
         z.writestr("/tmp/escaped_abs.txt", b"outside")
     with zipfile.ZipFile(os.path.join(root, "drive.zip"), "w") as z:
         z.writestr("C:\\escaped.txt", b"outside")
+    with zipfile.ZipFile(os.path.join(root, "crc.zip"), "w") as z:
+        z.writestr("inner.txt", b"the patched file")  # stored, so one byte can be changed
+    with open(os.path.join(root, "crc.zip"), "r+b") as f:
+        data = f.read()
+        f.seek(data.index(b"the patched file"))
+        f.write(b"T")
+    with open(os.path.join(root, "crc.zip"), "rb") as f:
+        whole = f.read()
+    with open(os.path.join(root, "cut.zip"), "wb") as f:
+        f.write(whole[:len(whole) // 2])
+    with open(os.path.join(root, "garbage.zip"), "wb") as f:
+        f.write(bytes(range(256)) * 2)
 
     cases = [
         ("hello refused", {"hello_status": 1}, "Server closed."),
@@ -45,9 +64,12 @@ def main():
         ("block size 0", {"list": [row(".\\five.txt")], "block_for": {".\\five.txt": 0}}, "Disconnected"),
         ("block size 9993", {"list": [row(".\\five.txt")], "block_for": {".\\five.txt": 9993}}, "Disconnected"),
         ("oversized packet", {"list": [row(".\\five.txt")], "block": 2, "oversize": [".\\five.txt"]}, "Disconnected"),
-        ("zip dot-dot entry", {"list": [row(".\\ok.txt", 1, ".\\evil.zip")]}, "Disconnected"),
-        ("zip absolute entry", {"list": [row(".\\x.txt", 1, ".\\abs.zip")]}, "Disconnected"),
-        ("zip drive entry", {"list": [row(".\\x.txt", 1, ".\\drive.zip")]}, "Disconnected"),
+        ("zip dot-dot entry", {"list": [row(".\\ok.txt", 1, ".\\evil.zip")]}, unpack_fail(".\\evil.zip")),
+        ("zip absolute entry", {"list": [row(".\\x.txt", 1, ".\\abs.zip")]}, unpack_fail(".\\abs.zip")),
+        ("zip drive entry", {"list": [row(".\\x.txt", 1, ".\\drive.zip")]}, unpack_fail(".\\drive.zip")),
+        ("zip wrong check", {"list": [row(".\\inner.txt", 1, ".\\crc.zip")]}, unpack_fail(".\\crc.zip")),
+        ("zip cut short", {"list": [row(".\\inner.txt", 1, ".\\cut.zip")]}, unpack_fail(".\\cut.zip")),
+        ("zip garbage", {"list": [row(".\\inner.txt", 1, ".\\garbage.zip")]}, unpack_fail(".\\garbage.zip")),
     ]
     for name, script, text in cases:
         parent = pdtest.temp_dir("pdouter.")
@@ -62,7 +84,9 @@ def main():
         lt.check(os.listdir(parent) == ["game"], "%s: nothing outside: %r" % (name, os.listdir(parent)))
         for p in ("/tmp/escaped.txt", "/tmp/escaped_abs.txt"):
             lt.check(not os.path.exists(p), "%s: %s not written" % (name, p))
-        lt.check(not os.path.exists(os.path.join(game, "evil.zip")), "%s: archive deleted" % name)
+        for z in ("evil.zip", "abs.zip", "drive.zip", "crc.zip", "cut.zip", "garbage.zip"):
+            lt.check(not os.path.exists(os.path.join(game, z)), "%s: archive %s deleted" % (name, z))
+        lt.check(not os.path.exists(os.path.join(game, "inner.txt")), "%s: no file failing its check" % name)
         print("ok:", name)
     print("ok")
 

@@ -26,6 +26,9 @@ KEYS = [0x11223300 | ((7 * i) & 0xFF) for i in range(100)]
 INI = ("# test keys\nPACKET_KEYS = %s\nINVITATION_PASS = 5A3C9E17\nPATCH_HOST = 127.0.0.1\n"
        % " ".join("%08X" % k for k in KEYS))
 
+# The staged game's data tree, whose prices the lobby's shops charge.
+TREE = os.path.join(pdtest.GAME_DIR, "data", "local", "austr")
+
 SERVER_KEY = 4    # low byte 0x1C
 CLIENT_KEY = 9    # low byte 0x3F
 
@@ -195,7 +198,8 @@ class LoginRoadTest(Fixture):
         c.send("EnterChannelListRequest")
         self.answer(c, 21, h("06"))
         c.send("ChannelListRequest", value=6)
-        self.answer(c, 10, h("01 00") + s8("Channel 1") + h("03 00 2c 01 00 15"))
+        # "자유 채널 1" in CP949.
+        self.answer(c, 10, h("01 00 0b c0 da c0 af 20 c3 a4 b3 ce 20 31") + h("03 00 2c 01 00 15"))
 
         login = self.requests_logged()[0]
         self.assertEqual((login["type"], login["name"], login["key"]), (2, "LoginRequest", CLIENT_KEY))
@@ -268,8 +272,9 @@ class LobbyTest(Fixture):
         c.send("RoomListRequest", channel=0, first=25, count=21)
         self.answer(c, 11, h("00 00 00"))
         c.send("RoomListRequest", channel=0, first=1, count=1)
-        record = (h("01 00") + b"Room 2" + bytes(34) + h("81 05 00 01 01 01 02 01 05 01 80 01 83 01 84 00 00")
-                  + h("02 00 00 00"))
+        # Room 2, "비밀 연습방" in CP949 in its 40 bytes.
+        record = (h("01 00 ba f1 b9 d0 20 bf ac bd c0 b9 e6") + bytes(29)
+                  + h("81 05 00 01 01 01 02 01 05 01 80 01 83 01 84 00 00") + h("02 00 00 00"))
         self.answer(c, 11, h("00 01 00") + record)
         c.send("UserListRequest", channel=0, first=0, count=70)
         users = c.expect("UserList")["users"]
@@ -309,9 +314,32 @@ class LobbyTest(Fixture):
         self.assertEqual((create["fields"]["name"], create["fields"]["max_players"], create["fields"]["padding"]),
                          ("12345678", 4, "000000"))
 
+    def test_the_car_shop_and_the_garage_charge_the_data_trees_prices(self):
+        # The staged tree: car 3 costs 4000 PD and car 12 20000, a colour
+        # change 1000, car 1's light (part 3) 200; car 1 has no part 9.
+        _, c = self.start("lobby", "--data", TREE)
+        c.send("LoginRequest", ticket="t")
+        self.assertEqual(c.expect("LoginResult")["money"], 10000)
+        c.send("BuyCarRequest", car=3, colour=1)
+        self.answer(c, 51, h("00 70 17 00 00 03 00 01"))
+        c.send("BuyCarRequest", car=3, colour=1)  # owned
+        self.answer(c, 51, h("02"))
+        c.send("BuyCarRequest", car=12, colour=0)  # 20000 of 6000
+        self.answer(c, 51, h("06"))
+        c.send("BuyCarRequest", car=99, colour=0)  # no such car
+        self.answer(c, 51, h("03"))
+        c.send("ChangeColorRequest", car=1, colour=3)
+        self.answer(c, 55, h("00 88 13 00 00 01 00 03"))
+        c.send("BuyPartRequest", car=1, part=3)
+        bought = c.expect("BuyPartResult")
+        self.assertEqual((bought["result"], bought["money"], bought["part"]["car"], bought["part"]["part"]),
+                         (0, 4800, 1, 3))
+        c.send("BuyPartRequest", car=1, part=9)  # not in the car's parts file
+        self.answer(c, 60, h("03"))
+
     def test_shops_and_report(self):
         # 300 PD; one item slot free; emoticons 1 and 2, 1 worn on key 0.
-        _, c = self.start("lobby:money=300,own_items=1+2+3,emoticons=2,worn=1")
+        _, c = self.start("lobby:money=300,own_items=1+2+3,emoticons=2,worn=1", "--data", TREE)
         c.send("LoginRequest", ticket="t")
         self.assertEqual(c.expect("LoginResult")["items"], [1, 2, 3, 255])
         c.send("BuyItemRequest", item=4)  # 300 PD
@@ -568,6 +596,60 @@ class GameServerTest(Fixture):
         for c in (a, b):
             self.answer(c, 22, h("00 00 02 64 00 01 0a 00 02 00"))
         self.assertGreaterEqual(time.monotonic() - started, 0.9)
+
+    def test_the_standings_count_every_goal_the_server_announced(self):
+        # The host's car 0 (team 0) is the server's: it scores at frame 20;
+        # at frame 30 comes an injected goal notice of car 3 for team 1.
+        a, b = self.match("race:mode=1,players=2,bots=0,clock_ms=0,sync_ms=0,race_ms=1500,kick_off_ms=200,"
+                          "bot_goals=20:0:0,inject=30:27:1e0000000103")
+        # An own goal: alice's car 1 (team 1) puts the ball into her own
+        # goal, which credits team 0.
+        a.send("GoalReport", frame=3, side=0, car=1)
+        for c in (a, b):
+            self.answer(c, 27, h("03 00 00 00 00 01"))
+            self.assertEqual(c.expect("KickOff")["car"], 1)  # team 1's first car
+        # The server's car scores as a client's report would have it.
+        for c in (a, b):
+            self.answer(c, 27, h("14 00 00 00 00 00"))
+            self.assertEqual(c.expect("KickOff")["car"], 1)
+        for c in (a, b):
+            self.answer(c, 27, h("1e 00 00 00 01 03"))
+        # Time runs out at 2 : 1: team 0 wins.
+        for c in (a, b):
+            self.answer(c, 22, h("01 00 02 64 00 01 0a 00 02 01"))
+
+    def test_the_standings_count_every_battle_hit(self):
+        # Car 0 (team 0) is the server's: at frame 4 a missile fills its
+        # item 8 (an injected grant), which it fires at alice's car 1 at
+        # frames 5 and 6.
+        a, b = self.match("race:mode=2,players=2,bots=0,clock_ms=0,sync_ms=0,race_ms=1500,grant=2,"
+                          "inject=4:29:0008020000000000,bot_items=5:8:14:255:0:-1500:0/6:8:19:1:0:1000:0")
+
+        def relayed(state, item, target):
+            for c in (a, b):
+                got = c.expect("ItemEventRelay")
+                self.assertEqual((got["state"], got["item"], got["target"]), (state, item, target))
+
+        for c in (a, b):
+            self.answer(c, 29, h("00 08 02 00 00 00 00 00"))
+        relayed(14, 8, 255)
+        relayed(19, 8, 1)
+        a.send("BattleHitReport")  # alice's client took the hit on her car
+        # Alice's missiles (items 12 and 13, from boxes): 12 hits the
+        # server's car 0, one energy, once, as the hit uses the missile up;
+        # 13 hits bob's car 2, which counts by his client's word alone; 14,
+        # never filled, hits nothing.
+        for item in (12, 13):
+            a.send("ItemHitReport", car=1, item=item, box=121, frame=20)
+            for c in (a, b):
+                self.assertEqual(c.expect("ItemHitRelay")["granted"], 2)
+        for state, item, target in ((14, 12, 255), (19, 12, 0), (19, 12, 0), (19, 13, 2), (19, 14, 0)):
+            a.send("ItemEventReport", state=state, frame=30, item=item, target=target)
+            relayed(state, item, target)
+        b.send("BattleHitReport")
+        # Time runs out at 4 : 2 (car 0 and car 2 lost one each, car 1 one).
+        for c in (a, b):
+            self.answer(c, 22, h("01 00 02 64 00 01 0a 00 04 02"))
 
     def test_time_sync(self):
         _, c = self.start("race:clock_ms=0,sync_ms=100")

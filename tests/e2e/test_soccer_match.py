@@ -4,7 +4,10 @@ client reports the take), and once her client carries it taps C with the
 throttle still held, shooting towards the goal of team 0, and brakes; the
 ball rolls into the goal's cells and her client, the last holder's, reports
 the goal once. The scripted game server announces it and
-kicks off again two seconds later for team 0; the match ends by the clock.
+kicks off again two seconds later for team 0. Late in the match the host's
+car (slot 0, team 0), which the server drives, scores an own goal, which
+the server reports as the car's own client would; the match ends by the
+clock, 0 : 2, as both displays counted the two goals.
 Bob's null display pictures the kick-off, the play, the goal banner, the end
 banner and the result; alice's window is pictured at the kick-off, after her
 shot, after the goal, at the second kick-off and at the result. Both
@@ -17,8 +20,12 @@ import pdtest
 import racetest
 from racetest import wait_for, xdo
 
-GAME = "race:mode=1,players=2,bots=0,bot_scripts=0:250:0,race_ms=24000,sync_ms=1000,kick_off_ms=2000"
+# The host's own goal at frame 640 (alice's comes near frame 340 and its
+# kick-off 50 frames later): its kick-off at 690, the end at 750.
+GAME = ("race:mode=1,players=2,bots=0,bot_scripts=0:250:0,race_ms=30000,sync_ms=1000,kick_off_ms=2000,"
+        "bot_goals=640:0:1")
 LOBBY = {"seed": "7", "seats": "alice+bob", "bots": "0", "mode": "1"}
+TEAMS = {"host1": 0, "alice": 1, "bob": 0}
 TAKEN, SHOT = 0x24, 0x1F
 
 
@@ -60,13 +67,19 @@ class SoccerMatch(racetest.MatchCase):
             self.assertEqual([r["conn"] for r in self.ball_reports(SHOT)], [conn])
             goals = self.game_in("GoalReport")
             self.assertEqual([(r["fields"]["side"], r["fields"]["car"], r["conn"]) for r in goals], [(1, 1, conn)])
-            # Both players saw the goal announced; team 1 won 0 : 1 as time ran out.
-            line = pdtest.text(self.game, "SYSTEM_GOAL_IN").replace("%s", "alice")
+            # Both goals were announced, the host's an own goal for team 1.
+            notices = sorted({(r["fields"]["frame"], r["fields"]["side"], r["fields"]["car"])
+                              for r in self.game_out("GoalNotice")})
+            self.assertEqual([n[1:] for n in notices], [(1, 1), (1, 0)])
             lines = lambda path: [e[1] for e in self.trace(path) if e and e[0] == "line"]  # noqa: E731
-            self.assertIn(line, lines(alice))
-            self.assertIn(line, lines(bob))
+            for key, name in (("SYSTEM_GOAL_IN", "alice"), ("SYSTEM_SUICIDE_GOAL_IN", "host1")):
+                line = pdtest.text(self.game, key).replace("%s", name)
+                self.assertIn(line, lines(alice))
+                self.assertIn(line, lines(bob))
+            # Team 1 won 0 : 2 as time ran out, as both displays counted.
             self.assertEqual((standings["end_kind"], standings["team"]["winner"], standings["score0"],
-                              standings["score1"]), (1, 1, 0, 1))
+                              standings["score1"]), (1, 1, 0, 2))
+            self.assertEqual(self.assert_standings_as_shown(standings, [alice, bob], TEAMS, 1), [0, 2])
             proc.terminate()
             proc.wait(pdtest.patience(10))
         self.assert_moments(["banner", "goal", "kickoff", "play", "results"])

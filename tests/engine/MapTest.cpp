@@ -39,7 +39,7 @@ VikMap SmallMap(int mode) {
     v.uvs = {{0, 0}, {1, 0}, {0, 1}};
     v.uvIndices = {0, 1, 2};
     v.names = "tree.nri*rock.nri";
-    v.placed = {{10.0f, 20.0f, "tree"}, {-5.0f, 7.5f, "bush"}};
+    v.placed = {{10.0f, 20.0f, "tree.nri"}, {-5.0f, 7.5f, "bush.nri"}};
     for (int i = 0; i < 8; ++i) v.startPoints[i] = {static_cast<float>(i), static_cast<float>(-i)};
     v.centre = {50.0f, 60.0f};
     return v;
@@ -89,7 +89,7 @@ TEST_F(MapFile, RaceFileReadsEveryBlockInOrder) {
     ASSERT_EQ(map.scenery.size(), 2u);
     EXPECT_FLOAT_EQ(map.scenery[1].x, -5.0f);
     EXPECT_FLOAT_EQ(map.scenery[1].z, 7.5f);
-    EXPECT_EQ(map.scenery[1].name, "bush");
+    EXPECT_EQ(map.scenery[1].name, "bush.nri");
     EXPECT_EQ(map.scenery[1].archive, nullptr);
     EXPECT_EQ(map.lineCount, 1);
     EXPECT_FLOAT_EQ(map.lines[0].b[2], 6.0f);
@@ -596,7 +596,7 @@ TEST(GeneratedTrack, DataTreeTrackIsADrivableLoop) {
     EXPECT_EQ(forward, 1);
     EXPECT_EQ(backward, 0);
     // Driving into the outer wall is stopped.
-    const float pos[3] = {0, 0, -1200};
+    const float pos[3] = {0, 0, z0};
     const float out[3] = {0, 0, -800};
     float slide[2];
     EXPECT_LT(map.TraceMove(pos, out, 10.0f, slide), 1.0f);

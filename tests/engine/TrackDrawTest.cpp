@@ -208,17 +208,29 @@ TEST_F(TrackDraw, SceneryArchivesNamesAndAnimation) {
     ASSERT_TRUE(fixtures::WriteFile(dir + "/spr/rock.nri", archive(false)));
     ASSERT_TRUE(fixtures::WriteFile(dir + "/evil.nri", archive(false)));
     VikMap v = fixtures::GeneratedTrack();
-    v.names = "flag.nri*../evil.nri*..\\evil.nri*rock.nri*missing.nri";
-    v.placed = {{0, -1200, "flag"}, {100, -1200, "rock"}, {200, -1200, "evil"}, {300, -1200, "bush"}};
+    v.names = "flag.nri*../evil.nri*..\\evil.nri*rock.nri*missing.nri*flag.nri";
+    // A record names its archive's file as the names list does, byte for
+    // byte: without the extension, in other letters or with a directory it
+    // names none.
+    const std::pair<const char*, int> records[] = {
+        {"flag.nri", 0}, {"rock.nri", 1}, {"evil.nri", -1},     {"bush.nri", -1},     {"flag", -1},
+        {"rock", -1},    {"FLAG.NRI", -1}, {"spr/flag.nri", -1}, {"spr\\flag.nri", -1}, {"../evil.nri", -1},
+    };
+    v.placed.clear();
+    for (const auto& record : records)
+        v.placed.push_back({100.0f * static_cast<float>(v.placed.size()), -1200, record.first});
     KMap map;
     ASSERT_TRUE(map.Load(&renderer, &rm, Write("scenery.vik", v).c_str(), (dir + "/spr").c_str()));
-    EXPECT_EQ(map.sceneryArchiveCount, 5);
-    ASSERT_EQ(map.sceneryArchives.size(), 2u);  // the escapes are never opened; missing.nri fails
-    EXPECT_EQ(map.archiveBaseNames, (std::vector<std::string>{"flag", "rock"}));
-    EXPECT_EQ(map.scenery[0].archive, map.sceneryArchives[0]);
-    EXPECT_EQ(map.scenery[1].archive, map.sceneryArchives[1]);
-    EXPECT_EQ(map.scenery[2].archive, nullptr);
-    EXPECT_EQ(map.scenery[3].archive, nullptr);
+    EXPECT_EQ(map.sceneryArchiveCount, 6);
+    // The escapes are never opened; missing.nri fails; the second flag.nri
+    // loads, and records find the first.
+    ASSERT_EQ(map.sceneryArchives.size(), 3u);
+    EXPECT_STREQ(map.sceneryArchives[0]->BaseName(), "flag.nri");
+    EXPECT_STREQ(map.sceneryArchives[1]->BaseName(), "rock.nri");
+    ASSERT_EQ(map.scenery.size(), std::size(records));
+    for (std::size_t i = 0; i < std::size(records); ++i)
+        EXPECT_EQ(map.scenery[i].archive, records[i].second < 0 ? nullptr : map.sceneryArchives[records[i].second])
+            << records[i].first;
     // Only the missing archive's loader complained.
     for (const auto& b : plat::RecordedBoxes()) EXPECT_EQ(b.text.find("evil"), std::string::npos) << b.text;
 
@@ -231,7 +243,7 @@ TEST_F(TrackDraw, SceneryArchivesNamesAndAnimation) {
     EXPECT_EQ(map.scenery[0].frame, 1);
     map.AnimateSprites(0.02f);  // 0.21: wraps to 0
     EXPECT_EQ(map.scenery[0].frame, 0);
-    for (int i = 1; i < 4; ++i) {
+    for (std::size_t i = 1; i < map.scenery.size(); ++i) {
         EXPECT_EQ(map.scenery[i].frame, 0);
         EXPECT_EQ(map.scenery[i].timer, 0.0f);
     }
@@ -242,6 +254,42 @@ TEST_F(TrackDraw, SceneryArchivesNamesAndAnimation) {
     Chase(vp, -300, -1200, 1.5707964f);
     map.DrawSprites(&vp);
     EXPECT_EQ(vp.QueueCount(), 2);
+}
+
+// A track written as the format gives it: the names list and the records
+// both say "x.nri", and the picture shows the scenery.
+TEST_F(TrackDraw, RecordsNamingTheirArchiveFileAreDrawn) {
+    constexpr u32 kInk = 0xFF00FF;
+    fixtures::NriArchive a;
+    a.palette = std::vector<std::uint32_t>(256, 0);
+    a.palette[1] = kInk;
+    a.frames = {fixtures::MarkedImage(32, 48, 1, 1, 0)};
+    fixtures::NriAnimFrame f;
+    f.parts = {{0, -16, -48, 0}};
+    a.animations = {{"still", {f}}};
+    ASSERT_TRUE(fixtures::WriteFile(dir + "/spr/x.nri", fixtures::NriFile(a)));
+    const float z = -fixtures::TrackLayout::kRadius;  // the lower straight
+    VikMap v = fixtures::GeneratedTrack({{0.0f, z, "x.nri"}, {0.0f, z + 200.0f, "x.nri"}}, "x.nri");
+    KMap map;
+    ASSERT_TRUE(map.Load(&renderer, &rm, Write("x.vik", v).c_str(), (dir + "/spr").c_str()));
+    EXPECT_TRUE(plat::RecordedBoxes().empty());
+
+    KViewport vp;
+    vp.Setup(&renderer, &rm, nullptr, 1.5707964f);
+    Chase(vp, -700.0f, z + 100.0f, 1.5707964f);
+    plat::Fill(renderer.RenderTarget(), {0, 0, 640, 480}, 0);
+    map.DrawBackdrop(&vp);
+    map.DrawGround(&vp);
+    map.DrawSprites(&vp);
+    EXPECT_EQ(vp.QueueCount(), 2);
+    vp.FlushDrawQueue();
+    // Both stand in the road ahead, one left of the middle, one right.
+    int left = 0, right = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (Pixel(x, y) == kInk) ++(x < 320 ? left : right);
+    EXPECT_GT(left, 100);
+    EXPECT_GT(right, 100);
 }
 
 TEST_F(TrackDraw, QueueDrawsFarToNearWithTheEquippedParts) {

@@ -287,7 +287,7 @@ struct World {
         s.info = &info;
         s.strings = &strings;
         s.resources = &resources;
-        s.acquireEmoticon = [this](const char* file, s32, u8) {
+        s.acquireEmoticon = [this](const char* file, s32, u8, bool*) {
             // "emot%04d.nri" of a u16 id: at most five digits.
             if (std::strlen(file) > 13) std::abort();
             return imagesExist;

@@ -2,6 +2,7 @@
 // and what loads streams out and in again unchanged.
 #include "platform/ui/RichEdit.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string out = pane.StreamOutRtf();
     plat::ui::RichEdit again;
     again.SetMaxLines(50);
-    if (!again.StreamInRtf(out) || again.Text() != pane.Text() || again.Colors() != pane.Colors()) std::abort();
+    if (!again.StreamInRtf(out) || again.Text() != pane.Text() || !std::ranges::equal(again.Colors(), pane.Colors()))
+        std::abort();
     return 0;
 }

@@ -291,6 +291,54 @@ TEST_F(LauncherDlgTest, EscapeAbortsTheRunningDownload) {
     dlg->Session().Socket().Close();
 }
 
+// An archive that came whole but cannot be unpacked ends the update: the
+// box names it and says what went wrong, the archive is gone, nothing is
+// started and the window closes as after any failure.
+TEST_F(LauncherDlgTest, AnArchiveThatCannotBeUnpackedEndsTheUpdateAndIsNamed) {
+    const std::string stamp = "20230405060708";
+    launchertest::WriteZip("good.zip", {{"inner.txt", std::string(400, 'i')}});
+    launchertest::WriteZip("crc.zip", {{"inner.txt", "inner"}}, 0);
+    launchertest::WriteZip("outside.zip", {{"inner.txt", "inner"}, {"../escaped.txt", "out"}});
+    const std::string good = launchertest::ReadAll("good.zip");
+    struct Case {
+        const char* name;
+        std::string archive;
+    } cases[] = {
+        {"a wrong check", launchertest::ReadAll("crc.zip")},
+        {"cut short", good.substr(0, good.size() / 2)},
+        {"garbage", std::string(300, '\x5A')},
+        {"an entry outside", launchertest::ReadAll("outside.zip")},
+    };
+    ASSERT_TRUE(plat::MakeDirectory("game"));
+    ASSERT_EQ(chdir("game"), 0);
+    for (const Case& c : cases) {
+        plat::ClearRecordedBoxes();
+        launchertest::FakePatch server(
+            {{"filelist", {0, 100, launchertest::Row(".\\inner.txt", stamp, c.archive.size(), ".\\patch.zip")}},
+             {".\\patch.zip", {0, 1000, c.archive}}});
+        std::vector<Started> started;
+        auto dlg = MakeDlg(started);
+        ASSERT_EQ(dlg->ConnectAndLoadList("127.0.0.1", server.Port()), 1) << c.name;
+        dlg->Running() = true;
+        std::thread worker([&] { DownloadThreadProc(dlg.get()); });
+        while (plat::RecordedBoxes().empty()) {
+            plat::MainLoop().DispatchPending();
+            plat::MainLoop().WaitForEvents(5);
+        }
+        worker.join();
+        ASSERT_EQ(plat::RecordedBoxes().size(), 1u) << c.name;
+        EXPECT_EQ(plat::RecordedBoxes()[0].text, "Can not extract update file .\\patch.zip") << c.name;
+        EXPECT_EQ(plat::RecordedBoxes()[0].caption, "Launcher") << c.name;
+        EXPECT_TRUE(dlg->Failed()) << c.name;
+        EXPECT_TRUE(started.empty()) << c.name;
+        EXPECT_FALSE(plat::FileExists("patch.zip")) << c.name;
+        EXPECT_FALSE(plat::FileExists("../escaped.txt")) << c.name;
+        plat::MainLoop().DispatchPending();
+        EXPECT_TRUE(plat::MainLoop().HasTimer(dlg.get(), CLauncherDlg::kCloseTimer)) << c.name;
+        plat::MainLoop().KillTimers(dlg.get());
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -1,9 +1,12 @@
 #pragma once
 // Shared pieces of the launcher's unit tests: a scratch game directory that
-// is the current directory for the test, and a loopback peer run by a script.
+// is the current directory for the test, a loopback peer run by a script, a
+// patch server serving files by name, and zip archives.
+#include "platform/Files.h"
 #include "platform/Net.h"
 
 #include <gtest/gtest.h>
+#include <minizip/zip.h>
 
 #include <unistd.h>
 
@@ -11,8 +14,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace launchertest {
@@ -93,5 +98,92 @@ private:
 };
 
 inline void Send(plat::net::TcpSocket& s, const std::vector<unsigned char>& bytes) { s.SendAll(bytes.data(), bytes.size()); }
+
+struct Served {
+    Served(std::uint32_t s = 0, std::uint16_t b = 4, std::string d = {}, std::string raw = {})
+        : status(s), block(b), data(std::move(d)), rawData(std::move(raw)) {}
+    std::uint32_t status;
+    std::uint16_t block;
+    std::string data;
+    std::string rawData;    // sent instead of data packets when set
+    long startOffset = -1;  // resume replies: the offset named (default: the one asked)
+};
+
+inline std::string Raw(const std::vector<unsigned char>& p) { return std::string(p.begin(), p.end()); }
+
+// A patch server over one connection: hello, then files by name.
+class FakePatch {
+public:
+    explicit FakePatch(std::map<std::string, Served> files)
+        : files_(std::move(files)), peer_([this](plat::net::TcpSocket& s) { Serve(s); }) {}
+    int Port() const { return peer_.Port(); }
+    const std::vector<std::string>& Requests() const { return requests_; }
+
+private:
+    void Serve(plat::net::TcpSocket& s) {
+        std::uint16_t cmd;
+        std::string payload;
+        while (ReadPacket(s, cmd, payload)) {
+            if (cmd == 0) {
+                Send(s, Packet(0, U32(0)));
+                continue;
+            }
+            std::string path = payload;
+            std::uint32_t offset = 0;
+            if (cmd == 16) {
+                std::size_t eq = payload.rfind('=');
+                path = payload.substr(0, eq);
+                offset = static_cast<std::uint32_t>(std::stoul(payload.substr(eq + 1)));
+            }
+            requests_.push_back(std::to_string(cmd) + ":" + payload);
+            auto it = files_.find(path);
+            Served f = it == files_.end() ? Served(2) : it->second;
+            std::uint32_t start = f.startOffset >= 0 ? static_cast<std::uint32_t>(f.startOffset) : offset;
+            std::string reply = U32(f.status) + U16(f.block) + U32(static_cast<std::uint32_t>(f.data.size()));
+            if (cmd == 16) reply += U32(start);
+            Send(s, Packet(cmd, reply));
+            if (f.status != 0) continue;
+            if (!f.rawData.empty()) {
+                s.SendAll(f.rawData.data(), f.rawData.size());
+                continue;
+            }
+            std::size_t from = cmd == 16 ? start : 0;
+            if (f.block == 0) continue;
+            for (std::size_t i = from; i < f.data.size(); i += f.block)
+                Send(s, Packet(0, f.data.substr(i, f.block)));
+        }
+    }
+    std::map<std::string, Served> files_;
+    std::vector<std::string> requests_;
+    Peer peer_;
+};
+
+inline std::string Row(const std::string& local, const std::string& stamp, std::size_t size, const std::string& download) {
+    return local + "\x03" + stamp + "\x03" + std::to_string(size) + "\x03" + "0\x03" + download + "\r\n";
+}
+
+inline std::string ReadAll(const char* path) {
+    std::string s;
+    plat::ReadWholeFile(path, s);
+    return s;
+}
+
+// Writes a zip with minizip's writer; a wrong CRC can be given for an entry.
+inline void WriteZip(const char* path, const std::vector<std::pair<std::string, std::string>>& entries, int badCrcEntry = -1) {
+    zipFile z = zipOpen(path, 0);
+    ASSERT_NE(z, nullptr);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        zip_fileinfo info{};
+        info.tmz_date = {6, 5, 4, 3, 1, 2021};  // 2021-02-03 04:05:06
+        bool raw = static_cast<int>(i) == badCrcEntry;
+        ASSERT_EQ(zipOpenNewFileInZip2(z, entries[i].first.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0,
+                                       raw ? 1 : 0),
+                  ZIP_OK);
+        zipWriteInFileInZip(z, entries[i].second.data(), static_cast<unsigned>(entries[i].second.size()));
+        if (raw) zipCloseFileInZipRaw(z, entries[i].second.size(), 12345);
+        else zipCloseFileInZip(z);
+    }
+    zipClose(z, nullptr);
+}
 
 }  // namespace launchertest

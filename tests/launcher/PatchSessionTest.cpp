@@ -6,7 +6,6 @@
 #include "platform/Process.h"
 
 #include <gtest/gtest.h>
-#include <minizip/zip.h>
 #include <zlib.h>
 
 #include <sys/stat.h>
@@ -26,74 +25,12 @@ using launchertest::Peer;
 using launchertest::U16;
 using launchertest::U32;
 
-struct Served {
-    Served(std::uint32_t s = 0, std::uint16_t b = 4, std::string d = {}, std::string raw = {})
-        : status(s), block(b), data(std::move(d)), rawData(std::move(raw)) {}
-    std::uint32_t status;
-    std::uint16_t block;
-    std::string data;
-    std::string rawData;    // sent instead of data packets when set
-    long startOffset = -1;  // resume replies: the offset named (default: the one asked)
-};
-
-std::string Raw(const std::vector<unsigned char>& p) { return std::string(p.begin(), p.end()); }
-
-// A patch server over one connection: hello, then files by name.
-class FakePatch {
-public:
-    explicit FakePatch(std::map<std::string, Served> files)
-        : files_(std::move(files)), peer_([this](plat::net::TcpSocket& s) { Serve(s); }) {}
-    int Port() const { return peer_.Port(); }
-    const std::vector<std::string>& Requests() const { return requests_; }
-
-private:
-    void Serve(plat::net::TcpSocket& s) {
-        std::uint16_t cmd;
-        std::string payload;
-        while (launchertest::ReadPacket(s, cmd, payload)) {
-            if (cmd == 0) {
-                launchertest::Send(s, Packet(0, U32(0)));
-                continue;
-            }
-            std::string path = payload;
-            std::uint32_t offset = 0;
-            if (cmd == 16) {
-                std::size_t eq = payload.rfind('=');
-                path = payload.substr(0, eq);
-                offset = static_cast<std::uint32_t>(std::stoul(payload.substr(eq + 1)));
-            }
-            requests_.push_back(std::to_string(cmd) + ":" + payload);
-            auto it = files_.find(path);
-            Served f = it == files_.end() ? Served(2) : it->second;
-            std::uint32_t start = f.startOffset >= 0 ? static_cast<std::uint32_t>(f.startOffset) : offset;
-            std::string reply = U32(f.status) + U16(f.block) + U32(static_cast<std::uint32_t>(f.data.size()));
-            if (cmd == 16) reply += U32(start);
-            launchertest::Send(s, Packet(cmd, reply));
-            if (f.status != 0) continue;
-            if (!f.rawData.empty()) {
-                s.SendAll(f.rawData.data(), f.rawData.size());
-                continue;
-            }
-            std::size_t from = cmd == 16 ? start : 0;
-            if (f.block == 0) continue;
-            for (std::size_t i = from; i < f.data.size(); i += f.block)
-                launchertest::Send(s, Packet(0, f.data.substr(i, f.block)));
-        }
-    }
-    std::map<std::string, Served> files_;
-    std::vector<std::string> requests_;
-    Peer peer_;
-};
-
-std::string Row(const std::string& local, const std::string& stamp, std::size_t size, const std::string& download) {
-    return local + "\x03" + stamp + "\x03" + std::to_string(size) + "\x03" + "0\x03" + download + "\r\n";
-}
-
-std::string ReadAll(const char* path) {
-    std::string s;
-    plat::ReadWholeFile(path, s);
-    return s;
-}
+using launchertest::FakePatch;
+using launchertest::Raw;
+using launchertest::ReadAll;
+using launchertest::Row;
+using launchertest::Served;
+using launchertest::WriteZip;
 
 class PatchSession : public launchertest::ScratchDir {};
 
@@ -312,6 +249,7 @@ TEST_F(PatchSession, StepFailuresAreFailures) {
         CPatchSession session;
         const int r = DownloadTheOneFile(session, server.Port());
         EXPECT_EQ(r, -1) << c.name;
+        EXPECT_FALSE(session.UnpackFailed()) << c.name;  // it never came whole
         bool archive = std::strcmp(c.download, ".\\f") != 0;
         EXPECT_EQ(plat::FileExists(archive ? "f.zip" : "f"), !archive) << c.name;
         session.Socket().Close();
@@ -415,24 +353,6 @@ TEST_F(PatchSession, ResumeWritesFromTheServersOffsetAndCutsTheRest) {
     EXPECT_EQ(ReadAll("f"), data);
     ASSERT_GE(server.Requests().size(), 2u);
     EXPECT_EQ(server.Requests()[1], "16:.\\f=6;");
-}
-
-// Writes a zip with minizip's writer; a wrong CRC can be given for an entry.
-void WriteZip(const char* path, const std::vector<std::pair<std::string, std::string>>& entries, int badCrcEntry = -1) {
-    zipFile z = zipOpen(path, 0);
-    ASSERT_NE(z, nullptr);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        zip_fileinfo info{};
-        info.tmz_date = {6, 5, 4, 3, 1, 2021};  // 2021-02-03 04:05:06
-        bool raw = static_cast<int>(i) == badCrcEntry;
-        ASSERT_EQ(zipOpenNewFileInZip2(z, entries[i].first.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0,
-                                       raw ? 1 : 0),
-                  ZIP_OK);
-        zipWriteInFileInZip(z, entries[i].second.data(), static_cast<unsigned>(entries[i].second.size()));
-        if (raw) zipCloseFileInZipRaw(z, entries[i].second.size(), 12345);
-        else zipCloseFileInZip(z);
-    }
-    zipClose(z, nullptr);
 }
 
 TEST_F(PatchSession, ArchivesUnpackInsideTheirDirectoryOrFail) {

@@ -35,9 +35,9 @@ TEST_F(FirstCarTest, EnteringShowsTheFiveStarterCarsWithCarZeroAndColourZeroChos
     EXPECT_EQ(s.GetSelectedCar(), 0);
     ASSERT_NE(s.Preview().Pack(), nullptr);
     EXPECT_STREQ(s.Preview().Pack()->BaseName(), "car00.nri");
-    // Car 0 of the tree: 130000 (an empty speed bar), acceleration 2 of 16,
-    // handling 3 of 16 of 120 pixels (22.5, truncated).
-    EXPECT_EQ(s.StatBar(0).right - s.StatBar(0).left, 0);
+    // Car 0 of the tree: 134000 (4000 of 40000 over 120 pixels), acceleration
+    // 2 of 16, handling 3 of 16 of 120 pixels (22.5, truncated).
+    EXPECT_EQ(s.StatBar(0).right - s.StatBar(0).left, 12);
     EXPECT_EQ(s.StatBar(1).right - s.StatBar(1).left, 15);
     EXPECT_EQ(s.StatBar(2).right - s.StatBar(2).left, 22);
     // Each swatch shows entry 70 of its palette of the car's set.

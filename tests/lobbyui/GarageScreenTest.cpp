@@ -83,8 +83,9 @@ TEST_F(GarageTest, EnteringShowsTheCurrentCarOfItsClassWithItsShopAndItsParts) {
 
 TEST_F(GarageTest, AStatBarNeverLeavesItsFrame) {
     // Car 5 goes 180 km/h, past the 170 that fills the top-speed bar of
-    // (296, 57)-(416, 61); car 1 goes 120, below the 130 of an empty one.
+    // (296, 57)-(416, 61); car 1, slowed to 120, below the 130 of an empty one.
     Own({{5, 0}, {1, 0}}, 0);
+    title().ownedCars[1].maxSpeed = 120000;
     Enter();
     CGarageScreen& g = Garage();
     ASSERT_EQ(g.ClassCar(g.SelectedCar())->carId, 5);
@@ -94,6 +95,24 @@ TEST_F(GarageTest, AStatBarNeverLeavesItsFrame) {
     ClickOn(g.CarButton(0));
     ASSERT_EQ(g.ClassCar(g.SelectedCar())->carId, 1);
     EXPECT_EQ(g.Bar(0).right, 296);
+}
+
+TEST_F(GarageTest, TheDemoPlayersCarsShowTheirSpeedAndPartsForSale) {
+    // What the scripted lobby's world gives: cars 1 and 2, car 1's spoiler
+    // and wheel, car 2's light.
+    Own({{1, 0}, {2, 0}}, 0);
+    GivePart(0, 1, false);
+    GivePart(0, 2, false);
+    GivePart(1, 3, false);
+    Enter();
+    CGarageScreen& g = Garage();
+    for (int car = 0; car < 2; ++car) {
+        ClickOn(g.CarButton(car));
+        SCOPED_TRACE(g.ClassCar(g.SelectedCar())->carId);
+        EXPECT_GT(g.Bar(0).right, g.Bar(0).left);
+        ASSERT_GE(g.ShopCount(), 1);
+        EXPECT_TRUE(g.ShopButton(0).IsWindowVisible());
+    }
 }
 
 TEST_F(GarageTest, TheCurrentCarBeyondTheFirstFiveIsSelectedWithoutAHighlightedButton) {

@@ -74,7 +74,7 @@ protected:
         title->lobbySprite = lobbySprite.get();
         KResourceManager* res = manager.resources.get();
         cache = std::make_unique<CEmoticonCache>(
-            EmoticonLoader{[res](const char* name) { return res->LoadEmoticonSprite(name, 0); },
+            EmoticonLoader{[res](const char* name, bool quiet) { return res->LoadEmoticonSprite(name, 0, quiet); },
                            [](KSprite* image) { delete image; }});
         emoticonCache = cache.get();
     }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -127,6 +128,58 @@ TEST(StandInPictures, AMovedControlMovesTheFreeAreaWithIt) {
     ASSERT_FALSE(after.inks.empty());
     EXPECT_NE(after.inks.front(), title);
     for (const Rect& ink : after.inks) EXPECT_TRUE(ink.Intersect(rows.back().rect).IsEmpty()) << Show(ink);
+}
+
+// A player's name is drawn from the left of its field, whatever its
+// length: the words (or the level icon) that say whose it is come before it,
+// above it or to its left, so nothing has to read on from its last letter.
+TEST(StandInPictures, ADrawnNameIsLabelledBeforeItsField) {
+    int names = 0;
+    for (const auto& [file, layouts] : ByBackground()) {
+        const fixtures::LobbyBackgroundArt art = fixtures::DrawLobbyBackground(file, layouts);
+        for (const DialogLayout* layout : layouts)
+            for (const PaintedArea& a : layout->painted) {
+                if (a.kind != PaintedArea::Kind::Text || (std::strcmp(a.name, "name") && std::strcmp(a.name, "inviter")))
+                    continue;
+                SCOPED_TRACE(file + " " + a.name);
+                ++names;
+                std::vector<Rect> before = art.inks;
+                for (const PaintedArea& m : layout->painted)
+                    if (m.kind == PaintedArea::Kind::Mark) before.push_back(fixtures::LobbyMarkArea(m.name, {m.rect.left, m.rect.top}));
+                bool labelled = false;
+                for (const Rect& ink : before) {
+                    const bool above = ink.bottom <= a.rect.top && ink.bottom >= a.rect.top - 16 &&
+                                       ink.left < a.rect.right && ink.right > a.rect.left;
+                    const bool left = ink.right <= a.rect.left && ink.right >= a.rect.left - 16 &&
+                                      ink.top < a.rect.bottom && ink.bottom > a.rect.top;
+                    labelled = labelled || above || left;
+                }
+                EXPECT_TRUE(labelled) << "at " << Show(a.rect);
+            }
+    }
+    EXPECT_GE(names, 6);  // the invitation, its refusal, the invite request, the expulsion popups, the profile
+}
+
+// The invite request shows over the invite list, whose buttons stay in view
+// below it: the two are told apart by their colours.
+TEST(StandInPictures, TheInviteRequestIsColouredApartFromTheListUnderIt) {
+    // The body's colour: the mean of the free column inside the right frame.
+    auto mean = [](const char* file) {
+        const fixtures::LobbyBitmap* b = Bitmap(fixtures::LobbyBitmaps(), file);
+        EXPECT_NE(b, nullptr) << file;
+        long sum[3] = {};
+        if (!b) return std::vector<long>(3);
+        const plat::Surface s = Decode(b->bytes);
+        for (int y = 4; y < s.Height() - 4; ++y)
+            for (int k = 0; k < 3; ++k) sum[k] += (s.GetPixel(s.Width() - 6, y) >> (16 - 8 * k)) & 0xFF;
+        const long n = s.Height() - 8;
+        return std::vector<long>{sum[0] / n, sum[1] / n, sum[2] / n};
+    };
+    const std::vector<long> request = mean("bg_inviterequest.bmp"), list = mean("bg_invitelist.bmp");
+    long apart = 0;
+    for (int k = 0; k < 3; ++k) apart += std::abs(request[k] - list[k]);
+    EXPECT_GE(apart, 48) << request[0] << "," << request[1] << "," << request[2] << " over " << list[0] << ","
+                         << list[1] << "," << list[2];
 }
 
 // The strips whose labels (or items) the client draws on them carry none.

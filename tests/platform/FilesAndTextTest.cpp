@@ -1,11 +1,17 @@
 #include "platform/Cp949.h"
+#include "platform/FileTimes.h"
 #include "platform/Files.h"
 #include "tests/fixtures/FileWrite.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace {
@@ -41,6 +47,153 @@ TEST(Files, CaseFoldingLeavesDoubleByteCharactersAlone) {
     Touch(root + "/" + name, "1");
     EXPECT_EQ(plat::ResolvePath(root + "/\xB0\x41X.TXT"), root + "/" + name);
     EXPECT_NE(plat::ResolvePath(root + "/\xB0\x61x.txt"), root + "/" + name);
+}
+
+// What a path below dir resolves to, without dir.
+std::string Found(const std::string& dir, const std::string& asked) {
+    std::string p = plat::ResolvePath(dir + "/" + asked);
+    return p.rfind(dir + "/", 0) == 0 ? p.substr(dir.size() + 1) : "outside: " + p;
+}
+
+int Shell(const std::string& dir, const std::string& command) {
+    return std::system(("cd '" + dir + "' && " + command).c_str());
+}
+
+// Lookups keep what they learnt of a folder; every change made since, by
+// this program or by another process, is seen by the next lookup all the
+// same. Each step changes the folder, then asks for a name in another case.
+TEST(FilesLookup, SeesEveryChangeSinceTheFolderWasRead) {
+    fixtures::ScratchDir scratch("pdtest");
+    const std::string dir = scratch.path() + "/data";
+    ASSERT_TRUE(plat::MakeDirectory(dir));
+    Touch(dir + "/Kept.txt", "k");
+    struct Step {
+        const char* change;
+        std::function<bool()> make;
+        const char* asked;
+        const char* found;
+    } steps[] = {
+        {"read", [] { return true; }, "KEPT.TXT", "Kept.txt"},
+        {"nothing matches", [] { return true; }, "NEW.TXT", "NEW.TXT"},
+        {"OpenFile creates",
+         [&] {
+             std::FILE* f = plat::OpenFile(dir + "/new.txt", "wb");
+             return f && std::fclose(f) == 0;
+         },
+         "NEW.TXT", "new.txt"},
+        {"atomic write", [&] { return plat::WriteFileAtomic(dir + "/Saved.ini", "x"); }, "saved.INI", "Saved.ini"},
+        {"its temporary is gone", [] { return true; }, "SAVED.INI.TMP", "SAVED.INI.TMP"},
+        {"copy", [&] { return plat::CopyFileKeepTimes(dir + "/saved.ini", dir + "/Copy.ini", true); }, "COPY.ini",
+         "Copy.ini"},
+        {"directory made", [&] { return plat::MakeDirectory(dir + "/Sub"); }, "SUB/x.txt", "Sub/x.txt"},
+        {"renamed away",
+         [&] { return std::rename((dir + "/new.txt").c_str(), (dir + "/Renamed.txt").c_str()) == 0; }, "NEW.TXT",
+         "NEW.TXT"},
+        {"renamed to", [] { return true; }, "renamed.TXT", "Renamed.txt"},
+        {"removed", [&] { return plat::RemoveFile(dir + "/RENAMED.txt"); }, "renamed.txt", "renamed.txt"},
+        {"another process creates", [&] { return Shell(dir, "touch Other.txt") == 0; }, "OTHER.TXT", "Other.txt"},
+        {"another process renames", [&] { return Shell(dir, "mv Other.txt Moved.txt") == 0; }, "moved.txt",
+         "Moved.txt"},
+        {"another process removes", [&] { return Shell(dir, "rm Moved.txt") == 0; }, "moved.txt", "moved.txt"},
+        {"another process replaces the folder",
+         [&] { return Shell(dir, "cd .. && rm -r data && mkdir data && touch data/Fresh.txt") == 0; }, "FRESH.TXT",
+         "Fresh.txt"},
+        {"the old folder's names are gone", [] { return true; }, "KEPT.TXT", "KEPT.TXT"},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(step.make()) << step.change;
+        EXPECT_EQ(Found(dir, step.asked), step.found) << step.change;
+    }
+}
+
+// Several entries that differ in case only: the first in byte order wins,
+// as the entries come and go; a double-byte character's trail byte is never
+// folded.
+TEST(FilesLookup, TheFirstOfSeveralCaseVariantsInByteOrder) {
+    fixtures::ScratchDir scratch("pdtest");
+    const std::string& dir = scratch.path();
+    struct Step {
+        const char* touch;
+        const char* remove;
+        const char* asked;
+        const char* found;
+    } steps[] = {
+        {"aBC", nullptr, "abc", "aBC"},
+        {"Abc", nullptr, "abc", "Abc"},
+        {"ABC", nullptr, "abc", "ABC"},
+        {nullptr, "ABC", "abc", "Abc"},
+        {nullptr, "Abc", "abc", "aBC"},
+        {nullptr, "aBC", "abc", "abc"},
+        {"\xB0\x41x.txt", nullptr, "\xB0\x41X.TXT", "\xB0\x41x.txt"},
+        {nullptr, nullptr, "\xB0\x61x.txt", "\xB0\x61x.txt"},
+    };
+    for (const Step& step : steps) {
+        if (step.touch) Touch(dir + "/" + step.touch, "");
+        if (step.remove) {
+            ASSERT_TRUE(plat::RemoveFile(dir + "/" + step.remove));
+        }
+        EXPECT_EQ(Found(dir, step.asked), step.found) << step.asked << " after " << (step.touch ? step.touch : "")
+                                                      << (step.remove ? step.remove : "");
+    }
+}
+
+// A relative name is looked up in the current directory of the moment.
+TEST(FilesLookup, RelativeNamesFollowTheCurrentDirectory) {
+    fixtures::ScratchDir scratch("pdtest");
+    const std::string& root = scratch.path();
+    ASSERT_TRUE(plat::MakeDirectory(root + "/a"));
+    ASSERT_TRUE(plat::MakeDirectory(root + "/b"));
+    Touch(root + "/a/File.txt", "a");
+    Touch(root + "/b/FILE.txt", "b");
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir((root + "/a").c_str()), 0);
+    EXPECT_EQ(plat::ResolvePath("file.txt"), "File.txt");
+    ASSERT_EQ(chdir((root + "/b").c_str()), 0);
+    EXPECT_EQ(plat::ResolvePath("file.txt"), "FILE.txt");
+    ASSERT_EQ(chdir(cwd), 0);
+}
+
+// A forked process looks up names of its own: it takes none of the changes
+// its parent was yet to hear of.
+TEST(FilesLookup, AForkedProcessLeavesItsParentsChangesAlone) {
+    fixtures::ScratchDir scratch("pdtest");
+    const std::string& dir = scratch.path();
+    ASSERT_EQ(Found(dir, "CHILD.TXT"), "CHILD.TXT");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int fd = open((dir + "/Child.txt").c_str(), O_CREAT | O_WRONLY, 0644);
+        bool seen = fd >= 0 && close(fd) == 0 && Found(dir, "child.txt") == "Child.txt";
+        _exit(seen ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Found(dir, "CHILD.TXT"), "Child.txt");
+}
+
+// More changes than the kernel queues for a reader that does not look: the
+// folder is read again.
+TEST(FilesLookup, ChangesPastTheQueuedOnesAreSeen) {
+    std::FILE* limit = std::fopen("/proc/sys/fs/inotify/max_queued_events", "r");
+    int queued = 0;
+    if (limit) {
+        if (std::fscanf(limit, "%d", &queued) != 1) queued = 0;
+        std::fclose(limit);
+    }
+    if (queued <= 0 || queued > 100000) GTEST_SKIP() << "the queue's length is not known here";
+    fixtures::ScratchDir scratch("pdtest");
+    const std::string& dir = scratch.path();
+    ASSERT_EQ(Found(dir, "F0.TXT"), "F0.TXT");
+    const int count = queued + 10;
+    for (int i = 0; i < count; ++i) {
+        int fd = open((dir + "/f" + std::to_string(i) + ".txt").c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        close(fd);
+    }
+    EXPECT_EQ(Found(dir, "F0.TXT"), "f0.txt");
+    EXPECT_EQ(Found(dir, "F" + std::to_string(count - 1) + ".TXT"), "f" + std::to_string(count - 1) + ".txt");
 }
 
 TEST(Files, TextModeTurnsCrLfIntoLfAndStopsAtCtrlZ) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -292,7 +293,7 @@ TEST_F(ControlTest, RichEditKeepsCappedColouredLinesAndStreamsThemBetweenPanes) 
     other.Create(&frame, Rect::FromSize(17, 10, 395, 115), 1006);
     ASSERT_TRUE(other.StreamInRtf(rtf));
     EXPECT_EQ(other.Text(), pane.Text());
-    EXPECT_EQ(other.Colors(), pane.Colors());
+    EXPECT_TRUE(std::ranges::equal(other.Colors(), pane.Colors()));
     ASSERT_TRUE(other.StreamInRtf(""));  // an empty source empties the pane
     EXPECT_EQ(other.GetTextLength(), 0u);
     EXPECT_FALSE(other.StreamInRtf("{\\rtf1 \\'4"));  // a cut escape is refused
@@ -347,9 +348,95 @@ TEST_F(ControlTest, RichEditWrapsLongLinesWithAMeasure) {
     pane.SetWindowText("hello world again" + KR("가나다라마바"));
     // "hello " | "world " | "again" + 2 Hangul ... wrapped at blanks, then between characters.
     ASSERT_GE(pane.GetLineCount(), 3);
-    EXPECT_EQ(pane.Text().substr(pane.Lines()[0].start, pane.Lines()[0].end), "hello ");
-    for (const auto& l : pane.Lines()) EXPECT_LE((l.end - l.start) * 6, 60u);
+    EXPECT_EQ(pane.Text().substr(pane.LineIndex(0), pane.LineLength(0)), "hello ");
+    for (int i = 0; i < pane.GetLineCount(); ++i) EXPECT_LE(pane.LineLength(i) * 6, 60u);
     pane.DestroyWindow();
+}
+
+// The visual lines as (offset, length).
+std::vector<std::pair<int, std::size_t>> LinesOf(const RichEdit& pane) {
+    std::vector<std::pair<int, std::size_t>> lines;
+    for (int i = 0; i < pane.GetLineCount(); ++i) lines.emplace_back(pane.LineIndex(i), pane.LineLength(i));
+    return lines;
+}
+
+// A change lays out only the paragraphs it touches and the cap forgets the
+// dropped ones' lines: after each step the lines are those a whole layout of
+// the pane gives (a measure installed lays out everything again): wraps at
+// blanks and inside Hangul words, changes inside, across and between
+// paragraphs, the scroll bar coming and going, the oldest paragraphs
+// dropped again and again.
+TEST_F(ControlTest, RichEditLaysOutEachChangeAsAWholeLayoutWould) {
+    const auto measure = [](std::string_view s) { return static_cast<int>(s.size()) * 6; };
+    RichEdit pane;
+    pane.Create(&frame, Rect::FromSize(0, 0, 60 + 2 + ScrollBar::Width, 56), 1);  // 4 lines of 10 or 12 bytes
+    pane.SetMeasure(measure);
+    pane.SetMaxLines(6);
+    constexpr std::size_t kEnd = std::string::npos;
+    struct Step {
+        std::size_t start, end;
+        std::string text;
+    };
+    std::vector<Step> steps = {
+        {kEnd, kEnd, "hello world again"},
+        {kEnd, kEnd, "\nshort"},
+        {kEnd, kEnd, "\n" + KR("가나다라마바사아자차카")},
+        {0, 0, "front "},
+        {3, 14, "X\nY"},
+        {2, 9, ""},
+        {0, kEnd, "one"},
+        {kEnd, kEnd, "\n"},
+        {kEnd, kEnd, "tail on the empty paragraph"},
+    };
+    for (int i = 0; i < 12; ++i) steps.push_back({kEnd, kEnd, "\nline " + std::to_string(i) + " of the burst"});
+    steps.push_back({4, 4, "\n"});
+    for (const Step& step : steps) {
+        pane.SetSel(step.start, step.end);
+        pane.ReplaceSel(step.text);
+        MainLoop().DispatchPending();
+        const auto lines = LinesOf(pane);
+        const bool bar = pane.GetScrollBar().Shown();
+        if (step.start == kEnd) {
+            std::size_t s, e;
+            pane.GetSel(s, e);
+            EXPECT_EQ(s, pane.GetTextLength()) << step.text;
+        }
+        pane.SetMeasure(measure);
+        EXPECT_EQ(lines, LinesOf(pane)) << step.text;
+        EXPECT_EQ(bar, pane.GetScrollBar().Shown()) << step.text;
+    }
+    pane.DestroyWindow();
+}
+
+// What one appended line costs is measuring that line: the same bytes go
+// through the measure whether the pane holds five lines or is full and
+// drops its oldest.
+TEST_F(ControlTest, AnAppendedLineIsMeasuredAloneHoweverMuchThePaneHolds) {
+    auto measuredByOneLine = [&](int held) {
+        std::size_t measured = 0;
+        RichEdit pane;
+        pane.Create(&frame, Rect::FromSize(0, 0, 200, 30), 1);
+        pane.SetMeasure([&](std::string_view s) {
+            measured += s.size();
+            return static_cast<int>(s.size()) * 6;
+        });
+        const std::string line = "user1 : " + std::string(64, 'x') + " and more";
+        for (int i = 0; i < held; ++i) {
+            pane.SetSel(pane.GetTextLength(), pane.GetTextLength());
+            pane.ReplaceSel(i ? "\n" + line : line);
+            MainLoop().DispatchPending();
+        }
+        measured = 0;
+        pane.SetSel(pane.GetTextLength(), pane.GetTextLength());
+        pane.ReplaceSel("\n" + line);
+        MainLoop().DispatchPending();
+        EXPECT_EQ(pane.Text().substr(0, line.size()), line);
+        pane.DestroyWindow();
+        return measured;
+    };
+    const std::size_t few = measuredByOneLine(5);
+    EXPECT_GT(few, 0u);
+    EXPECT_EQ(measuredByOneLine(static_cast<int>(RichEdit::DefaultMaxLines)), few);
 }
 
 TEST_F(ControlTest, TooltipShowsAfterTheDelayAndNeverWithEmptyText) {

@@ -20,6 +20,13 @@ namespace {
 // The generated track's lower straight, where the start and finish are.
 constexpr float kStraightZ = -fixtures::TrackLayout::kRadius;
 
+// Racing from frame 0 with the controls on, the own keys read from keys.
+void RaceWithKeys(Client& c, u8* keys) {
+    c.Start();
+    c.m.carStateReportOn = 1;
+    c.input->SetKeySource(keys);
+}
+
 TEST(Car, BonusesFromTheStatsByte) {
     struct Case {
         u8 stats;
@@ -129,6 +136,64 @@ TEST_F(DriveTest, AgainstTheBarrierTheCarTurnsAwayUnderThrottle) {
     for (int i = 0; i < 80; ++i) s = Drive(s, 0x01 | 0x08);
     EXPECT_GT(std::hypot(s.x - stuckX, s.z - stuckZ), 100.0f);
     EXPECT_EQ(car->GroundCode(), 0x3C);
+}
+
+// The own car, throttle held from its start spot, runs straight on into the
+// curved barrier of the first bend; then the player steers away from it
+// (left, into the bend) with the throttle held. Pressed against the barrier
+// the car stands while it turns, and it leaves the barrier within a few
+// seconds of race time: with the wheel held, and when the player straightens
+// once the car points away, all the way back onto the road. The keys go
+// through the input device and every step is the client's GAME step.
+TEST(Barrier, TheOwnCarSteersOffTheCurvedBarrierUnderThrottle) {
+    using L = fixtures::TrackLayout;
+    struct Case {
+        const char* name;
+        bool straighten;  // release the wheel once the car points away from the barrier
+    };
+    for (const Case& k : {Case{"the wheel held", false}, Case{"turned away, then straight on", true}}) {
+        SCOPED_TRACE(k.name);
+        Client c({0, 1}, 0);
+        u8 keys[256] = {};
+        RaceWithKeys(c, keys);
+        keys[CInputDevice::kUp] = 1;
+        KCar* car = c.Car(0);
+        auto step = [&] {
+            c.input->Poll(40);
+            c.Step();
+        };
+        auto crashed = [car] { return car->EventEffect().Type() == 9 || car->EventEffect().Type() == 10; };
+        int frames = 0;
+        while (!crashed() && frames < 200) {
+            step();
+            ++frames;
+        }
+        ASSERT_TRUE(crashed()) << car->position[0] << "," << car->position[2];
+        ASSERT_GT(car->position[0], L::kStraightHalf);  // in the bend
+        ASSERT_GT(L::CentrelineDistance(car->position[0], car->position[2]), L::kVergeHalf - KCar::kRadius - 20.0f);
+
+        // Clear of the barrier: 100 units of lawn between it and the car.
+        auto gap = [car] {
+            return L::kVergeHalf - L::CentrelineDistance(car->position[0], car->position[2]) - KCar::kRadius;
+        };
+        int leftAt = -1, onRoadAt = -1;
+        for (int f = 1; f <= 250 && onRoadAt < 0; ++f) {
+            // Away from the outer barrier of the bend: towards the bend's centre.
+            const float cx = L::kStraightHalf - car->position[0], cz = -car->position[2];
+            const float heading = car->rotation[1];
+            const float away = (std::sin(heading) * cx + std::cos(heading) * cz) / std::hypot(cx, cz);
+            keys[CInputDevice::kLeft] = !k.straighten || away < 0.5f;
+            step();
+            if (leftAt < 0 && gap() >= 100.0f) leftAt = f;
+            if (L::CentrelineDistance(car->position[0], car->position[2]) < L::kRoadHalf) onRoadAt = f;
+        }
+        EXPECT_GT(leftAt, 0);
+        EXPECT_LE(leftAt, 125);  // 5 s
+        if (k.straighten) {
+            EXPECT_GT(onRoadAt, 0);
+            EXPECT_LE(onRoadAt, 150);
+        }
+    }
 }
 
 TEST_F(DriveTest, AStoppedCarReversesOnlyAfterTheBrakeIsPressedAgain) {
@@ -278,10 +343,8 @@ TEST(Ranking, FinishTimeThenCrossingsThenAngleThenId) {
 
 TEST(Input, DrivingBitsOneInputChangeAndTheItemCoolDown) {
     Client c({0, 1}, 0);
-    c.Start();
-    c.m.carStateReportOn = 1;
     u8 keys[256] = {};
-    c.input->SetKeySource(keys);
+    RaceWithKeys(c, keys);
     keys[CInputDevice::kUp] = 1;
     keys[CInputDevice::kX] = 3;
     c.input->Poll(40);

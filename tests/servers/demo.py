@@ -29,11 +29,17 @@ message box) into build/demo-shots/, and says where: until the channel list
 (first-car: after the first-car page), or in the race demos until the client
 is back in the room after a race cut short to 25 s (a match to 30 s), with
 the pictures of the race's moments and the cars' positions the client traced.
+As nobody plays there, the server's cars do: in soccer they score three
+goals, one of them an own goal; in battle they fire three missiles from
+their spots in the countdown, two at the other team's bots and one at the
+player.
 
 --game runs another staged game directory, --out writes the pictures, the
 trace and the servers' logs elsewhere, --race-seconds ends every race that
 long after its clock's start (the end-to-end tests use them)."""
+import math
 import os
+import struct
 import subprocess
 import sys
 import time
@@ -60,6 +66,38 @@ SCENARIOS = {
     "race": ("race:bots=0+2+3,sync_ms=1000", "race-demo:bots=2,items=1:2.5.131.132"),
     "soccer": ("race:mode=1,bots=0+2+3,sync_ms=1000", "race-demo:bots=2,mode=1"),
     "battle": ("race:mode=2,bots=0+2+3,sync_ms=1000,grant=1+2+128", "race-demo:bots=2,mode=2"),
+}
+
+# Headless, where nobody plays, what the server's cars do besides driving,
+# added to the game server's scenario. Soccer: host1 (car 0, team 0)
+# scores, bot2 (team 0) scores an own goal, bot3 (team 1) scores: 1 : 2.
+# Battle: bot3 (team 1) hits host1 and bot2, and host1 hits the player (car
+# 1, team 1), before the cars leave their spots at the countdown's end: 4 : 5.
+ARENA_SPOTS = {0: (0.0, -1500.0), 1: (0.0, 1500.0), 2: (-600.0, -900.0), 3: (600.0, 900.0)}
+
+
+def missile(frame, car, slot, target):
+    """A missile that fills a car's item slot (as a box's does, injected),
+    and the car's reports of it (bot_items): fired from the car's spot at
+    frame at the car on the target's spot, and its hit when the missile,
+    240 units a frame, reaches the target's circle (the car's radius 48 and
+    the missile's 30)."""
+    (x, z), (tx, tz) = ARENA_SPOTS[car], ARENA_SPOTS[target]
+    dx, dz = tx - x, tz - z
+    reach = math.hypot(dx, dz) - 78.0
+    k = reach / math.hypot(dx, dz)
+    heading = math.atan2(dx, dz)
+    item = 8 + 4 * car + slot
+    grant = "%d:29:%02x%02x0200%s" % (frame - 5, car, item, struct.pack("<I", frame - 5).hex())
+    reports = "%d:%d:14:255:%.1f:%.1f:%.5f/%d:%d:19:%d:%.1f:%.1f:%.5f" % (
+        frame, item, x, z, heading, frame + math.ceil(reach / 240.0), item, target, x + k * dx, z + k * dz, heading)
+    return grant, reports
+
+
+SHOTS = [missile(200, 3, 0, 0), missile(215, 3, 1, 2), missile(230, 0, 0, 1)]
+HEADLESS_PLAYS = {
+    "soccer": ",bot_goals=270:0:0/420:2:1/570:3:1",
+    "battle": ",inject=%s,bot_items=%s" % ("/".join(g for g, _ in SHOTS), "/".join(r for _, r in SHOTS)),
 }
 
 # The lobby's own end of a race whose client never left it: this long after
@@ -111,6 +149,8 @@ def main(argv):
         os.remove(trace)
     race_ms = options["race_ms"] or RACE_MS.get(demo, RACE_MS["plain"])[0 if windowed else 1]
     game_scenario, lobby_scenario = SCENARIOS[demo]
+    if not windowed:
+        game_scenario += HEADLESS_PLAYS.get(demo, "")
     game_scenario += ",race_ms=%d" % race_ms
     lobby_scenario += ("," if ":" in lobby_scenario else ":") + "race_end_ms=%d" % (race_ms + LOBBY_GRACE_MS)
     ini = os.path.join(game_dir, "server.ini")

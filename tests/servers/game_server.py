@@ -16,7 +16,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import scripted  # noqa: E402
-from lobby_messages import Message, Table, f32, i8, i16, lst, raw, struct, u8, u32  # noqa: E402
+from lobby_messages import Message, Table, decode, f32, i8, i16, lst, raw, struct, u8, u32  # noqa: E402
 from scripted import Scenario, int_arg, list_arg  # noqa: E402
 
 FRAME_MS = 40
@@ -79,6 +79,12 @@ MESSAGES = [
 REQUEST_TABLE = Table(REQUESTS)
 MESSAGE_TABLE = Table(MESSAGES)
 
+# The item types whose hit costs a battle car energy: bomb, missile, homing
+# missile, dung.
+HIT_TYPES = (1, 2, 5, 128)
+# The messages the score is kept from.
+SCORED = ("GoalNotice", "ItemHitRelay", "ItemEventRelay")
+
 
 def parse_pairs(text, sep="+"):
     """"a:b+c:d" -> [(a, b), (c, d)] with integers."""
@@ -88,6 +94,11 @@ def parse_pairs(text, sep="+"):
             k, _, v = part.partition(":")
             out.append((int(k, 0), int(v, 0)))
     return out
+
+
+def records(text, size):
+    """"a:b:c/d:e:f" -> [["a", "b", "c"], ["d", "e", "f"]]: the parts of size fields."""
+    return [fields for fields in (part.split(":") for part in (text or "").split("/")) if len(fields) == size]
 
 
 def bot_script(car, seed):
@@ -120,14 +131,24 @@ class Race:
 
     Soccer (mode=1) and battle (mode=2) are the server's matches: a goal
     report is announced (GoalNotice) and kick_off_ms later the conceding
-    team's first car kicks off (KickOff); a battle hit costs the reporting
-    car one energy, and a team whose cars are all out loses. The standings
-    of a match carry the goals or the teams' energy; race_ms ends it as time
-    run out.
+    team's first car kicks off (KickOff); a battle hit costs the hit car one
+    energy, and a team whose cars are all out loses. The server keeps the
+    one score every client shows, from what it sends them, injected
+    messages included: each goal notice counts for the side it names (an
+    own goal too), and each hit for the car that took it, as that car's
+    client reports it (BattleHitReport) or, for a car the server drives, as
+    the relayed hit names it when the item holds a type that hits (the
+    server's grants type the items, a hit uses one up). The standings of a
+    match carry the goals or the teams' energy; race_ms ends it as time run
+    out.
+
+    The server is the client of the cars it drives: besides their inputs it
+    can report their goals (bot_goals) and their items' launches and hits
+    (bot_items) at frames of its clock, taken exactly as a client's reports.
 
     Arguments (see README.md): mode, join, clock_ms, sync_ms, race_ms,
-    players, bots, bot_scripts, delay, inject, grant, seed, finish, teams,
-    kick_off_ms."""
+    players, bots, bot_scripts, bot_goals, bot_items, delay, inject, grant,
+    seed, finish, teams, kick_off_ms."""
 
     def __init__(self, args):
         self.args = args
@@ -149,16 +170,17 @@ class Race:
         self.delays = dict(parse_pairs(args.get("delay")))
         # bot_scripts=<car>:<frame>:<bits>/...  replaces the bots' own streams.
         self.scripts = {}
-        for part in (args.get("bot_scripts") or "").split("/"):
-            fields = [int(v, 0) for v in part.split(":") if v]
-            if len(fields) == 3:
-                self.scripts.setdefault(fields[0], []).append((fields[1], fields[2]))
+        for car, frame, bits in records(args.get("bot_scripts"), 3):
+            self.scripts.setdefault(int(car, 0), []).append((int(frame, 0), int(bits, 0)))
         # inject=<frame>:<type>:<hex>/...: raw messages to every client at a server frame.
-        self.injects = []
-        for part in (args.get("inject") or "").split("/"):
-            fields = part.split(":")
-            if len(fields) == 3:
-                self.injects.append((int(fields[0], 0), int(fields[1], 0), fields[2]))
+        self.injects = [(int(f, 0), int(t, 0), p) for f, t, p in records(args.get("inject"), 3)]
+        # bot_goals=<frame>:<car>:<side>/...: goals of the server's cars.
+        self.bot_goals = [tuple(int(v, 0) for v in r) for r in records(args.get("bot_goals"), 3)]
+        # bot_items=<frame>:<item>:<state>:<target>:<x>:<z>:<heading>/...:
+        # item reports of the server's cars (launch 14, hit 19).
+        self.bot_items = [(int(f, 0), {"state": int(st, 0), "frame": int(f, 0), "item": int(i, 0),
+                                       "target": int(t, 0), "x": float(x), "z": float(z), "heading": float(h)})
+                          for f, i, st, t, x, z, h in records(args.get("bot_items"), 7)]
         # teams=<car>:<team>+...: the match's teams (by default the car's parity).
         self.teams = dict(parse_pairs(args.get("teams")))
         self.kick_off_ms = int_arg(args, "kick_off_ms", 3000)
@@ -177,6 +199,7 @@ class Race:
         self.goals = [0, 0]
         self.kick_off_due = False
         self.energy = {}
+        self.item_types = {}   # item -> the type a grant gave it, until a hit uses it
         self.rewards = {}   # car -> (experience, money) the standings gave it
 
     # -- the shared clock
@@ -197,9 +220,45 @@ class Race:
     def relay(self, name, **fields):
         """One message to every client of the race, each after its own delay."""
         with self.lock:
+            out = self.account(name, fields)
             targets = [(c, self.delay_ms(c)) for c in self.clients]
         for c, ms in targets:
             c.post(ms, lambda c=c: c.send(name, **fields))
+        if out and targets:
+            self.end_soon(targets[0][0])
+
+    def account(self, name, fields):
+        """(Under the lock.) The score as the clients keep it from a message
+        sent to them all; True when a battle hit left a team all out."""
+        if name == "GoalNotice" and fields.get("side") in (0, 1):
+            self.goals[fields["side"]] += 1
+        elif name == "ItemHitRelay":
+            self.item_types[fields["item"]] = fields["granted"]
+        elif name == "ItemEventRelay" and fields.get("state") == 19:
+            # The hit car's own client counts a hit on it; for the server's
+            # cars the server is that client.
+            target = fields.get("target")
+            if self.item_types.pop(fields["item"], None) in HIT_TYPES and target in self.bots and \
+                    target not in self.clients.values():
+                return self.take_hit(target)
+        return False
+
+    def account_raw(self, ctx, type_, payload):
+        """An injected message, accounted as the clients read it."""
+        m = MESSAGE_TABLE.get(type_)
+        try:
+            fields = decode(m, bytes.fromhex(payload))[0] if m and m.name in SCORED else None
+        except ValueError:
+            fields = None
+        if fields is not None:
+            with self.lock:
+                out = self.account(m.name, fields)
+            if out:
+                self.end_soon(ctx)
+
+    def end_soon(self, ctx):
+        """A team is all out: the battle ends a second later."""
+        ctx.post(1000, lambda: self.standings(time_out=False))
 
     # -- joining
     def on_TimeRequest(self, ctx, req):
@@ -223,8 +282,15 @@ class Race:
             clients = list(self.clients)
         for c in clients:
             self.start_client(c)
+        first = clients[0]
         if self.race_ms:
-            clients[0].post(self.clock_ms + self.race_ms, lambda: self.standings())
+            first.post(self.clock_ms + self.race_ms, lambda: self.standings())
+        for frame, car, side in self.bot_goals:
+            self.at_frame(first, frame, lambda f=dict(frame=frame, side=side, car=car): self.goal(first, f))
+        for frame, fields in self.bot_items:
+            self.at_frame(first, frame, lambda f=fields: self.relay("ItemEventRelay", **f))
+        for frame, type_, payload in self.injects:
+            self.at_frame(first, frame, lambda t=type_, p=payload: self.account_raw(first, t, p))
 
     def start_client(self, ctx):
         late = self.delays.get(self.clients.get(ctx), 0)
@@ -322,18 +388,20 @@ class Race:
         self.relay("BallStateRelay", **req.fields)
 
     def on_GoalReport(self, ctx, req):
-        """One goal until the next kick-off: the goal notice, then the
-        conceding team's first car kicks off."""
-        side = req["side"]
+        self.goal(ctx, req.fields)
+
+    def goal(self, ctx, fields):
+        """One goal until the next kick-off: the goal notice (which counts
+        for the side it names, the scorer's own or, an own goal, the other),
+        then the conceding team's first car kicks off."""
+        side = fields["side"]
         with self.lock:
             if self.kick_off_due or self.standings_sent:
                 return
-            if side in (0, 1):
-                self.goals[side] += 1
             self.kick_off_due = True
             conceding = [car for car in self.cars() if self.team_of(car) != side]
             kicker = conceding[0] if conceding else 0
-        self.relay("GoalNotice", **req.fields)
+        self.relay("GoalNotice", **fields)
         ctx.post(self.kick_off_ms, lambda: self.kick_off(kicker))
 
     def kick_off(self, kicker):
@@ -375,13 +443,18 @@ class Race:
         """The reporting car lost one energy; a team all out ends the battle."""
         with self.lock:
             car = self.clients.get(ctx)
-            if self.mode != 2 or car is None or self.standings_sent:
-                return
-            self.energy[car] = max(0, self.energy.get(car, 3) - 1)
-            team = self.team_of(car)
-            out = all(self.energy.get(c, 3) == 0 for c in self.cars() if self.team_of(c) == team)
+            out = car is not None and self.take_hit(car)
         if out:
-            ctx.post(1000, lambda: self.standings(time_out=False))
+            self.end_soon(ctx)
+
+    def take_hit(self, car):
+        """(Under the lock.) A battle hit costs the car one energy, none below
+        0 (a car out is hit no more); True when it left its team all out."""
+        if self.mode != 2 or self.standings_sent:
+            return False
+        self.energy[car] = max(0, self.energy.get(car, 3) - 1)
+        team = self.team_of(car)
+        return all(self.energy.get(c, 3) == 0 for c in self.cars() if self.team_of(c) == team)
 
 
 SCENARIOS = {}

@@ -15,6 +15,7 @@ import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import game_data  # noqa: E402
 import game_server  # noqa: E402
 import lobby_messages as lm  # noqa: E402
 import pdframe  # noqa: E402
@@ -37,19 +38,13 @@ def level_of(experience):
     return max(i for i, e in enumerate(LEVEL_EXPERIENCE) if experience >= e)
 
 
-# What the server's shop charges: the prices of the staged data tree's items
-# and emoticons (the server keeps its own list, as the real one does).
-ITEM_PRICES = {1: 100, 2: 150, 4: 300, 5: 250, 128: 120, 131: 200, 132: 200}
-EMOTICON_PRICES = {i: 100 * (i - 1) for i in list(range(1, 11)) + [14, 15, 16]}
-EMOTICON_PRICES.update({11: 300, 12: 500, 13: 800})
-
-
 class Lobby:
     """One connection's view of a small lobby world, built from the
     scenario's arguments; its on_<Request> methods are the handlers."""
 
-    def __init__(self, args):
+    def __init__(self, args, data=None):
         self.args = args
+        self.data = data  # the data tree whose prices the shops charge
         self.nickname = args.get("nick", "tester")
         self.login_id = args.get("id", self.nickname)
         self.money = int_arg(args, "money", 10000)
@@ -66,17 +61,15 @@ class Lobby:
         self.emoticons = int_arg(args, "emoticons", 2)
         self.emoticon_base = int_arg(args, "emoticon_base", 1)
         self.worn = int_arg(args, "worn", 0)
+        # member_emoticons=<id>: the other members of a room wear emoticons
+        # from this id on (slot s the ten from id + 10 s).
+        self.member_emoticons = int_arg(args, "member_emoticons", 0)
         self.items = (list_arg(args, "own_items", []) + [EMPTY_ITEM] * 4)[:4]
         ids = self.emoticon_ids or [self.emoticon_base + i for i in range(self.emoticons)]
         self.owned_emoticons = [{"emoticon": e, "slot": i if i < self.worn else NOT_WORN} for i, e in enumerate(ids)]
         self.reports = []
         self.enter_value = int_arg(args, "value", 1)
-        # The shop's prices (one for every car, one for every part) and the
-        # colour change's; the answers of the first-car choice in turn (0
-        # once the list is used up).
-        self.car_price = int_arg(args, "car_price", 1000)
-        self.part_price = int_arg(args, "part_price", 300)
-        self.colour_price = int_arg(args, "colour_price", 1000)
+        # The answers of the first-car choice in turn (0 once the list is used up).
         self.first_results = list_arg(args, "first", [])
         self.channel_count = int_arg(args, "channels", 3)
         self.room_count = int_arg(args, "rooms", 3)
@@ -111,7 +104,7 @@ class Lobby:
                 given = [int(t, 0) for t in types.split(".") if t][:4]
                 self.race_items[int(slot, 0)] = given + [255] * (4 - len(given))
         self.hooks = {}  # request name -> what the server plays after the client's request
-        self.channels = [{"channel": c, "name": "Channel %d" % (c + 1), "users": 10 * c + 3, "maximum": 300,
+        self.channels = [{"channel": c, "name": "자유 채널 %d" % (c + 1), "users": 10 * c + 3, "maximum": 300,
                           "min_level": 0, "max_level": 21} for c in range(self.channel_count)]
         self.channel = None
         self.room = lm.NO_ROOM
@@ -127,6 +120,12 @@ class Lobby:
         self.part_list = self.initial_parts()
 
     # -- world building
+    def prices(self):
+        """What the shops charge: the data tree's prices, as the client shows them."""
+        if not self.data:
+            raise ValueError("the shops need the data tree (--data)")
+        return game_data.prices(self.data)
+
     def car_list(self):
         return [{"car": c, "colour": self.colours.get(c, self.colour)} for c in self.cars]
 
@@ -147,11 +146,16 @@ class Lobby:
     def emoticon_records(self):
         return [dict(e) for e in self.owned_emoticons]
 
+    # The titles the rooms' makers gave them, in turn; room 1 is the locked one.
+    ROOM_TITLES = ("즐거운 레이스 한판", "비밀 연습방", "초보 환영합니다", "고수만 오세요", "친선 경기 하실 분",
+                   "같이 달려요")
+
     def fill_channel(self, channel):
         self.rooms = {}
         for n in range(self.room_count):
             mode = self.game_mode if n == 0 else 0
-            self.rooms[n] = {"number": n, "name": "Room %d" % (n + 1), "players": 1, "maximum": 8,
+            title = self.ROOM_TITLES[n % len(self.ROOM_TITLES)]
+            self.rooms[n] = {"number": n, "name": title, "players": 1, "maximum": 8,
                              "password": "1234" if n == 1 else "", "state": 1, "no_item": 0, "game_mode": mode,
                              "team_mode": 1 if mode else 0, "item_set": lm.DEFAULT_ITEM_SET.hex(), "serial": n + 1,
                              "map": {1: 11, 2: 21}.get(mode, 1)}
@@ -182,8 +186,12 @@ class Lobby:
                 "emoticons": worn + [0xFFFF] * (10 - len(worn))}
 
     def other_member(self, slot, name):
-        return {"number": slot, "state": 1, "team": slot % 2, "nickname": name, "experience": 500,
-                "car": self.other_car()}
+        member = {"number": slot, "state": 1, "team": slot % 2, "nickname": name, "experience": 500,
+                  "car": self.other_car()}
+        if self.member_emoticons:
+            # Ten each, none worn by two members.
+            member["emoticons"] = [self.member_emoticons + EMOTICON_KEYS * slot + k for k in range(EMOTICON_KEYS)]
+        return member
 
     def other_car(self):
         """What another player drives."""
@@ -350,36 +358,40 @@ class Lobby:
 
     def on_BuyCarRequest(self, ctx, req):
         car = req["car"]
-        result = 2 if car in self.cars else 7 if len(self.cars) >= 100 else 6 if self.money < self.car_price else 0
+        price = self.prices().car(car)
+        result = (3 if price is None else 2 if car in self.cars else 7 if len(self.cars) >= 100 else
+                  6 if self.money < price else 0)
         if result:
             ctx.send("BuyCarResult", result=result)
             return
-        self.money -= self.car_price
+        self.money -= price
         self.cars.append(car)
         self.colours[car] = req["colour"]
         ctx.send("BuyCarResult", result=0, money=self.money, car=car, colour=req["colour"])
 
     def on_ChangeColorRequest(self, ctx, req):
         car, colour = req["car"], req["colour"]
-        if car not in self.cars:
+        price = self.prices().colour
+        if car not in self.cars or price is None:
             ctx.send("ChangeColorResult", result=3)
         elif self.colours.get(car, self.colour) == colour:
             ctx.send("ChangeColorResult", result=2)
-        elif self.money < self.colour_price:
+        elif self.money < price:
             ctx.send("ChangeColorResult", result=6)
         else:
-            self.money -= self.colour_price
+            self.money -= price
             self.colours[car] = colour
             ctx.send("ChangeColorResult", result=0, money=self.money, car=car, colour=colour)
 
     def on_BuyPartRequest(self, ctx, req):
         car, part = req["car"], req["part"]
-        result = (3 if car not in self.cars else 2 if self.owned_part(car, part) else
-                  6 if self.money < self.part_price else 0)
+        price = self.prices().part(car, part)
+        result = (3 if car not in self.cars or price is None else 2 if self.owned_part(car, part) else
+                  6 if self.money < price else 0)
         if result:
             ctx.send("BuyPartResult", result=result)
             return
-        self.money -= self.part_price
+        self.money -= price
         record = {"car": car, "part": part, "flags": 0}
         self.part_list.append(record)
         ctx.send("BuyPartResult", result=0, money=self.money, part=dict(record, unused=0))
@@ -419,7 +431,7 @@ class Lobby:
 
     # -- the shops and the report
     def on_BuyItemRequest(self, ctx, req):
-        price = ITEM_PRICES.get(req["item"])
+        price = self.prices().item(req["item"])
         if price is None:
             ctx.send("BuyItemResult", result=3)
         elif EMPTY_ITEM not in self.items:
@@ -438,7 +450,7 @@ class Lobby:
             ctx.send("SellItemResult", result=3)
             return
         # A sold item brings back half its price.
-        self.money += ITEM_PRICES.get(self.items[slot], 0) // 2
+        self.money += (self.prices().item(self.items[slot]) or 0) // 2
         self.items[slot] = EMPTY_ITEM
         ctx.send("SellItemResult", result=0, money=self.money, slot=slot)
 
@@ -447,7 +459,7 @@ class Lobby:
 
     def on_BuyEmoticonRequest(self, ctx, req):
         emoticon = req["emoticon"]
-        price = EMOTICON_PRICES.get(emoticon)
+        price = self.prices().emoticon(emoticon)
         if price is None:
             ctx.send("BuyEmoticonResult", result=3)
         elif self.owned(emoticon):
@@ -639,8 +651,37 @@ class Lobby:
                     ctx.send("PlayerStateChanged", channel=self.channel or 0, room=self.room, slot=slot, state=3)
         elif word == "close":
             ctx.close("trigger")
+        elif word == "burst":
+            count = int(words[1]) if len(words) > 1 and words[1].isdigit() else 5000
+            width = int(words[2]) if len(words) > 2 and words[2].isdigit() else 64
+            self.chat_burst(ctx, number, count, width)
         else:
             self.log_note(ctx, "unknown trigger !%s" % word)
+
+    # -- a chat burst (the !burst trigger)
+    BURST_WORDS = ["kart", "안녕하세요", "lap", "달려라", "boost", "드리프트", "final", "corner"]
+
+    @classmethod
+    def burst_text(cls, i, width):
+        """Line i of a burst: its number first, then words, width characters."""
+        text, k = str(i), i
+        while len(text) < width:
+            text += " " + cls.BURST_WORDS[k % len(cls.BURST_WORDS)]
+            k += 1
+        return text[:width]
+
+    def chat_burst(self, ctx, sender, count, width):
+        """count ChatMessage lines of width characters from the sender, as fast
+        as the client reads them, then the end of the server's sending: a half
+        close, so that the client reads every line before it sees the lobby
+        close (and the server still reads what the client sends)."""
+        for i in range(count):
+            ctx.send("ChatMessage", sender=sender, kind=0, text=self.burst_text(i, width))
+        self.log_note(ctx, "burst of %d lines sent" % count)
+        try:
+            ctx.sock.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
 
     # -- the way to the race, played by the server (autorace)
     def after_request(self, ctx, name):
@@ -686,7 +727,7 @@ def lobby_scenario(args, only=None, **overrides):
         names = [n for n in names if n in only]
 
     def on_connect(ctx):
-        lobby = ctx.vars["lobby"] = Lobby(args)
+        lobby = ctx.vars["lobby"] = Lobby(args, ctx.vars.get("data"))
         if lobby.autorace:
             lobby.arm_autorace(ctx)
 
@@ -736,7 +777,8 @@ def _lobby(args):
     return lobby_scenario(args)
 
 
-DEMO_WORLD = {"rooms": "4", "users": "6", "welcome": "Welcome to the demo lobby", "worn": "1"}
+# A notice's text is at most the 32 bytes a client shows of it.
+DEMO_WORLD = {"rooms": "4", "users": "6", "welcome": "데모 로비에 어서 오세요!", "worn": "1"}
 
 
 @scenario("demo")
@@ -759,9 +801,12 @@ def main(argv=None):
     p.add_argument("--scenario", default="login", help="built-in name[:args], a .json file or a .py module")
     p.add_argument("--game-host", default="127.0.0.1", help="game server host sent in RaceStart")
     p.add_argument("--game-port", type=int, default=0, help="game server port sent in RaceStart")
+    p.add_argument("--data", help="the data tree whose prices the shops charge "
+                                  "(default: data/local/austr beside the --ini file)")
     args = p.parse_args(argv)
     return scripted.run_main(args, SCENARIOS, lm.REQUEST_TABLE, lm.MESSAGE_TABLE,
-                             {"game_host": args.game_host, "game_port": args.game_port})
+                             {"game_host": args.game_host, "game_port": args.game_port,
+                              "data": args.data or game_data.tree_of(args.ini)})
 
 
 if __name__ == "__main__":
