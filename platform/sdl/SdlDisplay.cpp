@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,14 +43,19 @@ Uint32 TextureFormat(PixelFormat f) {
     return SDL_PIXELFORMAT_RGB888;
 }
 
+std::string Lower(const char* text) {
+    std::string s(text);
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
 // What SDL_FRAMEBUFFER_ACCELERATION asks for: the window's picture (false),
 // the renderer (true), or nothing (the GL decides).
 std::optional<bool> AskedForRenderer() {
     // The environment's, not the hint the display sets itself (InitVideo).
     const char* hint = SDL_getenv(SDL_HINT_FRAMEBUFFER_ACCELERATION);
     if (!hint || !*hint) return std::nullopt;
-    std::string h(hint);
-    for (char& c : h) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string h = Lower(hint);
     return !(h == "0" || h == "false" || h == "software");
 }
 
@@ -65,15 +71,13 @@ bool DrawsInSoftware(SDL_Renderer* renderer) {
     auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
     const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
     if (!name) return false;
-    std::string n(reinterpret_cast<const char*>(name));
-    for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string n = Lower(reinterpret_cast<const char*>(name));
     for (const char* soft : {"llvmpipe", "softpipe", "swrast", "software"})
         if (n.find(soft) != std::string::npos) return true;
     return false;
 }
 
-// The rows [top, bottom) where two frames of one size and format differ;
-// top == bottom when they are equal.
+// Rows [top, bottom) of a frame; none when top == bottom.
 struct Rows {
     int top = 0, bottom = 0;
     bool Empty() const { return top >= bottom; }
@@ -84,6 +88,8 @@ struct Rows {
     }
 };
 
+// The rows from the first to the last where two frames of one size and
+// format differ.
 Rows ChangedRows(const Surface& a, const Surface& b) {
     const std::size_t bytes = static_cast<std::size_t>(a.Width()) * BytesPerPixel(a.Format());
     Rows r{0, a.Height()};
