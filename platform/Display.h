@@ -93,8 +93,10 @@ public:
 
     virtual bool Present(const Surface& frame) = 0;
     // What the display shows now, as pixels of its output (the SDL form reads
-    // the window's picture back, scaled; the null form copies the last frame).
-    // For the picture tests; false when there is nothing to read.
+    // the window's picture back, scaled: from the X server when it shows the
+    // window's own picture, from the renderer's back buffer drawn again
+    // otherwise; the null form copies the last frame). For the picture
+    // tests; false when there is nothing to read.
     virtual bool ReadBack(Surface& out) = 0;
     // The last frame given to Present (the null display keeps it; the SDL one
     // keeps it too, for the shots), or null before the first.

@@ -246,7 +246,11 @@ public:
     bool ReadBack(Surface& out) override {
         if (!window_ || !last_.Valid()) return false;
         if (!renderer_) {
-            SDL_Surface* shown = Show() ? SDL_GetWindowSurface(window_) : nullptr;
+            // As the X server shows it, so that rows never put there are seen;
+            // elsewhere the window's picture as drawn.
+            if (!Show()) return false;
+            if (sdl::ReadWindowPicture(window_, out)) return true;
+            SDL_Surface* shown = SDL_GetWindowSurface(window_);
             return shown && out.Create(shown->w, shown->h, PixelFormat::Xrgb8888) &&
                    SDL_ConvertPixels(shown->w, shown->h, shown->format->format, shown->pixels, shown->pitch,
                                      SDL_PIXELFORMAT_RGB888, out.Data(), out.Pitch()) == 0;
