@@ -79,10 +79,11 @@ void ExpectShown(Display& display, const Surface& frame) {
 
 // Until SDL has seen the window take its new size (a resize is an event).
 void WaitForWindowSize(Display& display, Size size) {
-    for (int i = 0; i < 500 && (display.WindowRect().Width() != size.cx || display.WindowRect().Height() != size.cy);
-         ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((display.WindowRect().Width() != size.cx || display.WindowRect().Height() != size.cy) &&
+           std::chrono::steady_clock::now() < end) {
+        MainLoop().WaitForEvents(50);
         MainLoop().DispatchPending();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_EQ(display.WindowRect().Width(), size.cx);
     ASSERT_EQ(display.WindowRect().Height(), size.cy);
