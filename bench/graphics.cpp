@@ -1,6 +1,8 @@
-// The frame's two hot paths against a memcpy of the same bytes in the same
-// run: a 640 x 480 colour-keyed blit (goal: within 4x of memcpy) and the
-// present of a full frame on the null display.
+// The frame's hot paths against a memcpy of the same bytes in the same run: a
+// 640 x 480 colour-keyed blit (goal: within 4x of memcpy), the present of a
+// full frame on the null display, and the frame scaled 2x into a window's
+// picture (against a memcpy of the 1280 x 960 picture), by the display's
+// whole-factor scale and, for comparison, by the nearest-pixel stretch blit.
 #include "platform/Display.h"
 #include "platform/Surface.h"
 
@@ -75,5 +77,28 @@ void BM_PresentNull(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_PresentNull);
+
+void BM_ScaleWhole2(benchmark::State& state) {
+    PixelFormat f = static_cast<PixelFormat>(state.range(0));
+    Surface frame = Sprite(f);
+    Surface window(1280, 960, f);
+    Measure(state, window.ByteSize(), [&] {
+        ScaleWhole(window.Data(), window.Pitch(), frame.Data(), frame.Pitch(), BytesPerPixel(f), 640, 0, 480, 2);
+        benchmark::DoNotOptimize(window.Data());
+        benchmark::ClobberMemory();
+    });
+}
+BENCHMARK(BM_ScaleWhole2)->Arg(static_cast<int>(PixelFormat::Xrgb8888))->Arg(static_cast<int>(PixelFormat::Rgb565));
+
+void BM_StretchBlit2(benchmark::State& state) {
+    Surface frame = Sprite(PixelFormat::Xrgb8888);
+    Surface window(1280, 960, PixelFormat::Xrgb8888);
+    Measure(state, window.ByteSize(), [&] {
+        StretchBlit(window, window.Bounds(), frame, frame.Bounds(), kBlitPlain);
+        benchmark::DoNotOptimize(window.Data());
+        benchmark::ClobberMemory();
+    });
+}
+BENCHMARK(BM_StretchBlit2);
 
 }  // namespace

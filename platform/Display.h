@@ -21,7 +21,9 @@
 //    SetTopmost(false) places it back among the normal windows, at their top.
 //    Set before Open, it applies when the window opens.
 //  - Present(frame) shows a composed frame (any size; normally 640 x 480, in
-//    the display's format) and returns whether it was shown.
+//    the display's format) and returns whether it was shown. The SDL form
+//    draws only the rows that differ from the frame shown before (nothing for
+//    an equal frame), and all of it when the window was uncovered or resized.
 //  - Mode() is what the desktop reports: bits per pixel and channel masks. A
 //    desktop of four bytes per pixel (X11's "depth 24") reports 32 bits, as
 //    the game's original display did for the same framebuffer.
@@ -91,8 +93,10 @@ public:
 
     virtual bool Present(const Surface& frame) = 0;
     // What the display shows now, as pixels of its output (the SDL form reads
-    // the window's picture back, scaled; the null form copies the last frame).
-    // For the picture tests; false when there is nothing to read.
+    // the window's picture back, scaled: from the X server when it shows the
+    // window's own picture, from the renderer's back buffer drawn again
+    // otherwise; the null form copies the last frame). For the picture
+    // tests; false when there is nothing to read.
     virtual bool ReadBack(Surface& out) = 0;
     // The last frame given to Present (the null display keeps it; the SDL one
     // keeps it too, for the shots), or null before the first.
@@ -132,6 +136,13 @@ bool SaveShotOf(const Surface& picture, std::string_view tag);
 // largest whole multiple of 640 x 480 that fits; full screen, the largest
 // aspect-kept scale (not necessarily whole), centred.
 Rect FrameLayout(Size output, bool wholeFactor, Size frame = {640, 480});
+// Copies rows [rowBegin, rowEnd) of a frame of the given width into an output
+// of the same pixel layout (bytesPerPixel 1 to 4) with each pixel repeated
+// factor times across and down: frame pixel (x, y) covers the output's
+// factor x factor block at (x * factor, y * factor) from outOrigin, the
+// output pixel where the frame's top-left corner lands.
+void ScaleWhole(u8* outOrigin, int outPitch, const u8* frame, int framePitch, int bytesPerPixel, int width,
+                int rowBegin, int rowEnd, int factor);
 // A point of the output mapped into frame coordinates, clamped to the frame.
 Point OutputToFrame(Point p, const Rect& layout, Size frame = {640, 480});
 // The largest whole factor >= 1 with which the frame fits the area.

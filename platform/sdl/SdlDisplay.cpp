@@ -1,6 +1,16 @@
-// The SDL form of the display and of the native event pump: one window, a
-// streaming texture of the composed frame, and SDL events turned into the
-// input events of Input.h.
+// The SDL form of the display and of the native event pump: one window
+// showing the composed frame, and SDL events turned into the input events of
+// Input.h.
+//
+// The frame reaches the window one of two ways. Where the GL is a GPU's, a
+// streaming texture that the renderer scales. Where the GL is software (a
+// virtual machine, a remote desktop), its threads spent most of a core
+// scaling and presenting a 640 x 480 picture: there the frame is scaled into
+// the window's own picture (SDL's window surface; an X shared-memory image)
+// by the display itself. Either way only the rows that changed since the last
+// frame are scaled or uploaded, and a frame equal to the one shown is not
+// presented again. SDL_FRAMEBUFFER_ACCELERATION, where set, chooses instead of
+// the GL: "0" the window's picture, "1" the renderer.
 #include "platform/Cp949.h"
 #include "platform/Display.h"
 #include "platform/EventLoop.h"
@@ -11,7 +21,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace plat {
@@ -28,6 +41,61 @@ Uint32 TextureFormat(PixelFormat f) {
     case PixelFormat::Rgb555: return SDL_PIXELFORMAT_RGB555;
     }
     return SDL_PIXELFORMAT_RGB888;
+}
+
+std::string Lower(const char* text) {
+    std::string s(text);
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// What SDL_FRAMEBUFFER_ACCELERATION asks for: the window's picture (false),
+// the renderer (true), or nothing (the GL decides).
+std::optional<bool> AskedForRenderer() {
+    // The environment's, not the hint the display sets itself (InitVideo).
+    const char* hint = SDL_getenv(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    if (!hint || !*hint) return std::nullopt;
+    const std::string h = Lower(hint);
+    return !(h == "0" || h == "false" || h == "software");
+}
+
+// Whether the renderer draws with the processor: SDL's own software renderer,
+// or a GL that names itself a software rasteriser.
+bool DrawsInSoftware(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return true;
+    if (!(info.flags & SDL_RENDERER_ACCELERATED) || std::strcmp(info.name, "software") == 0) return true;
+    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+    // The renderer's context is current on this thread once it is made.
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+    if (!name) return false;
+    const std::string n = Lower(reinterpret_cast<const char*>(name));
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "software"})
+        if (n.find(soft) != std::string::npos) return true;
+    return false;
+}
+
+// Rows [top, bottom) of a frame; none when top == bottom.
+struct Rows {
+    int top = 0, bottom = 0;
+    bool Empty() const { return top >= bottom; }
+    void Add(Rows r) {
+        if (r.Empty()) return;
+        if (Empty()) *this = r;
+        else *this = {std::min(top, r.top), std::max(bottom, r.bottom)};
+    }
+};
+
+// The rows from the first to the last where two frames of one size and
+// format differ.
+Rows ChangedRows(const Surface& a, const Surface& b) {
+    const std::size_t bytes = static_cast<std::size_t>(a.Width()) * BytesPerPixel(a.Format());
+    Rows r{0, a.Height()};
+    while (r.top < r.bottom && std::memcmp(a.Row(r.top), b.Row(r.top), bytes) == 0) ++r.top;
+    while (r.bottom > r.top && std::memcmp(a.Row(r.bottom - 1), b.Row(r.bottom - 1), bytes) == 0) --r.bottom;
+    return r;
 }
 
 class SdlEvents final : public NativeEvents {
@@ -66,22 +134,18 @@ public:
         // Leave room for the window's caption when choosing the factor.
         factor_ = options_.scale > 0 ? options_.scale
                                      : WholeFactor({usable.w, usable.h - (options_.borderless ? 0 : 40)}, options_.frame);
-        // Hidden until the renderer is made: SDL's accelerated renderer
-        // replaces the window it is given by one of its own kind, and a
-        // window shown at once would flash up and go, the player's first
-        // sight of the game a window that closes.
+        // Hidden until the way to show frames is chosen: SDL's accelerated
+        // renderer replaces the window it is given by one of its own kind,
+        // and a window shown at once would flash up and go, the player's
+        // first sight of the game a window that closes.
         Uint32 flags = SDL_WINDOW_HIDDEN | (windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         if (options_.borderless) flags |= SDL_WINDOW_BORDERLESS;
         if (topmost_) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-        window_ = SDL_CreateWindow(Cp949ToUtf8(title_).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   options_.frame.cx * factor_, options_.frame.cy * factor_, flags);
-        if (!window_) return false;
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer_) {
+        if (!MakeWindow(flags) || !ChooseWay(flags)) {
             Close();
             return false;
         }
+        whole_ = true;
         if (!windowed) CoverScreen();
         SDL_ShowWindow(window_);
         SDL_StopTextInput();
@@ -104,6 +168,7 @@ public:
         texture_ = nullptr;
         renderer_ = nullptr;
         window_ = nullptr;
+        picture_ = nullptr;
     }
 
     bool IsOpen() const override { return window_ != nullptr; }
@@ -118,7 +183,7 @@ public:
         } else {
             CoverScreen();
         }
-        if (last_.Valid()) Show();
+        Repaint();
         return true;
     }
     bool IsWindowed() const override { return windowed_; }
@@ -131,7 +196,7 @@ public:
         if (!window_) return false;
         // SDL keeps the top-left corner when only the size changes.
         if (windowed_) SDL_SetWindowSize(window_, frame.cx * factor_, frame.cy * factor_);
-        if (last_.Valid()) Show();
+        Repaint();
         return true;
     }
 
@@ -162,16 +227,36 @@ public:
 
     bool Present(const Surface& frame) override {
         if (!frame.Valid()) return false;
-        if (last_.Width() != frame.Width() || last_.Height() != frame.Height() || last_.Format() != frame.Format())
+        if (last_.Width() != frame.Width() || last_.Height() != frame.Height() || last_.Format() != frame.Format()) {
             last_.Create(frame.Width(), frame.Height(), frame.Format());
-        std::memcpy(last_.Data(), frame.Data(), frame.ByteSize());
+            std::memcpy(last_.Data(), frame.Data(), frame.ByteSize());
+            whole_ = true;
+        } else {
+            const Rows rows = ChangedRows(last_, frame);
+            if (!rows.Empty())
+                std::memcpy(last_.Row(rows.top), frame.Row(rows.top),
+                            static_cast<std::size_t>(rows.bottom - rows.top) * frame.Pitch());
+            pending_.Add(rows);
+        }
         return Show();
     }
 
     const Surface* LastFrame() const override { return last_.Valid() ? &last_ : nullptr; }
 
     bool ReadBack(Surface& out) override {
-        if (!renderer_ || !last_.Valid() || !Draw()) return false;
+        if (!window_ || !last_.Valid()) return false;
+        if (!renderer_) {
+            // As the X server shows it, so that rows never put there are seen;
+            // elsewhere the window's picture as drawn.
+            if (!Show()) return false;
+            if (sdl::ReadWindowPicture(window_, out)) return true;
+            SDL_Surface* shown = SDL_GetWindowSurface(window_);
+            return shown && out.Create(shown->w, shown->h, PixelFormat::Xrgb8888) &&
+                   SDL_ConvertPixels(shown->w, shown->h, shown->format->format, shown->pixels, shown->pitch,
+                                     SDL_PIXELFORMAT_RGB888, out.Data(), out.Pitch()) == 0;
+        }
+        // The renderer's picture is read from its back buffer, drawn again.
+        if (!DrawTexture()) return false;
         int w = 0, h = 0;
         if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || !out.Create(w, h, PixelFormat::Xrgb8888)) return false;
         return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, out.Data(), out.Pitch()) == 0;
@@ -221,12 +306,54 @@ public:
     // The size mouse positions map to: the frame shown, else the options'.
     Size FrameSize() const { return last_.Valid() ? Size{last_.Width(), last_.Height()} : options_.frame; }
 
+    // The window's picture was lost or moved (uncovered, resized): all of it again.
     void Repaint() {
+        whole_ = true;
         if (last_.Valid()) Show();
     }
 
 private:
-    bool Draw() {
+    bool MakeWindow(Uint32 flags) {
+        window_ = SDL_CreateWindow(Cp949ToUtf8(title_).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   options_.frame.cx * factor_, options_.frame.cy * factor_, flags);
+        return window_ != nullptr;
+    }
+
+    // The renderer, or the window's own picture where the renderer would
+    // draw in software anyway (see the top of the file).
+    bool ChooseWay(Uint32 flags) {
+        const std::optional<bool> asked = AskedForRenderer();
+        // The GL is learnt with the first window: it stays for the process.
+        static std::optional<bool> softwareGl;
+        if (asked.value_or(!softwareGl.value_or(false))) {
+            MakeRenderer();
+            if (renderer_ && !asked && !softwareGl) {
+                softwareGl = DrawsInSoftware(renderer_);
+                if (*softwareGl) {
+                    // The renderer's window is of its GL's kind (its visual
+                    // may carry alpha); the picture goes to a plain one.
+                    SDL_DestroyRenderer(renderer_);
+                    renderer_ = nullptr;
+                    SDL_DestroyWindow(window_);
+                    window_ = nullptr;
+                    if (!MakeWindow(flags)) return false;
+                }
+            }
+        }
+        if (renderer_) return true;
+        if (SDL_GetWindowSurface(window_)) return true;
+        // A window system that gives no picture of a window's own.
+        MakeRenderer();
+        return renderer_ != nullptr;
+    }
+
+    void MakeRenderer() {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+
+    bool DrawTexture() {
+        Rows upload = pending_;
         if (!texture_ || texW_ != last_.Width() || texH_ != last_.Height() || texFormat_ != last_.Format()) {
             if (texture_) SDL_DestroyTexture(texture_);
             texture_ = SDL_CreateTexture(renderer_, TextureFormat(last_.Format()), SDL_TEXTUREACCESS_STREAMING,
@@ -235,8 +362,13 @@ private:
             texW_ = last_.Width();
             texH_ = last_.Height();
             texFormat_ = last_.Format();
+            upload = {0, last_.Height()};
         }
-        if (SDL_UpdateTexture(texture_, nullptr, last_.Data(), last_.Pitch()) != 0) return false;
+        if (whole_) upload = {0, last_.Height()};
+        if (!upload.Empty()) {
+            const SDL_Rect rows{0, upload.top, last_.Width(), upload.bottom - upload.top};
+            if (SDL_UpdateTexture(texture_, &rows, last_.Row(upload.top), last_.Pitch()) != 0) return false;
+        }
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer_, &w, &h);
         Rect r = FrameLayout({w, h}, windowed_, {last_.Width(), last_.Height()});
@@ -253,10 +385,79 @@ private:
         return SDL_RenderCopy(renderer_, texture_, nullptr, &dst) == 0;
     }
 
+    // Scales the changed rows (all of them after a change of the window)
+    // into the window's picture and puts what changed on the screen.
+    bool DrawPicture() {
+        SDL_Surface* out = SDL_GetWindowSurface(window_);
+        if (!out) return false;
+        if (out != picture_ || out->w != pictureSize_.cx || out->h != pictureSize_.cy) {
+            picture_ = out;
+            pictureSize_ = {out->w, out->h};
+            whole_ = true;
+        }
+        const int fw = last_.Width(), fh = last_.Height();
+        const Rect r = FrameLayout({out->w, out->h}, windowed_, {fw, fh});
+        if (r.IsEmpty()) return false;
+        const int bpp = out->format->BytesPerPixel;
+        // The frame in the picture's format: itself, or its rows converted.
+        const bool convert = out->format->format != TextureFormat(last_.Format());
+        const int stagedPitch = fw * bpp;
+        if (convert && (staged_.size() != static_cast<std::size_t>(stagedPitch) * fh || stagedFrom_ != last_.Format() ||
+                        stagedTo_ != out->format->format)) {
+            staged_.assign(static_cast<std::size_t>(stagedPitch) * fh, 0);
+            stagedFrom_ = last_.Format();
+            stagedTo_ = out->format->format;
+            whole_ = true;
+        }
+        const Rows rows = whole_ ? Rows{0, fh} : pending_;
+        const u8* src = last_.Data();
+        int srcPitch = last_.Pitch();
+        if (convert) {
+            u8* to = staged_.data() + static_cast<std::size_t>(rows.top) * stagedPitch;
+            if (SDL_ConvertPixels(fw, rows.bottom - rows.top, TextureFormat(last_.Format()), last_.Row(rows.top),
+                                  last_.Pitch(), out->format->format, to, stagedPitch) != 0)
+                return false;
+            src = staged_.data();
+            srcPitch = stagedPitch;
+        }
+        // Only the bars beside a letterboxed picture need clearing.
+        if (whole_ && (r.left > 0 || r.top > 0 || r.Width() < out->w || r.Height() < out->h))
+            SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));
+        SDL_Rect changed{r.left, r.top, r.Width(), r.Height()};
+        const int k = r.Width() / fw;
+        if (r.Width() == fw * k && r.Height() == fh * k) {
+            u8* origin = static_cast<u8*>(out->pixels) + static_cast<std::ptrdiff_t>(r.top) * out->pitch +
+                         static_cast<std::ptrdiff_t>(r.left) * bpp;
+            ScaleWhole(origin, out->pitch, src, srcPitch, bpp, fw, rows.top, rows.bottom, k);
+            changed.y = r.top + rows.top * k;
+            changed.h = (rows.bottom - rows.top) * k;
+        } else {
+            // The full-screen fit that is not whole: SDL's filtered stretch
+            // where it has one (four bytes a pixel), else its nearest one.
+            SDL_Surface* in = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<u8*>(src), fw, fh, bpp * 8, srcPitch,
+                                                                 out->format->format);
+            if (!in) return false;
+            const int done = bpp == 4 ? SDL_SoftStretchLinear(in, nullptr, out, &changed)
+                                      : SDL_SoftStretch(in, nullptr, out, &changed);
+            SDL_FreeSurface(in);
+            if (done != 0) return false;
+        }
+        if (whole_) return SDL_UpdateWindowSurface(window_) == 0;
+        return SDL_UpdateWindowSurfaceRects(window_, &changed, 1) == 0;
+    }
+
+    // Puts the last frame on the window, unless the window shows it already.
     bool Show() {
-        if (!renderer_) return false;
-        if (!Draw()) return false;
-        SDL_RenderPresent(renderer_);
+        if (!window_ || !last_.Valid()) return false;
+        if (!whole_ && pending_.Empty()) return true;
+        if (renderer_) {
+            if (!DrawTexture()) return false;
+            SDL_RenderPresent(renderer_);
+        } else if (!DrawPicture()) {
+            return false;
+        }
+        whole_ = false;
+        pending_ = {};
         return true;
     }
 
@@ -295,7 +496,18 @@ private:
     SDL_Texture* texture_ = nullptr;
     int texW_ = 0, texH_ = 0;
     PixelFormat texFormat_ = PixelFormat::Xrgb8888;
+    // Without a renderer: the window's picture as last drawn, and the frame
+    // converted to its format where the two differ.
+    SDL_Surface* picture_ = nullptr;
+    Size pictureSize_;
+    std::vector<u8> staged_;
+    PixelFormat stagedFrom_ = PixelFormat::Xrgb8888;
+    Uint32 stagedTo_ = 0;
     Surface last_;
+    // The rows of the last frame the window does not show yet; all of them
+    // when the window's picture must be drawn whole.
+    Rows pending_;
+    bool whole_ = true;
     std::string title_;
     bool windowed_ = true;
     bool topmost_ = false;
@@ -370,7 +582,8 @@ int SdlEvents::Pump() {
             case SDL_WINDOWEVENT_FOCUS_LOST: in.FeedFocus(false); break;
             case SDL_WINDOWEVENT_CLOSE: in.FeedClose(); break;
             case SDL_WINDOWEVENT_MOVED: in.FeedWindowMoved(display_.WindowRect()); break;
-            case SDL_WINDOWEVENT_EXPOSED: display_.Repaint(); break;
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED: display_.Repaint(); break;
             default: break;
             }
             break;
@@ -396,7 +609,13 @@ bool InitVideo() {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
-        return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        // A window's own picture on X11 is a shared-memory image; SDL would
+        // otherwise make it a texture of the GL, software or not. The
+        // environment's value, where set, still wins.
+        if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
+            SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+        return true;
     }();
     return ok;
 }

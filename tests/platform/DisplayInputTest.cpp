@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <vector>
 
 using namespace plat;
 
@@ -262,6 +263,37 @@ TEST(DisplayLayout, WholeFactorsLetterboxAndMouseMapping) {
     EXPECT_EQ(OutputToFrame({1919, 0}, full), (Point{639, 0}));
     Rect win = FrameLayout({1280, 960}, true);
     EXPECT_EQ(OutputToFrame({3, 5}, win), (Point{1, 2}));
+}
+
+TEST(DisplayLayout, ScaleWholeRepeatsEachPixelOfTheRowsGiven) {
+    // A 19 x 4 frame of varied bytes (whole vectors and a rest in a row);
+    // rows 1 and 2 scaled into an output with a margin, at every pixel size
+    // and a few factors.
+    struct Case {
+        int bytes, factor;
+    };
+    for (Case c : {Case{4, 1}, Case{4, 2}, Case{4, 3}, Case{2, 2}, Case{2, 3}, Case{3, 2}, Case{1, 4}}) {
+        SCOPED_TRACE(testing::Message() << c.bytes << " bytes, factor " << c.factor);
+        const int w = 19, h = 4, pitch = w * c.bytes + 3;
+        std::vector<u8> frame(static_cast<std::size_t>(pitch) * h);
+        for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<u8>(i * 7 + 1);
+        const int margin = 2, outPitch = (w * c.factor + 2 * margin) * c.bytes;
+        std::vector<u8> out(static_cast<std::size_t>(outPitch) * (h * c.factor + 2 * margin), 0xEE);
+        u8* origin = out.data() + margin * outPitch + margin * c.bytes;
+        ScaleWhole(origin, outPitch, frame.data(), pitch, c.bytes, w, 1, 3, c.factor);
+        int wrong = 0;
+        for (int y = 0; y < h * c.factor + 2 * margin; ++y)
+            for (int x = 0; x < w * c.factor + 2 * margin; ++x) {
+                const int fx = (x - margin) / c.factor, fy = (y - margin) / c.factor;
+                const bool inside = x >= margin && y >= margin && fx < w && fy >= 1 && fy < 3;
+                for (int b = 0; b < c.bytes; ++b) {
+                    const u8 got = out[static_cast<std::size_t>(y) * outPitch + x * c.bytes + b];
+                    const u8 want = inside ? frame[static_cast<std::size_t>(fy) * pitch + fx * c.bytes + b] : 0xEE;
+                    wrong += got != want;
+                }
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST(NullDisplay, KeepsTheLastFrameAndWritesShots) {

@@ -54,6 +54,97 @@ void Compose(Surface& frame) {
                kTextWordBreak | kTextEndEllipsis);
 }
 
+// The window's picture read back, against the frame scaled by a whole factor:
+// every pixel (16-bit channels widened, so within 8).
+void ExpectShown(Display& display, const Surface& frame) {
+    Surface shown;
+    ASSERT_TRUE(display.ReadBack(shown));
+    const int k = shown.Width() / frame.Width();
+    ASSERT_GE(k, 1);
+    ASSERT_EQ(shown.Width(), frame.Width() * k);
+    ASSERT_EQ(shown.Height(), frame.Height() * k);
+    const int slack = frame.Format() == PixelFormat::Xrgb8888 ? 0 : 8;
+    int wrong = 0;
+    testing::Message first;
+    for (int y = 0; y < shown.Height(); ++y)
+        for (int x = 0; x < shown.Width(); ++x) {
+            const u32 a = shown.GetPixel(x, y), b = frame.GetPixel(x / k, y / k);
+            bool near = true;
+            for (int shift : {0, 8, 16})
+                near = near && std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255)) <= slack;
+            if (!near && wrong++ == 0) first << "first at " << x << ", " << y << ": " << std::hex << a << " for " << b;
+        }
+    EXPECT_EQ(wrong, 0) << first;
+}
+
+// Until SDL has seen the window take its new size (a resize is an event).
+void WaitForWindowSize(Display& display, Size size) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((display.WindowRect().Width() != size.cx || display.WindowRect().Height() != size.cy) &&
+           std::chrono::steady_clock::now() < end) {
+        MainLoop().WaitForEvents(50);
+        MainLoop().DispatchPending();
+    }
+    ASSERT_EQ(display.WindowRect().Width(), size.cx);
+    ASSERT_EQ(display.WindowRect().Height(), size.cy);
+}
+
+// Both ways a frame reaches the window (the window's own picture, "0", and
+// the renderer's texture, "1"), whichever the GL of the machine would choose:
+// a frame, a band of it changed, the same frame again, the first again, the
+// 16-bit formats, and full screen at a fit that is not whole.
+void PresentsEachWay(Display& display, const Surface& frame) {
+    for (const char* way : {"0", "1"}) {
+        SCOPED_TRACE(way);
+        setenv("SDL_FRAMEBUFFER_ACCELERATION", way, 1);
+        ASSERT_TRUE(display.Open(KR("피디롬"), true));
+        const Size window{display.WindowRect().Width(), display.WindowRect().Height()};
+        ASSERT_TRUE(display.Present(frame));
+        ExpectShown(display, frame);
+        Surface changed = frame;
+        Fill(changed, {100, 200, 500, 260}, Rgb(48, 80, 160));
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(display.Present(changed));
+            ExpectShown(display, changed);
+        }
+        ASSERT_TRUE(display.Present(frame));
+        ExpectShown(display, frame);
+        for (PixelFormat f : {PixelFormat::Rgb565, PixelFormat::Rgb555}) {
+            Surface f16(640, 480, f);
+            Compose(f16);
+            ASSERT_TRUE(display.Present(f16));
+            ExpectShown(display, f16);
+            Fill(f16, {0, 0, 640, 20}, 0xFFFFFF);
+            ASSERT_TRUE(display.Present(f16));
+            ExpectShown(display, f16);
+        }
+
+        // 600 x 400 on the 1280 x 1024 screen: 1280 x 853, filtered, in the middle.
+        ASSERT_TRUE(display.SetWindowed(false));
+        WaitForWindowSize(display, display.DesktopSize());
+        Surface odd(600, 400, PixelFormat::Xrgb8888);
+        Fill(odd, {0, 0, 300, 400}, 0xFF0000);
+        Fill(odd, {300, 0, 600, 400}, 0x0000FF);
+        ASSERT_TRUE(display.Present(odd));
+        Surface shown;
+        ASSERT_TRUE(display.ReadBack(shown));
+        ASSERT_EQ(shown.Width(), 1280);
+        ASSERT_EQ(shown.Height(), 1024);
+        const Rect fit = FrameLayout({1280, 1024}, false, {600, 400});
+        EXPECT_EQ(fit, (Rect{0, 85, 1280, 938}));
+        EXPECT_EQ(shown.GetPixel(640, fit.top - 1), 0u);
+        EXPECT_EQ(shown.GetPixel(640, fit.bottom), 0u);
+        EXPECT_EQ(shown.GetPixel(320, 512), 0xFF0000u);
+        EXPECT_EQ(shown.GetPixel(960, 512), 0x0000FFu);
+        EXPECT_EQ(shown.GetPixel(5, fit.top + 2), 0xFF0000u);
+        ASSERT_TRUE(display.SetWindowed(true));
+        ASSERT_TRUE(display.Present(frame));
+        WaitForWindowSize(display, window);
+        ExpectShown(display, frame);
+    }
+    unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+}
+
 TEST(SdlPicture, PresentsShapesAndKoreanText) {
     const char* dir = std::getenv("PD_PICTURE_DIR");
     if (!dir || !*dir) GTEST_SKIP() << "run by tests/e2e/test_sdl_picture.py under Xvfb";
@@ -120,6 +211,8 @@ TEST(SdlPicture, PresentsShapesAndKoreanText) {
     EXPECT_TRUE(display.SetWindowed(false));
     display.Present(frame);
     EXPECT_TRUE(display.SetWindowed(true));
+
+    PresentsEachWay(display, frame);
     display.Close();
     EXPECT_EQ(MainLoop().GetNativeEvents(), nullptr);
 }
