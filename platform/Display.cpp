@@ -94,28 +94,37 @@ Rect FrameLayout(Size output, bool wholeFactor, Size frame) {
 
 namespace {
 
+// Rows need not be aligned to their pixel size (a caller's pitch is its
+// own), so single pixels move through memcpy, which compiles to plain moves.
+template <typename T>
+void PutPixels(u8* out, const u8* in, int count) {
+    T p;
+    std::memcpy(&p, in, sizeof p);
+    for (int k = 0; k < count; ++k, out += sizeof p) std::memcpy(out, &p, sizeof p);
+}
+
 // The common window: each pixel doubled, a vector of pixels at a time
 // unpacked with itself (2.5 times as fast as the compiler's own loop).
 template <typename T>
-void DoubleRow(T* out, const T* in, int width) {
+void DoubleRow(u8* out, const u8* in, int width) {
     int x = 0;
 #if defined(__SSE2__)
     constexpr int kLanes = 16 / sizeof(T);
     for (; x + kLanes <= width; x += kLanes) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x * sizeof(T)));
         const __m128i lo = sizeof(T) == 4 ? _mm_unpacklo_epi32(v, v) : _mm_unpacklo_epi16(v, v);
         const __m128i hi = sizeof(T) == 4 ? _mm_unpackhi_epi32(v, v) : _mm_unpackhi_epi16(v, v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x), lo);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x + kLanes), hi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x * sizeof(T)), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (2 * x + kLanes) * sizeof(T)), hi);
     }
 #endif
-    for (; x < width; ++x) out[2 * x] = out[2 * x + 1] = in[x];
+    for (; x < width; ++x) PutPixels<T>(out + 2 * x * sizeof(T), in + x * sizeof(T), 2);
 }
 
 template <typename T>
-void WidenRow(T* out, const T* in, int width, int factor) {
-    if (factor == 2) return DoubleRow(out, in, width);
-    for (int x = 0; x < width; ++x, out += factor) std::fill(out, out + factor, in[x]);
+void WidenRow(u8* out, const u8* in, int width, int factor) {
+    if (factor == 2) return DoubleRow<T>(out, in, width);
+    for (int x = 0; x < width; ++x, in += sizeof(T), out += factor * sizeof(T)) PutPixels<T>(out, in, factor);
 }
 
 void WidenBytes(u8* out, const u8* in, int width, int bytesPerPixel, int factor) {
@@ -137,9 +146,9 @@ void ScaleWhole(u8* outOrigin, int outPitch, const u8* frame, int framePitch, in
             continue;
         }
         if (bytesPerPixel == 4)
-            WidenRow(reinterpret_cast<u32*>(out), reinterpret_cast<const u32*>(in), width, factor);
+            WidenRow<u32>(out, in, width, factor);
         else if (bytesPerPixel == 2)
-            WidenRow(reinterpret_cast<u16*>(out), reinterpret_cast<const u16*>(in), width, factor);
+            WidenRow<u16>(out, in, width, factor);
         else
             WidenBytes(out, in, width, bytesPerPixel, factor);
         // The other rows of the block repeat the first.
