@@ -36,6 +36,13 @@ def run_client(env, game, port, shots, trace):
                             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def written(shots, pattern):
+    """Whether a picture whose name holds pattern is there whole: the client
+    is stopped once it is, and a file still being written would be cut."""
+    return os.path.isdir(shots) and any(pattern in f and pdtest.bmp_written(os.path.join(shots, f))
+                                        for f in os.listdir(shots))
+
+
 def keep(shots, pattern, name):
     found = sorted(f for f in os.listdir(shots) if pattern in f)
     assert found, "no picture %r in %r" % (pattern, os.listdir(shots))
@@ -64,7 +71,7 @@ def main():
                     events = [e for e in pdtest.read_trace(trace) if e[0] in ("page", "box", "popup")]
                     assert ok, "the channel-list page never came: %r" % events
                     assert events == [["page", "0"], ["page", "2"]], events
-                    assert pdtest.wait_for(lambda: len([f for f in os.listdir(shots) if "page2" in f]) > 0, 5)
+                    assert pdtest.wait_for(lambda: written(shots, "page2"), 5)
                     assert proc.poll() is None, "the client ended on the channel list"
                 finally:
                     pdtest.stop(proc)
@@ -79,8 +86,7 @@ def main():
                 ok = pdtest.wait_for(lambda: any(e[0] == "box" for e in pdtest.read_trace(trace)), 20)
                 boxes = [e for e in pdtest.read_trace(trace) if e[0] == "box"]
                 assert ok and boxes[0][1] == "cmb3", (boxes, pdtest.read_trace(trace), proc.poll())
-                assert pdtest.wait_for(lambda: os.path.isdir(shots) and any("msgbox" in f for f in os.listdir(shots)),
-                                       5)
+                assert pdtest.wait_for(lambda: written(shots, "msgbox"), 5)
                 # The box waits for the player: the client is still there.
                 time.sleep(0.5)
                 assert proc.poll() is None, "the client ended without an answer"
