@@ -185,9 +185,10 @@ def xvfb(width=1280, height=1024, extra=()):
         env.pop("PDROME_HEADLESS", None)
         env["SDL_AUDIODRIVER"] = "dummy"
         # Sanitizer builds: the system D-Bus library (SDL's video and input
-        # method support) keeps what it allocated until exit.
-        env["LSAN_OPTIONS"] = "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                                             "lsan_system.supp")
+        # method support) keeps what it allocated until exit. The path is
+        # quoted: the sanitizers split their options at blanks.
+        env["LSAN_OPTIONS"] = 'suppressions="%s"' % os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                                 "lsan_system.supp")
         yield env
     finally:
         proc.terminate()

@@ -49,7 +49,7 @@ TICKET = "HOSTILE-TICKET"
 KEEP = False  # --keep: every session's folder stays
 SANITIZERS = {"ASAN_OPTIONS": "detect_leaks=1:abort_on_error=1",
               "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1",
-              "LSAN_OPTIONS": "suppressions=" + os.path.join(SOURCE_DIR, "tests", "e2e", "lsan_system.supp")}
+              "LSAN_OPTIONS": 'suppressions="%s"' % os.path.join(SOURCE_DIR, "tests", "e2e", "lsan_system.supp")}
 
 
 def namespaces():
