@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -43,19 +42,13 @@ Uint32 TextureFormat(PixelFormat f) {
     return SDL_PIXELFORMAT_RGB888;
 }
 
-std::string Lower(const char* text) {
-    std::string s(text);
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // What SDL_FRAMEBUFFER_ACCELERATION asks for: the window's picture (false),
 // the renderer (true), or nothing (the GL decides).
 std::optional<bool> AskedForRenderer() {
     // The environment's, not the hint the display sets itself (InitVideo).
     const char* hint = SDL_getenv(SDL_HINT_FRAMEBUFFER_ACCELERATION);
     if (!hint || !*hint) return std::nullopt;
-    const std::string h = Lower(hint);
+    const std::string h = Cp949AsciiLower(hint);
     return !(h == "0" || h == "false" || h == "software");
 }
 
@@ -71,7 +64,7 @@ bool DrawsInSoftware(SDL_Renderer* renderer) {
     auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
     const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
     if (!name) return false;
-    const std::string n = Lower(reinterpret_cast<const char*>(name));
+    const std::string n = Cp949AsciiLower(reinterpret_cast<const char*>(name));
     for (const char* soft : {"llvmpipe", "softpipe", "swrast", "software"})
         if (n.find(soft) != std::string::npos) return true;
     return false;
