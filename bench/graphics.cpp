@@ -83,7 +83,8 @@ void BM_ScaleWhole2(benchmark::State& state) {
     Surface frame = Sprite(f);
     Surface window(1280, 960, f);
     Measure(state, window.ByteSize(), [&] {
-        ScaleWhole(window.Data(), window.Pitch(), frame.Data(), frame.Pitch(), BytesPerPixel(f), 640, 0, 480, 2);
+        ScaleWhole(window.Data(), window.Pitch(), {1280, 960}, {0, 0}, frame.Data(), frame.Pitch(), BytesPerPixel(f), 640, 0,
+                   480, 2);
         benchmark::DoNotOptimize(window.Data());
         benchmark::ClobberMemory();
     });

@@ -132,28 +132,61 @@ void WidenBytes(u8* out, const u8* in, int width, int bytesPerPixel, int factor)
         for (int k = 0; k < factor; ++k, out += bytesPerPixel) std::memcpy(out, in, static_cast<std::size_t>(bytesPerPixel));
 }
 
+// `width` pixels, each repeated factor times.
+void Widen(u8* out, const u8* in, int width, int bytesPerPixel, int factor) {
+    if (factor == 1) std::memcpy(out, in, static_cast<std::size_t>(width) * bytesPerPixel);
+    else if (bytesPerPixel == 4) WidenRow<u32>(out, in, width, factor);
+    else if (bytesPerPixel == 2) WidenRow<u16>(out, in, width, factor);
+    else WidenBytes(out, in, width, bytesPerPixel, factor);
+}
+
+// Part of one pixel's block: the pixel repeated count times.
+void Repeat(u8* out, const u8* in, int count, int bytesPerPixel) {
+    if (bytesPerPixel == 4) PutPixels<u32>(out, in, count);
+    else if (bytesPerPixel == 2) PutPixels<u16>(out, in, count);
+    else WidenBytes(out, in, 1, bytesPerPixel, count);
+}
+
 }  // namespace
 
-void ScaleWhole(u8* outOrigin, int outPitch, const u8* frame, int framePitch, int bytesPerPixel, int width,
-                int rowBegin, int rowEnd, int factor) {
-    if (factor < 1 || width < 1) return;
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * factor * bytesPerPixel;
-    for (int y = rowBegin; y < rowEnd; ++y) {
-        const u8* in = frame + static_cast<std::ptrdiff_t>(y) * framePitch;
-        u8* out = outOrigin + static_cast<std::ptrdiff_t>(y) * factor * outPitch;
-        if (factor == 1) {
-            std::memcpy(out, in, rowBytes);
-            continue;
+Rect ScaleWhole(u8* out, int outPitch, Size output, Point at, const u8* frame, int framePitch, int bytesPerPixel,
+                int width, int rowBegin, int rowEnd, int factor) {
+    if (factor < 1 || width < 1 || bytesPerPixel < 1 || rowBegin >= rowEnd) return {};
+    // In 64 bits: a frame far outside the output must not wrap into it.
+    const long long k = factor;
+    const long long left = std::max<long long>(0, at.x), right = std::min<long long>(output.cx, at.x + width * k);
+    const long long top = std::max<long long>(0, at.y + rowBegin * k);
+    const long long bottom = std::min<long long>(output.cy, at.y + rowEnd * k);
+    if (left >= right || top >= bottom) return {};
+    // The frame's columns from the first that reaches the output; where the
+    // output's edge cuts a block, that pixel shows only its part.
+    const int cut = static_cast<int>((left - at.x) % k);
+    const int first = static_cast<int>((left - at.x) / k);
+    const int span = static_cast<int>(right - left);
+    const std::size_t spanBytes = static_cast<std::size_t>(span) * bytesPerPixel;
+    for (long long y = top; y < bottom;) {
+        const long long row = (y - at.y) / k;
+        const long long blockEnd = std::min(bottom, at.y + (row + 1) * k);
+        const u8* in = frame + static_cast<std::ptrdiff_t>(row) * framePitch;
+        u8* line = out + static_cast<std::ptrdiff_t>(y) * outPitch + static_cast<std::ptrdiff_t>(left) * bytesPerPixel;
+        int done = 0, column = first;
+        if (cut) {
+            done = std::min(factor - cut, span);
+            Repeat(line, in + column++ * bytesPerPixel, done, bytesPerPixel);
         }
-        if (bytesPerPixel == 4)
-            WidenRow<u32>(out, in, width, factor);
-        else if (bytesPerPixel == 2)
-            WidenRow<u16>(out, in, width, factor);
-        else
-            WidenBytes(out, in, width, bytesPerPixel, factor);
-        // The other rows of the block repeat the first.
-        for (int k = 1; k < factor; ++k) std::memcpy(out + static_cast<std::ptrdiff_t>(k) * outPitch, out, rowBytes);
+        if (const int whole = (span - done) / factor; whole > 0) {
+            Widen(line + done * bytesPerPixel, in + column * bytesPerPixel, whole, bytesPerPixel, factor);
+            done += whole * factor;
+            column += whole;
+        }
+        if (done < span) Repeat(line + done * bytesPerPixel, in + column * bytesPerPixel, span - done, bytesPerPixel);
+        // The block's other rows repeat its first.
+        for (long long r = y + 1; r < blockEnd; ++r)
+            std::memcpy(out + static_cast<std::ptrdiff_t>(r) * outPitch + static_cast<std::ptrdiff_t>(left) * bytesPerPixel,
+                        line, spanBytes);
+        y = blockEnd;
     }
+    return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom)};
 }
 
 Point OutputToFrame(Point p, const Rect& layout, Size frame) {

@@ -136,13 +136,16 @@ bool SaveShotOf(const Surface& picture, std::string_view tag);
 // largest whole multiple of 640 x 480 that fits; full screen, the largest
 // aspect-kept scale (not necessarily whole), centred.
 Rect FrameLayout(Size output, bool wholeFactor, Size frame = {640, 480});
-// Copies rows [rowBegin, rowEnd) of a frame of the given width into an output
-// of the same pixel layout (bytesPerPixel 1 to 4) with each pixel repeated
-// factor times across and down: frame pixel (x, y) covers the output's
-// factor x factor block at (x * factor, y * factor) from outOrigin, the
-// output pixel where the frame's top-left corner lands.
-void ScaleWhole(u8* outOrigin, int outPitch, const u8* frame, int framePitch, int bytesPerPixel, int width,
-                int rowBegin, int rowEnd, int factor);
+// Copies rows [rowBegin, rowEnd) of a frame of the given width into an
+// output of `output` pixels with the same pixel layout (bytesPerPixel 1 to
+// 4), each pixel repeated factor times across and down: frame pixel (x, y)
+// covers the factor x factor block at (at.x + x * factor, at.y + y * factor).
+// The frame may reach past the output on any side (a window smaller than its
+// frame shows the frame's centre, `at` then left of or above the output):
+// only the output's own pixels are written. Returns the output rectangle
+// written, empty when none of the rows falls inside.
+Rect ScaleWhole(u8* out, int outPitch, Size output, Point at, const u8* frame, int framePitch, int bytesPerPixel,
+                int width, int rowBegin, int rowEnd, int factor);
 // A point of the output mapped into frame coordinates, clamped to the frame.
 Point OutputToFrame(Point p, const Rect& layout, Size frame = {640, 480});
 // The largest whole factor >= 1 with which the frame fits the area.

@@ -418,12 +418,14 @@ private:
             SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));
         SDL_Rect changed{r.left, r.top, r.Width(), r.Height()};
         const int k = r.Width() / fw;
-        if (r.Width() == fw * k && r.Height() == fh * k) {
-            u8* origin = static_cast<u8*>(out->pixels) + static_cast<std::ptrdiff_t>(r.top) * out->pitch +
-                         static_cast<std::ptrdiff_t>(r.left) * bpp;
-            ScaleWhole(origin, out->pitch, src, srcPitch, bpp, fw, rows.top, rows.bottom, k);
-            changed.y = r.top + rows.top * k;
-            changed.h = (rows.bottom - rows.top) * k;
+        if (k >= 1 && r.Width() == fw * k && r.Height() == fh * k) {
+            // A window smaller than its frame (a tiling window manager, a
+            // small screen, the launcher's window cut before its next frame)
+            // shows the frame's centre, as the renderer's copy does.
+            const Rect done = ScaleWhole(static_cast<u8*>(out->pixels), out->pitch, {out->w, out->h}, {r.left, r.top},
+                                         src, srcPitch, bpp, fw, rows.top, rows.bottom, k);
+            if (done.IsEmpty() && !whole_) return true;
+            changed = {done.left, done.top, done.Width(), done.Height()};
         } else {
             // The full-screen fit that is not whole: SDL's filtered stretch
             // where it has one (four bytes a pixel), else its nearest one.

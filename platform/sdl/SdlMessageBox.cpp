@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -100,8 +101,10 @@ private:
         SDL_Surface* out = SDL_GetWindowSurface(window_);
         if (!out) return;
         if (SDL_MUSTLOCK(out)) SDL_LockSurface(out);
-        SDL_ConvertPixels(frame_.Width(), frame_.Height(), SDL_PIXELFORMAT_RGB888, frame_.Data(), frame_.Pitch(),
-                          out->format->format, out->pixels, out->pitch);
+        // A window manager may give the box less room than its picture: the
+        // picture's top-left then, where its clicks are read.
+        SDL_ConvertPixels(std::min(frame_.Width(), out->w), std::min(frame_.Height(), out->h), SDL_PIXELFORMAT_RGB888,
+                          frame_.Data(), frame_.Pitch(), out->format->format, out->pixels, out->pitch);
         if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
         SDL_UpdateWindowSurface(window_);
     }

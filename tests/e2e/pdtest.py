@@ -419,7 +419,7 @@ class WindowClient:
     mapped to the window (which may be scaled). It keeps the trace, the
     server's log and, with shots, the PDROME_SHOTS pictures."""
 
-    def __init__(self, env, game, tmp, scenario, ticket, shots=False):
+    def __init__(self, env, game, tmp, scenario, ticket, shots=False, stderr=None):
         sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "servers"))
         from testclient import ServerProcess
         self.env, self.game, self.tmp = env, game, tmp
@@ -436,8 +436,11 @@ class WindowClient:
             env["PDROME_SHOTS"] = self.shots
         x = XServer(env["DISPLAY"])
         x.watch_maps()
-        self.proc = subprocess.Popen([os.path.join(game, "pdrome.exe"), "%s,127.0.0.1,%d" % (ticket, self.server.port)],
-                                     cwd=game, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Standard error, where given, is kept: a sanitizer tree reports there.
+        with open(stderr or os.devnull, "wb") as err:
+            self.proc = subprocess.Popen([os.path.join(game, "pdrome.exe"),
+                                          "%s,127.0.0.1,%d" % (ticket, self.server.port)],
+                                         cwd=game, env=env, stdout=subprocess.DEVNULL, stderr=err)
         self.window = self.xdo("search", "--sync", "--onlyvisible", "--name", "^Plinkerdrome$", timeout=20).split()[0]
         # The player sees one window come up: none that flashes up and is
         # replaced (whose id a test would otherwise hold on to).

@@ -116,6 +116,41 @@ def shown(rows):
     return page > 20000 and blocks >= 66 * 2 and red > 50
 
 
+def without_news(url):
+    """The run after the news was seen: the window is cut to the progress
+    bars, and the client starts."""
+    root = lt.make_root()
+    with open(os.path.join(root, "recent.ntc"), "w") as f:
+        f.write(url + "\r\n")
+    game = lt.make_game()
+    shots = pdtest.temp_dir("pdshots.")
+    with lt.PatchServer(root):
+        # Closed as soon as the download lets it (a close during it is refused).
+        lt.run_launcher(game, ["seen"], env={"PDROME_NEWS_CLOSE": "0,1000,3000,10000,30000"})
+        lt.check(len(lt.wait_runs(game, 1)) == 1, "the client started after the news")
+        with pdtest.xvfb() as env:
+            env["PDROME_SHOTS"] = shots
+            trace = os.path.join(game, "trace.txt")
+            os.remove(trace)
+            env["PDROME_TRACE"] = trace
+            import subprocess
+            subprocess.Popen([os.path.join(game, "launcher.exe"), "again"], env=env).wait(timeout=pdtest.patience(20))
+            runs = lt.wait_runs(game, 2)
+            pdtest.wait_for(lambda: not lt.launcher_processes(game), 30)
+            events = pdtest.read_trace(trace)
+            lt.check(not [e for e in events if e[0] == "news"], "no news the second time: %r" % events)
+            lt.check(len(runs) == 2 and runs[1]["argv"] == ["again"], "the client started from the window: %r" % runs)
+            # The copy that ran the window ended as it should, not of a signal.
+            lt.check(events.count(["exit", "0"]) == 2, "both launchers ended with 0: %r" % events)
+    shot = os.path.join(shots, "launcher.bmp")
+    lt.check(pdtest.bmp_written(shot), "window picture written")
+    out = os.path.join(pdtest.BINARY_DIR, "launcher_window_no_news.bmp")
+    shutil.copy(shot, out)
+    w, h, rows = read_bmp(out)
+    lt.check((w, h) == (400, 158), "the window cut to the bars: %dx%d" % (w, h))
+    print("ok: without news the window is cut to %dx%d and the client starts" % (w, h))
+
+
 def main():
     httpd = http.server.HTTPServer(("127.0.0.1", 0), Handler)
     threading.Thread(target=httpd.serve_forever, daemon=True).start()
@@ -133,6 +168,7 @@ def main():
     news = [r[left:right] for r in rows[top:bottom]]
     lt.check(news == [r[left:right] for r in euckr[top:bottom]], "the EUC-KR page shows as the UTF-8 one")
     print("ok: the EUC-KR page shows as the UTF-8 one")
+    without_news(url)
     httpd.shutdown()
     print("ok")
 

@@ -1,7 +1,10 @@
 """A player drives: the client in a window on Xvfb, the arrow keys pressed
 with real X input once the race controls are on. The client sends
 InputChange (frame, bits) on each change, its car moves off the start
-point; the screen is saved in build/race-shots/race.bmp."""
+point; the screen is saved in build/race-shots/race.bmp. Made smaller than
+its frame from outside (xdotool, no window manager: 400 x 300, 1280 x 400,
+300 x 700) and then its own size again, the window keeps the race going and
+the keys answering at each size (race-shots/race_WxH.bmp)."""
 import os
 import shutil
 import unittest
@@ -43,6 +46,34 @@ class RaceWindow(racetest.RaceCase):
             self.assertTrue(226 <= frames[0] and frames == sorted(frames), frames)
             proc.terminate()
             proc.wait(pdtest.patience(10))
+
+    def test_a_window_smaller_than_its_frame_keeps_the_race_going(self):
+        port = self.start_game("race:bots=0+2,sync_ms=1000")
+        with pdtest.xvfb(extra=["-ardelay", "60000"]) as env:
+            trace, proc = self.start_client("alice", LOBBY, port, env_extra=env, headless=False)
+            self.wait_game_in("GameReady")
+            window = self.focus_window(env, proc)
+            self.wait_controls(trace)
+            geometry = lambda: [int(v.split("=")[1]) for v in xdo(env, "getwindowgeometry", "--shell", window)[3:5]]  # noqa
+            full = geometry()
+            out = os.path.join(pdtest.BINARY_DIR, "race-shots")
+            os.makedirs(out, exist_ok=True)
+            changes = 0
+            for w, h in ((400, 300), (1280, 400), (300, 700), tuple(full)):
+                xdo(env, "windowsize", window, str(w), str(h))
+                self.assertTrue(wait_for(lambda: geometry() == [w, h], 30), (geometry(), w, h))
+                # The throttle pressed and let go at this size: both reach the game.
+                for key, bits in (("keydown", 0x01), ("keyup", 0x00)):
+                    xdo(env, key, "Up")
+                    changes += 1
+                    self.wait_game_in("InputChange", count=changes)
+                    self.assertEqual(self.game_in("InputChange")[-1]["fields"]["bits"], bits)
+                pdtest.write_bmp(os.path.join(out, "race_%dx%d.bmp" % (w, h)), 1280,
+                                 pdtest.XServer(env["DISPLAY"]).screenshot(1280, 1024))
+            self.assertIsNone(proc.poll(), "the client ended")
+            proc.terminate()
+            proc.wait(pdtest.patience(10))
+            self.assertEqual(self.sanitizer_reports("alice"), [])
 
 
 if __name__ == "__main__":

@@ -265,34 +265,70 @@ TEST(DisplayLayout, WholeFactorsLetterboxAndMouseMapping) {
     EXPECT_EQ(OutputToFrame({3, 5}, win), (Point{1, 2}));
 }
 
-TEST(DisplayLayout, ScaleWholeRepeatsEachPixelOfTheRowsGiven) {
+TEST(DisplayLayout, AWindowSmallerThanItsFrameShowsTheCentreAndMapsTheMouseThere) {
+    struct Case {
+        Size window;
+        Rect layout;
+    };
+    for (Case c : {Case{{400, 300}, {-120, -90, 520, 390}}, Case{{1280, 400}, {320, -40, 960, 440}},
+                   Case{{300, 700}, {-170, 110, 470, 590}}, Case{{400, 158}, {0, -89, 400, 248}}}) {
+        SCOPED_TRACE(testing::Message() << c.window.cx << " x " << c.window.cy);
+        const Size frame = c.window.cy == 158 ? Size{400, 337} : Size{640, 480};
+        const Rect l = FrameLayout(c.window, true, frame);
+        EXPECT_EQ(l, c.layout);
+        // The window's corners point at the frame's pixels they show.
+        EXPECT_EQ(OutputToFrame({0, 0}, l, frame), (Point{std::max(0, -l.left), std::max(0, -l.top)}));
+        const Point last{c.window.cx - 1, c.window.cy - 1};
+        EXPECT_EQ(OutputToFrame(last, l, frame),
+                  (Point{std::min(frame.cx - 1, last.x - l.left), std::min(frame.cy - 1, last.y - l.top)}));
+    }
+}
+
+TEST(DisplayLayout, ScaleWholeRepeatsEachPixelOfTheRowsGivenAndWritesOnlyInsideTheOutput) {
     // A 19 x 4 frame of varied bytes (whole vectors and a rest in a row);
-    // rows 1 and 2 scaled into an output with a margin, at every pixel size
-    // and a few factors.
+    // rows 1 and 2 scaled into outputs larger and smaller than it, the frame
+    // placed inside, across each edge, cutting blocks, and wholly outside.
+    // The output buffer ends with its last pixel, so that a write past it is
+    // a sanitizer's report, and its rows have bytes past their pixels.
+    const int w = 19, h = 4, rowBegin = 1, rowEnd = 3;
     struct Case {
         int bytes, factor;
+        Size output;
+        Point at;
     };
-    for (Case c : {Case{4, 1}, Case{4, 2}, Case{4, 3}, Case{2, 2}, Case{2, 3}, Case{3, 2}, Case{1, 4}}) {
-        SCOPED_TRACE(testing::Message() << c.bytes << " bytes, factor " << c.factor);
-        const int w = 19, h = 4, pitch = w * c.bytes + 3;
+    const Case cases[] = {
+        {4, 1, {23, 8}, {2, 2}},   {4, 2, {42, 12}, {2, 2}},   {4, 3, {61, 16}, {2, 2}}, {2, 2, {42, 12}, {2, 2}},
+        {2, 3, {61, 16}, {2, 2}},  {3, 2, {42, 12}, {2, 2}},   {1, 4, {80, 20}, {2, 2}},
+        {4, 1, {11, 6}, {-4, 1}},  {4, 1, {25, 2}, {3, -1}},   {4, 1, {7, 1}, {-6, -1}},  // narrower, lower, both
+        {4, 2, {15, 3}, {-5, -3}}, {2, 2, {15, 3}, {-5, -3}}, {2, 3, {2, 5}, {-4, -1}},  // blocks cut at both edges
+        {3, 2, {9, 4}, {-11, -2}}, {1, 3, {20, 7}, {-50, 0}}, {4, 1, {10, 10}, {12, 0}},  // right edge; outside
+        {4, 2, {10, 10}, {0, 7}},  // only the first row's top half
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bytes << " bytes, factor " << c.factor << ", output " << c.output.cx
+                                        << " x " << c.output.cy << " at " << c.at.x << ", " << c.at.y);
+        const int pitch = w * c.bytes + 3;
         std::vector<u8> frame(static_cast<std::size_t>(pitch) * h);
         for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<u8>(i * 7 + 1);
-        const int margin = 2, outPitch = (w * c.factor + 2 * margin) * c.bytes;
-        std::vector<u8> out(static_cast<std::size_t>(outPitch) * (h * c.factor + 2 * margin), 0xEE);
-        u8* origin = out.data() + margin * outPitch + margin * c.bytes;
-        ScaleWhole(origin, outPitch, frame.data(), pitch, c.bytes, w, 1, 3, c.factor);
+        const int outPitch = c.output.cx * c.bytes + 5;
+        std::vector<u8> out(static_cast<std::size_t>(outPitch) * (c.output.cy - 1) + c.output.cx * c.bytes, 0xEE);
+        const Rect done = ScaleWhole(out.data(), outPitch, c.output, c.at, frame.data(), pitch, c.bytes, w, rowBegin,
+                                     rowEnd, c.factor);
+        auto floordiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
         int wrong = 0;
-        for (int y = 0; y < h * c.factor + 2 * margin; ++y)
-            for (int x = 0; x < w * c.factor + 2 * margin; ++x) {
-                const int fx = (x - margin) / c.factor, fy = (y - margin) / c.factor;
-                const bool inside = x >= margin && y >= margin && fx < w && fy >= 1 && fy < 3;
-                for (int b = 0; b < c.bytes; ++b) {
-                    const u8 got = out[static_cast<std::size_t>(y) * outPitch + x * c.bytes + b];
-                    const u8 want = inside ? frame[static_cast<std::size_t>(fy) * pitch + fx * c.bytes + b] : 0xEE;
-                    wrong += got != want;
-                }
+        Rect shown;
+        for (int y = 0; y < c.output.cy; ++y)
+            for (int byte = 0; byte < outPitch && static_cast<std::size_t>(y) * outPitch + byte < out.size(); ++byte) {
+                // A row's bytes past its pixels stay as they were.
+                const int x = byte / c.bytes, fx = floordiv(x - c.at.x, c.factor), fy = floordiv(y - c.at.y, c.factor);
+                const bool inside = x < c.output.cx && fx >= 0 && fx < w && fy >= rowBegin && fy < rowEnd;
+                if (inside && byte % c.bytes == 0) shown = shown.Union(Rect::FromSize(x, y, 1, 1));
+                const u8 got = out[static_cast<std::size_t>(y) * outPitch + byte];
+                const u8 want = inside ? frame[static_cast<std::size_t>(fy) * pitch + fx * c.bytes + byte % c.bytes] : 0xEE;
+                wrong += got != want;
             }
         EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(done, shown);
     }
 }
 

@@ -54,21 +54,22 @@ void Compose(Surface& frame) {
                kTextWordBreak | kTextEndEllipsis);
 }
 
-// The window's picture read back, against the frame scaled by a whole factor:
-// every pixel (16-bit channels widened, so within 8).
+// The window's picture read back, against the frame as the window lays it
+// out (FrameLayout, a whole factor): every pixel of the frame the window
+// holds (16-bit channels widened, so within 8), black beside it.
 void ExpectShown(Display& display, const Surface& frame) {
     Surface shown;
     ASSERT_TRUE(display.ReadBack(shown));
-    const int k = shown.Width() / frame.Width();
+    const Rect l = FrameLayout({shown.Width(), shown.Height()}, true, {frame.Width(), frame.Height()});
+    const int k = l.Width() / frame.Width();
     ASSERT_GE(k, 1);
-    ASSERT_EQ(shown.Width(), frame.Width() * k);
-    ASSERT_EQ(shown.Height(), frame.Height() * k);
     const int slack = frame.Format() == PixelFormat::Xrgb8888 ? 0 : 8;
     int wrong = 0;
     testing::Message first;
     for (int y = 0; y < shown.Height(); ++y)
         for (int x = 0; x < shown.Width(); ++x) {
-            const u32 a = shown.GetPixel(x, y), b = frame.GetPixel(x / k, y / k);
+            const bool inside = l.Contains({x, y});
+            const u32 a = shown.GetPixel(x, y), b = inside ? frame.GetPixel((x - l.left) / k, (y - l.top) / k) : 0;
             bool near = true;
             for (int shift : {0, 8, 16})
                 near = near && std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255)) <= slack;
@@ -118,6 +119,38 @@ void PresentsEachWay(Display& display, const Surface& frame) {
             ASSERT_TRUE(display.Present(f16));
             ExpectShown(display, f16);
         }
+
+        // The window made smaller than its frame across, down and both
+        // ways, as a window manager or the launcher's cut makes it: the
+        // frame's centre, before the next frame (the cut's own repaint) and
+        // with every later one, at each depth.
+        const int k = window.cx / 640;
+        ASSERT_TRUE(display.Present(frame));
+        for (Size small : {Size{400, 300}, Size{1280, 400}, Size{300, 700}}) {
+            SCOPED_TRACE(testing::Message() << small.cx << " x " << small.cy);
+            ASSERT_TRUE(display.SetFrameSize({small.cx / k, small.cy / k}));
+            WaitForWindowSize(display, small);
+            ExpectShown(display, frame);
+            ASSERT_TRUE(display.Present(changed));
+            ExpectShown(display, changed);
+            for (PixelFormat f : {PixelFormat::Rgb565, PixelFormat::Rgb555}) {
+                Surface f16(640, 480, f);
+                Compose(f16);
+                ASSERT_TRUE(display.Present(f16));
+                ExpectShown(display, f16);
+            }
+            ASSERT_TRUE(display.Present(frame));
+            ExpectShown(display, frame);
+        }
+        // Grown again, the next frames fill it. (On a software GL the
+        // renderer's back buffer can keep the old size through the repaint
+        // the growth itself makes; the picture path is used there.)
+        ASSERT_TRUE(display.SetFrameSize({640, 480}));
+        WaitForWindowSize(display, window);
+        ASSERT_TRUE(display.Present(changed));
+        ExpectShown(display, changed);
+        ASSERT_TRUE(display.Present(frame));
+        ExpectShown(display, frame);
 
         // 600 x 400 on the 1280 x 1024 screen: 1280 x 853, filtered, in the middle.
         ASSERT_TRUE(display.SetWindowed(false));

@@ -1,0 +1,130 @@
+"""A window smaller than its frame, as a tiling window manager or a small
+screen makes it: the real client in the SDL backend's window under its own
+Xvfb with no window manager (evilwm, like most managers, keeps a window of
+fixed size at its size), resized from outside with xdotool to 400 x 300,
+1280 x 400 and 300 x 700 and back to its own size, on the channel list and
+in the lobby. At each size the client
+keeps running and answering: the window shows the frame's centre (the
+screen, compared with the frame that Print Screen writes), a double click
+lands on the channel row it is shown on, and a chat line typed in the lobby
+is sent. The screenshots are kept in build/e2e-window-sizes/."""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pdtest  # noqa: E402
+
+OUT = os.path.join(pdtest.BINARY_DIR, "e2e-window-sizes")
+DESKTOP = (1280, 1024)
+SIZES = ((400, 300), (1280, 400), (300, 700))
+CHANNEL_ROW0 = (60, 103)  # the channel list's first row, in the frame
+
+
+def wait(predicate, what, seconds=30):
+    assert pdtest.wait_for(predicate, seconds), what
+
+
+def layout(w, h):
+    """Where the 640 x 480 frame lies in a window of w x h: the largest whole
+    factor that fits (at least 1), centred; left of or above the window
+    when it is smaller."""
+    k = max(1, min(w // 640, h // 480))
+    return int((w - 640 * k) / 2), int((h - 480 * k) / 2), k
+
+
+def resize(c, w, h):
+    c.xdo("windowsize", c.window, str(w), str(h))
+    wait(lambda: c.geometry()[2:] == (w, h), "the window is %r, not %dx%d" % (c.geometry(), w, h))
+
+
+def frame_now(c):
+    """The frame the client shows now, as its Print Screen writes it: pressed
+    until a new capture comes (at most one every 4 s)."""
+    capture = os.path.join(c.game, "capture")
+    before = set(os.listdir(capture)) if os.path.isdir(capture) else set()
+    new = lambda: sorted(set(os.listdir(capture)) - before) if os.path.isdir(capture) else []  # noqa: E731
+    deadline = time.monotonic() + pdtest.patience(30)
+    while not (new() and pdtest.bmp_written(os.path.join(capture, new()[-1]))):
+        assert time.monotonic() < deadline, "Print Screen wrote nothing"
+        c.key("Print")
+        pdtest.wait_for(lambda: new(), 1)
+    return pdtest.read_bmp(os.path.join(capture, new()[-1]))[2]
+
+
+def check_shown(c, name):
+    """The window on the screen against the frame's part it lays out there:
+    the same but for the turning car of the channel list and a caret."""
+    x, y, w, h = c.geometry()
+    frame = frame_now(c)
+    rows = pdtest.XServer(c.env["DISPLAY"]).screenshot(*DESKTOP)
+    window = [r[3 * x:3 * (x + w)] for r in rows[y:y + h]]
+    pdtest.write_bmp(os.path.join(OUT, name + ".bmp"), w, window)
+    left, top, k = layout(w, h)
+    same = total = 0
+    for wy in range(h):
+        fy = (wy - top) // k
+        for wx in range(0, w, 2):
+            fx = (wx - left) // k
+            want = frame[fy][3 * fx:3 * fx + 3] if 0 <= fx < 640 and 0 <= fy < 480 else b"\0\0\0"
+            same += window[wy][3 * wx:3 * wx + 3] == want
+            total += 1
+    assert same >= 0.97 * total, "%s: the window shows %d of its %d pixels of the frame" % (name, same, total)
+
+
+def window_point(c, at):
+    """Where a point of the frame is in the window at its size now."""
+    left, top, k = layout(*c.geometry()[2:])
+    return str(left + at[0] * k + k // 2), str(top + at[1] * k + k // 2)
+
+
+def run(c, name):
+    wait(lambda: 2 in c.pages(), "no channel list: %r" % c.events("page"))
+    full = c.geometry()[2:]
+    # The pointer off the window, so that no hover changes the picture.
+    c.xdo("mousemove", str(DESKTOP[0] - 1), str(DESKTOP[1] - 1))
+    for w, h in SIZES:
+        resize(c, w, h)
+        check_shown(c, "%s_channels_%dx%d" % (name, w, h))
+
+    # In the window of 1280 x 400 the channel rows show 40 rows higher
+    # than in the frame, and 320 to the right: a double click there joins.
+    resize(c, 1280, 400)
+    c.xdo("mousemove", "--window", c.window, *window_point(c, CHANNEL_ROW0))
+    time.sleep(0.05)
+    c.xdo("click", "--repeat", "2", "--delay", "80", "1")
+    wait(lambda: c.requests("JoinChannelRequest"), "the double click on the shown row joined nothing")
+    wait(lambda: 3 in c.pages(), "no lobby page")
+    wait(lambda: len(c.requests("UserListRequest")) >= 2, "the lists never came")
+    c.xdo("mousemove", str(DESKTOP[0] - 1), str(DESKTOP[1] - 1))
+
+    for w, h in SIZES:
+        resize(c, w, h)
+        check_shown(c, "%s_lobby_%dx%d" % (name, w, h))
+        line = "at %dx%d" % (w, h)
+        c.type(line)
+        c.key("Return")
+        wait(lambda: any(r["fields"]["text"] == line for r in c.requests("ChatRequest")),
+             "the line %r was not sent: %r" % (line, [r["fields"] for r in c.requests("ChatRequest")]))
+
+    resize(c, *full)
+    check_shown(c, "%s_lobby_full" % name)
+    assert c.proc.poll() is None, "the client ended"
+
+
+def main():
+    def body(env, game, tmp):
+        stderr = os.path.join(tmp, "stderr.txt")
+        c = pdtest.WindowClient(env, game, tmp, "demo", "SIZES", stderr=stderr)
+        try:
+            run(c, "nowm")
+        finally:
+            c.stop()
+        reports = pdtest.sanitizer_reports(stderr)
+        assert not reports, reports
+        print("ok")
+    return pdtest.window_test(OUT, "pdsizes.", body)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
