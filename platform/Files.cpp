@@ -3,6 +3,7 @@
 #include "platform/Cp949.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -86,6 +87,17 @@ bool ChangesUnheard(int dirFd) {
 // is there now. Where no notices can be had (no inotify instance or watch
 // left, no /proc, a filesystem whose changes go unheard, a process forked
 // from the one that asked for them), the folder is listed at every lookup.
+//
+// A name's removal is told once it is gone; a name moved away may still be
+// there: a call that swaps two names (renameat2's RENAME_EXCHANGE, as
+// "mv --exchange" or an atomic swap of a new folder with the old one makes)
+// sends moved-from a, moved-to b, moved-from b, moved-to a, and b is there
+// all the same. So a name moved away stays kept, marked in doubt, until a
+// later notice of that name settles it or the folder's next lookup asks the
+// folder whether the name is there (the last notice of that name was then
+// the moved-from, so what the folder holds now is what that call left).
+// Folders swapped keep their own names, being known by inode; their
+// parent's names, settled so, hold both.
 class FolderNames {
 public:
     std::string Find(const std::string& dir, const std::string& name) {
@@ -99,7 +111,14 @@ public:
         TakeNotices();
         Key key{st.st_dev, st.st_ino};
         auto it = folders_.find(key);
-        if (it != folders_.end()) return Lookup(it->second, name);
+        if (it != folders_.end()) {
+            if (it->second.doubts.empty()) return Lookup(it->second.names, name);
+            int fd = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            bool settled = fd >= 0 && Settle(fd, key, it->second);
+            if (fd >= 0) close(fd);
+            if (settled) return Lookup(it->second.names, name);
+            folders_.erase(it);  // read again
+        }
         std::vector<std::string> names;
         if (const Names* kept = Read(dir, key, names)) return Lookup(*kept, name);
         std::sort(names.begin(), names.end());
@@ -110,6 +129,12 @@ private:
     using Key = std::pair<dev_t, ino_t>;
     using Entry = std::pair<std::string, std::string>;  // folded name, name
     using Names = std::set<Entry>;                        // by folded name, then bytewise
+    struct Folder {
+        Names names;
+        // Names among names that were moved away by the last notice of them,
+        // and may be there still.
+        std::set<std::string> doubts;
+    };
 
     static std::string Lookup(const Names& names, const std::string& name) {
         std::string fold = Cp949AsciiLower(name);
@@ -127,6 +152,20 @@ private:
         owner_ = pid;
         notices_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         return notices_ >= 0;
+    }
+
+    // Asks the folder open as dirFd, which is to be the one known as key,
+    // whether each name in doubt is there: false when it cannot tell, and
+    // the folder is to be read again.
+    static bool Settle(int dirFd, const Key& key, Folder& folder) {
+        struct stat st;
+        if (fstat(dirFd, &st) != 0 || Key{st.st_dev, st.st_ino} != key) return false;
+        for (auto d = folder.doubts.begin(); d != folder.doubts.end(); d = folder.doubts.erase(d)) {
+            if (fstatat(dirFd, d->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
+            if (errno != ENOENT) return false;
+            folder.names.erase(Entry{Cp949AsciiLower(*d), *d});
+        }
+        return true;
     }
 
     // Lists the folder into names and keeps them when it can be watched:
@@ -148,14 +187,22 @@ private:
             std::string n = e->d_name;
             if (n != "." && n != "..") names.push_back(std::move(n));
         }
-        closedir(h);
-        if (watch < 0) return nullptr;
-        Names& kept = folders_[key];
-        for (const std::string& n : names) kept.emplace(Cp949AsciiLower(n), n);
+        if (watch < 0) {
+            closedir(h);
+            return nullptr;
+        }
+        Folder& kept = folders_[key];
+        kept = Folder{};
+        for (const std::string& n : names) kept.names.emplace(Cp949AsciiLower(n), n);
         byWatch_[watch] = key;
         TakeNotices();
         auto it = folders_.find(key);  // a notice may have dropped it again
-        return it == folders_.end() ? nullptr : &it->second;
+        if (it != folders_.end() && !Settle(fd, key, it->second)) {
+            folders_.erase(it);
+            it = folders_.end();
+        }
+        closedir(h);
+        return it == folders_.end() ? nullptr : &it->second.names;
     }
 
     void TakeNotices() {
@@ -196,9 +243,17 @@ private:
         auto f = folders_.find(w->second);
         if (f == folders_.end() || ev.len == 0) return;
         std::string n(ev.name);  // NUL-padded to its length
+        Folder& folder = f->second;
         Entry entry{Cp949AsciiLower(n), n};
-        if (ev.mask & (IN_CREATE | IN_MOVED_TO)) f->second.insert(std::move(entry));
-        else if (ev.mask & (IN_DELETE | IN_MOVED_FROM)) f->second.erase(entry);
+        if (ev.mask & (IN_CREATE | IN_MOVED_TO)) {
+            folder.doubts.erase(n);
+            folder.names.insert(std::move(entry));
+        } else if (ev.mask & IN_DELETE) {
+            folder.doubts.erase(n);
+            folder.names.erase(entry);
+        } else if ((ev.mask & IN_MOVED_FROM) && folder.names.count(entry)) {
+            folder.doubts.insert(std::move(n));
+        }
     }
 
     void Forget() {
@@ -209,7 +264,7 @@ private:
     std::mutex mutex_;
     pid_t owner_ = 0;  // the process that asked for notices_
     int notices_ = -1;
-    std::map<Key, Names> folders_;
+    std::map<Key, Folder> folders_;
     std::unordered_map<int, Key> byWatch_;
 };
 

@@ -6,13 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace {
 
@@ -194,6 +202,220 @@ TEST(FilesLookup, ChangesPastTheQueuedOnesAreSeen) {
     }
     EXPECT_EQ(Found(dir, "F0.TXT"), "f0.txt");
     EXPECT_EQ(Found(dir, "F" + std::to_string(count - 1) + ".TXT"), "f" + std::to_string(count - 1) + ".txt");
+}
+
+// renameat2(a, b, RENAME_EXCHANGE) by its system call, which every C library
+// reaches: 0, or the errno it failed with.
+int SwapNames(const std::string& a, const std::string& b) {
+    constexpr unsigned kRenameExchange = 1u << 1;  // RENAME_EXCHANGE
+    return syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), kRenameExchange) == 0 ? 0 : errno;
+}
+
+// The same swap made by another process.
+int SwapNamesElsewhere(const std::string& a, const std::string& b) {
+    pid_t pid = fork();
+    if (pid < 0) return errno;
+    if (pid == 0) _exit(SwapNames(a, b));
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+std::string Content(const std::string& path) {
+    std::string s;
+    return plat::ReadWholeFile(path, s) ? s : "(unread)";
+}
+
+// Two names swapped in one call (renameat2's RENAME_EXCHANGE, as an atomic
+// swap of "data.new" with "data" makes): the kernel tells of it as
+// moved-from a, moved-to b, moved-from b, moved-to a, and both names are
+// still there: of files in one folder or in two, of folders, by this process
+// or by another.
+TEST(FilesLookup, NamesSwappedInOneCallAreBothKept) {
+    fixtures::ScratchDir scratch("pdtest");
+    const std::string& root = scratch.path();
+    const std::string dir = root + "/data";
+    const std::string other = root + "/other";
+    ASSERT_TRUE(plat::MakeDirectory(dir));
+    ASSERT_TRUE(plat::MakeDirectory(other));
+    Touch(dir + "/alpha.dat", "a");
+    Touch(dir + "/beta.dat", "b");
+    Touch(other + "/gamma.dat", "g");
+    ASSERT_EQ(Found(dir, "ALPHA.DAT"), "alpha.dat");  // both folders are kept from here on
+    ASSERT_EQ(Found(other, "GAMMA.DAT"), "gamma.dat");
+    int swapped = SwapNames(dir + "/alpha.dat", dir + "/beta.dat");
+    if (swapped == EINVAL || swapped == ENOSYS) GTEST_SKIP() << "this filesystem does not swap names";
+    ASSERT_EQ(swapped, 0);
+    ASSERT_EQ(Content(dir + "/beta.dat"), "a");
+    EXPECT_EQ(Found(dir, "BETA.DAT"), "beta.dat") << "files swapped in one folder";
+    EXPECT_EQ(Found(dir, "ALPHA.DAT"), "alpha.dat") << "files swapped in one folder";
+
+    ASSERT_EQ(SwapNamesElsewhere(dir + "/beta.dat", dir + "/alpha.dat"), 0);
+    ASSERT_EQ(Content(dir + "/alpha.dat"), "a");
+    EXPECT_EQ(Found(dir, "ALPHA.DAT"), "alpha.dat") << "files swapped in one folder by another process";
+    EXPECT_EQ(Found(dir, "BETA.DAT"), "beta.dat") << "files swapped in one folder by another process";
+
+    ASSERT_EQ(SwapNames(dir + "/alpha.dat", other + "/gamma.dat"), 0);
+    ASSERT_EQ(Content(other + "/gamma.dat"), "a");
+    EXPECT_EQ(Found(dir, "ALPHA.DAT"), "alpha.dat") << "files swapped across folders";
+    EXPECT_EQ(Found(other, "GAMMA.DAT"), "gamma.dat") << "files swapped across folders";
+
+    // Folders: each keeps its own names under the name it has now, and
+    // their parent keeps both names.
+    ASSERT_TRUE(plat::MakeDirectory(root + "/data.new"));
+    Touch(root + "/data.new/x.dat", "x");
+    ASSERT_EQ(Found(root, "DATA.NEW/X.DAT"), "data.new/x.dat");
+    ASSERT_EQ(Found(root, "DATA/BETA.DAT"), "data/beta.dat");
+    ASSERT_EQ(SwapNames(root + "/data.new", root + "/data"), 0);
+    EXPECT_EQ(Found(root, "DATA/X.DAT"), "data/x.dat") << "folders swapped";
+    EXPECT_EQ(Found(root, "DATA.NEW/BETA.DAT"), "data.new/beta.dat") << "folders swapped";
+    EXPECT_EQ(Found(root, "DATA.NEW/X.DAT"), "data.new/X.DAT") << "folders swapped";
+    EXPECT_EQ(Found(root, "DATA/BETA.DAT"), "data/BETA.DAT") << "folders swapped";
+
+    ASSERT_EQ(SwapNamesElsewhere(root + "/data", root + "/data.new"), 0);
+    EXPECT_EQ(Found(root, "DATA.NEW/X.DAT"), "data.new/x.dat") << "folders swapped back by another process";
+    EXPECT_EQ(Found(root, "DATA/BETA.DAT"), "data/beta.dat") << "folders swapped back by another process";
+    EXPECT_EQ(Found(root, "DATA/X.DAT"), "data/X.DAT") << "folders swapped back by another process";
+
+    // A folder swapped with a file.
+    ASSERT_EQ(SwapNames(root + "/data.new", other + "/gamma.dat"), 0);
+    EXPECT_EQ(Found(root, "DATA.NEW"), "data.new") << "a folder swapped with a file";
+    EXPECT_EQ(Found(root, "OTHER/GAMMA.DAT/X.DAT"), "other/gamma.dat/x.dat") << "a folder swapped with a file";
+}
+
+// What ResolvePath gives for dir/asked when every folder on the way is
+// listed afresh: an entry there by the name asked, else the first of the
+// folder's names in byte order that equals it ignoring case, each part in
+// turn, and from the first part missing on, the rest as asked.
+std::string FreshlyFound(const std::string& dir, const std::string& asked) {
+    struct stat st;
+    if (lstat((dir + "/" + asked).c_str(), &st) == 0) return asked;
+    std::string out;
+    bool missing = false;
+    for (std::size_t at = 0; at <= asked.size();) {
+        std::size_t slash = asked.find('/', at);
+        if (slash == std::string::npos) slash = asked.size();
+        std::string part = asked.substr(at, slash - at);
+        at = slash + 1;
+        std::string candidate = out.empty() ? part : out + "/" + part;
+        if (!missing && lstat((dir + "/" + candidate).c_str(), &st) != 0) {
+            std::string folder = out.empty() ? dir : dir + "/" + out;
+            std::string found;
+            if (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                for (const std::string& n : plat::ListDirectory(folder))
+                    if (plat::Cp949CaseEqual(n, part)) {
+                        found = n;
+                        break;
+                    }
+            if (found.empty()) missing = true;
+            else candidate = out.empty() ? found : out + "/" + found;
+        }
+        out = candidate;
+    }
+    return out;
+}
+
+// Every entry below dir to depth levels, by its path below dir, folders
+// first listed as they are.
+void Entries(const std::string& dir, const std::string& below, int depth, std::vector<std::string>& files,
+             std::vector<std::string>& folders) {
+    for (const std::string& n : plat::ListDirectory(below.empty() ? dir : dir + "/" + below)) {
+        std::string path = below.empty() ? n : below + "/" + n;
+        struct stat st;
+        if (lstat((dir + "/" + path).c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            folders.push_back(path);
+            if (depth > 1) Entries(dir, path, depth - 1, files, folders);
+        } else {
+            files.push_back(path);
+        }
+    }
+}
+
+// Random changes to a small tree of names that differ in case, names
+// swapped in one call among them, each few followed by lookups in random
+// case: every lookup finds what a fresh listing of each folder on the way
+// would.
+TEST(FilesLookup, AsAFreshListingThroughRandomChangesAndSwaps) {
+    int probe = 0;
+    {
+        fixtures::ScratchDir scratch("pdtest");
+        Touch(scratch.path() + "/p", "");
+        Touch(scratch.path() + "/q", "");
+        probe = SwapNames(scratch.path() + "/p", scratch.path() + "/q");
+    }
+    const bool swaps = probe == 0;
+    static const char* const kNames[] = {"a", "A", "b", "B", "ab", "aB", "Ab", "ba"};
+    constexpr int kNameCount = sizeof kNames / sizeof kNames[0];
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        fixtures::ScratchDir scratch("pdtest");
+        const std::string& dir = scratch.path();
+        std::mt19937 rng(seed);
+        auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        auto name = [&] { return std::string(kNames[pick(kNameCount)]); };
+        auto anyCase = [&](std::string s) {
+            for (char& c : s)
+                if (pick(2)) c = static_cast<char>(c ^ 0x20);
+            return s;
+        };
+        std::vector<std::string> log;  // the changes so far, for a failure's message
+        for (int step = 0; step < 1000; ++step) {
+            std::vector<std::string> files, folders;
+            Entries(dir, "", 4, files, folders);
+            std::vector<std::string> all = files;
+            all.insert(all.end(), folders.begin(), folders.end());
+            std::vector<std::string> shallow{""};  // folders to put new names in
+            for (const std::string& f : folders)
+                if (std::count(f.begin(), f.end(), '/') < 1) shallow.push_back(f);
+            auto in = [&](const std::string& folder, const std::string& n) {
+                return folder.empty() ? n : folder + "/" + n;
+            };
+            std::string change;
+            int kind = pick(swaps ? 10 : 6);
+            if (kind == 0 || all.empty()) {
+                std::string p = in(shallow[pick(static_cast<int>(shallow.size()))], name());
+                int fd = open((dir + "/" + p).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);  // fails on a folder
+                if (fd >= 0) close(fd);
+                change = "touch " + p;
+            } else if (kind == 1) {
+                std::string p = in(shallow[pick(static_cast<int>(shallow.size()))], name());
+                mkdir((dir + "/" + p).c_str(), 0755);
+                change = "mkdir " + p;
+            } else if (kind == 2) {
+                std::string p = all[pick(static_cast<int>(all.size()))];
+                std::error_code ec;
+                std::filesystem::remove_all(dir + "/" + p, ec);
+                change = "rm -r " + p;
+            } else if (kind < 6) {
+                std::string from = all[pick(static_cast<int>(all.size()))];
+                std::string to = in(shallow[pick(static_cast<int>(shallow.size()))], name());
+                std::rename((dir + "/" + from).c_str(), (dir + "/" + to).c_str());
+                change = "mv " + from + " " + to;
+            } else {
+                std::string a = all[pick(static_cast<int>(all.size()))];
+                std::string b = pick(3) ? all[pick(static_cast<int>(all.size()))]
+                                        : in(shallow[pick(static_cast<int>(shallow.size()))], name());
+                SwapNames(dir + "/" + a, dir + "/" + b);
+                change = "swap " + a + " " + b;
+            }
+            log.push_back(change);
+            if (pick(3) == 0) continue;  // a few changes before the next lookups
+            for (int ask = 0; ask < 6; ++ask) {
+                std::string asked;
+                for (int parts = 1 + pick(3); parts > 0; --parts) asked += (asked.empty() ? "" : "/") + anyCase(name());
+                std::string expected = FreshlyFound(dir, asked);
+                std::string found = Found(dir, asked);
+                if (found != expected) {
+                    std::string recent;
+                    for (std::size_t i = log.size() > 12 ? log.size() - 12 : 0; i < log.size(); ++i)
+                        recent += "\n  " + log[i];
+                    FAIL() << "seed " << seed << ", step " << step << ": " << asked << " found " << found
+                           << ", a fresh listing finds " << expected << "; the last changes:" << recent;
+                }
+            }
+        }
+    }
+    if (!swaps) GTEST_SKIP() << "this filesystem does not swap names: the changes ran without swaps";
 }
 
 TEST(Files, TextModeTurnsCrLfIntoLfAndStopsAtCtrlZ) {
