@@ -1,9 +1,12 @@
 """The launcher window on a real display (Xvfb): the background, both
 progress bars and the news page fetched from a loopback HTTP server, drawn
 with litehtml. The same news served as EUC-KR (named by a meta tag only)
-shows pixel for pixel as it does in UTF-8, Hangul included. The window's
-pictures are saved in the build tree as launcher_window.bmp and
-launcher_window_euckr.bmp."""
+shows pixel for pixel as it does in UTF-8, Hangul included. With the news
+seen once, the next run cuts the window to the progress bars (while the
+frame shown is still the whole one) and starts the client, with no window
+manager and with one. The window's pictures are saved in the build tree as
+launcher_window.bmp, launcher_window_euckr.bmp and
+launcher_window_no_news_*.bmp (nowm, evilwm)."""
 import http.server
 import os
 import shutil
@@ -117,38 +120,44 @@ def shown(rows):
 
 
 def without_news(url):
-    """The run after the news was seen: the window is cut to the progress
-    bars, and the client starts."""
+    """The runs after the news was seen, with no window manager and with one
+    (evilwm): the window is cut to the progress bars, and the client starts."""
+    import subprocess
     root = lt.make_root()
     with open(os.path.join(root, "recent.ntc"), "w") as f:
         f.write(url + "\r\n")
     game = lt.make_game()
-    shots = pdtest.temp_dir("pdshots.")
     with lt.PatchServer(root):
         # Closed as soon as the download lets it (a close during it is refused).
         lt.run_launcher(game, ["seen"], env={"PDROME_NEWS_CLOSE": "0,1000,3000,10000,30000"})
         lt.check(len(lt.wait_runs(game, 1)) == 1, "the client started after the news")
-        with pdtest.xvfb() as env:
-            env["PDROME_SHOTS"] = shots
-            trace = os.path.join(game, "trace.txt")
-            os.remove(trace)
-            env["PDROME_TRACE"] = trace
-            import subprocess
-            subprocess.Popen([os.path.join(game, "launcher.exe"), "again"], env=env).wait(timeout=pdtest.patience(20))
-            runs = lt.wait_runs(game, 2)
-            pdtest.wait_for(lambda: not lt.launcher_processes(game), 30)
+        for n, wm in enumerate((None, ["evilwm", "-fn", "fixed"]), 2):
+            name = wm[0] if wm else "nowm"
+            shots = pdtest.temp_dir("pdshots.")
+            with pdtest.xvfb() as env:
+                manager = wm and subprocess.Popen(wm, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                env["PDROME_SHOTS"] = shots
+                trace = os.path.join(game, "trace.txt")
+                os.remove(trace)
+                env["PDROME_TRACE"] = trace
+                subprocess.Popen([os.path.join(game, "launcher.exe"), name], env=env).wait(timeout=pdtest.patience(20))
+                runs = lt.wait_runs(game, n)
+                pdtest.wait_for(lambda: not lt.launcher_processes(game), 30)
+                if manager:
+                    manager.terminate()
+                    manager.wait()
             events = pdtest.read_trace(trace)
-            lt.check(not [e for e in events if e[0] == "news"], "no news the second time: %r" % events)
-            lt.check(len(runs) == 2 and runs[1]["argv"] == ["again"], "the client started from the window: %r" % runs)
+            lt.check(not [e for e in events if e[0] == "news"], "%s: no news after it was seen: %r" % (name, events))
+            lt.check(len(runs) == n and runs[-1]["argv"] == [name], "%s: the client started: %r" % (name, runs))
             # The copy that ran the window ended as it should, not of a signal.
-            lt.check(events.count(["exit", "0"]) == 2, "both launchers ended with 0: %r" % events)
-    shot = os.path.join(shots, "launcher.bmp")
-    lt.check(pdtest.bmp_written(shot), "window picture written")
-    out = os.path.join(pdtest.BINARY_DIR, "launcher_window_no_news.bmp")
-    shutil.copy(shot, out)
-    w, h, rows = read_bmp(out)
-    lt.check((w, h) == (400, 158), "the window cut to the bars: %dx%d" % (w, h))
-    print("ok: without news the window is cut to %dx%d and the client starts" % (w, h))
+            lt.check(events.count(["exit", "0"]) == 2, "%s: both launchers ended with 0: %r" % (name, events))
+            shot = os.path.join(shots, "launcher.bmp")
+            lt.check(pdtest.bmp_written(shot), "%s: window picture written" % name)
+            out = os.path.join(pdtest.BINARY_DIR, "launcher_window_no_news_%s.bmp" % name)
+            shutil.copy(shot, out)
+            w, h, rows = read_bmp(out)
+            lt.check((w, h) == (400, 158), "%s: the window cut to the bars: %dx%d" % (name, w, h))
+            print("ok: %s: without news the window is cut to %dx%d and the client starts" % (name, w, h))
 
 
 def main():
