@@ -59,9 +59,10 @@ TICKET = "DEMO-TICKET"
 RACE_MS = {"plain": (240000, 25000), "race": (240000, 25000), "soccer": (189000, 30000), "battle": (189000, 30000)}
 
 # The game server's and the lobby's scenarios of each demo (race_ms added).
-# Battle item boxes grant bombs, missiles and dung in turn.
+# Battle item boxes grant bombs, missiles and dung in turn. Plain, the game
+# server drives car 1: the guest who comes into a room the player makes.
 SCENARIOS = {
-    "plain": ("race:sync_ms=1000", "demo"),
+    "plain": ("race:bots=1,sync_ms=1000", "demo"),
     "first-car": ("race:sync_ms=1000", "demo:cars="),
     "race": ("race:bots=0+2+3,sync_ms=1000", "race-demo:bots=2,items=1:2.5.131.132"),
     "soccer": ("race:mode=1,bots=0+2+3,sync_ms=1000", "race-demo:bots=2,mode=1"),
