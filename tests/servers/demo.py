@@ -6,11 +6,12 @@ users) and the scripted game server.
     demo.py [--game DIR] [--out DIR] [--race-seconds N]
             [race | soccer | battle | first-car] [client arguments...]
 
-Plain, the player logs in to the demo lobby; a room's start button starts a
-race on the generated track, which ends when the player has driven its
-three laps, or four minutes after the race clock's start: the standings,
-the finish banner and the results, then the client leaves the race and the
-lobby returns it to the room.
+Plain, the player logs in to the demo lobby; a guest comes into a room the
+player makes, and its start button starts a race on the generated track
+against the guest's car, which the game server drives; the race ends when
+the player has driven its three laps, or four minutes after the race
+clock's start: the standings, the finish banner and the results, then the
+client leaves the race and the lobby returns it to the room.
 
 With "race", the lobby server plays the way into a room with the host and
 two bot cars and starts the race: the player drives with the arrow keys (Z
