@@ -294,8 +294,9 @@ def lobby_tour(c):
     c.at(*MAKE_ROOM_OK)
     c.page(4)
     c.wait("the room's details", lambda: c.sent("CreateRoomResult"))
+    # The demo's guest comes in ready (slot 1), the one entered here waiting.
     c.say("!enter guest")
-    c.wait("the guest", lambda: c.sent("RoomPlayerEntered"))
+    c.wait("the guests", lambda: len(c.sent("RoomPlayerEntered")) >= 2)
     c.shot("page4_game_room", "page 4 game room", 1.0)
 
     x, y = LIST_POPUP
@@ -421,7 +422,9 @@ def main():
             finally:
                 c.stop()
             os.makedirs(tmp + "/tour")
-            c = Tour(env, game, tmp + "/tour", "demo", "SHEET", cells)
+            # At level 0 (the demo's player is of level 16), where the car
+            # shop refuses a class-B car.
+            c = Tour(env, game, tmp + "/tour", "demo:exp=0", "SHEET", cells)
             try:
                 lobby_tour(c)
             finally:

@@ -145,7 +145,8 @@ def run(c):
 
 def main():
     def client(env, game, tmp):
-        return pdtest.WindowClient(env, game, tmp, "demo:cars=", "CARS")
+        # At level 0 (the demo's player is of level 16), where class B is refused.
+        return pdtest.WindowClient(env, game, tmp, "demo:cars=,exp=0", "CARS")
     return pdtest.client_test(OUT, "pdcars.", client, run)
 
 

@@ -390,6 +390,89 @@ class LobbyTest(Fixture):
         c.send("ProfileRequest", channel=0, room=0, user=6)
         self.assertEqual(c.expect("ProfileResult"), {"result": 3})
 
+    def test_the_players_records_carry_the_car_entered_with_its_colour_and_fitted_parts(self):
+        # Cars 1 and 2; car 2 painted colour 3 and given the spoiler (part 1),
+        # fitted. The channel is entered with car 2, the current car from then
+        # on, though the login named car 1 and no join of a room names one.
+        _, c = self.start("lobby", "--data", TREE)
+        c.send("ChangeColorRequest", car=2, colour=3)
+        self.assertEqual(c.expect("ChangeColorResult")["result"], 0)
+        c.send("BuyPartRequest", car=2, part=1)
+        self.assertEqual(c.expect("BuyPartResult")["result"], 0)
+        c.send("EquipPartsRequest", car=2, part=1, types=[])
+        self.assertEqual(c.expect("EquipPartsResult")["result"], 0)
+        c.send("JoinChannelRequest", channel=0, car=2)
+        c.expect("JoinChannelResult")
+        loadout = h("02 00 03 01") + bytes([255] * 19)
+        own = {"car": 2, "colour": 3, "parts": [1] + [255] * 19}
+        c.send("ProfileRequest", channel=0, room=lm.IN_LOBBY, user=0)
+        self.assertEqual(c.expect("ProfileResult")["car"], own)
+        c.send("JoinRoomRequest", channel=0, room=0, password="")
+        c.expect("JoinRoomResult")
+        c.send("RoomDetailsRequest", channel=0, room=0)
+        got = c.receive()
+        self.assertEqual(got[0], "RoomDetails")
+        members = {p["nickname"]: p for p in got[1]["players"]}
+        self.assertEqual(members["tester"]["car"], own)
+        self.assertIn(s8("tester") + h("00 00 00 00") + loadout, got[4])
+        self.assertEqual(members["host1"]["car"]["car"], 1)
+        # The car arrows' choice: the car with the colour and parts the server
+        # knows of it, whatever colour the request names.
+        c.send("SelectCarRequest", car=1, colour=4)
+        self.answer(c, 56, h("01 00 01 00 00") + bytes([255] * 20))
+        c.send("RoomDetailsRequest", channel=0, room=0)
+        members = {p["nickname"]: p for p in c.expect("RoomDetails")["players"]}
+        self.assertEqual(members["tester"]["car"], {"car": 1, "colour": 0, "parts": [255] * 20})
+        # A car the player does not own changes nothing.
+        c.send("JoinChannelRequest", channel=0, car=9)
+        c.expect("JoinChannelResult")
+        c.send("ProfileRequest", channel=0, room=lm.IN_LOBBY, user=0)
+        self.assertEqual(c.expect("ProfileResult")["car"]["car"], 1)
+
+    def test_guests_come_ready_into_a_room_the_player_makes(self):
+        game = ServerProcess("game_server.py", ["--ini", self.ini, "--scenario", "silent"])
+        self.addCleanup(game.stop)
+        _, c = self.enter_lobby("lobby:guests=2", "--game-port", str(game.port))
+        c.send("CreateRoomRequest", channel=0, name="r", max_players=8)
+        self.answer(c, 13, h("00 00 03 00"))
+        for slot in (1, 2):
+            entered = c.expect("RoomPlayerEntered")
+            self.assertEqual((entered["slot"], entered["room"], entered["nickname"]), (slot, 3, "guest%d" % slot))
+            self.assertEqual(entered["car"], {"car": 1, "colour": 1, "parts": [255] * 20})
+            self.answer(c, 18, h("00 03 00") + bytes([slot, 0, 3]))
+        c.send("RoomListRequest", channel=0, first=3, count=21)
+        self.assertEqual(c.expect("RoomList")["rooms"][0]["counts"] & 15, 3)
+        c.send("RoomDetailsRequest", channel=0, room=3)
+        details = c.expect("RoomDetails")
+        self.assertEqual([(p["number"], p["nickname"], p["state"]) for p in details["players"]],
+                         [(0, "tester", 1), (1, "guest1", 3), (2, "guest2", 3)])
+        # Every member ready: the race starts with the guests' slots.
+        c.send("StartGameRequest")
+        self.assertEqual([s["slot"] for s in c.expect("RaceStart")["slots"]], [0, 1, 2])
+        # A room for one has no place for a guest; joining a room brings none.
+        _, c = self.enter_lobby("lobby:guests=2")
+        c.send("CreateRoomRequest", channel=0, name="r", max_players=1)
+        c.expect("CreateRoomResult")
+        c.send("JoinRoomRequest", channel=0, room=0, password="")
+        self.assertEqual(c.expect("JoinRoomResult")["slot"], 1)
+        c.send("KeepAlive")
+        self.assertEqual(c.receive()[0], "KeepAliveReply")
+
+    def test_the_invite_list_from_a_room_leaves_the_player_out(self):
+        _, c = self.enter_lobby("lobby:users=3")
+        lobby_users = ["tester", "user1", "user2"]
+        c.send("UserListRequest", channel=0, first=0, count=70)
+        self.assertEqual([u["name"] for u in c.expect("UserList")["users"]], lobby_users)
+        for join in ({"name": "JoinRoomRequest", "room": 0}, {"name": "CreateRoomRequest"}):
+            c.send(join["name"], channel=0, **{k: v for k, v in join.items() if k != "name"})
+            c.receive()
+            c.send("UserListRequest", channel=0, first=0, count=70)
+            self.assertEqual([u["name"] for u in c.expect("UserList")["users"]], lobby_users[1:])
+            c.send("JoinChannelRequest", channel=0, car=1)
+            c.expect("JoinChannelResult")
+            c.send("UserListRequest", channel=0, first=0, count=70)
+            self.assertEqual([u["name"] for u in c.expect("UserList")["users"]], lobby_users)
+
     def test_the_race_ends_when_the_client_has_left_it(self):
         game = ServerProcess("game_server.py", ["--ini", self.ini, "--key-index", str(SERVER_KEY), "--scenario",
                                                 "race:clock_ms=0,sync_ms=0,race_ms=300"])

@@ -6,11 +6,12 @@ users) and the scripted game server.
     demo.py [--game DIR] [--out DIR] [--race-seconds N]
             [race | soccer | battle | first-car] [client arguments...]
 
-Plain, the player logs in to the demo lobby; a room's start button starts a
-race on the generated track, which ends when the player has driven its
-three laps, or four minutes after the race clock's start: the standings,
-the finish banner and the results, then the client leaves the race and the
-lobby returns it to the room.
+Plain, the player logs in to the demo lobby; a guest comes into a room the
+player makes, and its start button starts a race on the generated track
+against the guest's car, which the game server drives; the race ends when
+the player has driven its three laps, or four minutes after the race
+clock's start: the standings, the finish banner and the results, then the
+client leaves the race and the lobby returns it to the room.
 
 With "race", the lobby server plays the way into a room with the host and
 two bot cars and starts the race: the player drives with the arrow keys (Z
@@ -59,9 +60,10 @@ TICKET = "DEMO-TICKET"
 RACE_MS = {"plain": (240000, 25000), "race": (240000, 25000), "soccer": (189000, 30000), "battle": (189000, 30000)}
 
 # The game server's and the lobby's scenarios of each demo (race_ms added).
-# Battle item boxes grant bombs, missiles and dung in turn.
+# Battle item boxes grant bombs, missiles and dung in turn. Plain, the game
+# server drives car 1: the guest who comes into a room the player makes.
 SCENARIOS = {
-    "plain": ("race:sync_ms=1000", "demo"),
+    "plain": ("race:bots=1,sync_ms=1000", "demo"),
     "first-car": ("race:sync_ms=1000", "demo:cars="),
     "race": ("race:bots=0+2+3,sync_ms=1000", "race-demo:bots=2,items=1:2.5.131.132"),
     "soccer": ("race:mode=1,bots=0+2+3,sync_ms=1000", "race-demo:bots=2,mode=1"),

@@ -92,6 +92,9 @@ class Lobby:
         # server drives; the humans (seats, in slots 1..) are clients.
         self.seats = [n for n in args.get("seats", "").split("+") if n] or [self.nickname]
         self.bot_count = int_arg(args, "bots", 0)
+        # guests=<n>: players of the server's own who come into a room the
+        # player makes, ready to race (the game server drives their cars).
+        self.guest_count = int_arg(args, "guests", 0)
         self.autorace = args.get("autorace", "0") != "0"
         # mode=<game mode> of room 0: 1 soccer (map 11), 2 battle (map 21),
         # team rooms where every member's team is its slot's parity.
@@ -127,7 +130,16 @@ class Lobby:
         return game_data.prices(self.data)
 
     def car_list(self):
-        return [{"car": c, "colour": self.colours.get(c, self.colour)} for c in self.cars]
+        return [{"car": c, "colour": self.colour_of(c)} for c in self.cars]
+
+    def colour_of(self, car):
+        return self.colours.get(car, self.colour)
+
+    def own_car(self):
+        """The current car as the server knows it: its colour and the part
+        types fitted to it."""
+        fitted = [r["part"] for r in self.part_list if r["car"] == self.car and r["flags"] & 1]
+        return {"car": self.car, "colour": self.colour_of(self.car), "parts": fitted[:20]}
 
     def initial_parts(self):
         records = []
@@ -182,7 +194,7 @@ class Lobby:
     def own_member(self):
         worn = [r["emoticon"] for r in self.emoticon_records() if r["slot"] != 255][:10]
         return {"number": self.slot, "state": self.state, "team": self.team, "nickname": self.nickname,
-                "experience": self.experience, "car": {"car": self.car, "colour": self.colour},
+                "experience": self.experience, "car": self.own_car(),
                 "emoticons": worn + [0xFFFF] * (10 - len(worn))}
 
     def other_member(self, slot, name):
@@ -234,6 +246,10 @@ class Lobby:
         if channel >= len(self.channels):
             ctx.send("JoinChannelResult", result=4)
             return
+        # The car the player enters with (the one chosen on the channel list)
+        # is the current car from now on; the join of a room names none.
+        if req["car"] in self.cars:
+            self.car = req["car"]
         self.channel = channel
         self.room = lm.IN_LOBBY
         self.members = {}
@@ -253,7 +269,11 @@ class Lobby:
         ctx.send("RoomList", channel=req["channel"], rooms=page)
 
     def on_UserListRequest(self, ctx, req):
-        page = [self.user_wire(self.users[n]) for n in sorted(self.users) if n >= req["first"]][:req["count"]]
+        # From a room the player asks for the channel lobby's users (to invite
+        # one), among whom the player is not.
+        away = self.room not in (lm.IN_LOBBY, lm.NO_ROOM)
+        page = [self.user_wire(self.users[n]) for n in sorted(self.users)
+                if n >= req["first"] and not (away and n == self.own_number)][:req["count"]]
         ctx.send("UserList", users=page)
 
     def on_FindUserRequest(self, ctx, req):
@@ -276,6 +296,19 @@ class Lobby:
         self.master = 0
         self.members = {0: self.own_member()}
         ctx.send("CreateRoomResult", result=0, channel=self.channel or 0, room=number)
+        for slot in range(1, min(1 + self.guest_count, req["max_players"], 8)):
+            self.member_enters(ctx, self.other_member(slot, "guest%d" % slot))
+            self.members[slot]["state"] = 3
+            ctx.send("PlayerStateChanged", channel=self.channel or 0, room=number, slot=slot, state=3)
+        self.rooms[number]["players"] = len(self.members)
+
+    def member_enters(self, ctx, member):
+        """Another player comes into the player's room."""
+        self.members[member["number"]] = member
+        fields = {k: member[k] for k in ("nickname", "experience", "team", "car")}
+        if "emoticons" in member:
+            fields["emoticons"] = member["emoticons"]
+        ctx.send("RoomPlayerEntered", slot=member["number"], channel=self.channel or 0, room=self.room, **fields)
 
     def _enter_room(self, ctx, channel, number, password):
         room = self.rooms.get(number)
@@ -409,8 +442,11 @@ class Lobby:
         ctx.send("EquipPartsResult", result=0, car=car, equip=equip, unequip=off)
 
     def on_SelectCarRequest(self, ctx, req):
-        self.car, self.colour = req["car"], req["colour"]
-        ctx.send("CarSelected", slot=self.slot, car={"car": self.car, "colour": self.colour})
+        if req["car"] in self.cars:
+            self.car = req["car"]
+        if self.slot in self.members:
+            self.members[self.slot]["car"] = self.own_car()
+        ctx.send("CarSelected", slot=self.slot, car=self.own_car())
 
     def on_ProfileRequest(self, ctx, req):
         """The player asked about: in the own room the key is the member's
@@ -423,7 +459,7 @@ class Lobby:
             u = self.users[req["user"]]
             own = u["number"] == self.own_number
             name, exp = u["name"], u["experience"]
-            car = {"car": self.car, "colour": self.colour} if own else self.other_car()
+            car = self.own_car() if own else self.other_car()
         else:
             ctx.send("ProfileResult", result=3)
             return
@@ -634,10 +670,7 @@ class Lobby:
             self.race_ended(ctx, int(words[1]) if len(words) > 1 and words[1].isdigit() else 0)
         elif word == "enter":
             slot = next(s for s in range(8) if s not in self.members)
-            self.members[slot] = self.other_member(slot, rest or "guest%d" % slot)
-            m = self.members[slot]
-            ctx.send("RoomPlayerEntered", slot=slot, channel=self.channel or 0, room=self.room,
-                     nickname=m["nickname"], experience=m["experience"], team=m["team"], car=m["car"])
+            self.member_enters(ctx, self.other_member(slot, rest or "guest%d" % slot))
         elif word == "leave":
             others = [s for s in sorted(self.members) if s != self.slot]
             if others:
@@ -777,8 +810,12 @@ def _lobby(args):
     return lobby_scenario(args)
 
 
-# A notice's text is at most the 32 bytes a client shows of it.
-DEMO_WORLD = {"rooms": "4", "users": "6", "welcome": "데모 로비에 어서 오세요!", "worn": "1"}
+# A notice's text is at most the 32 bytes a client shows of it. The player
+# is of level 16 (the experience it starts at), which every class of the
+# car shop admits, so the car sold through the web shop can be tried; a
+# guest comes into a room the player makes, to have someone to expel.
+DEMO_WORLD = {"rooms": "4", "users": "6", "welcome": "데모 로비에 어서 오세요!", "worn": "1",
+              "exp": str(LEVEL_EXPERIENCE[16]), "guests": "1"}
 
 
 @scenario("demo")
