@@ -418,6 +418,37 @@ TEST(FilesLookup, AsAFreshListingThroughRandomChangesAndSwaps) {
     if (!swaps) GTEST_SKIP() << "this filesystem does not swap names: the changes ran without swaps";
 }
 
+// Another process swaps names while lookups go on, so that the notices of
+// one swap may be taken in two reads, a lookup between them: once it has
+// ended, every lookup finds what a fresh listing finds.
+TEST(FilesLookup, SwapsWhileLookupsGoOnAreAllHeard) {
+    fixtures::ScratchDir scratch("pdtest");
+    const std::string& root = scratch.path();
+    ASSERT_TRUE(plat::MakeDirectory(root + "/one"));
+    ASSERT_TRUE(plat::MakeDirectory(root + "/Two"));
+    for (const char* f : {"/a", "/B", "/one/x", "/one/Y", "/Two/x", "/Two/Y"}) Touch(root + f, f);
+    if (SwapNames(root + "/a", root + "/B") != 0) GTEST_SKIP() << "names are not swapped in one call here";
+    const std::pair<const char*, const char*> swaps[] = {{"a", "B"}, {"one", "Two"}, {"one/x", "Two/Y"}};
+    const char* asked[] = {"A", "b", "ONE/X", "two/y", "ONE/Y", "TWO/X"};
+    for (const char* name : asked) Found(root, name);  // every folder read before the swaps begin
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        for (int i = 0; i < 3000; ++i)
+            for (const auto& s : swaps)
+                if (SwapNames(root + "/" + s.first, root + "/" + s.second) != 0) _exit(1);
+        _exit(0);
+    }
+    int status = 0, rounds = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        for (const char* name : asked) Found(root, name);  // whatever the swaps' moment gives
+        ++rounds;
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (const char* name : asked)
+        EXPECT_EQ(Found(root, name), FreshlyFound(root, name)) << "after " << rounds << " rounds of lookups";
+}
+
 TEST(Files, TextModeTurnsCrLfIntoLfAndStopsAtCtrlZ) {
     EXPECT_EQ(plat::TextModeFilter(std::string("a\r\nb\x1A" "c", 6)), "a\nb");
     EXPECT_EQ(plat::TextModeFilter("lone\rcr"), "lone\rcr");
