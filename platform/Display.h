@@ -32,7 +32,8 @@
 //    surface format of a mode, nullopt for the depths without one (24, <= 8,
 //    and the others).
 //  - ShowCursor keeps the window system's counter: +1 or -1 per call, the
-//    pointer shown while the counter is >= 0; returns the new counter.
+//    pointer shown while the counter is >= 0; returns the new counter. The
+//    SDL form's pointer over the window is the arrow, window manager or not.
 //  - Frame coordinates: mouse positions are mapped from the window to the
 //    frame's space (FrameLayout below; the presented frame's size, else the
 //    options' frame size) before they reach Input.h.

@@ -142,6 +142,7 @@ public:
         if (!windowed) CoverScreen();
         SDL_ShowWindow(window_);
         SDL_StopTextInput();
+        UseArrow();
         ApplyCursor();
         g_active = this;
         GetInput().SetTextInputHook(&SdlDisplay::TextInputHook);
@@ -158,6 +159,8 @@ public:
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
+        if (arrow_) SDL_FreeCursor(arrow_);
+        arrow_ = nullptr;
         texture_ = nullptr;
         renderer_ = nullptr;
         window_ = nullptr;
@@ -458,6 +461,17 @@ private:
 
     void ApplyCursor() { SDL_ShowCursor(cursor_ >= 0 ? SDL_ENABLE : SDL_DISABLE); }
 
+    // The window's pointer is the arrow, with or without a window manager.
+    // SDL's default pointer leaves it to X, which gives the root window's
+    // unless a window manager's frame has one of its own (evilwm's has none);
+    // the server draws the root's not at all until some window has defined a
+    // pointer, and then as a cross: no pointer in the lobby until the race had
+    // hidden and shown it, a cross after.
+    void UseArrow() {
+        if (!arrow_) arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+        if (arrow_) SDL_SetCursor(arrow_);
+    }
+
     // Full screen draws for the size of the window's display: the window must
     // have it, with or without a window manager to give it.
     void CoverScreen() {
@@ -509,6 +523,7 @@ private:
     WindowOptions options_;
     int factor_ = 1;
     int cursor_ = 0;
+    SDL_Cursor* arrow_ = nullptr;
 };
 
 // Typed text to CP949 one character at a time, so a character CP949 lacks

@@ -3,17 +3,22 @@
 // strip buttons and painted areas, lobbyui/DialogLayout.h), places all its
 // titles and labels, and follows a moved control; each strip tells its
 // frames apart and carries its words unless the client draws its own; the
-// race's banners carry their words and leave the race in view.
+// race's banners carry their words and leave the race in view; the soccer
+// result's goal lists read on their side panels.
 #include "engine/graphics/KSprite.h"
 #include "lobbyui/LobbyDialogs.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
+#include "race/display/KUI_Match.h"
 #include "tests/fixtures/DataTree.h"
 #include "tests/fixtures/FileWrite.h"
 #include "tests/fixtures/LobbyBitmaps.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -336,6 +341,56 @@ TEST(StandInPictures, RaceDisplayPanelsAreBackedAndHoldWhatIsDrawnOnThem) {
             EXPECT_TRUE(draw({"battle", energy, 3, 60, 500}).box.Intersect(picture).IsEmpty()) << energy << " over slot " << j;
         }
     EXPECT_TRUE(draw({"ui", "panel_lap", 0, 10, 350}).box.Intersect(draw({"ui", "panel_item", 0, 10, 401}).box).IsEmpty());
+}
+
+// Contrast of two colours as a reader's eye weighs them (the ratio of
+// their relative luminances, each plus 0.05): 1 for alike, 21 for black on white.
+double Contrast(u32 a, u32 b) {
+    auto luminance = [](u32 rgb) {
+        auto channel = [](u32 v) {
+            const double c = v / 255.0;
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(rgb >> 16 & 0xFF) + 0.7152 * channel(rgb >> 8 & 0xFF) + 0.0722 * channel(rgb & 0xFF);
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The soccer result's goal lists: names in either team's colour (an own goal
+// lists its scorer, in his own team's colour, on the other side) with a
+// black outline of one pixel. Where a list lies, its side panel's backing
+// sets the outline apart from it, so a name's shape reads, and each colour
+// too: a near-black backing swallowed the outline, and the blue with it.
+TEST(StandInPictures, TheGoalListsReadOnTheirSidePanels) {
+    fixtures::ScratchDir dir("pdgoallists.");
+    ASSERT_TRUE(fixtures::WriteDataTree(dir.path()));
+    KSprite ui;
+    ASSERT_TRUE(ui.Load((dir.path() + "/data/local/austr/spr/ui.nri").c_str(), nullptr, 0));
+    struct Side {
+        int frame, x, y;  // where the display draws the panel
+        int column;       // and the list's names
+    };
+    const Side sides[] = {{1, 70, 275, 25}, {2, 570, 275, 525}};
+    // Nine entries of 20 rows from y 200, each name up to 100 pixels wide.
+    const Rect list = Rect::FromSize(0, 200, 100, 180);
+    for (const Side& side : sides) {
+        SCOPED_TRACE("team_panel frame " + std::to_string(side.frame));
+        plat::Surface screen(640, 480, plat::PixelFormat::Xrgb8888);
+        plat::Canvas dc(&screen);
+        ui.DrawToDC(&dc, "team_panel", side.frame, side.x, side.y);
+        std::set<u32> backing;
+        for (int y = list.top; y < list.bottom; ++y)
+            for (int x = side.column; x < side.column + list.Width(); ++x) backing.insert(screen.GetPixel(x, y));
+        for (u32 c : backing) {
+            char rgb[8];
+            std::snprintf(rgb, sizeof rgb, "%06X", static_cast<unsigned>(c & 0xFFFFFF));
+            SCOPED_TRACE(std::string("backing ") + rgb);
+            EXPECT_GE(Contrast(c, 0x000000), 7.0) << "the names' outline is lost on the backing";
+            EXPECT_GE(Contrast(c, KUI_Match::kRed), 3.0);
+            EXPECT_GE(Contrast(c, KUI_Match::kBlue), 3.0);
+        }
+    }
 }
 
 }  // namespace
