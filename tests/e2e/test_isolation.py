@@ -8,6 +8,7 @@ relative links); the X server's lock files and socket directory stay
 private both ways. Runs the script again inside this test's own
 namespaces, so this test's /tmp is the "machine's" one the inner runs
 start from."""
+import glob
 import json
 import os
 import shutil
@@ -38,7 +39,8 @@ print(json.dumps(seen))
 """
 
 # Each layout: the real directories, the links (path, text; "T" is the
-# case's directory under /tmp, "O" one outside /tmp), and the names the run
+# case's directory under /tmp, "U" /tmp itself (the name made unique), "O"
+# a directory outside /tmp), and the names the run
 # is given: repository (the script is started from it), cwd, and the trees
 # of PD_SOURCE_DIR ("source"), PD_BINARY_DIR ("build") and PD_GAME_DIR
 # ("game").
@@ -47,9 +49,9 @@ LAYOUTS = [
      ["T/a checkout", "T/work dir", "T/build dir"], [],
      {"repository": "T/a checkout", "cwd": "T/work dir", "build": "T/build dir"}),
     ("a checkout named by a link in /tmp to /tmp, run from there, its build tree inside",
-     ["T/pd real/repo", "T/pd real/repo/build", "T/pd real/repo/build/game dir"], [("T/pd link", "T/pd real/repo")],
-     {"repository": "T/pd link", "cwd": "T/pd link", "source": "T/pd link", "build": "T/pd link/build",
-      "game": "T/pd link/build/game dir"}),
+     ["T/pd real/repo", "T/pd real/repo/build", "T/pd real/repo/build/game dir"], [("U/pd link", "T/pd real/repo")],
+     {"repository": "U/pd link", "cwd": "U/pd link", "source": "U/pd link", "build": "U/pd link/build",
+      "game": "U/pd link/build/game dir"}),
     ("a build tree under a parent named by a relative link",
      ["T/a checkout", "T/real parent/build dir"], [("T/linked parent", "real parent")],
      {"repository": "T/a checkout", "cwd": "T/a checkout", "build": "T/linked parent/build dir"}),
@@ -70,16 +72,16 @@ ENV_OF = {"source": "PD_SOURCE_DIR", "build": "PD_BINARY_DIR", "game": "PD_GAME_
 def run_layout(what, dirs, links, named, roots):
     def at(path):
         head, _, rest = path.partition("/")
-        return os.path.join(roots[head], rest)
+        return roots[head] + rest if head == "U" else os.path.join(roots[head], rest)
 
-    for d in roots.values():
-        os.makedirs(d)
+    for head in ("T", "O"):
+        os.makedirs(roots[head])
     for d in dirs:
         os.makedirs(at(d))
         with open(os.path.join(at(d), "there-before"), "w") as f:
             f.write(d)
     for path, text in links:
-        os.symlink(at(text) if text[:2] in ("T/", "O/") else text, at(path))
+        os.symlink(at(text) if text[:2] in ("T/", "U/", "O/") else text, at(path))
     real = [d for d in dirs if os.path.realpath(at(named["repository"])) == os.path.realpath(at(d))][0]
     os.makedirs(os.path.join(at(real), "scripts"))
     shutil.copy(os.path.join(pdtest.SOURCE_DIR, "scripts", "isolated"), os.path.join(at(real), "scripts"))
@@ -121,9 +123,13 @@ def main():
         for p in ("/tmp/.X11-unix/X7", "/tmp/.X7-lock"):
             open(p, "w").close()
         for n, (what, dirs, links, named) in enumerate(LAYOUTS):
-            roots = {"T": os.path.join(root, "case %d" % n), "O": os.path.join(outside, "case %d" % n)}
+            roots = {"T": os.path.join(root, "case %d" % n), "O": os.path.join(outside, "case %d" % n),
+                     "U": "%s case %d " % (root, n)}
             run_layout(what, dirs, links, named, roots)
     finally:
+        for n in range(len(LAYOUTS)):
+            for name in glob.glob(glob.escape("%s case %d " % (root, n)) + "*"):
+                os.unlink(name)
         if os.environ.get("PD_KEEP_GAME") != "1":
             shutil.rmtree(outside, True)
     print("ok")
