@@ -153,7 +153,9 @@ bool CClientManager::CreateDevices() {
     {
         KResourceManager* res = resources.get();
         emoticons = std::make_unique<CEmoticonCache>(
-            EmoticonLoader{[res](const char* name, bool quiet) { return res->LoadEmoticonSprite(name, 0, quiet); },
+            EmoticonLoader{[res](const char* name, bool quiet, bool* boxShown) {
+                return res->LoadEmoticonSprite(name, 0, quiet, boxShown);
+            },
                            [](KSprite* image) { delete image; }});
     }
     scene = race_.makeScene(*this);

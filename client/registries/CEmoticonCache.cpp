@@ -23,13 +23,12 @@ KSprite* CEmoticonCache::Acquire(const char* fileName, s32 id, u8 keep, bool* bo
         }
     }
     if (failed_.count(fileName)) return nullptr;
-    KSprite* image = loader_.load ? loader_.load(fileName, boxShown && *boxShown) : nullptr;
+    bool shown = false;
+    KSprite* image = loader_.load ? loader_.load(fileName, boxShown && *boxShown, &shown) : nullptr;
+    if (shown && boxShown) *boxShown = true;
     if (!image) {
         // Without a loader nothing was tried, so nothing is remembered.
-        if (loader_.load) {
-            failed_.insert(fileName);
-            if (boxShown) *boxShown = true;
-        }
+        if (loader_.load) failed_.insert(fileName);
         return nullptr;
     }
     entries_.push_back(std::make_unique<EmoticonCacheEntry>(EmoticonCacheEntry{id, keep, image, 1}));

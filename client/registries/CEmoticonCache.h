@@ -11,10 +11,12 @@
 // 65536 are kept.
 //
 // A room entry takes the pictures of every member's emoticons, up to seventy
-// of them: its acquisitions share one box (boxShown). The first picture that
-// fails shows its box, and every later one of the set is loaded without one
-// (and left out, as every missing picture is), rather than asking the player
-// seventy times before the room can be used.
+// of them: its acquisitions share one box (boxShown). The first load that
+// shows a box (a missing picture; a damaged archive fails with a line in the
+// debugger output alone, and leaves the box to the next) sets it, and every
+// later one of the set is loaded without one (a missing picture is left
+// out, as every one is), rather than asking the player seventy times before
+// the room can be used.
 //
 // Pictures come from the emoticon directory through the loader that the
 // resource manager installs (its emoticon sprite loader); the cache owns what
@@ -37,8 +39,9 @@ struct EmoticonCacheEntry {
 };
 
 struct EmoticonLoader {
-    // quiet: a picture that cannot be loaded shows no box.
-    std::function<KSprite*(const char* fileName, bool quiet)> load;
+    // quiet: a picture that cannot be loaded shows no box. *boxShown is set
+    // when the load showed a box.
+    std::function<KSprite*(const char* fileName, bool quiet, bool* boxShown)> load;
     std::function<void(KSprite*)> free;
 };
 
@@ -52,7 +55,7 @@ public:
     void SetLoader(EmoticonLoader loader) { loader_ = std::move(loader); }
 
     // fileName: "emot%04d.nri" of the id. With boxShown, a load is quiet
-    // once it is set, and a failed load sets it.
+    // once it is set, and a load that shows a box sets it.
     KSprite* Acquire(const char* fileName, s32 id, u8 keep, bool* boxShown = nullptr);
     bool Release(s32 id);
     void Purge();

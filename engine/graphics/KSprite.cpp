@@ -37,10 +37,14 @@ bool Magic(const u8* p, const char* m) { return p && std::memcmp(p, m, 4) == 0; 
 u16 Le16(const u8* p) { return static_cast<u16>(p[0] | (p[1] << 8)); }
 
 // The loader's boxes; a quiet load writes their texts to the debugger
-// output instead.
-void Tell(bool quiet, const char* caption, const std::string& text) {
-    if (quiet) plat::DebugOut(std::string("KSprite: ") + caption + ": " + text);
-    else plat::ShowMessageBox(plat::BoxKind::Ok, caption, text);
+// output instead. shown (when given) is set by a box shown.
+void Tell(bool quiet, bool* shown, const char* caption, const std::string& text) {
+    if (quiet) {
+        plat::DebugOut(std::string("KSprite: ") + caption + ": " + text);
+        return;
+    }
+    if (shown) *shown = true;
+    plat::ShowMessageBox(plat::BoxKind::Ok, caption, text);
 }
 
 // Says why a file was refused, for whoever reads the debugger output.
@@ -101,10 +105,10 @@ std::string BaseNameOf(const char* path) {
     return cut == std::string::npos ? p : p.substr(cut + 1);
 }
 
-bool TakeBaseName(const char* path, char* out, bool quiet) {
+bool TakeBaseName(const char* path, char* out, bool quiet, bool* shown) {
     std::string base = BaseNameOf(path);
     if (base.size() > static_cast<std::size_t>(KSprite::kBaseNameMax)) {
-        Tell(quiet, "error", "Sprite file name length over 32!!");
+        Tell(quiet, shown, "error", "Sprite file name length over 32!!");
         return false;
     }
     std::memcpy(out, base.c_str(), base.size() + 1);
@@ -113,21 +117,21 @@ bool TakeBaseName(const char* path, char* out, bool quiet) {
 
 }  // namespace
 
-bool KSprite::Load(const char* path, KRenderer* renderer, u8 dropPixels, bool quiet) {
+bool KSprite::Load(const char* path, KRenderer* renderer, u8 dropPixels, bool quiet, bool* boxShown) {
     Clear();
-    if (!TakeBaseName(path, baseName_, quiet)) return false;
+    if (!TakeBaseName(path, baseName_, quiet, boxShown)) return false;
     std::vector<unsigned char> bytes;
     if (!path || !plat::ReadWholeFile(path, bytes)) {
-        Tell(quiet, "Error", std::string("Does not exist nri file(") + (path ? path : "") + ")!!");
+        Tell(quiet, boxShown, "Error", std::string("Does not exist nri file(") + (path ? path : "") + ")!!");
         return false;
     }
-    return LoadBytes(path, bytes.data(), bytes.size(), renderer, dropPixels, quiet);
+    return LoadBytes(path, bytes.data(), bytes.size(), renderer, dropPixels, quiet, boxShown);
 }
 
 bool KSprite::LoadBytes(const char* path, const u8* data, std::size_t size, KRenderer* renderer, u8 dropPixels,
-                        bool quiet) {
+                        bool quiet, bool* boxShown) {
     Clear();
-    if (!TakeBaseName(path, baseName_, quiet)) return false;
+    if (!TakeBaseName(path, baseName_, quiet, boxShown)) return false;
     renderer_ = renderer;
     std::vector<KSpriteFrame> frames;
     std::vector<KSpriteAnimation> animations;
@@ -153,7 +157,7 @@ bool KSprite::LoadBytes(const char* path, const u8* data, std::size_t size, KRen
     if (r.Overrun() || !Magic(magic, "NORI") || version != 300 || !Magic(imageMagic, "GAWI") || imageVersion != 300)
         return Broken(path, "not an archive of version 300");
     if (bits != 8) {
-        Tell(quiet, "Error", "It's not 8bit sprite!!");
+        Tell(quiet, boxShown, "Error", "It's not 8bit sprite!!");
         return false;
     }
 
@@ -168,7 +172,7 @@ bool KSprite::LoadBytes(const char* path, const u8* data, std::size_t size, KRen
         if (r.Overrun() || !Magic(palMagic, "PAL_") || palVersion != 100) return Broken(path, "bad palette block");
         if (ranges != 0) {
             if (ranges > r.Remaining() / 8) return Broken(path, "palette ranges past the end");
-            Tell(quiet, "Warning", plat::KR("팔레트범위지정기능은 사용되지 않습니다."));
+            Tell(quiet, boxShown, "Warning", plat::KR("팔레트범위지정기능은 사용되지 않습니다."));
             r.Take(static_cast<std::size_t>(ranges) * 8);
         }
     }

@@ -74,11 +74,14 @@ public:
     KSprite& operator=(const KSprite&) = delete;
 
     // A file that cannot be loaded shows its box, unless quiet: then its
-    // text goes to the debugger output alone.
-    bool Load(const char* path, KRenderer* renderer, u8 dropPixels, bool quiet = false);
+    // text goes to the debugger output alone. A damaged archive is
+    // refused with a line there and no box, quiet or not; boxShown, when
+    // given, is set when a box was shown (a warning of a file that loads
+    // shows one too).
+    bool Load(const char* path, KRenderer* renderer, u8 dropPixels, bool quiet = false, bool* boxShown = nullptr);
     // The same over the file's bytes; path names it (base name, messages).
     bool LoadBytes(const char* path, const u8* data, std::size_t size, KRenderer* renderer, u8 dropPixels,
-                   bool quiet = false);
+                   bool quiet = false, bool* boxShown = nullptr);
 
     // First animation of exactly that name; null for none (and for a null name).
     KSpriteAnimation* FindAnimation(const char* name);

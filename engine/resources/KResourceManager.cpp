@@ -43,10 +43,10 @@ const char* KResourceManager::GetInfoDir() { return FormatPath("%s\\info", root_
 
 namespace {
 
-KSprite* LoadInto(const char* path, KRenderer* renderer, u8 dropPixels, bool quiet) {
+KSprite* LoadInto(const char* path, KRenderer* renderer, u8 dropPixels, bool quiet, bool* boxShown) {
     // The path lives in the shared buffer, which loading does not touch.
     KSprite* sprite = new KSprite;
-    if (!sprite->Load(path, renderer, dropPixels, quiet)) {
+    if (!sprite->Load(path, renderer, dropPixels, quiet, boxShown)) {
         delete sprite;
         return nullptr;
     }
@@ -57,12 +57,12 @@ KSprite* LoadInto(const char* path, KRenderer* renderer, u8 dropPixels, bool qui
 
 KSprite* KResourceManager::LoadSprite(const char* name, u8 dropPixels) {
     std::string dir = GetSpriteDir();
-    return LoadInto(FormatPath("%s\\%s", dir.c_str(), name), renderer_, dropPixels, false);
+    return LoadInto(FormatPath("%s\\%s", dir.c_str(), name), renderer_, dropPixels, false, nullptr);
 }
 
-KSprite* KResourceManager::LoadEmoticonSprite(const char* name, u8 dropPixels, bool quiet) {
+KSprite* KResourceManager::LoadEmoticonSprite(const char* name, u8 dropPixels, bool quiet, bool* boxShown) {
     std::string dir = GetSpriteDir();
-    return LoadInto(FormatPath("%s\\emot\\%s", dir.c_str(), name), renderer_, dropPixels, quiet);
+    return LoadInto(FormatPath("%s\\emot\\%s", dir.c_str(), name), renderer_, dropPixels, quiet, boxShown);
 }
 
 KMap* KResourceManager::LoadMap(const char* name, u8 inMapDir) {

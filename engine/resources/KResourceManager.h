@@ -40,10 +40,11 @@ public:
 
     // A sprite archive from the sprite directory (LoadEmoticonSprite: its
     // "emot" sub-directory), or null when it cannot be loaded (the archive
-    // reader has said why; quietly: in the debugger output instead of a box).
+    // reader has said why; quietly: in the debugger output instead of a box;
+    // boxShown, when given, is set when the reader showed a box).
     // dropPixels 1 keeps only the frames' surfaces.
     KSprite* LoadSprite(const char* name, u8 dropPixels);
-    KSprite* LoadEmoticonSprite(const char* name, u8 dropPixels, bool quiet);
+    KSprite* LoadEmoticonSprite(const char* name, u8 dropPixels, bool quiet, bool* boxShown = nullptr);
     // A track map: map directory + "\" + name when inMapDir is non-zero,
     // else name as a complete path; null when it cannot be loaded (the map
     // reader has said why).

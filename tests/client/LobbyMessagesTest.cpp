@@ -563,7 +563,9 @@ TEST_F(LobbyTest, RoomPlayersEnterAndLeave) {
 TEST_F(LobbyTest, ARoomOfMissingEmoticonPicturesAsksOncePerEntry) {
     InRoom();
     pictures = std::make_unique<CEmoticonCache>(
-        EmoticonLoader{[this](const char* name, bool quiet) { return resources.LoadEmoticonSprite(name, 0, quiet); },
+        EmoticonLoader{[this](const char* name, bool quiet, bool* boxShown) {
+                return resources.LoadEmoticonSprite(name, 0, quiet, boxShown);
+            },
                        [](KSprite* image) { delete image; }});
     auto boxes = [&] {
         int n = 0;

@@ -2,18 +2,23 @@
 #include "client/registries/CExpelledRoomList.h"
 #include "engine/graphics/KSprite.h"
 #include "engine/resources/KResourceManager.h"
+#include "platform/Cp949.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
+#include "tests/fixtures/FileWrite.h"
+#include "tests/fixtures/SpriteWrite.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Images are stand-in addresses; the loader counts loads and frees.
+// Images are stand-in addresses; the loader counts loads and frees. A
+// failed load shows a box unless it is quiet.
 struct FakeImages {
     char storage[16];
     std::map<std::string, int> loads, calls;
@@ -21,10 +26,13 @@ struct FakeImages {
     int frees = 0;
     bool fail = false;
     EmoticonLoader Loader() {
-        return {[this](const char* name, bool quietly) -> KSprite* {
+        return {[this](const char* name, bool quietly, bool* boxShown) -> KSprite* {
                     ++calls[name];
                     quiet.push_back(quietly);
-                    if (fail) return nullptr;
+                    if (fail) {
+                        if (!quietly) *boxShown = true;
+                        return nullptr;
+                    }
                     int n = loads[name]++;
                     return reinterpret_cast<KSprite*>(&storage[n % 16]);
                 },
@@ -117,7 +125,9 @@ TEST(EmoticonCache, AMissingPictureShowsOneBoxPerFile) {
     ASSERT_TRUE(plat::MakeDirectories(dir + "/local/austr/sprite/emot"));
     KResourceManager res;
     res.SetBaseDir(dir.c_str());
-    CEmoticonCache cache({[&res](const char* name, bool quiet) { return res.LoadEmoticonSprite(name, 0, quiet); },
+    CEmoticonCache cache({[&res](const char* name, bool quiet, bool* boxShown) {
+                              return res.LoadEmoticonSprite(name, 0, quiet, boxShown);
+                          },
                           [](KSprite* image) { delete image; }});
     plat::ClearRecordedBoxes();
     for (int i = 0; i < 10; ++i) {
@@ -129,6 +139,59 @@ TEST(EmoticonCache, AMissingPictureShowsOneBoxPerFile) {
     EXPECT_NE(boxes[0].text.find("Does not exist nri file("), std::string::npos);
     EXPECT_NE(boxes[0].text.find("emot0009.nri"), std::string::npos);
     EXPECT_NE(boxes[1].text.find("emot0010.nri"), std::string::npos);
+    plat::ClearRecordedBoxes();
+}
+
+// The entry's one box is the first one shown: a damaged archive, refused
+// with a line in the debugger output and no box, leaves it to a missing
+// picture that comes later, and a picture that loads with a warning box
+// takes it.
+TEST(EmoticonCache, AnEntryShowsItsFirstBoxWhateverFailedBeforeIt) {
+    const std::string dir = ::testing::TempDir() + "/emotentry";
+    const std::string emot = dir + "/local/austr/spr/emot/";
+    fixtures::NriArchive picture;
+    picture.frames = {fixtures::MarkedImage(8, 8, 2, 3, 1)};
+    picture.animations = {{"idle", {fixtures::NriAnimFrame{100, {{0, 0, 0, 0}}, {}, ""}}}};
+    fixtures::NriArchive warned = picture;
+    warned.ranges = 1;
+    ASSERT_TRUE(plat::MakeDirectories(emot));
+    ASSERT_TRUE(fixtures::WriteFile(emot + "emot0001.nri", "NORI, but nothing of an archive after it"));
+    ASSERT_TRUE(fixtures::WriteFile(emot + "emot0002.nri", fixtures::NriFile(picture)));
+    ASSERT_TRUE(fixtures::WriteFile(emot + "emot0003.nri", fixtures::NriFile(warned)));
+    const std::string missing = "emot0004.nri";
+    const std::string warning = plat::KR("팔레트범위지정기능은 사용되지 않습니다.");
+    struct Case {
+        const char* what;
+        std::vector<int> ids;  // 1 damaged, 2 loads, 3 loads with a warning, 4 and 5 missing
+        std::string box;       // a text of the one box; empty: no box
+    } cases[] = {
+        {"damaged first", {1, 4, 5}, missing},
+        {"damaged between", {4, 1, 5}, missing},
+        {"loaded and damaged first", {2, 1, 4, 5}, missing},
+        {"damaged alone", {1}, ""},
+        {"a warning first", {3, 4, 5}, warning},
+    };
+    for (const auto& c : cases) {
+        KResourceManager res;
+        res.SetBaseDir(dir.c_str());
+        CEmoticonCache cache({[&res](const char* name, bool quiet, bool* boxShown) {
+                                  return res.LoadEmoticonSprite(name, 0, quiet, boxShown);
+                              },
+                              [](KSprite* image) { delete image; }});
+        plat::ClearRecordedBoxes();
+        bool boxShown = false;
+        for (int id : c.ids) {
+            char name[16];
+            std::snprintf(name, sizeof name, "emot%04d.nri", id);
+            cache.Acquire(name, id, 0, &boxShown);
+        }
+        const auto boxes = plat::RecordedBoxes();
+        EXPECT_EQ(boxShown, !c.box.empty()) << c.what;
+        ASSERT_EQ(boxes.size(), c.box.empty() ? 0u : 1u) << c.what;
+        if (!c.box.empty()) {
+            EXPECT_NE(boxes[0].text.find(c.box), std::string::npos) << c.what << ": " << boxes[0].text;
+        }
+    }
     plat::ClearRecordedBoxes();
 }
 

@@ -109,8 +109,10 @@ protected:
     }
     std::string Spr(const std::string& name) { return dir_ + "/local/austr/spr/" + name; }
     bool Write(const std::string& name, const std::string& bytes) { return fixtures::WriteFile(Spr(name), bytes); }
-    bool LoadBytes(KSprite& s, const std::string& bytes, u8 drop = 0, const char* name = "t.nri") {
-        return s.LoadBytes(name, reinterpret_cast<const u8*>(bytes.data()), bytes.size(), &renderer_, drop);
+    bool LoadBytes(KSprite& s, const std::string& bytes, u8 drop = 0, const char* name = "t.nri",
+                   bool* boxShown = nullptr) {
+        return s.LoadBytes(name, reinterpret_cast<const u8*>(bytes.data()), bytes.size(), &renderer_, drop, false,
+                           boxShown);
     }
     void Clear(u32 rgb = 0x808080) {
         plat::Fill(renderer_.RenderTarget(), renderer_.RenderTarget().Bounds(), rgb);
@@ -274,7 +276,9 @@ TEST_F(SpriteTest, BrokenArchivesFailCleanly) {
         std::string b = good;
         PutU32(b, c.at, c.value);
         KSprite s;
-        EXPECT_FALSE(LoadBytes(s, b)) << c.what;
+        bool boxShown = false;
+        EXPECT_FALSE(LoadBytes(s, b, 0, "t.nri", &boxShown)) << c.what;
+        EXPECT_EQ(boxShown, c.box) << c.what;
         EXPECT_EQ(s.FrameCount(), 0) << c.what;
         EXPECT_EQ(s.AnimationCount(), 0) << c.what;
         EXPECT_EQ(plat::RecordedBoxes().size(), c.box ? 1u : 0u) << c.what;

@@ -74,7 +74,9 @@ protected:
         title->lobbySprite = lobbySprite.get();
         KResourceManager* res = manager.resources.get();
         cache = std::make_unique<CEmoticonCache>(
-            EmoticonLoader{[res](const char* name, bool quiet) { return res->LoadEmoticonSprite(name, 0, quiet); },
+            EmoticonLoader{[res](const char* name, bool quiet, bool* boxShown) {
+                return res->LoadEmoticonSprite(name, 0, quiet, boxShown);
+            },
                            [](KSprite* image) { delete image; }});
         emoticonCache = cache.get();
     }

@@ -901,7 +901,7 @@ TEST(EmoticonPicture, SoundAndPictureForTheCarsInRange) {
             fixtures::EmoticonSetRecord set{1, "Basic", 1, {{1, 0, 0, "EMOT_NAME_0001", ""}}};
             const std::string raw = fixtures::InfoRaw(4, "1.0", 1, fixtures::EmoticonSetBytes(set));
             ASSERT_TRUE(c.m.info->LoadRaw(KInfoDatabase::kEmoticons, reinterpret_cast<const u8*>(raw.data()), raw.size()));
-            c.m.emoticons = std::make_unique<CEmoticonCache>(EmoticonLoader{[&](const char*, bool) { return &picture; },
+            c.m.emoticons = std::make_unique<CEmoticonCache>(EmoticonLoader{[&](const char*, bool, bool*) { return &picture; },
                                                                             [](KSprite*) {}});
             c.m.emoticons->Acquire("emot0001.nri", 1, 1);
             c.m.title->roomSlots[0].emoticons[0] = 1;
