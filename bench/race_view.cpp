@@ -356,9 +356,19 @@ PD_RACE_BENCHMARK(BM_RaceDisplay);
 PD_RACE_BENCHMARK(BM_Backdrop);
 PD_RACE_BENCHMARK(BM_GroundTransfer);
 PD_RACE_BENCHMARK(BM_WorldSprites);
-PD_RACE_BENCHMARK(BM_GroundFillForm)->DenseRange(0, kGroundFillPaths - 1);
-PD_RACE_BENCHMARK(BM_BackdropForm)->DenseRange(0, 1);
-PD_RACE_BENCHMARK(BM_GroundTransferForm)->DenseRange(0, 1);
+// Only the forms this processor has: one it lacks is no failure of the run.
+PD_RACE_BENCHMARK(BM_GroundFillForm)->Apply([](benchmark::internal::Benchmark* b) {
+    for (int p = 0; p < kGroundFillPaths; ++p)
+        if (GroundFillPathAvailable(static_cast<GroundFillPath>(p))) b->Arg(p);
+});
+PD_RACE_BENCHMARK(BM_BackdropForm)->Apply([](benchmark::internal::Benchmark* b) {
+    b->Arg(0);
+    if (plat::WrappedLayers8::Available()) b->Arg(1);
+});
+PD_RACE_BENCHMARK(BM_GroundTransferForm)->Apply([](benchmark::internal::Benchmark* b) {
+    b->Arg(0);
+    if (plat::Transfer8Cache::FormAvailable(plat::Transfer8Cache::Form::Permutes)) b->Arg(1);
+});
 
 // The forms chosen at start-up, beside the figures.
 [[maybe_unused]] const bool kFormsNamed = [] {
