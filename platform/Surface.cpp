@@ -124,6 +124,10 @@ void Surface::FindKeyRuns() {
         }
         keyRuns_.rowStart[static_cast<std::size_t>(y) + 1] = static_cast<u32>(keyRuns_.spans.size());
     }
+    keyRuns_.opaque = keyRuns_.spans.size() == static_cast<std::size_t>(height_) &&
+                      std::all_of(keyRuns_.spans.begin(), keyRuns_.spans.end(), [this](const KeySpan& k) {
+                          return k.begin == 0 && k.end == width_ && !k.mixed;
+                      });
     keyRuns_.valid = true;
 }
 
@@ -203,6 +207,8 @@ void CopyRows(Surface& dst, int dx, int dy, const Surface& src, int sx, int sy, 
     const T key = static_cast<T>(src.ColorKeyPixel());
     bool sameSurface = &dst == &src;
     bool upward = sameSurface && dy > sy;
+    // A source without a key pixel copies as it would unkeyed.
+    if (keyed && !sameSurface && src.KeyRunsOpaque()) keyed = false;
     const bool spans = keyed && !sameSurface && src.HasKeyRuns();
     for (int k = 0; k < h; ++k) {
         int j = upward ? h - 1 - k : k;

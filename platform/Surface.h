@@ -95,6 +95,9 @@ public:
         bool mixed;
     };
     bool HasKeyRuns() const { return keyRuns_.valid; }
+    // With key runs: no pixel is the key (a panel's backing), so a keyed
+    // blit from it is a plain copy of its rows.
+    bool KeyRunsOpaque() const { return keyRuns_.valid && keyRuns_.opaque; }
     // The spans of row y, left to right (only while HasKeyRuns()).
     const KeySpan* KeySpansBegin(int y) const { return keyRuns_.spans.data() + keyRuns_.rowStart[y]; }
     const KeySpan* KeySpansEnd(int y) const { return keyRuns_.spans.data() + keyRuns_.rowStart[y + 1]; }
@@ -128,6 +131,7 @@ private:
     std::vector<u8, LineAligned<u8>> data_;
     struct {
         bool valid = false;
+        bool opaque = false;        // every row one plain span of the whole width
         std::vector<u32> rowStart;  // height + 1 offsets into spans
         std::vector<KeySpan> spans;
     } keyRuns_;

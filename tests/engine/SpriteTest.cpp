@@ -357,6 +357,117 @@ TEST_F(SpriteTest, KeyedBlitsAtEachDepth) {
     }
 }
 
+// Two frames drawn over a patterned frame at each depth: one of rows all
+// opaque, all key and mixed, and a panel's backing with no key pixel. They
+// are drawn plainly inside the frame, at scale 1 across each edge and
+// corner, and mirrored. The key runs found at upload make an opaque row one
+// plain copy and the panel a plain copy of its rows; what lands must be
+// exactly what a keyed loop over the 8-bit pixels gives, and what the keyed
+// blit gives from the same surface without its runs.
+TEST_F(SpriteTest, OpaqueRowsCopyPlainlyAndDrawWhatTheKeyedLoopDraws) {
+    constexpr int w = 90, h = 14;
+    auto any = [](int k) { return static_cast<u8>(1 + k % 4); };
+    // Index 0 is the key; 5 is near-black, keyed too in 16 bits only.
+    auto mixed = [&](int x, int y) -> u8 {
+        switch (y) {
+            case 0: return 0;
+            case 1: case 8: return any(x + y);
+            case 2: return x % 9 == 4 ? 5 : any(x);             // opaque in 32 bits only
+            case 3: return x % 40 >= 35 ? 0 : any(x);           // short gaps: one keyed span
+            case 4: return x % 60 >= 20 ? 0 : any(x);           // runs far apart
+            case 5: return (x == 0 || x == w - 1) ? any(y) : 0;  // a pixel at each end
+            case 6: return x == w / 2 ? 4 : 0;
+            case 7: return (x < 3 || x >= w - 3) ? 3 : 0;        // a hollow frame's side
+            default: return ((x / 3 + y) * 2654435761u >> 28) < 6 ? 0 : any(x * y);
+        }
+    };
+    auto panel = [&](int x, int y) -> u8 { return (x < 2 || y < 2 || x >= w - 2 || y >= h - 2) ? 4 : any(x / 7 + y); };
+    auto index = [&](int frame, int x, int y) { return frame == 0 ? mixed(x, y) : panel(x, y); };
+    fixtures::NriArchive a;
+    a.rle = true;
+    a.palette = BasePalette();
+    const char* names[2][2] = {{"mixed", "mixed_mirrored"}, {"panel", "panel_mirrored"}};
+    for (int k = 0; k < 2; ++k) {
+        fixtures::NriImage img{w, h, std::vector<std::uint8_t>(w * h)};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) img.pixels[static_cast<std::size_t>(y) * w + x] = index(k, x, y);
+        a.frames.push_back(img);
+        for (std::uint32_t mirror : {0u, 1u}) {
+            fixtures::NriAnimFrame f;
+            f.parts = {{static_cast<std::uint32_t>(k), 0, 0, mirror}};
+            a.animations.push_back({names[k][mirror], {f}});
+        }
+    }
+    const std::string bytes = fixtures::NriFile(a);
+
+    for (PixelFormat f : {PixelFormat::Xrgb8888, PixelFormat::Rgb565, PixelFormat::Rgb555}) {
+        SCOPED_TRACE(static_cast<int>(f));
+        KRenderer r;
+        plat::ForceMode(plat::ModeOf(f));
+        ASSERT_TRUE(r.Init(nullptr, 1, 640, 480, "NanumGothic"));
+        RendererTarget t(&r);
+        KSprite s;
+        ASSERT_TRUE(s.LoadBytes("o.nri", reinterpret_cast<const u8*>(bytes.data()), bytes.size(), &r, 1));
+        const u32 key = plat::ColorToPixel(f, 0);
+
+        // Found once at upload: an opaque row is one plain span, an all-key
+        // row none; the panel has no key pixel at all.
+        const plat::Surface& mixedFrame = *s.Frame(0).surface;
+        ASSERT_TRUE(mixedFrame.HasKeyRuns());
+        EXPECT_FALSE(mixedFrame.KeyRunsOpaque());
+        for (int y : {1, 8}) {
+            ASSERT_EQ(mixedFrame.KeySpansEnd(y) - mixedFrame.KeySpansBegin(y), 1);
+            EXPECT_EQ(mixedFrame.KeySpansBegin(y)->begin, 0);
+            EXPECT_EQ(mixedFrame.KeySpansBegin(y)->end, w);
+            EXPECT_FALSE(mixedFrame.KeySpansBegin(y)->mixed);
+        }
+        EXPECT_EQ(mixedFrame.KeySpansEnd(0) - mixedFrame.KeySpansBegin(0), 0);
+        EXPECT_EQ(mixedFrame.KeySpansBegin(2)->mixed, f != PixelFormat::Xrgb8888);
+        EXPECT_TRUE(s.Frame(1).surface->KeyRunsOpaque());
+
+        plat::Surface background(640, 480, f);
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) background.SetPixel(x, y, plat::Rgb(x & 0xFF, y & 0xFF, 0x80 | (x + y) % 97));
+        struct Place {
+            int x, y;
+        };
+        const Place inside{300, 200};
+        const Place places[] = {inside,    {-30, 100}, {600, 150}, {250, -5}, {260, 471},  {-40, -7},
+                                {595, -9}, {-50, 475}, {610, 470}, {-89, 50}, {639, 300}, {320, -13}};
+        for (int k = 0; k < 2; ++k) {
+            auto raw = [&](int x, int y) { return plat::ColorToPixel(f, BasePalette()[index(k, x, y)]); };
+            // The same pixels and key, without the runs: every row through the keyed loop.
+            plat::Surface loop = *s.Frame(k).surface;
+            (void)loop.Data();  // writable access forgets the runs
+            ASSERT_FALSE(loop.HasKeyRuns());
+            for (bool mirrored : {false, true})
+                for (const Place& p : places) {
+                    SCOPED_TRACE(testing::Message() << names[k][mirrored] << " at " << p.x << "," << p.y);
+                    plat::Surface& target = r.RenderTarget();
+                    std::memcpy(target.Data(), background.Data(), target.ByteSize());
+                    s.DrawScaled(&t, names[k][mirrored], 0, p.x, p.y, 1.0f, 0, 0);
+                    plat::Surface want = background;
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x) {
+                            const u32 v = raw(mirrored ? w - 1 - x : x, y);
+                            if (v != key) want.SetRaw(p.x + x, p.y + y, v);
+                        }
+                    ASSERT_EQ(std::memcmp(target.Data(), want.Data(), want.ByteSize()), 0);
+                    if (mirrored) continue;
+                    plat::Surface keyedLoop = background;
+                    ASSERT_TRUE(plat::Blit(keyedLoop, p.x, p.y, loop, loop.Bounds(), plat::kBlitKeyed));
+                    ASSERT_EQ(std::memcmp(target.Data(), keyedLoop.Data(), keyedLoop.ByteSize()), 0);
+                    // The unclipped blit where the frame lies wholly inside.
+                    if (p.x == inside.x && p.y == inside.y) {
+                        std::memcpy(target.Data(), background.Data(), target.ByteSize());
+                        s.Draw(&t, names[k][0], 0, p.x, p.y, 0, 0, 1);
+                        ASSERT_EQ(std::memcmp(target.Data(), want.Data(), want.ByteSize()), 0);
+                    }
+                }
+        }
+    }
+}
+
 TEST_F(SpriteTest, FramesOutOfRangeAndMissingNamesDrawNothing) {
     InitAt(PixelFormat::Xrgb8888);
     RendererTarget t(&renderer_);
