@@ -412,22 +412,86 @@ def find_picture(screen, rows):
     return None
 
 
-class WindowClient:
-    """The client of a game directory in a window under an Xvfb, against the
-    scripted lobby server playing a scenario, driven as a player drives it:
-    real X pointer and keys from xdotool, on points of the 640 x 480 frame
-    mapped to the window (which may be scaled). It keeps the trace, the
-    server's log and, with shots, the PDROME_SHOTS pictures."""
+class WindowSession:
+    """One client in a window, started when the test says, against the
+    scripted lobby server and, where named, the scripted game server: the
+    trace, the servers' logs and xdotool on its display."""
 
-    def __init__(self, env, game, tmp, scenario, ticket, shots=False, stderr=None):
+    def __init__(self, env, game, tmp, trace_name="trace.txt", ticket="SESSION-TICKET"):
+        self.env, self.game, self.tmp, self.ticket = env, game, tmp, ticket
+        self.trace = os.path.join(tmp, trace_name)
+        self.game_log = os.path.join(tmp, "game.log")
+        self.servers = []
+        self.proc = None
+        self.window = None
+
+    def start(self, scenario, game_scenario=None):
         sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "servers"))
         from testclient import ServerProcess
-        self.env, self.game, self.tmp = env, game, tmp
-        self.trace = os.path.join(tmp, "trace.txt")
+        ini = os.path.join(self.game, "server.ini")
+        extra = []
+        if game_scenario:
+            gs = ServerProcess("game_server.py", ["--ini", ini, "--scenario", game_scenario], log=self.game_log)
+            self.servers.append(gs)
+            extra = ["--game-port", str(gs.port)]
+        lobby = ServerProcess("lobby_server.py", ["--ini", ini, "--scenario", scenario] + extra)
+        self.servers.append(lobby)
+        env = dict(self.env)
+        env["PDROME_TRACE"] = self.trace
+        env.pop("PDROME_ANSWERS", None)
+        env.pop("PDROME_SHOTS", None)
+        self.proc = subprocess.Popen([os.path.join(self.game, "pdrome.exe"),
+                                      "%s,127.0.0.1,%d" % (self.ticket, lobby.port)],
+                                     cwd=self.game, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.window = self.xdo("search", "--sync", "--onlyvisible", "--name", "^Plinkerdrome$", timeout=20).split()[0]
+
+    def stop(self):
+        if self.proc:
+            stop(self.proc)
+        for s in self.servers:
+            s.stop()
+
+    def xdo(self, *args, timeout=10):
+        r = subprocess.run(["xdotool"] + list(args), env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           timeout=patience(timeout))
+        assert r.returncode == 0, (args, r.stderr)
+        return r.stdout.decode()
+
+    def geometry(self):
+        """The window's client area on the screen: x, y, width, height."""
+        fields = dict(line.split("=", 1) for line in self.xdo("getwindowgeometry", "--shell", self.window).split())
+        return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
+
+    def events(self, kind=None):
+        return [e for e in read_trace(self.trace) if kind is None or e[0] == kind]
+
+    def pages(self):
+        return [int(e[1]) for e in self.events("page")]
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    def game_requests(self, name):
+        import scripted
+        return [r for r in scripted.read_log(self.game_log) if r.get("dir") == "in" and r.get("name") == name]
+
+
+class WindowClient(WindowSession):
+    """The client of a game directory in a window under an Xvfb, started at
+    once against the scripted lobby server playing a scenario, driven as a
+    player drives it: real X pointer and keys from xdotool, on points of the
+    640 x 480 frame mapped to the window (which may be scaled). It keeps the
+    trace, the server's log and, with shots, the PDROME_SHOTS pictures."""
+
+    def __init__(self, env, game, tmp, scenario, ticket, shots=False, stderr=None):
+        super().__init__(env, game, tmp, ticket=ticket)
+        sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "servers"))
+        from testclient import ServerProcess
         self.log = os.path.join(tmp, "lobby.log")
         self.shots = os.path.join(tmp, "shots") if shots else None
         self.server = ServerProcess("lobby_server.py", ["--ini", os.path.join(game, "server.ini"), "--scenario",
                                                         scenario], log=self.log)
+        self.servers = [self.server]
         env = dict(env)
         env["PDROME_TRACE"] = self.trace
         env.pop("PDROME_ANSWERS", None)
@@ -449,21 +513,6 @@ class WindowClient:
         x.close()
         assert shown == [int(self.window)], "windows mapped at start: %r, kept %s" % (shown, self.window)
 
-    def stop(self):
-        stop(self.proc)
-        self.server.stop()
-
-    def xdo(self, *args, timeout=10):
-        r = subprocess.run(["xdotool"] + list(args), env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                           timeout=patience(timeout))
-        assert r.returncode == 0, (args, r.stderr)
-        return r.stdout.decode()
-
-    def geometry(self):
-        """The window's client area on the screen: x, y, width, height."""
-        fields = dict(line.split("=", 1) for line in self.xdo("getwindowgeometry", "--shell", self.window).split())
-        return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
-
     def point(self, at):
         """The frame's point in the window."""
         k = self.geometry()[2] / 640.0
@@ -483,12 +532,6 @@ class WindowClient:
     def type(self, text):
         self.xdo("type", "--delay", "30", text)
         time.sleep(0.2)
-
-    def events(self, kind):
-        return [e for e in read_trace(self.trace) if e[0] == kind]
-
-    def pages(self):
-        return [int(e[1]) for e in self.events("page")]
 
     def sounds(self):
         return sounds(read_trace(self.trace))

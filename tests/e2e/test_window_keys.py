@@ -17,60 +17,22 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pdtest  # noqa: E402
 
-sys.path.insert(0, os.path.join(pdtest.SOURCE_DIR, "tests", "servers"))
-from testclient import ServerProcess  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(pdtest.BINARY_DIR, "e2e-keys")
 DESKTOP = (1024, 768)
 
 
-class Session:
+class Session(pdtest.WindowSession):
     """One client in the window, the servers it talks to, and xdotool."""
 
     def __init__(self, env, game, tmp, name):
-        self.env, self.game, self.tmp = env, game, tmp
-        self.trace = os.path.join(tmp, name + ".trace")
-        self.servers = []
-        self.proc = None
-        self.window = None
-
-    def start(self, scenario, game_scenario=None):
-        ini = os.path.join(self.game, "server.ini")
-        extra = []
-        self.game_log = os.path.join(self.tmp, "game.log")
-        if game_scenario:
-            gs = ServerProcess("game_server.py", ["--ini", ini, "--scenario", game_scenario], log=self.game_log)
-            self.servers.append(gs)
-            extra = ["--game-port", str(gs.port)]
-        lobby = ServerProcess("lobby_server.py", ["--ini", ini, "--scenario", scenario] + extra)
-        self.servers.append(lobby)
-        env = dict(self.env)
-        env["PDROME_TRACE"] = self.trace
-        env.pop("PDROME_ANSWERS", None)
-        env.pop("PDROME_SHOTS", None)
-        self.proc = subprocess.Popen([os.path.join(self.game, "pdrome.exe"), "KEYS-TICKET,127.0.0.1,%d" % lobby.port],
-                                     cwd=self.game, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        found = self.xdo("search", "--sync", "--onlyvisible", "--name", "^Plinkerdrome$", timeout=20)
-        self.window = found.split()[0]
-
-    def stop(self):
-        if self.proc:
-            pdtest.stop(self.proc)
-        for s in self.servers:
-            s.stop()
-
-    def xdo(self, *args, timeout=10):
-        r = subprocess.run(["xdotool"] + list(args), env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                           timeout=pdtest.patience(timeout))
-        assert r.returncode == 0, (args, r.stderr)
-        return r.stdout.decode()
+        super().__init__(env, game, tmp, name + ".trace", "KEYS-TICKET")
 
     def press(self, keys):
         """Real key presses (XTEST) into the client's window, which the
@@ -78,23 +40,6 @@ class Session:
         self.xdo("mousemove", "--window", self.window, "20", "20")
         self.xdo("windowfocus", self.window)
         self.xdo("key", "--delay", "30", keys)
-
-    def geometry(self):
-        fields = dict(line.split("=", 1) for line in self.xdo("getwindowgeometry", "--shell", self.window).split())
-        return int(fields["WIDTH"]), int(fields["HEIGHT"])
-
-    def events(self, kind=None):
-        return [e for e in pdtest.read_trace(self.trace) if kind is None or e[0] == kind]
-
-    def pages(self):
-        return [int(e[1]) for e in self.events("page")]
-
-    def alive(self):
-        return self.proc.poll() is None
-
-    def game_requests(self, name):
-        import scripted
-        return [r for r in scripted.read_log(self.game_log) if r.get("dir") == "in" and r.get("name") == name]
 
 
 def bmp_header(path):
@@ -142,12 +87,13 @@ def login_page(s):
     assert pdtest.bmp_written(second), "Print Screen after 4 s wrote no capture/sc001.bmp"
     assert sorted(os.listdir(capture)) == ["sc000.bmp", "sc001.bmp"], os.listdir(capture)
 
-    windowed = s.geometry()
+    size = lambda: s.geometry()[2:]  # noqa: E731
+    windowed = size()
     assert windowed[0] % 640 == 0 and windowed[0] * 480 == windowed[1] * 640, windowed
     s.press("F11")
-    assert pdtest.wait_for(lambda: s.geometry() == DESKTOP, 5), "F11 gave %r, not full screen" % (s.geometry(),)
+    assert pdtest.wait_for(lambda: size() == DESKTOP, 5), "F11 gave %r, not full screen" % (size(),)
     s.press("F11")
-    assert pdtest.wait_for(lambda: s.geometry() == windowed, 5), "F11 again gave %r, not %r" % (s.geometry(), windowed)
+    assert pdtest.wait_for(lambda: size() == windowed, 5), "F11 again gave %r, not %r" % (size(), windowed)
 
     # Elsewhere than the race, Alt+F4 is the normal close.
     s.press("alt+F4")

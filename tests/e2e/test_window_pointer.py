@@ -20,8 +20,6 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pdtest  # noqa: E402
 
-sys.path.insert(0, os.path.join(pdtest.SOURCE_DIR, "tests", "servers"))
-from testclient import ServerProcess  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(pdtest.BINARY_DIR, "e2e-pointer")
@@ -98,46 +96,14 @@ class Screen:
         pdtest.write_bmp(path, w, [r[3 * x:3 * (x + w)] for r in rows])
 
 
-class Session:
+class Session(pdtest.WindowSession):
     """One client in the window, its servers, xdotool."""
 
     def __init__(self, env, game, tmp):
-        self.env, self.game, self.tmp = env, game, tmp
-        self.trace = os.path.join(tmp, "trace.txt")
-        self.game_log = os.path.join(tmp, "game.log")
-        self.servers = []
-        self.proc = None
+        super().__init__(env, game, tmp, ticket="POINTER-TICKET")
 
     def start(self, module):
-        ini = os.path.join(self.game, "server.ini")
-        gs = ServerProcess("game_server.py", ["--ini", ini, "--scenario", "race"], log=self.game_log)
-        self.servers.append(gs)
-        lobby = ServerProcess("lobby_server.py", ["--ini", ini, "--scenario", module, "--game-port", str(gs.port)])
-        self.servers.append(lobby)
-        env = dict(self.env)
-        env["PDROME_TRACE"] = self.trace
-        env.pop("PDROME_ANSWERS", None)
-        env.pop("PDROME_SHOTS", None)
-        command = [os.path.join(self.game, "pdrome.exe"), "POINTER-TICKET,127.0.0.1,%d" % lobby.port]
-        self.proc = subprocess.Popen(command, cwd=self.game, env=env, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-        self.window = self.xdo("search", "--sync", "--onlyvisible", "--name", "^Plinkerdrome$", timeout=20).split()[0]
-
-    def stop(self):
-        if self.proc:
-            pdtest.stop(self.proc)
-        for s in self.servers:
-            s.stop()
-
-    def xdo(self, *args, timeout=10):
-        r = subprocess.run(["xdotool"] + list(args), env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                           timeout=pdtest.patience(timeout))
-        assert r.returncode == 0, (args, r.stderr)
-        return r.stdout.decode()
-
-    def geometry(self):
-        fields = dict(line.split("=", 1) for line in self.xdo("getwindowgeometry", "--shell", self.window).split())
-        return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
+        super().start(module, "race")
 
     def put_pointer(self, frame_point):
         """Moves the pointer (real X motion) onto a point of the frame;
@@ -152,12 +118,6 @@ class Session:
         # leaving it, so nothing sets the pointer again on its way in.
         self.xdo("mousemove", "--sync", str(at[0]), str(at[1]))
         return at
-
-    def events(self, kind=None):
-        return [e for e in pdtest.read_trace(self.trace) if kind is None or e[0] == kind]
-
-    def pages(self):
-        return [int(e[1]) for e in self.events("page")]
 
 
 def scenario_module(tmp, login_hold, race_hold, race_end):
