@@ -120,15 +120,21 @@ TEST(EmoticonCache, TheFailedLoadsOfOneEntryShareOneBox) {
     EXPECT_FALSE(images.quiet.back());
 }
 
+// The emoticon pictures as the client loads them: from the resource
+// manager's files.
+EmoticonLoader LoaderOf(KResourceManager& res) {
+    return {[&res](const char* name, bool quiet, bool* boxShown) {
+                return res.LoadEmoticonSprite(name, 0, quiet, boxShown);
+            },
+            [](KSprite* image) { delete image; }};
+}
+
 TEST(EmoticonCache, AMissingPictureShowsOneBoxPerFile) {
     const std::string dir = ::testing::TempDir() + "/emotcache";
     ASSERT_TRUE(plat::MakeDirectories(dir + "/local/austr/sprite/emot"));
     KResourceManager res;
     res.SetBaseDir(dir.c_str());
-    CEmoticonCache cache({[&res](const char* name, bool quiet, bool* boxShown) {
-                              return res.LoadEmoticonSprite(name, 0, quiet, boxShown);
-                          },
-                          [](KSprite* image) { delete image; }});
+    CEmoticonCache cache(LoaderOf(res));
     plat::ClearRecordedBoxes();
     for (int i = 0; i < 10; ++i) {
         EXPECT_EQ(cache.Acquire("emot0009.nri", 9, 0), nullptr);
@@ -174,10 +180,7 @@ TEST(EmoticonCache, AnEntryShowsItsFirstBoxWhateverFailedBeforeIt) {
     for (const auto& c : cases) {
         KResourceManager res;
         res.SetBaseDir(dir.c_str());
-        CEmoticonCache cache({[&res](const char* name, bool quiet, bool* boxShown) {
-                                  return res.LoadEmoticonSprite(name, 0, quiet, boxShown);
-                              },
-                              [](KSprite* image) { delete image; }});
+        CEmoticonCache cache(LoaderOf(res));
         plat::ClearRecordedBoxes();
         bool boxShown = false;
         for (int id : c.ids) {
