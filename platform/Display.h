@@ -24,6 +24,9 @@
 //    the display's format) and returns whether it was shown. The SDL form
 //    draws only the rows that differ from the frame shown before (nothing for
 //    an equal frame), and all of it when the window was uncovered or resized.
+//    A window smaller than the frame (whatever made it so) shows the part of
+//    the frame that FrameLayout puts in it, its centre; nothing is written
+//    outside the window's picture.
 //  - Mode() is what the desktop reports: bits per pixel and channel masks. A
 //    desktop of four bytes per pixel (X11's "depth 24") reports 32 bits, as
 //    the game's original display did for the same framebuffer.
