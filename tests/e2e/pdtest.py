@@ -195,6 +195,21 @@ def xvfb(width=1280, height=1024, extra=()):
         proc.wait()
 
 
+@contextlib.contextmanager
+def window_manager(env, on=True):
+    """evilwm on the display of env while the block runs (nothing when on is
+    false). It draws nothing but needs a core font; the server's built-in
+    one will do."""
+    wm = on and subprocess.Popen(["evilwm", "-fn", "fixed"], env=env, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+    try:
+        yield
+    finally:
+        if wm:
+            wm.terminate()
+            wm.wait()
+
+
 def capture_window(fbdir, x, y, width, height, path):
     """What the X screen shows in the window at (x, y), width x height, as
     the 640 x 480 frame (a window scaled by a whole factor is sampled back)

@@ -9,7 +9,6 @@ right corner asks its question, and Enter ends the client. The screenshots
 are kept in build/e2e-fullscreen/."""
 import os
 import shutil
-import subprocess
 import sys
 import time
 
@@ -120,23 +119,19 @@ def main():
         return 0
 
     def body(env, game, tmp):
-        for name, wm in (("evilwm", ["evilwm", "-fn", "fixed"]), ("nowm", None)):
-            # evilwm draws nothing but needs a core font; the server's built-in one will do.
-            manager = wm and subprocess.Popen(wm, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for name in ("evilwm", "nowm"):
             run_tmp = os.path.join(tmp, name)
             os.makedirs(run_tmp)
             # Each run starts in the window (the last one left full screen in drome.ini).
             ini = os.path.join(game, "data", "local", "austr", "info", "drome.ini")
             if os.path.exists(ini):
                 os.remove(ini)
-            c = pdtest.WindowClient(env, game, run_tmp, "lobby", "FULL", shots=True)
-            try:
-                run(c, name)
-            finally:
-                c.stop()
-                if manager:
-                    manager.terminate()
-                    manager.wait()
+            with pdtest.window_manager(env, name == "evilwm"):
+                c = pdtest.WindowClient(env, game, run_tmp, "lobby", "FULL", shots=True)
+                try:
+                    run(c, name)
+                finally:
+                    c.stop()
             print("ok:", name)
     return pdtest.window_test(OUT, "pdfull.", body)
 

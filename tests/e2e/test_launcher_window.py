@@ -131,11 +131,9 @@ def without_news(url):
         # Closed as soon as the download lets it (a close during it is refused).
         lt.run_launcher(game, ["seen"], env={"PDROME_NEWS_CLOSE": "0,1000,3000,10000,30000"})
         lt.check(len(lt.wait_runs(game, 1)) == 1, "the client started after the news")
-        for n, wm in enumerate((None, ["evilwm", "-fn", "fixed"]), 2):
-            name = wm[0] if wm else "nowm"
+        for n, name in enumerate(("nowm", "evilwm"), 2):
             shots = pdtest.temp_dir("pdshots.")
-            with pdtest.xvfb() as env:
-                manager = wm and subprocess.Popen(wm, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            with pdtest.xvfb() as env, pdtest.window_manager(env, name == "evilwm"):
                 env["PDROME_SHOTS"] = shots
                 trace = os.path.join(game, "trace.txt")
                 os.remove(trace)
@@ -143,9 +141,6 @@ def without_news(url):
                 subprocess.Popen([os.path.join(game, "launcher.exe"), name], env=env).wait(timeout=pdtest.patience(20))
                 runs = lt.wait_runs(game, n)
                 pdtest.wait_for(lambda: not lt.launcher_processes(game), 30)
-                if manager:
-                    manager.terminate()
-                    manager.wait()
             events = pdtest.read_trace(trace)
             lt.check(not [e for e in events if e[0] == "news"], "%s: no news after it was seen: %r" % (name, events))
             lt.check(len(runs) == n and runs[-1]["argv"] == [name], "%s: the client started: %r" % (name, runs))

@@ -15,7 +15,6 @@ kept in build/e2e-keys/."""
 import os
 import shutil
 import struct
-import subprocess
 import sys
 import time
 
@@ -163,10 +162,7 @@ def main():
     tmp = pdtest.temp_dir("pdkeys.")
     try:
         with pdtest.xvfb(*DESKTOP) as env:
-            # evilwm draws nothing but needs a core font; the server's built-in one will do.
-            wm = subprocess.Popen(["evilwm", "-fn", "fixed"], env=env, stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL)
-            try:
+            with pdtest.window_manager(env):
                 runs = [("login", login_page, ()), ("loading", race_page, ("silent",)),
                         ("race", race_page, ("race",))]
                 for name, run, args in runs:
@@ -177,9 +173,6 @@ def main():
                     finally:
                         s.stop()
                     print("ok:", name)
-            finally:
-                wm.terminate()
-                wm.wait()
     finally:
         shutil.rmtree(game, ignore_errors=True)
         shutil.rmtree(tmp, ignore_errors=True)

@@ -14,7 +14,6 @@ import ctypes.util
 import os
 import shutil
 import struct
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -239,17 +238,8 @@ def main():
         os.makedirs(fbdir)
         try:
             with pdtest.xvfb(extra=["-fbdir", fbdir]) as env:
-                wm = None
-                if name == "evilwm":
-                    # evilwm draws nothing but needs a core font; the server's built-in one will do.
-                    wm = subprocess.Popen(["evilwm", "-fn", "fixed"], env=env, stdout=subprocess.DEVNULL,
-                                          stderr=subprocess.DEVNULL)
-                try:
+                with pdtest.window_manager(env, name == "evilwm"):
                     run(env, game, tmp, fbdir, name)
-                finally:
-                    if wm:
-                        wm.terminate()
-                        wm.wait()
         finally:
             shutil.rmtree(game, ignore_errors=True)
             shutil.rmtree(tmp, ignore_errors=True)
