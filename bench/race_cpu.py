@@ -1,19 +1,25 @@
 #!/usr/bin/env python3
-"""The client's CPU while a race shows in a window, measured from outside:
-the scripted race of the demo (game server with three bots, the lobby's
-race-demo) and the client in its window (2x on the 1280 x 1024 screen) on a
-private Xvfb. The whole process's utime + stime (every thread's, those that
-ended included), the main thread's and each other thread's come from /proc
-over a stretch of the running race and a stretch of the static result table;
-the X server's own, for reference.
+"""The client's CPU in a window, measured from outside: the client in its
+window (2x on the 1280 x 1024 screen) on a private Xvfb, idle in the lobby
+of the demo's world, then in the scripted race of the demo (game server
+with three bots, the lobby's race-demo). The whole process's utime + stime
+(every thread's, those that ended included), the main thread's and each
+other thread's come from /proc over a stretch of the lobby and of the
+running race, each shown and then unmapped (xdotool windowunmap: the
+window is not shown, the client goes on), and over a stretch of the static
+result table; the X server's own, for reference.
 
-    bench/race_cpu.py [--game DIR ...] [--rounds N] [--seconds N]
+    bench/race_cpu.py [--game DIR ...] [--way 0|1 ...] [--rounds N] [--seconds N]
 
 Goal: the whole process at most 20 % of one core while racing and at most
-10 % on the results. The build must be staged (build/game), or give --game
-another staged game directory (a copy is used); given several, each round
-runs each of them in turn (a build before a change beside the build after
-it, in the same session)."""
+10 % on the results; unmapped, the lobby and the race cost what the client's
+own work costs, nothing of presenting. --way chooses how the frame reaches
+the window (SDL_FRAMEBUFFER_ACCELERATION: 0 the window's own picture, 1 the
+renderer; by default the display chooses); given both, each is measured.
+The build must be staged (build/game), or give --game another staged game
+directory (a copy is used); given several, each round runs each of them in
+turn (a build before a change beside the build after it, in the same
+session)."""
 import argparse
 import glob
 import os
@@ -31,10 +37,12 @@ import pdtest  # noqa: E402
 from testclient import ServerProcess  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
-# The race ends 30 s after its clock's start (the standings); the client
-# shows its banner, then the result table, and leaves 12 s after the standings.
-GAME = "race:bots=0+2+3,sync_ms=1000,race_ms=30000"
+# The race ends 40 s after its clock's start (the standings), time for both
+# stretches from its picture at 12 s; the client shows its banner, then the
+# result table, and leaves 12 s after the standings.
+GAME = "race:bots=0+2+3,sync_ms=1000,race_ms=40000"
 LOBBY = "race-demo:bots=2,race_end_ms=120000"
+CHANNEL_ROW0 = (60, 103)  # the channel list's first row, in the frame
 
 
 def threads(pid):
@@ -107,19 +115,84 @@ GOALS = {"racing": 20.0, "results": 10.0}
 def report(label, whole, main, others, xs):
     busy = [o for o in others if o[0] >= 0.5]
     rest = sum(o[0] for o in others)
-    print("  %-8s process %5.1f %% of a core (goal %g: %s); main thread %5.1f %%; other threads %5.1f %%%s; "
-          "X server %s" % (label, whole, GOALS[label], "met" if whole <= GOALS[label] else "NOT met", main, rest,
+    goal = GOALS.get(label.split()[0])
+    print("  %-15s process %5.1f %% of a core%s; main thread %5.1f %%; other threads %5.1f %%%s; "
+          "X server %s" % (label, whole, " (goal %g: %s)" % (goal, "met" if whole <= goal else "NOT met")
+                           if goal and label == label.split()[0] else "", main, rest,
                            "".join(" (%s %.1f %%)" % (n, c) for c, n in busy[:3]),
                            "%.1f %%" % xs if xs is not None else "?"), flush=True)
 
 
-def run(build, seconds):
-    """One race of the demo with the client of the staged directory 'build'."""
+def xdo(env, *args):
+    return subprocess.run(["xdotool"] + list(args), env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                          check=True).stdout.decode().split()
+
+
+def shown_and_hidden(label, env, pid, seconds, server):
+    """A stretch with the window shown, then one with it unmapped; mapped again after."""
+    window = xdo(env, "search", "--sync", "--onlyvisible", "--pid", str(pid))[0]
+    report(label, *measure(pid, seconds, server))
+    xdo(env, "windowunmap", "--sync", window)
+    report(label + " unmapped", *measure(pid, seconds, server))
+    xdo(env, "windowmap", "--sync", window)
+
+
+def staged(build):
+    """A copy of the staged game directory, with a directory for the pictures."""
     game = pdtest.temp_dir("pdcpu.")
     shutil.rmtree(game)
     shutil.copytree(build, game)
+    os.makedirs(os.path.join(game, "shots"))
+    return game
+
+
+def start(game, env, lobby_port, trace=None):
+    env = dict(env, PDROME_SHOTS=os.path.join(game, "shots"))
+    env.pop("PDROME_TRACE", None)
+    if trace:
+        env["PDROME_TRACE"] = trace
+    return subprocess.Popen([os.path.join(game, "pdrome.exe"), "BENCH,127.0.0.1,%d" % lobby_port], cwd=game,
+                            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def lobby_run(build, seconds, way):
+    """The client idle in a channel's lobby of the demo's world."""
+    game = staged(build)
+    trace = os.path.join(game, "trace.txt")
+    page = lambda n: ["page", str(n)] in pdtest.read_trace(trace)  # noqa: E731
+    server, proc = None, None
+    try:
+        server = ServerProcess("lobby_server.py", ["--ini", os.path.join(game, "server.ini"), "--scenario", "demo"])
+        with pdtest.xvfb() as env:
+            if way is not None:
+                env["SDL_FRAMEBUFFER_ACCELERATION"] = way
+            proc = start(game, env, server.port, trace)
+            if not pdtest.wait_for(lambda: page(2), 60):
+                print("no channel list")
+                return False
+            window = xdo(env, "search", "--sync", "--onlyvisible", "--pid", str(proc.pid))[0]
+            k = int(dict(f.split("=") for f in xdo(env, "getwindowgeometry", "--shell", window))["WIDTH"]) // 640
+            xdo(env, "mousemove", "--window", window, str(CHANNEL_ROW0[0] * k), str(CHANNEL_ROW0[1] * k))
+            xdo(env, "click", "--repeat", "2", "--delay", "80", "1")
+            # The pointer off the window: no hover lights anything up.
+            xdo(env, "mousemove", "1279", "1023")
+            if not pdtest.wait_for(lambda: page(3), 60):
+                print("no lobby")
+                return False
+            shown_and_hidden("lobby", env, proc.pid, seconds, x_server())
+    finally:
+        if proc:
+            pdtest.stop(proc)
+        if server:
+            server.stop()
+        shutil.rmtree(game, ignore_errors=True)
+    return True
+
+
+def race_run(build, seconds, way):
+    """One race of the demo with the client of the staged directory 'build'."""
+    game = staged(build)
     shots = os.path.join(game, "shots")
-    os.makedirs(shots)
     ini = os.path.join(game, "server.ini")
     servers, proc = [], None
     try:
@@ -128,16 +201,15 @@ def run(build, seconds):
         lobby = ServerProcess("lobby_server.py", ["--ini", ini, "--scenario", LOBBY, "--game-port", str(gs.port)])
         servers.append(lobby)
         with pdtest.xvfb() as env:
-            env["PDROME_SHOTS"] = shots
-            env.pop("PDROME_TRACE", None)
+            if way is not None:
+                env["SDL_FRAMEBUFFER_ACCELERATION"] = way
             server = x_server()
-            proc = subprocess.Popen([os.path.join(game, "pdrome.exe"), "BENCH,127.0.0.1,%d" % lobby.port], cwd=game,
-                                    env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            proc = start(game, env, lobby.port)
             # The "race" picture is taken 12 s after the race clock's start.
             if not wait_file(os.path.join(shots, "*_race.bmp"), 60):
                 print("the race never ran")
                 return False
-            report("racing", *measure(proc.pid, seconds, server))
+            shown_and_hidden("racing", env, proc.pid, seconds, server)
             if not wait_file(os.path.join(shots, "*_results.bmp"), 60):
                 print("no result table")
                 return False
@@ -152,9 +224,14 @@ def run(build, seconds):
     return True
 
 
+def run(build, seconds, way):
+    return lobby_run(build, seconds, way) and race_run(build, seconds, way)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--game", action="append")
+    ap.add_argument("--way", action="append", choices=("0", "1"))
     ap.add_argument("--rounds", type=int, default=1)
     ap.add_argument("--seconds", type=float, default=8.0)
     args = ap.parse_args()
@@ -167,10 +244,11 @@ def main():
             print("needs a staged game directory (%s)" % build)
             return 1
     for n in range(args.rounds):
-        for build in builds:
-            print("round %d, %s" % (n + 1, build), flush=True)
-            if not run(build, args.seconds):
-                return 1
+        for way in args.way or [None]:
+            for build in builds:
+                print("round %d, %s%s" % (n + 1, build, "" if way is None else ", way %s" % way), flush=True)
+                if not run(build, args.seconds, way):
+                    return 1
     return 0
 
 

@@ -9,6 +9,9 @@
 #include "platform/EventLoop.h"
 #include "platform/Files.h"
 #include "platform/KeyFilter.h"
+#include "platform/MessageBox.h"
+
+#include <string>
 
 namespace {
 
@@ -46,6 +49,13 @@ bool CScreenLauncherView::Open(CLauncherDlg& dlg, int width, int height) {
     options.scale = 1;
     options.borderless = true;
     bool ok = display.Open("Launcher", true, options);
+    if (!ok && !display.IsNull()) {
+        // The update goes on unseen; whoever started it from a terminal
+        // learns why no window came.
+        plat::WriteFailure("Launcher", "the window cannot be shown on this display (" +
+                                           std::to_string(display.Mode().bits) +
+                                           " bits a pixel); the update goes on without it");
+    }
     plat::Blit(back_, 0, 0, background_, background_.Bounds());
     Present(false);
     return ok;

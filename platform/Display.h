@@ -23,13 +23,21 @@
 //  - Present(frame) shows a composed frame (any size; normally 640 x 480, in
 //    the display's format) and returns whether it was shown. The SDL form
 //    draws only the rows that differ from the frame shown before (nothing for
-//    an equal frame), and all of it when the window was uncovered or resized.
-//    A window smaller than the frame (whatever made it so) shows the part of
-//    the frame that FrameLayout puts in it, its centre; nothing is written
-//    outside the window's picture.
-//  - Mode() is what the desktop reports: bits per pixel and channel masks. A
-//    desktop of four bytes per pixel (X11's "depth 24") reports 32 bits, as
-//    the game's original display did for the same framebuffer.
+//    an equal frame), and all of it when the window was uncovered, resized
+//    or shown again. A window that is not shown (unmapped, minimised) is
+//    given nothing: Present keeps the frame and returns true, and the window
+//    shows the last frame whole once it is shown again. A window smaller than
+//    the frame (whatever made it so) shows the part of the frame that
+//    FrameLayout puts in it, its centre; nothing is written outside the
+//    window's picture. After every map, expose and size change the picture
+//    fits the size the window system gives the window, whatever a window
+//    manager told SDL. A frame of another format than the window's (a 32-bit
+//    frame on a screen of 15, 16 or 30 bits) is converted as it is shown.
+//  - Mode() is what the desktop reports: bits per pixel as stored and the
+//    channel masks. X11's depth 24 is four bytes a pixel and reports 32 bits;
+//    its depth 15 (5-5-5) reports 16 bits with the masks 0x7C00, 0x3E0 and
+//    0x1F; its depth 30 reports 32 bits with ten-bit masks (FormatForMode
+//    then draws at 32 bits, and the display widens each channel).
 //    ForceMode makes every later Mode() answer the given mode (tests force
 //    16-bit 5-6-5 or 5-5-5, or refused depths); FormatForMode gives the
 //    surface format of a mode, nullopt for the depths without one (24, <= 8,
@@ -59,8 +67,8 @@ struct DisplayMode {
 };
 
 DisplayMode ModeOf(PixelFormat f);
-// 32 -> XRGB8888; 16 with masks F800/7E0/1F -> 5-6-5; other 16-bit masks ->
-// 5-5-5; anything else -> nullopt.
+// 32 (any masks) -> XRGB8888; 16 with masks F800/7E0/1F -> 5-6-5; other
+// 16-bit masks -> 5-5-5; anything else -> nullopt.
 std::optional<PixelFormat> FormatForMode(const DisplayMode& mode);
 
 // How the window is opened.

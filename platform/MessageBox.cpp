@@ -33,6 +33,9 @@ public:
 };
 
 std::mutex g_mutex;
+// While a failure box shows: its line is on standard error already, and a
+// backend that cannot show the box writes nothing more.
+thread_local bool t_failureWritten = false;
 BoxBackend* g_backend = nullptr;
 std::deque<BoxRecord> g_records;
 std::function<BoxAnswer(const BoxRecord&)> g_answerer;
@@ -91,16 +94,14 @@ BoxAnswer ShowMessageBox(BoxKind kind, std::string_view caption, std::string_vie
 }
 
 void ShowFailureBox(std::string_view caption, std::string_view text, bool owned) {
-    bool written;
-    {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        written = !g_answerer && &Backend() == &g_stderr;
-    }
-    if (!written) WriteFailure(caption, text);
+    WriteFailure(caption, text);
+    t_failureWritten = true;
     ShowMessageBox(BoxKind::Ok, caption, text, owned);
+    t_failureWritten = false;
 }
 
 void WriteFailure(std::string_view caption, std::string_view text) {
+    if (t_failureWritten) return;
     std::string line = caption.empty() ? Cp949ToUtf8(text) : Cp949ToUtf8(caption) + ": " + Cp949ToUtf8(text);
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stderr);

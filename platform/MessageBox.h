@@ -10,7 +10,8 @@
 //    is answered the same way and its caption and text go to standard error.
 //  - The SDL backend shows the box in a window of its own, drawn by the
 //    platform's text layer (SystemBoxPicture.h), and waits in a loop of its
-//    own: the main loop's timers and tasks wait until it is answered, and
+//    own (a display that can show no picture of it, 8 bits a pixel or fewer,
+//    answers it as without a display): the main loop's timers and tasks wait until it is answered, and
 //    input to the program's other windows is dropped. Called on the main
 //    thread only.
 //  - With PDROME_SHOTS set, every box is also written there as a picture
@@ -20,8 +21,9 @@
 //  - ShowFailureBox is for a failure that ends the program's start-up: an OK
 //    box like any other that also writes "caption: text" to standard error,
 //    so a run without a window or a trace still says why it ended (once: a
-//    box without a display writes there anyway). WriteFailure writes only
-//    that line, for failures the program shows in boxes of its own.
+//    box that cannot be shown, which goes there too, adds no second line).
+//    WriteFailure writes only that line, for failures the program shows in
+//    boxes of its own.
 #include <cstddef>
 #include <functional>
 #include <string>

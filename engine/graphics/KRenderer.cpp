@@ -5,7 +5,6 @@
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
 #include "platform/Cp949.h"
-#include "platform/Debug.h"
 #include "platform/Display.h"
 #include "platform/MessageBox.h"
 
@@ -58,15 +57,17 @@ bool KRenderer::Init(void* window, u8 windowed, int width, int height, const cha
     plat::DisplayMode mode = display.Mode();
     std::optional<plat::PixelFormat> fmt = plat::FormatForMode(mode);
     if (!fmt) {
+        // Each refusal ends the start-up: its box, and its line on standard
+        // error for a player who started the game from a terminal.
         if (mode.bits == 24) {
-            plat::ShowMessageBox(plat::BoxKind::Ok, "Kistu Error Message System",
+            plat::ShowFailureBox("Kistu Error Message System",
                                  "24bit mode does not support. 16bit mode or 32bit mode change screen of window.");
         } else if (mode.bits <= 8) {
-            plat::ShowMessageBox(plat::BoxKind::Ok, "Plinker Drome",
-                                 plat::KR("윈도우 화면을 16비트이상으로 바꾸어주시기 바랍니다."));
+            plat::ShowFailureBox("Plinker Drome", plat::KR("윈도우 화면을 16비트이상으로 바꾸어주시기 바랍니다."));
         } else {
-            // Depths no pixel format exists for (9 to 15, 17 to 23, above 32).
-            plat::DebugOut("KRenderer: unsupported display depth " + std::to_string(mode.bits));
+            // The depths no pixel format exists for (stored in 9 to 15, 17 to
+            // 23, 25 to 31 or more than 32 bits) need one of the two served.
+            plat::ShowFailureBox("Plinker Drome", plat::KR("윈도우 화면을 16비트 또는 32비트로 바꾸어주시기 바랍니다."));
         }
         Release();
         return false;
@@ -75,7 +76,14 @@ bool KRenderer::Init(void* window, u8 windowed, int width, int height, const cha
     depth_ = plat::BitsPerPixel(format_);
     is565_ = format_ == plat::PixelFormat::Rgb555 ? 0 : 1;
 
-    // The display surfaces are the platform display's; it opens at the first Present.
+    // The display surfaces are the platform display's window. A display
+    // that cannot show one ends the start-up as a refused depth does: the
+    // game would run unseen.
+    if (!display.IsNull() && !display.IsOpen() && !display.Open(display.Title(), windowed_ != 0)) {
+        plat::ShowFailureBox("Plinker Drome", "Display device create failed!!");
+        Release();
+        return false;
+    }
     if (display.IsOpen() && display.IsWindowed() != (windowed_ != 0) && !display.SetWindowed(windowed_ != 0)) {
         Release();
         return false;

@@ -6,8 +6,9 @@
 // streaming texture that the renderer scales. Where the GL is software (a
 // virtual machine, a remote desktop), its threads spent most of a core
 // scaling and presenting a 640 x 480 picture: there the frame is scaled into
-// the window's own picture (SDL's window surface; an X shared-memory image)
-// by the display itself. Either way only the rows that changed since the last
+// the window's own picture (SDL's window surface, an X shared-memory image;
+// on a screen of ten bits a channel, which SDL has no format for, an X image
+// of the layer's own, sdl::WindowPicture) by the display itself. Either way only the rows that changed since the last
 // frame are scaled or uploaded, and a frame equal to the one shown is not
 // presented again. SDL_FRAMEBUFFER_ACCELERATION, where set, chooses instead of
 // the GL: "0" the window's picture, "1" the renderer.
@@ -134,6 +135,7 @@ public:
         Uint32 flags = SDL_WINDOW_HIDDEN | (windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         if (options_.borderless) flags |= SDL_WINDOW_BORDERLESS;
         if (topmost_) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+        Ask(options_.frame);
         if (!MakeWindow(flags) || !ChooseWay(flags)) {
             Close();
             return false;
@@ -156,6 +158,7 @@ public:
             GetInput().SetTextInputHook(nullptr);
             if (MainLoop().GetNativeEvents() == &events_) MainLoop().SetNativeEvents(nullptr);
         }
+        picture_.Release();
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
@@ -164,7 +167,8 @@ public:
         texture_ = nullptr;
         renderer_ = nullptr;
         window_ = nullptr;
-        picture_ = nullptr;
+        pictureOf_ = nullptr;
+        pictureSize_ = {};
     }
 
     bool IsOpen() const override { return window_ != nullptr; }
@@ -174,6 +178,7 @@ public:
         if (!window_) return false;
         if (SDL_SetWindowFullscreen(window_, windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
         if (windowed) {
+            Ask(options_.frame);
             SDL_SetWindowSize(window_, options_.frame.cx * factor_, options_.frame.cy * factor_);
             SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         } else {
@@ -191,7 +196,10 @@ public:
         options_.frame = frame;
         if (!window_) return false;
         // SDL keeps the top-left corner when only the size changes.
-        if (windowed_) SDL_SetWindowSize(window_, frame.cx * factor_, frame.cy * factor_);
+        if (windowed_) {
+            Ask(frame);
+            SDL_SetWindowSize(window_, frame.cx * factor_, frame.cy * factor_);
+        }
         Repaint();
         return true;
     }
@@ -246,7 +254,7 @@ public:
             // elsewhere the window's picture as drawn.
             if (!Show()) return false;
             if (sdl::ReadWindowPicture(window_, out)) return true;
-            SDL_Surface* shown = SDL_GetWindowSurface(window_);
+            SDL_Surface* shown = picture_.Get(window_);
             return shown && out.Create(shown->w, shown->h, PixelFormat::Xrgb8888) &&
                    SDL_ConvertPixels(shown->w, shown->h, shown->format->format, shown->pixels, shown->pitch,
                                      SDL_PIXELFORMAT_RGB888, out.Data(), out.Pitch()) == 0;
@@ -275,11 +283,16 @@ public:
         if (auto forced = ForcedMode()) return *forced;
         SDL_DisplayMode m;
         if (SDL_GetDesktopDisplayMode(0, &m) != 0) return {};
+        DisplayMode mode;
+        // SDL names no format for X's depth 30 (ten bits a channel) nor for
+        // the colour-mapped depths; the server itself tells them apart.
+        if (m.format == SDL_PIXELFORMAT_UNKNOWN && sdl::ServerMode(mode)) return mode;
         int bpp = 0;
         Uint32 r = 0, g = 0, b = 0, a = 0;
         SDL_PixelFormatEnumToMasks(m.format, &bpp, &r, &g, &b, &a);
-        DisplayMode mode;
-        mode.bits = SDL_BYTESPERPIXEL(m.format) == 4 ? 32 : bpp;
+        // Bits as stored: X's depth 24 is four bytes a pixel and its depth 15
+        // (5-5-5) two, as the game's display counts them.
+        mode.bits = SDL_BYTESPERPIXEL(m.format) == 3 ? 24 : SDL_BYTESPERPIXEL(m.format) * 8;
         mode.redMask = r;
         mode.greenMask = g;
         mode.blueMask = b;
@@ -302,13 +315,41 @@ public:
     // The size mouse positions map to: the frame shown, else the options'.
     Size FrameSize() const { return last_.Valid() ? Size{last_.Width(), last_.Height()} : options_.frame; }
 
-    // The window's picture was lost or moved (uncovered, resized): all of it again.
+    // The window's picture was lost or moved (uncovered, resized, shown
+    // again): all of it again.
     void Repaint() {
         whole_ = true;
         if (last_.Valid()) Show();
     }
 
+    // After a map, an expose or a size change the picture must fit the size
+    // the X server gives the window, which is what it shows. SDL's own size
+    // can be left behind by a window manager's stale notice (evilwm's, for
+    // a window resized while it was unmapped): a picture drawn for that size
+    // would show its top-left corner. The one lag that is expected is a size
+    // asked for here that the server has not reached yet; it is waited for.
+    void FollowServer() {
+        if (!window_ || !windowed_) return;
+        Size server;
+        if (!sdl::ServerWindowSize(window_, server)) return;
+        if (server == asked_) askedReached_ = true;
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        if (server == Size{w, h} || (!askedReached_ && Size{w, h} == asked_)) return;
+        asked_ = server;
+        askedReached_ = true;
+        // The same size asked again changes nothing on the server; SDL takes
+        // it as the window's and remakes what it draws into.
+        SDL_SetWindowSize(window_, server.cx, server.cy);
+    }
+
 private:
+    // A window size about to be asked of the server, for a frame size.
+    void Ask(Size frame) {
+        asked_ = {frame.cx * factor_, frame.cy * factor_};
+        askedReached_ = false;
+    }
+
     bool MakeWindow(Uint32 flags) {
         window_ = SDL_CreateWindow(Cp949ToUtf8(title_).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    options_.frame.cx * factor_, options_.frame.cy * factor_, flags);
@@ -337,7 +378,7 @@ private:
             }
         }
         if (renderer_) return true;
-        if (SDL_GetWindowSurface(window_)) return true;
+        if (picture_.Get(window_)) return true;
         // A window system that gives no picture of a window's own.
         MakeRenderer();
         return renderer_ != nullptr;
@@ -384,10 +425,10 @@ private:
     // Scales the changed rows (all of them after a change of the window)
     // into the window's picture and puts what changed on the screen.
     bool DrawPicture() {
-        SDL_Surface* out = SDL_GetWindowSurface(window_);
+        SDL_Surface* out = picture_.Get(window_);
         if (!out) return false;
-        if (out != picture_ || out->w != pictureSize_.cx || out->h != pictureSize_.cy) {
-            picture_ = out;
+        if (out != pictureOf_ || out->w != pictureSize_.cx || out->h != pictureSize_.cy) {
+            pictureOf_ = out;
             pictureSize_ = {out->w, out->h};
             whole_ = true;
         }
@@ -440,14 +481,16 @@ private:
             SDL_FreeSurface(in);
             if (done != 0) return false;
         }
-        if (whole_) return SDL_UpdateWindowSurface(window_) == 0;
-        return SDL_UpdateWindowSurfaceRects(window_, &changed, 1) == 0;
+        return whole_ ? picture_.Put(nullptr, 0) : picture_.Put(&changed, 1);
     }
 
     // Puts the last frame on the window, unless the window shows it already.
+    // A window that is not shown (unmapped, minimised) is given nothing: the
+    // frame waits, and the map that shows the window again repaints it whole.
     bool Show() {
         if (!window_ || !last_.Valid()) return false;
         if (!whole_ && pending_.Empty()) return true;
+        if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return true;
         if (renderer_) {
             if (!DrawTexture()) return false;
             SDL_RenderPresent(renderer_);
@@ -505,9 +548,10 @@ private:
     SDL_Texture* texture_ = nullptr;
     int texW_ = 0, texH_ = 0;
     PixelFormat texFormat_ = PixelFormat::Xrgb8888;
-    // Without a renderer: the window's picture as last drawn, and the frame
-    // converted to its format where the two differ.
-    SDL_Surface* picture_ = nullptr;
+    // Without a renderer: the window's picture, the one last drawn into, and
+    // the frame converted to its format where the two differ.
+    sdl::WindowPicture picture_;
+    const SDL_Surface* pictureOf_ = nullptr;
     Size pictureSize_;
     std::vector<u8> staged_;
     PixelFormat stagedFrom_ = PixelFormat::Xrgb8888;
@@ -522,6 +566,10 @@ private:
     bool topmost_ = false;
     WindowOptions options_;
     int factor_ = 1;
+    // The window size last asked of the server, and whether the server has
+    // given the window that size since.
+    Size asked_;
+    bool askedReached_ = false;
     int cursor_ = 0;
     SDL_Cursor* arrow_ = nullptr;
 };
@@ -592,8 +640,13 @@ int SdlEvents::Pump() {
             case SDL_WINDOWEVENT_FOCUS_LOST: in.FeedFocus(false); break;
             case SDL_WINDOWEVENT_CLOSE: in.FeedClose(); break;
             case SDL_WINDOWEVENT_MOVED: in.FeedWindowMoved(display_.WindowRect()); break;
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_EXPOSED:
-            case SDL_WINDOWEVENT_SIZE_CHANGED: display_.Repaint(); break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                display_.FollowServer();
+                display_.Repaint();
+                break;
             default: break;
             }
             break;

@@ -62,11 +62,18 @@ public:
         window_ = SDL_CreateWindow(Cp949ToUtf8(caption).c_str(), x, y, size.cx, size.cy,
                                    owner ? SDL_WINDOW_SKIP_TASKBAR : 0);
         if (!window_) return;
+        if (!shown_.Get(window_)) {
+            // A window the player would see empty, waiting for an answer.
+            SDL_DestroyWindow(window_);
+            window_ = nullptr;
+            return;
+        }
         if (owner) SDL_SetWindowModalFor(window_, owner);
         SDL_RaiseWindow(window_);
         id_ = SDL_GetWindowID(window_);
     }
     ~BoxWindow() {
+        shown_.Release();
         if (window_) SDL_DestroyWindow(window_);
     }
     BoxWindow(const BoxWindow&) = delete;
@@ -98,7 +105,7 @@ public:
 private:
     void Present() {
         picture_.Draw(frame_, pressed_, focused_);
-        SDL_Surface* out = SDL_GetWindowSurface(window_);
+        SDL_Surface* out = shown_.Get(window_);
         if (!out) return;
         if (SDL_MUSTLOCK(out)) SDL_LockSurface(out);
         // A window manager may give the box less room than its picture: the
@@ -106,7 +113,7 @@ private:
         SDL_ConvertPixels(std::min(frame_.Width(), out->w), std::min(frame_.Height(), out->h), SDL_PIXELFORMAT_RGB888,
                           frame_.Data(), frame_.Pitch(), out->format->format, out->pixels, out->pitch);
         if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
-        SDL_UpdateWindowSurface(window_);
+        shown_.Put(nullptr, 0);
     }
 
     void Handle(const SDL_Event& e) {
@@ -165,6 +172,7 @@ private:
 
     SystemBoxPicture picture_;
     SDL_Window* window_ = nullptr;
+    sdl::WindowPicture shown_;
     Uint32 id_ = 0;
     Surface frame_;
     int pressed_ = -1;

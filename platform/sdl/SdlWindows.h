@@ -2,9 +2,12 @@
 // Internal to the SDL backends: the video subsystem, started once with the
 // program's hints, the display's window, which the system boxes are owned by
 // and keep painted while they wait, and what SDL cannot do with an X window.
+#include "platform/Display.h"
 #include "platform/Surface.h"
 
 #include <SDL.h>
+
+#include <memory>
 
 namespace plat::sdl {
 
@@ -21,5 +24,40 @@ void CoverScreenIfUnmanaged(SDL_Window* window, const SDL_Rect& screen);
 // tests' look from outside the program); false where the window is not an
 // X11 one, not shown, or cannot be read.
 bool ReadWindowPicture(SDL_Window* window, Surface& out);
+// The X server's own screen, where SDL knows no pixel format for it (X's
+// depth 30, and the depths of 8 bits or fewer): bits a pixel as stored and
+// the channel masks of its default visual. False where there is no X display.
+bool ServerMode(DisplayMode& mode);
+// The window's size as the X server has it, which is what it shows; SDL's
+// own may lag behind it (a window manager's stale notice after the window
+// was mapped again). False where the window is not an X11 one.
+bool ServerWindowSize(SDL_Window* window, Size& size);
+
+// A window's own picture to draw into and put on the screen: SDL's window
+// surface where SDL knows the window's pixel format. Where it does not (a
+// visual of ten bits a channel), a picture of XRGB8888 pixels at the
+// window's size on the X server, widened into the visual's layout as its
+// rectangles are put on the window; SDL's picture would be refused there.
+class WindowPicture {
+public:
+    WindowPicture();
+    ~WindowPicture();
+    WindowPicture(const WindowPicture&) = delete;
+    WindowPicture& operator=(const WindowPicture&) = delete;
+
+    // The picture of the window at its size now (made again when the size
+    // changed); null when the window can have none of either kind.
+    SDL_Surface* Get(SDL_Window* window);
+    // Puts rectangles of the picture got last on the window; all of it when
+    // rects is null.
+    bool Put(const SDL_Rect* rects, int count);
+    // Forgets the picture (its window is going).
+    void Release();
+
+private:
+    struct Own;
+    SDL_Window* window_ = nullptr;
+    std::unique_ptr<Own> own_;
+};
 
 }  // namespace plat::sdl

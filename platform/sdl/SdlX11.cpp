@@ -5,6 +5,10 @@
 
 #include <SDL_syswm.h>
 
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -12,13 +16,44 @@
 
 namespace plat::sdl {
 
-void CoverScreenIfUnmanaged(SDL_Window* window, const SDL_Rect& screen) {
 #if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+
+int g_readErrors = 0;
+int CountError(::Display*, XErrorEvent*) {
+    ++g_readErrors;
+    return 0;
+}
+
+// One channel of an image pixel by its mask, as the nearest 8-bit value
+// (a 10-bit channel widened from 8 bits reads back as those 8 bits).
+unsigned Channel(unsigned long pixel, unsigned long mask) {
+    if (!mask) return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    const unsigned long top = mask >> shift;
+    return static_cast<unsigned>((((pixel & mask) >> shift) * 255 + top / 2) / top);
+}
+
+// The X window of an SDL window, with its connection; false for a window of
+// another window system.
+bool XWindowOf(SDL_Window* window, ::Display*& display, ::Window& xwindow) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    ::Display* display = info.info.x11.display;
-    const ::Window xwindow = info.info.x11.window;
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    display = info.info.x11.display;
+    xwindow = info.info.x11.window;
+    return true;
+}
+
+}  // namespace
+#endif
+
+void CoverScreenIfUnmanaged(SDL_Window* window, const SDL_Rect& screen) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    ::Display* display = nullptr;
+    ::Window xwindow = 0;
+    if (!XWindowOf(window, display, xwindow)) return;
     // A window manager is the one client that redirects the root window's
     // structure requests; while one runs, it answers the full-screen request.
     XWindowAttributes root{};
@@ -36,34 +71,11 @@ void CoverScreenIfUnmanaged(SDL_Window* window, const SDL_Rect& screen) {
 #endif
 }
 
-#if defined(SDL_VIDEO_DRIVER_X11)
-namespace {
-
-int g_readErrors = 0;
-int CountError(::Display*, XErrorEvent*) {
-    ++g_readErrors;
-    return 0;
-}
-
-// One channel of an image pixel by its mask, widened to 8 bits.
-unsigned Channel(unsigned long pixel, unsigned long mask) {
-    if (!mask) return 0;
-    int shift = 0;
-    while (!((mask >> shift) & 1)) ++shift;
-    const unsigned long top = mask >> shift;
-    return static_cast<unsigned>(((pixel & mask) >> shift) * 255 / top);
-}
-
-}  // namespace
-#endif
-
 bool ReadWindowPicture(SDL_Window* window, Surface& out) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-    ::Display* display = info.info.x11.display;
-    const ::Window xwindow = info.info.x11.window;
+    ::Display* display = nullptr;
+    ::Window xwindow = 0;
+    if (!XWindowOf(window, display, xwindow)) return false;
     XSync(display, False);
     XWindowAttributes a{};
     if (!XGetWindowAttributes(display, xwindow, &a) || a.map_state != IsViewable) return false;
@@ -88,6 +100,187 @@ bool ReadWindowPicture(SDL_Window* window, Surface& out) {
     (void)out;
     return false;
 #endif
+}
+
+bool ServerMode(DisplayMode& mode) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    // A connection of its own: the question comes before any window is made.
+    ::Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const int screen = DefaultScreen(display);
+    const int depth = DefaultDepth(display, screen);
+    const Visual* visual = DefaultVisual(display, screen);
+    int bits = depth, count = 0;
+    if (XPixmapFormatValues* formats = XListPixmapFormats(display, &count)) {
+        for (int i = 0; i < count; ++i)
+            if (formats[i].depth == depth) bits = formats[i].bits_per_pixel;
+        XFree(formats);
+    }
+    const bool trueColour = visual->c_class == TrueColor || visual->c_class == DirectColor;
+    mode.bits = bits;
+    mode.redMask = trueColour ? static_cast<u32>(visual->red_mask) : 0;
+    mode.greenMask = trueColour ? static_cast<u32>(visual->green_mask) : 0;
+    mode.blueMask = trueColour ? static_cast<u32>(visual->blue_mask) : 0;
+    XCloseDisplay(display);
+    return true;
+#else
+    (void)mode;
+    return false;
+#endif
+}
+
+bool ServerWindowSize(SDL_Window* window, Size& size) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    ::Display* display = nullptr;
+    ::Window xwindow = 0;
+    if (!XWindowOf(window, display, xwindow)) return false;
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display, xwindow, &a)) return false;
+    size = {a.width, a.height};
+    return true;
+#else
+    (void)window;
+    (void)size;
+    return false;
+#endif
+}
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+struct WindowPicture::Own {
+    ::Display* display = nullptr;
+    ::Window window = 0;
+    Visual* visual = nullptr;
+    int depth = 0;
+    GC gc = nullptr;
+    XImage* image = nullptr;
+    SDL_Surface* canvas = nullptr;
+    // Each channel's 8 bits in the visual's place and width.
+    u32 red[256], green[256], blue[256];
+
+    ~Own() {
+        Drop();
+        if (gc) XFreeGC(display, gc);
+    }
+
+    void Drop() {
+        if (image) XDestroyImage(image);  // and its pixels
+        if (canvas) SDL_FreeSurface(canvas);
+        image = nullptr;
+        canvas = nullptr;
+    }
+
+    static void Widths(u32* table, unsigned long mask) {
+        const int shift = std::countr_zero(mask), width = std::popcount(mask);
+        for (u32 v = 0; v < 256; ++v) {
+            // Wider channels repeat the top bits below (0xFF stays the top).
+            const u32 wide = width >= 8 ? (v << (width - 8)) | (v >> (16 - width)) : v >> (8 - width);
+            table[v] = wide << shift;
+        }
+    }
+
+    // The visuals served: true colour of four bytes a pixel, stored in the
+    // processor's own order, each channel contiguous and 16 bits at most.
+    static std::unique_ptr<Own> Make(SDL_Window* window) {
+        auto own = std::make_unique<Own>();
+        XWindowAttributes a{};
+        if (!XWindowOf(window, own->display, own->window) || !XGetWindowAttributes(own->display, own->window, &a))
+            return nullptr;
+        const Visual* v = a.visual;
+        if (!v || v->c_class != TrueColor || std::endian::native != std::endian::little) return nullptr;
+        for (unsigned long m : {v->red_mask, v->green_mask, v->blue_mask})
+            if (!m || std::popcount(m) > 16 || std::popcount(m >> std::countr_zero(m)) != std::countr_one(m >> std::countr_zero(m)))
+                return nullptr;
+        own->visual = a.visual;
+        own->depth = a.depth;
+        Widths(own->red, v->red_mask);
+        Widths(own->green, v->green_mask);
+        Widths(own->blue, v->blue_mask);
+        own->gc = XCreateGC(own->display, own->window, 0, nullptr);
+        return own->gc ? std::move(own) : nullptr;
+    }
+
+    // The picture at the window's size on the server.
+    bool Fit() {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(display, window, &a) || a.width < 1 || a.height < 1) return false;
+        if (canvas && canvas->w == a.width && canvas->h == a.height) return true;
+        Drop();
+        canvas = SDL_CreateRGBSurfaceWithFormat(0, a.width, a.height, 32, SDL_PIXELFORMAT_RGB888);
+        const std::size_t pitch = static_cast<std::size_t>(a.width) * 4;
+        char* pixels = static_cast<char*>(std::calloc(pitch * static_cast<std::size_t>(a.height), 1));
+        if (!canvas || !pixels) {
+            std::free(pixels);
+            Drop();
+            return false;
+        }
+        image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, pixels,
+                             static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), 32, static_cast<int>(pitch));
+        if (!image) std::free(pixels);
+        if (!image || image->bits_per_pixel != 32 || image->byte_order != LSBFirst) {
+            Drop();
+            return false;
+        }
+        return true;
+    }
+
+    void Put(SDL_Rect r) {
+        SDL_Rect all{0, 0, canvas->w, canvas->h};
+        if (!SDL_IntersectRect(&r, &all, &r)) return;
+        for (int y = r.y; y < r.y + r.h; ++y) {
+            const auto* in = reinterpret_cast<const u32*>(static_cast<const u8*>(canvas->pixels) + y * canvas->pitch) + r.x;
+            auto* out = reinterpret_cast<u32*>(image->data + y * image->bytes_per_line) + r.x;
+            for (int x = 0; x < r.w; ++x) {
+                const u32 p = in[x];
+                out[x] = red[(p >> 16) & 255] | green[(p >> 8) & 255] | blue[p & 255];
+            }
+        }
+        XPutImage(display, window, gc, image, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.w), static_cast<unsigned>(r.h));
+    }
+};
+#else
+struct WindowPicture::Own {
+    static std::unique_ptr<Own> Make(SDL_Window*) { return nullptr; }
+    bool Fit() { return false; }
+    void Put(SDL_Rect) {}
+    SDL_Surface* canvas = nullptr;
+};
+#endif
+
+WindowPicture::WindowPicture() = default;
+WindowPicture::~WindowPicture() = default;
+
+void WindowPicture::Release() {
+    own_.reset();
+    window_ = nullptr;
+}
+
+SDL_Surface* WindowPicture::Get(SDL_Window* window) {
+    if (window != window_) {
+        Release();
+        window_ = window;
+    }
+    if (!window) return nullptr;
+    if (!own_) {
+        if (SDL_Surface* s = SDL_GetWindowSurface(window)) return s;
+        own_ = Own::Make(window);
+        if (!own_) return nullptr;
+    }
+    return own_->Fit() ? own_->canvas : nullptr;
+}
+
+bool WindowPicture::Put(const SDL_Rect* rects, int count) {
+    if (!window_) return false;
+    if (!own_) return (rects ? SDL_UpdateWindowSurfaceRects(window_, rects, count) : SDL_UpdateWindowSurface(window_)) == 0;
+    if (!own_->canvas) return false;
+    if (!rects) {
+        own_->Put({0, 0, own_->canvas->w, own_->canvas->h});
+    } else {
+        for (int i = 0; i < count; ++i) own_->Put(rects[i]);
+    }
+#if defined(SDL_VIDEO_DRIVER_X11)
+    XFlush(own_->display);
+#endif
+    return true;
 }
 
 }  // namespace plat::sdl

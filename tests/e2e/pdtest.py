@@ -151,8 +151,9 @@ def isolate():
     os.execv(script, [script, "--net", sys.executable] + sys.argv)
 
 
-def start_xvfb(width, height, extra):
-    """Xvfb on a display it picks itself: (process, display number). An X
+def start_xvfb(width, height, extra, depth=24):
+    """Xvfb on a display it picks itself, its screen of the depth given:
+    (process, display number). An X
     server that ends before it names its display (seen once in a while on a
     loaded machine) is started again, twice at most; then its own words say
     why."""
@@ -160,7 +161,7 @@ def start_xvfb(width, height, extra):
     for _ in range(3):
         r, w = os.pipe()
         with open(log, "wb") as err:
-            proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % (width, height),
+            proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx%d" % (width, height, depth),
                                      "-nolisten", "tcp"] + list(extra), pass_fds=(w,), stdout=subprocess.DEVNULL,
                                     stderr=err)
         os.close(w)
@@ -174,11 +175,12 @@ def start_xvfb(width, height, extra):
 
 
 @contextlib.contextmanager
-def xvfb(width=1280, height=1024, extra=()):
+def xvfb(width=1280, height=1024, extra=(), depth=24):
     """Starts Xvfb on a display it picks itself and yields the environment to
     use (extra: more Xvfb arguments; "-fbdir DIR" keeps the screen in a
-    file there, which capture_window reads)."""
-    proc, n = start_xvfb(width, height, extra)
+    file there, which capture_window reads; depth: the screen's, 8, 15, 16,
+    24 or 30)."""
+    proc, n = start_xvfb(width, height, extra, depth)
     try:
         env = dict(os.environ)
         env["DISPLAY"] = ":%s" % n
@@ -238,11 +240,12 @@ def capture_window(fbdir, x, y, width, height, path):
         f.write(body)
 
 
-def run_picture_test(program, gtest_filter, out_name, env_var, images):
-    """Runs one gtest picture test of a test program on its own Xvfb, then
-    checks the BMP files it saved in build/<out_name>/: images is a list of
-    (file name, (width, height)) for the composed frame, or None for a window
-    read back at a whole multiple of 640 x 480. Returns the exit code."""
+def run_picture_test(program, gtest_filter, out_name, env_var, images, depth=24):
+    """Runs one gtest picture test of a test program on its own Xvfb (of the
+    depth given, which the test reads from PD_PICTURE_DEPTH), then checks
+    the BMP files it saved in build/<out_name>/: images is a list of (file
+    name, (width, height)) for the composed frame, or None for a window read
+    back at a whole multiple of 640 x 480. Returns the exit code."""
     import struct
     if not shutil.which("Xvfb"):
         print("SKIP: no Xvfb")
@@ -251,8 +254,9 @@ def run_picture_test(program, gtest_filter, out_name, env_var, images):
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     prog = os.path.join(BINARY_DIR, "tests", program)
-    with xvfb() as env:
+    with xvfb(depth=depth) as env:
         env[env_var] = out
+        env["PD_PICTURE_DEPTH"] = str(depth)
         r = subprocess.run([prog, "--gtest_filter=" + gtest_filter, "--gtest_also_run_disabled_tests"],
                            env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=patience(120))
         print(r.stdout.decode("utf-8", "replace"))
@@ -369,26 +373,53 @@ class XServer:
         self.x11.XListFonts(self.dpy, pattern.encode(), 100, self.ct.byref(n))
         return n.value
 
-    def screenshot(self, w, h):
-        """The screen's top-left w x h pixels as rows of RGB bytes."""
+    def screenshot(self, w, h, x=0, y=0):
+        """The screen's w x h pixels from (x, y) (its top-left by default) as
+        rows of RGB bytes, at any depth: each channel's top 8 bits, a
+        narrower one shifted up as the client's Print Screen writes it (5
+        bits v as v << 3)."""
         ct = self.ct
 
         class XImage(ct.Structure):
             _fields_ = [("width", ct.c_int), ("height", ct.c_int), ("xoffset", ct.c_int), ("format", ct.c_int),
                         ("data", ct.c_void_p), ("byte_order", ct.c_int), ("bitmap_unit", ct.c_int),
                         ("bitmap_bit_order", ct.c_int), ("bitmap_pad", ct.c_int), ("depth", ct.c_int),
-                        ("bytes_per_line", ct.c_int), ("bits_per_pixel", ct.c_int)]
+                        ("bytes_per_line", ct.c_int), ("bits_per_pixel", ct.c_int), ("red_mask", ct.c_ulong),
+                        ("green_mask", ct.c_ulong), ("blue_mask", ct.c_ulong)]
 
         root = self.x11.XDefaultRootWindow(self.dpy)
-        p = self.x11.XGetImage(self.dpy, root, 0, 0, w, h, 0xFFFFFFFF, 2)  # ZPixmap
+        p = self.x11.XGetImage(self.dpy, root, x, y, w, h, 0xFFFFFFFF, 2)  # ZPixmap
         img = ct.cast(p, ct.POINTER(XImage)).contents
-        assert img.bits_per_pixel == 32 and img.byte_order == 0, (img.bits_per_pixel, img.byte_order)
+        assert img.bits_per_pixel in (16, 32) and img.byte_order == 0, (img.bits_per_pixel, img.byte_order)
         data = ct.string_at(img.data, img.bytes_per_line * h)
+        self.channel_bits = tuple(min(8, bin(m).count("1")) for m in (img.red_mask, img.green_mask, img.blue_mask))
+        if img.bits_per_pixel == 32 and (img.red_mask, img.green_mask, img.blue_mask) == (0xFF0000, 0xFF00, 0xFF):
+            rows = []
+            for y in range(h):
+                bgrx = data[y * img.bytes_per_line:y * img.bytes_per_line + w * 4]
+                rgb = bytearray(w * 3)
+                rgb[0::3], rgb[1::3], rgb[2::3] = bgrx[2::4], bgrx[1::4], bgrx[0::4]
+                rows.append(bytes(rgb))
+            return rows
+        return self._by_masks(data, img, w, h)
+
+    @staticmethod
+    def _by_masks(data, img, w, h):
+        import array
+        size = img.bits_per_pixel // 8
+        channels = []
+        for mask in (img.red_mask, img.green_mask, img.blue_mask):
+            shift = (mask & -mask).bit_length() - 1
+            width = bin(mask).count("1")
+            # A table from the pixel's channel bits to 8 bits.
+            channels.append((mask, shift, bytes((v >> (width - 8)) if width >= 8 else (v << (8 - width)) & 255
+                                                for v in range(1 << width))))
         rows = []
         for y in range(h):
-            bgrx = data[y * img.bytes_per_line:y * img.bytes_per_line + w * 4]
+            line = array.array("H" if size == 2 else "I", data[y * img.bytes_per_line:y * img.bytes_per_line + w * size])
             rgb = bytearray(w * 3)
-            rgb[0::3], rgb[1::3], rgb[2::3] = bgrx[2::4], bgrx[1::4], bgrx[0::4]
+            for c, (mask, shift, table) in enumerate(channels):
+                rgb[c::3] = bytes(table[(p & mask) >> shift] for p in line)
             rows.append(bytes(rgb))
         return rows
 
@@ -575,10 +606,11 @@ class WindowClient(WindowSession):
         window_picture(self.x_server, self.geometry(), path)
 
 
-def window_test(out, prefix, body):
+def window_test(out, prefix, body, depth=24):
     """The frame of a window test: skipped without Xvfb or xdotool; out
-    emptied for the pictures; body(env, game, tmp) on its own Xvfb with a
-    game copy and a scratch directory of its own. Returns the exit code."""
+    emptied for the pictures; body(env, game, tmp) on its own Xvfb (of the
+    depth given) with a game copy and a scratch directory of its own.
+    Returns the exit code."""
     for tool in ("Xvfb", "xdotool"):
         if not shutil.which(tool):
             print("SKIP: no %s (scripts/setup installs it)" % tool)
@@ -588,7 +620,7 @@ def window_test(out, prefix, body):
     game = game_copy()
     tmp = temp_dir(prefix)
     try:
-        with xvfb() as env:
+        with xvfb(depth=depth) as env:
             body(env, game, tmp)
     finally:
         shutil.rmtree(game, ignore_errors=True)
@@ -607,3 +639,65 @@ def client_test(out, prefix, make, run):
         finally:
             c.stop()
     return window_test(out, prefix, body)
+
+
+def frame_layout(w, h):
+    """Where the 640 x 480 frame lies in a window of w x h: (left, top, k),
+    the largest whole factor that fits (at least 1), centred; left of or
+    above the window when it is smaller."""
+    k = max(1, min(w // 640, h // 480))
+    return int((w - 640 * k) / 2), int((h - 480 * k) / 2), k
+
+
+def frame_now(c):
+    """The frame a window client shows now, as its Print Screen writes it
+    (rows of RGB bytes): pressed until a new capture comes (at most one
+    every 4 s)."""
+    capture = os.path.join(c.game, "capture")
+    before = set(os.listdir(capture)) if os.path.isdir(capture) else set()
+    new = lambda: sorted(set(os.listdir(capture)) - before) if os.path.isdir(capture) else []  # noqa: E731
+    deadline = time.monotonic() + patience(30)
+    while not (new() and bmp_written(os.path.join(capture, new()[-1]))):
+        assert time.monotonic() < deadline, "Print Screen wrote nothing"
+        c.key("Print")
+        wait_for(lambda: new(), 1)
+    return read_bmp(os.path.join(capture, new()[-1]))[2]
+
+
+def check_shown(c, path, share=0.97):
+    """The client's window as the X server shows it, against the frame its
+    Print Screen writes, laid out in the window as frame_layout says: at
+    least that share of the pixels the same (the turning car of the car
+    preview and a caret differ), each channel to the bits the screen keeps
+    of it (a 32-bit frame on a 16-bit screen loses the low bits). The
+    window's picture is written to path."""
+    x, y, w, h = c.geometry()
+    frame = frame_now(c)
+    x_server = XServer(c.env["DISPLAY"])
+    window = x_server.screenshot(w, h, x, y)
+    x_server.close()
+    write_bmp(path, w, window)
+    if x_server.channel_bits != (8, 8, 8):
+        keep = [bytes(v & (0xFF << (8 - bits)) & 0xFF for v in range(256)) for bits in x_server.channel_bits]
+
+        def reduced(row):
+            out = bytearray(row)
+            for c in range(3):
+                out[c::3] = row[c::3].translate(keep[c])
+            return bytes(out)
+        frame = [reduced(r) for r in frame]
+    left, top, k = frame_layout(w, h)
+    same = total = 0
+    first = None
+    for wy in range(h):
+        fy = (wy - top) // k
+        for wx in range(0, w, 2):
+            fx = (wx - left) // k
+            want = frame[fy][3 * fx:3 * fx + 3] if 0 <= fx < 640 and 0 <= fy < 480 else b"\0\0\0"
+            got = window[wy][3 * wx:3 * wx + 3]
+            same += got == want
+            total += 1
+            if got != want and first is None:
+                first = "first at %d, %d: %s for %s" % (wx, wy, got.hex(), want.hex())
+    assert same >= share * total, "%s: the window shows %d of its %d pixels of the frame (%s)" % (
+        path, same, total, first)

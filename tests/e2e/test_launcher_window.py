@@ -4,9 +4,11 @@ with litehtml. The same news served as EUC-KR (named by a meta tag only)
 shows pixel for pixel as it does in UTF-8, Hangul included. With the news
 seen once, the next run cuts the window to the progress bars (while the
 frame shown is still the whole one) and starts the client, with no window
-manager and with one. The window's pictures are saved in the build tree as
-launcher_window.bmp, launcher_window_euckr.bmp and
-launcher_window_no_news_*.bmp (nowm, evilwm)."""
+manager and with one, and on screens of depth 15 and 30. On a screen of 8
+bits, where no window can show, it says so on standard error and patches
+and starts the client all the same. The window's pictures are saved in the
+build tree as launcher_window.bmp, launcher_window_euckr.bmp and
+launcher_window_no_news_*.bmp (nowm, evilwm, depth15, depth30)."""
 import http.server
 import os
 import shutil
@@ -119,9 +121,16 @@ def shown(rows):
     return page > 20000 and blocks >= 66 * 2 and red > 50
 
 
+# The runs after the news was seen: name, under a window manager, the
+# screen's depth.
+RUNS = (("nowm", False, 24), ("evilwm", True, 24), ("depth15", False, 15), ("depth30", False, 30),
+        ("depth8", False, 8))
+UNSHOWN = "Launcher: the window cannot be shown on this display (8 bits a pixel); the update goes on without it"
+
+
 def without_news(url):
-    """The runs after the news was seen, with no window manager and with one
-    (evilwm): the window is cut to the progress bars, and the client starts."""
+    """The runs after the news was seen: the window is cut to the progress
+    bars, and the client starts; without a window where none can show."""
     import subprocess
     root = lt.make_root()
     with open(os.path.join(root, "recent.ntc"), "w") as f:
@@ -131,14 +140,16 @@ def without_news(url):
         # Closed as soon as the download lets it (a close during it is refused).
         lt.run_launcher(game, ["seen"], env={"PDROME_NEWS_CLOSE": "0,1000,3000,10000,30000"})
         lt.check(len(lt.wait_runs(game, 1)) == 1, "the client started after the news")
-        for n, name in enumerate(("nowm", "evilwm"), 2):
+        for n, (name, managed, depth) in enumerate(RUNS, 2):
             shots = pdtest.temp_dir("pdshots.")
-            with pdtest.xvfb() as env, pdtest.window_manager(env, name == "evilwm"):
+            stderr = os.path.join(shots, "stderr.txt")
+            with pdtest.xvfb(depth=depth) as env, pdtest.window_manager(env, managed), open(stderr, "wb") as err:
                 env["PDROME_SHOTS"] = shots
                 trace = os.path.join(game, "trace.txt")
                 os.remove(trace)
                 env["PDROME_TRACE"] = trace
-                subprocess.Popen([os.path.join(game, "launcher.exe"), name], env=env).wait(timeout=pdtest.patience(20))
+                subprocess.Popen([os.path.join(game, "launcher.exe"), name], env=env,
+                                 stderr=err).wait(timeout=pdtest.patience(20))
                 runs = lt.wait_runs(game, n)
                 pdtest.wait_for(lambda: not lt.launcher_processes(game), 30)
             events = pdtest.read_trace(trace)
@@ -146,7 +157,14 @@ def without_news(url):
             lt.check(len(runs) == n and runs[-1]["argv"] == [name], "%s: the client started: %r" % (name, runs))
             # The copy that ran the window ended as it should, not of a signal.
             lt.check(events.count(["exit", "0"]) == 2, "%s: both launchers ended with 0: %r" % (name, events))
+            with open(stderr, encoding="utf-8", errors="replace") as f:
+                said = f.read().splitlines()
             shot = os.path.join(shots, "launcher.bmp")
+            if depth == 8:
+                lt.check(said.count(UNSHOWN) == 1, "%s: no window, and standard error says so: %r" % (name, said))
+                print("ok: %s: no window, said so, and the client starts" % name)
+                continue
+            lt.check(UNSHOWN.split(":")[0] + ":" not in "\n".join(said), "%s: nothing said: %r" % (name, said))
             lt.check(pdtest.bmp_written(shot), "%s: window picture written" % name)
             out = os.path.join(pdtest.BINARY_DIR, "launcher_window_no_news_%s.bmp" % name)
             shutil.copy(shot, out)

@@ -25,56 +25,18 @@ def wait(predicate, what, seconds=30):
     assert pdtest.wait_for(predicate, seconds), what
 
 
-def layout(w, h):
-    """Where the 640 x 480 frame lies in a window of w x h: the largest whole
-    factor that fits (at least 1), centred; left of or above the window
-    when it is smaller."""
-    k = max(1, min(w // 640, h // 480))
-    return int((w - 640 * k) / 2), int((h - 480 * k) / 2), k
-
-
 def resize(c, w, h):
     c.xdo("windowsize", c.window, str(w), str(h))
     wait(lambda: c.geometry()[2:] == (w, h), "the window is %r, not %dx%d" % (c.geometry(), w, h))
 
 
-def frame_now(c):
-    """The frame the client shows now, as its Print Screen writes it: pressed
-    until a new capture comes (at most one every 4 s)."""
-    capture = os.path.join(c.game, "capture")
-    before = set(os.listdir(capture)) if os.path.isdir(capture) else set()
-    new = lambda: sorted(set(os.listdir(capture)) - before) if os.path.isdir(capture) else []  # noqa: E731
-    deadline = time.monotonic() + pdtest.patience(30)
-    while not (new() and pdtest.bmp_written(os.path.join(capture, new()[-1]))):
-        assert time.monotonic() < deadline, "Print Screen wrote nothing"
-        c.key("Print")
-        pdtest.wait_for(lambda: new(), 1)
-    return pdtest.read_bmp(os.path.join(capture, new()[-1]))[2]
-
-
 def check_shown(c, name):
-    """The window on the screen against the frame's part it lays out there:
-    the same but for the turning car of the channel list and a caret."""
-    x, y, w, h = c.geometry()
-    frame = frame_now(c)
-    rows = pdtest.XServer(c.env["DISPLAY"]).screenshot(*DESKTOP)
-    window = [r[3 * x:3 * (x + w)] for r in rows[y:y + h]]
-    pdtest.write_bmp(os.path.join(OUT, name + ".bmp"), w, window)
-    left, top, k = layout(w, h)
-    same = total = 0
-    for wy in range(h):
-        fy = (wy - top) // k
-        for wx in range(0, w, 2):
-            fx = (wx - left) // k
-            want = frame[fy][3 * fx:3 * fx + 3] if 0 <= fx < 640 and 0 <= fy < 480 else b"\0\0\0"
-            same += window[wy][3 * wx:3 * wx + 3] == want
-            total += 1
-    assert same >= 0.97 * total, "%s: the window shows %d of its %d pixels of the frame" % (name, same, total)
+    pdtest.check_shown(c, os.path.join(OUT, name + ".bmp"))
 
 
 def window_point(c, at):
     """Where a point of the frame is in the window at its size now."""
-    left, top, k = layout(*c.geometry()[2:])
+    left, top, k = pdtest.frame_layout(*c.geometry()[2:])
     return str(left + at[0] * k + k // 2), str(top + at[1] * k + k // 2)
 
 

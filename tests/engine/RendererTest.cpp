@@ -53,6 +53,9 @@ TEST_F(RendererTest, RefusedDepthsShowTheirBoxes) {
          "24bit mode does not support. 16bit mode or 32bit mode change screen of window."},
         {8, "Plinker Drome", plat::KR("윈도우 화면을 16비트이상으로 바꾸어주시기 바랍니다.")},
         {4, "Plinker Drome", plat::KR("윈도우 화면을 16비트이상으로 바꾸어주시기 바랍니다.")},
+        {0, "Plinker Drome", plat::KR("윈도우 화면을 16비트이상으로 바꾸어주시기 바랍니다.")},
+        {48, "Plinker Drome", plat::KR("윈도우 화면을 16비트 또는 32비트로 바꾸어주시기 바랍니다.")},
+        {64, "Plinker Drome", plat::KR("윈도우 화면을 16비트 또는 32비트로 바꾸어주시기 바랍니다.")},
     };
     for (const auto& c : cases) {
         plat::ClearRecordedBoxes();

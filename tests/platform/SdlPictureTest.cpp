@@ -1,6 +1,7 @@
 // The SDL display under a real X server. Runs only when the picture test
 // (tests/e2e/test_sdl_picture.py) starts it under its own Xvfb with
-// PD_PICTURE_DIR set; elsewhere it skips.
+// PD_PICTURE_DIR set, once for each depth the server offers (the depth in
+// PD_PICTURE_DEPTH); elsewhere it skips.
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
 #include "platform/Clock.h"
@@ -18,6 +19,20 @@
 using namespace plat;
 
 namespace {
+
+// The X server's depth, and how far a channel read back from it may be from
+// the frame's: a screen of five or six bits a channel keeps only those.
+int ScreenDepth() {
+    const char* d = std::getenv("PD_PICTURE_DEPTH");
+    return d && *d ? std::atoi(d) : 24;
+}
+int ScreenSlack() { return ScreenDepth() < 24 ? 8 : 0; }
+
+bool Near(u32 a, u32 b, int slack) {
+    for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255)) > slack) return false;
+    return true;
+}
 
 void Compose(Surface& frame) {
     Canvas c(&frame);
@@ -63,17 +78,15 @@ void ExpectShown(Display& display, const Surface& frame) {
     const Rect l = FrameLayout({shown.Width(), shown.Height()}, true, {frame.Width(), frame.Height()});
     const int k = l.Width() / frame.Width();
     ASSERT_GE(k, 1);
-    const int slack = frame.Format() == PixelFormat::Xrgb8888 ? 0 : 8;
+    const int slack = frame.Format() == PixelFormat::Xrgb8888 ? ScreenSlack() : 8;
     int wrong = 0;
     testing::Message first;
     for (int y = 0; y < shown.Height(); ++y)
         for (int x = 0; x < shown.Width(); ++x) {
             const bool inside = l.Contains({x, y});
             const u32 a = shown.GetPixel(x, y), b = inside ? frame.GetPixel((x - l.left) / k, (y - l.top) / k) : 0;
-            bool near = true;
-            for (int shift : {0, 8, 16})
-                near = near && std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255)) <= slack;
-            if (!near && wrong++ == 0) first << "first at " << x << ", " << y << ": " << std::hex << a << " for " << b;
+            if (!Near(a, b, slack) && wrong++ == 0)
+                first << "first at " << x << ", " << y << ": " << std::hex << a << " for " << b;
         }
     EXPECT_EQ(wrong, 0) << first;
 }
@@ -183,7 +196,15 @@ TEST(SdlPicture, PresentsShapesAndKoreanText) {
     if (!dir || !*dir) GTEST_SKIP() << "run by tests/e2e/test_sdl_picture.py under Xvfb";
     Display& display = GetDisplay();
     ASSERT_FALSE(display.IsNull()) << "no SDL display";
-    EXPECT_EQ(display.Mode().bits, 32);  // Xvfb depth 24 is four bytes a pixel
+    // Bits as stored, and the masks: depth 15 is two bytes a pixel, 24 and 30 four.
+    const DisplayMode modes[] = {{16, 0x7C00, 0x3E0, 0x1F},
+                                 {16, 0xF800, 0x7E0, 0x1F},
+                                 {32, 0xFF0000, 0xFF00, 0xFF},
+                                 {32, 0x3FF00000, 0xFFC00, 0x3FF}};
+    const int depth = ScreenDepth();
+    const DisplayMode want = modes[depth == 15 ? 0 : depth == 16 ? 1 : depth == 24 ? 2 : 3];
+    EXPECT_EQ(display.Mode(), want) << depth;
+    ASSERT_TRUE(FormatForMode(display.Mode()));
     ASSERT_TRUE(display.Open(KR("피디롬"), true));
     EXPECT_EQ(MainLoop().GetNativeEvents() != nullptr, true);
 
@@ -202,9 +223,9 @@ TEST(SdlPicture, PresentsShapesAndKoreanText) {
     EXPECT_EQ(shown.Height(), 480 * k);
     // Samples of the scaled picture.
     EXPECT_EQ(shown.GetPixel(100 * k, 90 * k), 0xFF0000u);
-    EXPECT_EQ(shown.GetPixel(10 * k, 10 * k), Rgb(0, 101, 122));
+    EXPECT_PRED3(Near, shown.GetPixel(10 * k, 10 * k), Rgb(0, 101, 122), ScreenSlack());
     EXPECT_EQ(shown.GetPixel(72 * k, 332 * k), 0xFFFFFFu);
-    EXPECT_EQ(shown.GetPixel(41 * k, 301 * k), Rgb(40, 120, 40));  // keyed corner
+    EXPECT_PRED3(Near, shown.GetPixel(41 * k, 301 * k), Rgb(40, 120, 40), ScreenSlack());  // keyed corner
     int ink = 0;
     for (int y = 160 * k; y < 200 * k; ++y)
         for (int x = 0; x < shown.Width(); ++x) ink += shown.GetPixel(x, y) == 0xFFFFFFu;

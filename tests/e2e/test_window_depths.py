@@ -1,0 +1,107 @@
+"""The client's window on every depth an X server offers: the real client
+under its own Xvfb of depth 15 (5-5-5), 16 (5-6-5), 24 and 30 (ten bits a
+channel), each both ways a frame reaches the window (the window's own
+picture and the renderer, SDL_FRAMEBUFFER_ACCELERATION 0 and 1), with no
+window manager and under evilwm. Each reaches the channel list and the
+lobby, where the screen, read back from the X server, shows the frame its
+Print Screen writes; then the window is unmapped and mapped again (under
+evilwm resized to 333 x 777 while unmapped) and shows the whole frame at
+the size the server gives it. On a depth of 8 bits the client refuses with
+its box, on standard error too, and exits with code 1.
+
+CTest runs one depth a test (the argument); the pictures are kept in
+build/e2e-window-depths/depth<N>/."""
+# ctest-cases: 8 15 16 24 30
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pdtest  # noqa: E402
+
+OUT = os.path.join(pdtest.BINARY_DIR, "e2e-window-depths")
+DESKTOP = (1280, 1024)
+CHANNEL_ROW0 = (60, 103)  # the channel list's first row, in the frame
+REMAPPED = (333, 777)     # the size evilwm's window is given while unmapped
+REFUSED = "Plinker Drome: 윈도우 화면을 16비트이상으로 바꾸어주시기 바랍니다."
+
+
+def wait(predicate, what, seconds=30):
+    assert pdtest.wait_for(predicate, seconds), what
+
+
+def remap(c, managed):
+    """Unmaps the window and maps it again; under a window manager resized
+    while unmapped, then moved wholly onto the screen."""
+    c.xdo("windowunmap", "--sync", c.window)
+    if managed:
+        c.xdo("windowsize", c.window, *map(str, REMAPPED))
+    c.xdo("windowmap", "--sync", c.window)
+    if managed:
+        wait(lambda: c.geometry()[2:] == REMAPPED, "the window is %r, not %r" % (c.geometry(), REMAPPED))
+        c.xdo("windowmove", "--sync", c.window, "40", "40")
+
+
+def run(c, name, managed):
+    wait(lambda: 2 in c.pages(), "no channel list: %r" % c.events("page"))
+    # The pointer off the window, so that no hover changes the picture.
+    c.xdo("mousemove", str(DESKTOP[0] - 1), str(DESKTOP[1] - 1))
+    pdtest.check_shown(c, name + "_channels.bmp")
+    c.click(CHANNEL_ROW0, 2)
+    wait(lambda: 3 in c.pages(), "no lobby page")
+    wait(lambda: len(c.requests("UserListRequest")) >= 2, "the lists never came")
+    c.xdo("mousemove", str(DESKTOP[0] - 1), str(DESKTOP[1] - 1))
+    pdtest.check_shown(c, name + "_lobby.bmp")
+    remap(c, managed)
+    pdtest.check_shown(c, name + "_remapped.bmp")
+    assert c.alive(), "the client ended"
+
+
+def shows_the_game(env, game, tmp, out):
+    for way in ("0", "1"):
+        for managed in (False, True):
+            name = "%s_%s" % ("picture" if way == "0" else "renderer", "evilwm" if managed else "nowm")
+            stderr = os.path.join(tmp, name + ".stderr.txt")
+            with pdtest.window_manager(env, managed):
+                c = pdtest.WindowClient(dict(env, SDL_FRAMEBUFFER_ACCELERATION=way), game, tmp, "demo", "DEPTHS",
+                                        stderr=stderr)
+                try:
+                    run(c, os.path.join(out, name), managed)
+                finally:
+                    c.stop()
+            reports = pdtest.sanitizer_reports(stderr)
+            assert not reports, reports
+            print("ok:", name)
+
+
+def refuses(env, game, tmp, out):
+    """The client on a display it cannot draw for: the box, the same line
+    once on standard error, exit code 1."""
+    sys.path.insert(0, os.path.join(pdtest.SOURCE_DIR, "tests", "servers"))
+    from testclient import ServerProcess
+    lobby = ServerProcess("lobby_server.py", ["--ini", os.path.join(game, "server.ini"), "--scenario", "demo"])
+    trace = os.path.join(tmp, "trace.txt")
+    try:
+        r = subprocess.run([os.path.join(game, "pdrome.exe"), "DEPTH,127.0.0.1,%d" % lobby.port], cwd=game,
+                           env=dict(env, PDROME_TRACE=trace), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                           timeout=pdtest.patience(30))
+    finally:
+        lobby.stop()
+    err = r.stderr.decode("utf-8", "replace")
+    assert r.returncode == 1, (r.returncode, err)
+    assert err.splitlines().count(REFUSED) == 1, err
+    boxes = [e for e in pdtest.read_trace(trace) if e[0] == "box"]
+    assert boxes == [["box", "ok", "Plinker Drome", REFUSED.split(": ", 1)[1]]], boxes
+    print("ok: refused:", err.strip())
+
+
+def main():
+    pdtest.isolate()
+    depth = int(sys.argv[1]) if len(sys.argv) > 1 else 24
+    out = os.path.join(OUT, "depth%d" % depth)
+    return pdtest.window_test(out, "pddepth.", lambda env, game, tmp: (refuses if depth <= 8 else shows_the_game)(
+        env, game, tmp, out), depth=depth)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
