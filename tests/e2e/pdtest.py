@@ -377,7 +377,15 @@ class XServer:
         """The screen's w x h pixels from (x, y) (its top-left by default) as
         rows of RGB bytes, at any depth: each channel's top 8 bits, a
         narrower one shifted up as the client's Print Screen writes it (5
-        bits v as v << 3)."""
+        bits v as v << 3). What lies off the screen reads as black."""
+        self.x11.XDisplayWidth.argtypes = self.x11.XDisplayHeight.argtypes = [self.ct.c_void_p, self.ct.c_int]
+        sw, sh = self.x11.XDisplayWidth(self.dpy, 0), self.x11.XDisplayHeight(self.dpy, 0)
+        left, top, right, bottom = max(0, x), max(0, y), min(sw, x + w), min(sh, y + h)
+        if (left, top, right, bottom) != (x, y, x + w, y + h):
+            on = self.screenshot(right - left, bottom - top, left, top) if left < right and top < bottom else []
+            black = b"\0" * (3 * w)
+            return [black[:3 * (left - x)] + on[r - top] + black[:3 * (x + w - right)] if top <= r < bottom else black
+                    for r in range(y, y + h)]
         ct = self.ct
 
         class XImage(ct.Structure):

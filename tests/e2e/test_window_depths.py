@@ -32,14 +32,13 @@ def wait(predicate, what, seconds=30):
 
 def remap(c, managed):
     """Unmaps the window and maps it again; under a window manager resized
-    while unmapped, then moved wholly onto the screen."""
+    while unmapped."""
     c.xdo("windowunmap", "--sync", c.window)
     if managed:
         c.xdo("windowsize", c.window, *map(str, REMAPPED))
     c.xdo("windowmap", "--sync", c.window)
     if managed:
         wait(lambda: c.geometry()[2:] == REMAPPED, "the window is %r, not %r" % (c.geometry(), REMAPPED))
-        c.xdo("windowmove", "--sync", c.window, "40", "40")
 
 
 def run(c, name, managed):
