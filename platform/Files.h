@@ -15,8 +15,9 @@
 //    notices: a lookup sees every change made before it began, by this
 //    program or another process, as a fresh listing of the folder would
 //    (folders whose changes the kernel cannot tell of are listed each time).
-//  - ReadTextFile reads as the original runtime's text mode did: CR LF becomes
-//    LF and the first 0x1A ends the text.
+//  - ReadTextFile reads in text mode, as the game's data files are written
+//    for: CR LF becomes LF and the first 0x1A (the DOS end-of-file mark)
+//    ends the text.
 #include <cstdio>
 #include <string>
 #include <string_view>

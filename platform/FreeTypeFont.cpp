@@ -25,7 +25,7 @@ namespace {
 // advances of the Korean system face the game was laid out with: a Hangul
 // syllable as wide as the font is high (12 pixels in a 12-pixel font), a
 // Latin letter or digit half that; so a list column cuts a text where the
-// original cut it, and nowhere else.
+// game's layout expects it cut, and nowhere else.
 const char kKoreanFallback[] = "NanumGothicCoding";
 
 FT_Library Library() {

@@ -351,8 +351,9 @@ void CTitleManager::ParseMapList(const std::vector<unsigned char>& bytes) {
     mapTable = nullptr;
     mapCount = 0;
 
-    // Lines as the original read them: up to a line feed, which is dropped;
-    // tabs read as blanks; a carriage return stays; at most 255 bytes kept.
+    // A line runs up to a line feed, which is dropped; a tab reads as a
+    // blank, a carriage return stays part of the line, and at most 255 bytes
+    // of it are kept.
     std::vector<std::string> lines;
     std::size_t pos = 0;
     while (pos < bytes.size()) {

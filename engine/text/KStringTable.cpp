@@ -35,8 +35,8 @@ void KStringTable::LoadText(std::string_view text) {
     for (std::size_t i = 0;; ++i) {
         if (records_.Used() >= kRecords) return;
         if (i == text.size()) {
-            // The original reader dropped a last line without a line feed;
-            // an editor that leaves the final line feed out must not lose it.
+            // A last line without a line feed (an editor may leave the
+            // final one out) is a record like the others.
             if (len > 0) AddLine(line, len);
             return;
         }

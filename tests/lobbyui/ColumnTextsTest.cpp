@@ -38,7 +38,8 @@ int Space(Cell cell, int width, int icon, int blank) {
     return width;
 }
 
-// The original's width: 12 for a double-byte character, 6 for a single byte.
+// The width in the Korean system face the lists were laid out for: 12 for a
+// double-byte character, 6 for a single byte.
 int SystemFaceWidth(const std::string& cp949) {
     int w = 0;
     for (std::size_t i = 0; i < cp949.size();) {
@@ -51,9 +52,9 @@ int SystemFaceWidth(const std::string& cp949) {
 
 struct Measured {
     std::string where;  // "list column: text"
-    bool fitsOriginal;
+    bool fitsLayout;
     bool fitsOurs;
-    int ours, original, roomOurs, roomOriginal;
+    int ours, laidOut, roomOurs, roomLaidOut;
 };
 
 class ColumnTexts : public ::testing::Test {
@@ -113,11 +114,11 @@ protected:
                 Measured m;
                 m.where = std::string(c.list) + " " + std::to_string(c.width) + ": " + utf8;
                 m.ours = font_->Extent(cp949).cx;
-                m.original = SystemFaceWidth(cp949);
+                m.laidOut = SystemFaceWidth(cp949);
                 m.roomOurs = Space(cell, c.width, c.icon, blank);
-                m.roomOriginal = Space(cell, c.width, c.icon, 6);
+                m.roomLaidOut = Space(cell, c.width, c.icon, 6);
                 m.fitsOurs = m.ours <= m.roomOurs;
-                m.fitsOriginal = m.original <= m.roomOriginal;
+                m.fitsLayout = m.laidOut <= m.roomLaidOut;
                 out.push_back(m);
             };
             for (const std::string& key : c.headerKeys) measure(Cell::Header, Text(key));
@@ -138,12 +139,12 @@ TEST_F(ColumnTexts, TheFaceHasTheAdvancesOfTheKoreanSystemFace) {
     for (const Case& c : cases) EXPECT_EQ(font_->Extent(plat::Utf8ToCp949(c.utf8)).cx, c.width) << c.utf8;
 }
 
-TEST_F(ColumnTexts, EveryTextThatFittedTheOriginalsColumnFitsOurs) {
+TEST_F(ColumnTexts, EveryTextThatFitsItsColumnInTheLayoutsFaceFitsOurs) {
     std::vector<std::string> cutAsBefore;
     for (const Measured& m : MeasureAll()) {
-        if (m.fitsOriginal)
-            EXPECT_TRUE(m.fitsOurs) << m.where << ": " << m.ours << " px in " << m.roomOurs << " (the original's "
-                                    << m.original << " in " << m.roomOriginal << ")";
+        if (m.fitsLayout)
+            EXPECT_TRUE(m.fitsOurs) << m.where << ": " << m.ours << " px in " << m.roomOurs << " (the layout's face: "
+                                    << m.laidOut << " in " << m.roomLaidOut << ")";
         else
             cutAsBefore.push_back(m.where);
     }
