@@ -2,6 +2,7 @@
 
 #include "platform/Cp949.h"
 #include "platform/Env.h"
+#include "platform/MessageBox.h"
 #include "platform/Trace.h"
 
 #include <dirent.h>
@@ -12,6 +13,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 extern char** environ;
@@ -94,7 +96,10 @@ bool IsOtherProcessRunning(std::string_view fileName) {
     return false;
 }
 
-int StartProgram(const std::string& path, const std::vector<std::string>& args, const std::string& cwd) {
+namespace {
+
+// The started program, or -1 with errno's reason in *error.
+pid_t Spawn(const std::string& path, const std::vector<std::string>& args, const std::string& cwd, int* error) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(path.c_str()));
     for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -115,13 +120,28 @@ int StartProgram(const std::string& path, const std::vector<std::string>& args, 
     int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    if (rc != 0) return -1;
-    // The started program outlives our interest in it; reap it when it ends
-    // so it never lingers as a zombie.
-    std::thread([pid] {
-        int status;
+    *error = rc;
+    return rc == 0 ? pid : -1;
+}
+
+// The started program outlives our interest in it; it is reaped when it
+// ends so that it never lingers as a zombie, and its exit status is handed
+// to ended (on the reaping thread) where one is given.
+void Reap(pid_t pid, std::function<void(int)> ended = {}) {
+    std::thread([pid, ended = std::move(ended)] {
+        int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+        if (ended) ended(status);
     }).detach();
+}
+
+}  // namespace
+
+int StartProgram(const std::string& path, const std::vector<std::string>& args, const std::string& cwd) {
+    int error = 0;
+    const pid_t pid = Spawn(path, args, cwd, &error);
+    if (pid < 0) return -1;
+    Reap(pid);
     return static_cast<int>(pid);
 }
 
@@ -130,7 +150,24 @@ bool OpenAddress(const std::string& address) {
     trace::Event("open", {address});
     // A headless run has no desktop to show the page on.
     if (env::Headless()) return true;
-    return StartProgram("/usr/bin/xdg-open", {address}) > 0;
+    // The player waits for a page that does not come: the terminal says why,
+    // and where to go by hand. The line is written on the reaping thread;
+    // it touches nothing of the main thread's.
+    const std::string cannot = "no browser could be started for " + address;
+    int error = 0;
+    const pid_t pid = Spawn("/usr/bin/xdg-open", {address}, {}, &error);
+    if (pid < 0) {
+        WriteFailure("", cannot + " (xdg-open: " + std::strerror(error) + ")");
+        return false;
+    }
+    Reap(pid, [cannot](int status) {
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+        WriteFailure("", cannot + " (xdg-open ended with " +
+                             (WIFEXITED(status) ? "code " + std::to_string(WEXITSTATUS(status))
+                                                : "signal " + std::to_string(WTERMSIG(status))) +
+                             ")");
+    });
+    return true;
 }
 
 }  // namespace plat

@@ -13,8 +13,10 @@
 //    kept unless one is given. Returns the pid, or -1.
 //  - OpenAddress opens an address in the desktop's browser through xdg-open,
 //    the address being one argument, and writes an "open" trace event with
-//    it; a headless run only writes the event. Callers check the address
-//    (ServerIni.h, IsWebAddress).
+//    it; a headless run only writes the event. When no browser can be
+//    started (xdg-open missing, or ending with an error: no browser found),
+//    a line on standard error says so and names the address. Callers check
+//    the address (ServerIni.h, IsWebAddress).
 #include <string>
 #include <string_view>
 #include <vector>

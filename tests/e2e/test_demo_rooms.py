@@ -91,6 +91,9 @@ def web_shop_for_car_5(c):
     c.click(SHOP_CAR0)
     c.click(SHOP_BUY)
     wait(lambda: c.events("open"), "car 5 opened no web shop: boxes %r" % c.events("box"))
+    # No browser can start here (BROWSER names none): standard error says so.
+    said = "no browser could be started for %s (xdg-open ended with code 3)" % c.events("open")[0][1]
+    wait(lambda: said in open(c.stderr, encoding="utf-8").read().splitlines(), "standard error does not say %r" % said)
     time.sleep(0.4)
     c.picture(os.path.join(OUT, "car5_web_shop.bmp"))
     assert not c.events("box"), c.events("box")
@@ -186,7 +189,10 @@ def run(c):
 
 def main():
     def client(env, game, tmp):
-        return pdtest.WindowClient(env, game, tmp, "demo", "ROOMS")
+        env["BROWSER"] = os.path.join(tmp, "no-such-browser")
+        c = pdtest.WindowClient(env, game, tmp, "demo", "ROOMS", stderr=os.path.join(tmp, "stderr.txt"))
+        c.stderr = os.path.join(tmp, "stderr.txt")
+        return c
     return pdtest.client_test(OUT, "pdrooms.", client, run)
 
 

@@ -8,7 +8,9 @@ confirmation (BuyEmoticonRequest, exact bytes) shows among the own ones;
 emoticon 2 attached to the first free key (AttachEmoticonRequest 1, 2) and
 key 0 detached (DetachEmoticonRequest 0); emoticon 12 of the second tab,
 sold on the web, opens the web shop, which Enter and Esc leave open and
-whose close button asks for the owned emoticons again. Then into a channel,
+whose close button asks for the owned emoticons again, and the shop's page
+in the desktop's browser (xdg-open, here a stand-in browser of the test's
+that writes down its arguments): the address as one argument. Then into a channel,
 a chat line, and the item shop from the lobby: the lobby's chat is there;
 the bomb bought (BuyItemRequest 1) and sold (SellItemRequest 0); the report
 button opens the report popup, whose report (after the confirmation) sends
@@ -99,7 +101,11 @@ def emoticon_shop(p):
     p.wait("the owned emoticons asked for again", lambda: len(p.requests("EmoticonListRequest")) == lists + 1)
     assert p.requests("EmoticonListRequest")[-1]["payload"] == "0000"
     assert len(p.requests("BuyEmoticonRequest")) == 1, "the web shop's emoticon was bought with PD"
-    assert p.events("open")[0][1].startswith(("http://", "https://")), p.events("open")
+    address = p.events("open")[0][1]
+    assert address.startswith(("http://", "https://")), p.events("open")
+    p.wait("the browser started", lambda: os.path.exists(p.browsed))
+    with open(p.browsed) as f:
+        assert f.read().splitlines() == [address], "the browser was given %r" % f.read()
     p.click(*EXIT)
     p.wait("back on the channel list", lambda: p.events("page")[-1] == ["page", "2"])
 
@@ -143,9 +149,23 @@ def item_shop(p):
     p.wait("the receipt", lambda: p.sent("ReportUserResult"))
 
 
+def stand_in_browser(env, tmp):
+    """BROWSER for xdg-open: a script that writes its arguments, one a line,
+    to a file once it has them all. Returns the file's path."""
+    browsed = os.path.join(tmp, "browsed.txt")
+    script = os.path.join(tmp, "browser.sh")
+    with open(script, "w") as f:
+        f.write('#!/bin/sh\nprintf "%%s\\n" "$@" > "%s.part" && mv "%s.part" "%s"\n' % (browsed, browsed, browsed))
+    os.chmod(script, 0o755)
+    env["BROWSER"] = script
+    return browsed
+
+
 def main():
     def body(env, game, tmp):
+        browsed = stand_in_browser(env, tmp)
         p = Player(env, game, tmp, "demo", "SHOPS")
+        p.browsed = browsed
         try:
             emoticon_shop(p)
             item_shop(p)
