@@ -672,6 +672,22 @@ def frame_now(c):
     return read_bmp(os.path.join(capture, new()[-1]))[2]
 
 
+def as_screen_keeps(rows, channel_bits):
+    """Rows of RGB bytes with each channel cut to the bits a screen keeps of
+    it (channel_bits, as XServer.screenshot last read them): a 32-bit frame
+    as a 15- or 16-bit screen shows it."""
+    if channel_bits == (8, 8, 8):
+        return rows
+    keep = [bytes(v & (0xFF << (8 - bits)) & 0xFF for v in range(256)) for bits in channel_bits]
+
+    def reduced(row):
+        out = bytearray(row)
+        for c in range(3):
+            out[c::3] = row[c::3].translate(keep[c])
+        return bytes(out)
+    return [reduced(r) for r in rows]
+
+
 def check_shown(c, path, share=0.97):
     """The client's window as the X server shows it, against the frame its
     Print Screen writes, laid out in the window as frame_layout says: at
@@ -685,15 +701,7 @@ def check_shown(c, path, share=0.97):
     window = x_server.screenshot(w, h, x, y)
     x_server.close()
     write_bmp(path, w, window)
-    if x_server.channel_bits != (8, 8, 8):
-        keep = [bytes(v & (0xFF << (8 - bits)) & 0xFF for v in range(256)) for bits in x_server.channel_bits]
-
-        def reduced(row):
-            out = bytearray(row)
-            for c in range(3):
-                out[c::3] = row[c::3].translate(keep[c])
-            return bytes(out)
-        frame = [reduced(r) for r in frame]
+    frame = as_screen_keeps(frame, x_server.channel_bits)
     left, top, k = frame_layout(w, h)
     same = total = 0
     first = None

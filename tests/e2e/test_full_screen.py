@@ -5,8 +5,10 @@ the window cover the screen and the whole 640 x 480 picture shows in it,
 scaled and letterboxed (a screenshot of the X screen, compared with the page's
 own picture); the screen-mode button at the right edge brings the window
 back and takes it to full screen again; then a click on QUIT in the bottom
-right corner asks its question, and Enter ends the client. The screenshots
-are kept in build/e2e-fullscreen/."""
+right corner asks its question, and Enter ends the client. CTest runs it on
+screens of depth 15, 24 and 30 (the argument). The screenshots are kept in
+build/e2e-fullscreen/depth<N>/."""
+# ctest-cases: 15 24 30
 import os
 import shutil
 import sys
@@ -34,10 +36,13 @@ def wait(predicate, what, seconds=30):
 
 
 def screen_picture(c, path):
-    """The X screen as a player sees it, written as a BMP; its rows."""
-    rows = pdtest.XServer(c.env["DISPLAY"]).screenshot(*DESKTOP)
+    """The X screen as a player sees it, written as a BMP; its rows, and the
+    bits it keeps of each channel."""
+    x = pdtest.XServer(c.env["DISPLAY"])
+    rows = x.screenshot(*DESKTOP)
+    x.close()
     pdtest.write_bmp(path, DESKTOP[0], rows)
-    return rows
+    return rows, x.channel_bits
 
 
 def shown_frame(rows, box):
@@ -81,7 +86,8 @@ def run(c, name):
     wait(lambda: os.path.exists(capture) and os.path.getsize(capture) == 921654, "Print Screen wrote nothing")
     page = pdtest.read_bmp(capture)[2]
     box = layout(*DESKTOP)
-    rows = screen_picture(c, os.path.join(OUT, name + "_1_full.bmp"))
+    rows, bits = screen_picture(c, os.path.join(OUT, name + "_1_full.bmp"))
+    page = pdtest.as_screen_keeps(page, bits)
     shown = shown_frame(rows, box)
     pdtest.write_bmp(os.path.join(OUT, name + "_1_full_frame.bmp"), 640, shown)
     # The bars above and below are black; the frame is the page's picture
@@ -114,6 +120,9 @@ def run(c, name):
 
 
 def main():
+    global OUT
+    depth = int(sys.argv[1]) if len(sys.argv) > 1 else 24
+    OUT = os.path.join(OUT, "depth%d" % depth)
     if not shutil.which("evilwm"):
         print("SKIP: no evilwm (scripts/setup installs it)")
         return 0
@@ -133,7 +142,7 @@ def main():
                 finally:
                     c.stop()
             print("ok:", name)
-    return pdtest.window_test(OUT, "pdfull.", body)
+    return pdtest.window_test(OUT, "pdfull.", body, depth=depth)
 
 
 if __name__ == "__main__":

@@ -1,13 +1,14 @@
-"""A window smaller than its frame, as a tiling window manager or a small
-screen makes it: the real client in the SDL backend's window under its own
-Xvfb with no window manager (evilwm, like most managers, keeps a window of
-fixed size at its size), resized from outside with xdotool to 400 x 300,
-1280 x 400 and 300 x 700 and back to its own size, on the channel list and
-in the lobby. At each size the client
-keeps running and answering: the window shows the frame's centre (the
-screen, compared with the frame that Print Screen writes), a double click
-lands on the channel row it is shown on, and a chat line typed in the lobby
-is sent. The screenshots are kept in build/e2e-window-sizes/."""
+"""A window smaller or larger than its frame, as a tiling window manager or a
+small screen makes it: the real client in the SDL backend's window under its
+own Xvfb with no window manager (evilwm, like most managers, keeps a window
+of fixed size at its size), resized from outside with xdotool to 400 x 300,
+1280 x 400 and 300 x 700 (smaller than the frame one way or both), 900 x 700
+and 1280 x 1000 (between two whole factors, and beyond the window's own) and
+back to its own size, on the channel list and in the lobby. At each size the
+client keeps running and answering: the window shows the frame's centre at
+the largest whole factor that fits (the screen, compared with the frame that
+Print Screen writes), a double click lands on the channel row it is shown
+on, and a chat line typed in the lobby is sent. The screenshots are kept in build/e2e-window-sizes/."""
 import os
 import sys
 import time
@@ -17,7 +18,7 @@ import pdtest  # noqa: E402
 
 OUT = os.path.join(pdtest.BINARY_DIR, "e2e-window-sizes")
 DESKTOP = (1280, 1024)
-SIZES = ((400, 300), (1280, 400), (300, 700))
+SIZES = ((400, 300), (1280, 400), (300, 700), (900, 700), (1280, 1000))
 CHANNEL_ROW0 = (60, 103)  # the channel list's first row, in the frame
 
 
