@@ -154,6 +154,7 @@ class Tour(pdtest.WindowClient):
         self.server = ServerProcess("lobby_server.py", ["--ini", os.path.join(game, "server.ini"), "--scenario",
                                                         scenario, "--game-port", str(self.game_server.port)],
                                     log=self.log)
+        self.servers = [self.server, self.game_server]
         env = dict(env)
         env["PDROME_TRACE"] = self.trace
         env["PDROME_SHOTS"] = self.shots
@@ -161,10 +162,6 @@ class Tour(pdtest.WindowClient):
         self.proc = subprocess.Popen([os.path.join(game, "pdrome.exe"), "%s,127.0.0.1,%d" % (ticket, self.server.port)],
                                      cwd=game, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.window = self.xdo("search", "--sync", "--onlyvisible", "--name", "^Plinkerdrome$", timeout=20).split()[0]
-
-    def stop(self):
-        super().stop()
-        self.game_server.stop()
 
     def at(self, x, y, count=1):
         self.click((x, y), count)
