@@ -351,6 +351,25 @@ TEST(StandInPictures, RaceBannersCarryTheirWordsAndLeaveTheRaceInView) {
     EXPECT_NE(DrawFrame(ui, "team_result_state", 2, 320, 121).white, DrawFrame(ui, "team_result_state", 0, 320, 121).white);
 }
 
+// The loading pictures, drawn where the client draws them (at the frame's
+// corner), fill the whole frame and carry their words: no part of the
+// frame before them shows while a race loads.
+TEST(StandInPictures, TheLoadingPicturesFillTheFrameFromItsCorner) {
+    fixtures::ScratchDir dir("pdloading.");
+    ASSERT_TRUE(fixtures::WriteDataTree(dir.path()));
+    KSprite loading;
+    ASSERT_TRUE(loading.Load((dir.path() + "/data/local/austr/spr/loadsplsh.nri").c_str(), nullptr, 0));
+    const int frames = loading.GetFrameCount("load");
+    ASSERT_GE(frames, 1);
+    for (int f = 0; f < frames; ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        const Drawn d = DrawFrame(loading, "load", f, 0, 0);
+        EXPECT_EQ(d.box, (Rect{0, 0, 640, 480}));
+        EXPECT_EQ(d.opaque, 640 * 480);
+        EXPECT_GT(d.white, 400) << "no words";
+    }
+}
+
 // The in-race display's panels hold what the display draws on them (at the
 // points where it draws both), on a backing of their own: the race behind
 // them (the barrier's white, another car's energy bar) never shows through
