@@ -811,11 +811,12 @@ def _lobby(args):
 
 
 # A notice's text is at most the 32 bytes a client shows of it. The player
-# is of level 16 (the experience it starts at), which every class of the
-# car shop admits, so the car sold through the web shop can be tried; a
-# guest comes into a room the player makes, to have someone to expel.
+# is of level 16, which every class of the car shop admits, so the car sold
+# through the web shop can be tried: halfway through the level, so that the
+# results of a race the player does not finish (a point less) show no level
+# down; a guest comes into a room the player makes, to have someone to expel.
 DEMO_WORLD = {"rooms": "4", "users": "6", "welcome": "데모 로비에 어서 오세요!", "worn": "1",
-              "exp": str(LEVEL_EXPERIENCE[16]), "guests": "1"}
+              "exp": str((LEVEL_EXPERIENCE[16] + LEVEL_EXPERIENCE[17]) // 2), "guests": "1"}
 
 
 @scenario("demo")
