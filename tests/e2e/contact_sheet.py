@@ -145,7 +145,7 @@ class Tour(pdtest.WindowClient):
     def __init__(self, env, game, tmp, scenario, ticket, cells):
         self.cells = cells
         self.game_server = ServerProcess("game_server.py", ["--ini", os.path.join(game, "server.ini"), "--scenario",
-                                                            "race:bots=0+2+3,sync_ms=1000"],
+                                                            "race:room=1,sync_ms=1000"],
                                          log=os.path.join(tmp, "game.log"))
         self.env, self.game, self.tmp = env, game, tmp
         self.trace = os.path.join(tmp, "trace.txt")
