@@ -84,6 +84,31 @@ bool MatchFace(const std::string& familyUtf8, int weight, FaceFile& out) {
     return ok;
 }
 
+// Whether a code point is a letter (or an ASCII character) of the scripts
+// the Korean faces hint: Latin, Greek, Cyrillic, Hangul, kana and Hanja.
+// Their bytecode keeps these strokes on the pixel grid, but at the
+// interface's sizes it rounds the thin strokes of the faces' symbols away:
+// the rings of "♂" and "♀" vanish (an arrow and a "Y" are left), "─"
+// vanishes whole. A symbol is drawn from its outline as designed; its
+// advance is the same either way (the hints never move an advance), so no
+// text moves.
+bool HintedLetter(u32 cp) {
+    struct Range {
+        u32 first, last;
+    };
+    static constexpr Range kLetters[] = {
+        {0x0000, 0x007F}, {0x00C0, 0x00D6}, {0x00D8, 0x00F6}, {0x00F8, 0x024F},  // ASCII, Latin letters
+        {0x0370, 0x052F},                                                        // Greek, Cyrillic
+        {0x1100, 0x11FF}, {0x3131, 0x318E}, {0xA960, 0xA97F}, {0xAC00, 0xD7FF},  // Hangul
+        {0x3041, 0x30FA}, {0x30FC, 0x30FF},                                      // kana
+        {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xF900, 0xFAFF},                    // Hanja
+        {0xFF10, 0xFF19}, {0xFF21, 0xFF3A}, {0xFF41, 0xFF5A}, {0xFF66, 0xFFDC},  // full- and half-width letters
+    };
+    for (const Range& r : kLetters)
+        if (cp >= r.first && cp <= r.last) return true;
+    return false;
+}
+
 struct Glyph {
     int left = 0, top = 0, width = 0, height = 0, advance = 0;
     std::vector<u8> coverage;
@@ -131,7 +156,7 @@ struct SizedFace {
         auto it = glyphs.find(cp);
         if (it != glyphs.end()) return it->second;
         Glyph g;
-        if (face && FT_Load_Char(face, cp, FT_LOAD_DEFAULT) == 0) {
+        if (face && FT_Load_Char(face, cp, HintedLetter(cp) ? FT_LOAD_DEFAULT : FT_LOAD_NO_HINTING) == 0) {
             FT_GlyphSlot slot = face->glyph;
             if (embolden) FT_GlyphSlot_Embolden(slot);
             if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {

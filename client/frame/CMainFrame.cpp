@@ -117,6 +117,9 @@ void CMainFrame::LoadIconLists(const std::string& titleDir) {
 }
 
 void CMainFrame::SetPage(Page page) {
+    // A page left before its first whole frame is pictured as it was shown
+    // (nothing of the race page shows before the engine's first frame).
+    if (shotPending_ && *shotPending_ != page) TakePageShot(false);
     previousPage_ = m_nCurrentPage;
     m_nCurrentPage = page;
     plat::trace::Page(static_cast<int>(ToInt(page)));
@@ -165,10 +168,26 @@ void CMainFrame::SetPage(Page page) {
         break;
     default: break;  // other numbers only hide
     }
-    // Pictures for PDROME_SHOTS only: presenting here during a race would
-    // show the window layer's frame over the engine's.
-    if (!plat::env::ShotsDir().empty()) plat::ui::TheScreen().Shot("page" + std::to_string(ToInt(page)));
+    // The page's picture waits for its first whole frame: its first tick
+    // draws what it draws outside a paint (the car previews), and the
+    // engine draws the race page. Switched to again before that, it is
+    // pictured once.
+    if (!plat::env::ShotsDir().empty()) shotPending_ = page;
 }
+
+void CMainFrame::TakePageShot(bool engineFrame) {
+    if (!shotPending_ || (*shotPending_ == Page::Race) != engineFrame) return;
+    const std::string tag = "page" + std::to_string(ToInt(*shotPending_));
+    shotPending_.reset();
+    // The engine's frame is the one shown; presenting the window layer's
+    // over it would picture the page under the race.
+    if (engineFrame)
+        plat::SaveShot(tag);
+    else
+        plat::ui::TheScreen().Shot(tag);
+}
+
+void CMainFrame::EngineFrameShown() { TakePageShot(true); }
 
 void CMainFrame::ShowPopup(PopupNumber number) {
     CFrameDialog* d = nullptr;
@@ -252,6 +271,7 @@ void CMainFrame::OnUITick() {
     }
     if (m_nCurrentPage == Page::Race) return;
     if (CFrameDialog* d = GetPage(m_nCurrentPage)) d->OnTick();
+    TakePageShot(false);
 }
 
 bool CMainFrame::StartLoginTimeout() {

@@ -23,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class CMainFrame : public plat::ui::Window, public IMainFrame {
@@ -112,6 +113,7 @@ public:
         PostClose();
     }
     bool Closing() const override { return closing_ || closeAsked_; }
+    void EngineFrameShown() override;
 
     // Framework overrides.
     bool PreTranslateMessage(plat::ui::Message& msg) override;
@@ -132,6 +134,9 @@ private:
     void OnLoginTimeout(std::uint64_t generation);
 
     void LoadIconLists(const std::string& titleDir);
+    // PDROME_SHOTS: the page switched to is pictured once it has composed
+    // its first whole frame (shotPending_ until then).
+    void TakePageShot(bool engineFrame);
 
     IFrameHost& host_;
     plat::ui::ImageList levelIcons_;
@@ -142,6 +147,7 @@ private:
     Page m_nCurrentPage = Page::Login;
     Page previousPage_ = Page::Login;
     u32 animationFrame_ = 0;
+    std::optional<Page> shotPending_;
     u32 m_nUITimerId = 0;
     std::uint64_t m_nLoginTimeoutId = 0;
     // Tells a posted time-out apart from a time-out that was stopped or

@@ -369,7 +369,7 @@ void CClientManager::RenderLoading(KViewport*) {
     if (!r || !loadingArchive || LoadingFrameCount() == 0) return;
     plat::Canvas dc(&r->RenderTarget());
     loadingArchive->DrawToDC(&dc, "load", static_cast<int>(loadingPicture), 0, 0, 1.0f);
-    r->Present();
+    PresentEngineFrame();
 }
 
 void CClientManager::RenderGame(KViewport* vp) {
@@ -381,9 +381,15 @@ void CClientManager::RenderGame(KViewport* vp) {
         scene->Render(vp);
     }
     if (debugFlags & 1) DrawDebugOverlay();
-    if (engine && engine->GetRenderer()) engine->GetRenderer()->Present();
+    PresentEngineFrame();
     if (scene && !plat::env::ShotsDir().empty())
         if (const char* tag = scene->TakeShotTag()) plat::SaveShot(tag);
+}
+
+void CClientManager::PresentEngineFrame() {
+    KRenderer* r = engine ? engine->GetRenderer() : nullptr;
+    // The race page's picture waits for the first frame the engine shows.
+    if (r && r->Present() && frame) frame->EngineFrameShown();
 }
 
 void CClientManager::DrawText(KRenderer* renderer, int x, int y, const char* text, u32 colour, int fontSize,

@@ -123,6 +123,8 @@ public:
     int UpdateGame(float dt);
     void RenderLoading(KViewport* viewport);
     void RenderGame(KViewport* viewport);
+    // Presents the renderer's frame and tells the main frame it is shown.
+    void PresentEngineFrame();
 
     // ---- devices (owned unless said) ----
     std::unique_ptr<KEngine> engine;

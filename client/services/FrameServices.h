@@ -36,4 +36,7 @@ public:
     // The close has been asked for (Close, the login time-out's end): the
     // connections it closes are no loss to report.
     virtual bool Closing() const { return false; }
+    // The engine has shown a frame it drew (the loading picture, the race):
+    // the frame's picture of the page the engine draws is taken from it.
+    virtual void EngineFrameShown() {}
 };

@@ -145,7 +145,7 @@ class Tour(pdtest.WindowClient):
     def __init__(self, env, game, tmp, scenario, ticket, cells):
         self.cells = cells
         self.game_server = ServerProcess("game_server.py", ["--ini", os.path.join(game, "server.ini"), "--scenario",
-                                                            "race:bots=0+2+3,sync_ms=1000"],
+                                                            "race:room=1,sync_ms=1000"],
                                          log=os.path.join(tmp, "game.log"))
         self.env, self.game, self.tmp = env, game, tmp
         self.trace = os.path.join(tmp, "trace.txt")
@@ -154,6 +154,7 @@ class Tour(pdtest.WindowClient):
         self.server = ServerProcess("lobby_server.py", ["--ini", os.path.join(game, "server.ini"), "--scenario",
                                                         scenario, "--game-port", str(self.game_server.port)],
                                     log=self.log)
+        self.servers = [self.server, self.game_server]
         env = dict(env)
         env["PDROME_TRACE"] = self.trace
         env["PDROME_SHOTS"] = self.shots
@@ -161,10 +162,6 @@ class Tour(pdtest.WindowClient):
         self.proc = subprocess.Popen([os.path.join(game, "pdrome.exe"), "%s,127.0.0.1,%d" % (ticket, self.server.port)],
                                      cwd=game, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.window = self.xdo("search", "--sync", "--onlyvisible", "--name", "^Plinkerdrome$", timeout=20).split()[0]
-
-    def stop(self):
-        super().stop()
-        self.game_server.stop()
 
     def at(self, x, y, count=1):
         self.click((x, y), count)

@@ -300,6 +300,19 @@ def read_bmp(path):
     return w, abs(h), rows
 
 
+# The result table's level mark (the generated tree's "game_level_updown",
+# a disc with a yellow rim) goes at x 320 beside the own row, over its time.
+LEVEL_MARK_RIM = bytes((0xE0, 0xC0, 0x20))
+LEVEL_MARK_COLUMNS, RESULT_ROWS = range(304, 337), range(40, 480)
+
+
+def level_mark_pixels(path):
+    """The pixels of the level mark's rim in a picture of the results,
+    where the results show it."""
+    _, _, rows = read_bmp(path)
+    return sum(rows[y][3 * x:3 * x + 3] == LEVEL_MARK_RIM for y in RESULT_ROWS for x in LEVEL_MARK_COLUMNS)
+
+
 def write_bmp(path, w, rows):
     """Writes rows of RGB bytes as a 24-bit BMP."""
     import struct

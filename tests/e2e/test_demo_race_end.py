@@ -3,7 +3,8 @@ scripts/demo runs, in a window on Xvfb, real clicks from xdotool): into the
 first channel, a room made, its start button; the race then ends by itself
 (here 6 s after its clock's start instead of four minutes): the standings,
 the client's LeaveRace 12 s after them, and only then the lobby's
-RaceEnded, which brings the player back to the room. Closing the window
+RaceEnded, which brings the player back to the room. The player, who drove
+nothing, keeps the level: the results show no level mark. Closing the window
 ends the demo. The room, the results and the room again are pictured (the
 client's own pictures of those moments) in build/e2e-demo/."""
 import os
@@ -72,6 +73,9 @@ def run(c):
     # player back to the room once the client has left the race.
     wait(lambda: c.game_messages("out", "RaceStandings"), "no standings", 60)
     c.keep("_results", os.path.join(OUT, "results.bmp"), 40)
+    # The results count the unfinished race a point less: halfway through
+    # level 16, the demo's player keeps the level.
+    assert pdtest.level_mark_pixels(os.path.join(OUT, "results.bmp")) == 0, "a level mark on the results"
     wait(lambda: 4 in c.pages()[c.pages().index(8):], "never back in the room: %r" % c.pages(), 40)
     c.keep("_page4", os.path.join(OUT, "room_again.bmp"))
     standings = c.game_messages("out", "RaceStandings")[0]["t_ms"]

@@ -745,5 +745,111 @@ class GameServerTest(Fixture):
         self.assertEqual(sync["frame"], sync["time"] // 40)
 
 
+
+class DemoWorldTest(Fixture):
+    """The demos' worlds (tests/servers/demo.py, what scripts/demo runs)
+    agree with themselves in every room whose race a demo starts: the room
+    the race demos play into and a room the player makes, in a race, a
+    soccer and a battle room. The race's slots are the room's members; the
+    game server drives the car of every member but the player's (the
+    player's own car is the one the player drives), no other, and plays
+    the room's mode."""
+
+    # The room's mode, its map and whether it is a team room, as the make-room popup asks.
+    ROOMS = {0: (0, 1, 0), 1: (1, 11, 1), 2: (2, 21, 1)}
+
+    def servers(self, demo_name):
+        import demo
+        game_scenario, lobby_scenario = demo.SCENARIOS[demo_name]
+        # The race's end 11.5 s after its clock's start: past every bot's first input.
+        game = ServerProcess("game_server.py", ["--ini", self.ini, "--scenario",
+                                                game_scenario + ",clock_ms=0,race_ms=11500"])
+        self.addCleanup(game.stop)
+        lobby = ServerProcess("lobby_server.py", ["--ini", self.ini, "--scenario", lobby_scenario,
+                                                  "--game-port", str(game.port)])
+        self.addCleanup(lobby.stop)
+        c = FrameClient(lobby.port, KEYS, lm.REQUEST_TABLE, lm.MESSAGE_TABLE, key_index=CLIENT_KEY)
+        self.addCleanup(c.close)
+        c.send("LoginRequest", ticket="t")
+        c.expect("LoginResult")
+        return c, game.port
+
+    @staticmethod
+    def next_of(c, name):
+        """The fields of the next message of that name (the demo's chat
+        notice and the like on the way are passed over)."""
+        while True:
+            got = c.receive()
+            if got is None:
+                raise AssertionError("no " + name)
+            if got[0] == name:
+                return got[1]
+
+    def played_into(self, demo_name):
+        """The race demo's way into its room, played by the lobby: the
+        player's slot, the room's members by slot and the race's slots."""
+        c, port = self.servers(demo_name)
+        c.send("ChannelListRequest")
+        self.next_of(c, "JoinChannelResult")
+        c.send("RoomListRequest", channel=0)
+        own = self.next_of(c, "JoinRoomResult")["slot"]
+        c.send("RoomDetailsRequest", channel=0, room=0)
+        members = {p["number"]: p for p in self.next_of(c, "RoomDetails")["players"]}
+        return port, own, members, self.next_of(c, "RaceStart")["slots"]
+
+    def made(self, demo_name, mode):
+        """A room the player makes in the demo, with the guests who come in."""
+        c, port = self.servers(demo_name)
+        c.send("JoinChannelRequest", channel=0, car=1)
+        self.next_of(c, "JoinChannelResult")
+        game_mode, map_, team = self.ROOMS[mode]
+        c.send("CreateRoomRequest", channel=0, name="r", max_players=8, game_mode=game_mode, team_mode=team, map=map_)
+        self.next_of(c, "CreateRoomResult")
+        c.send("StartGameRequest")
+        members = {0: {"nickname": "tester"}}
+        while True:
+            got = c.receive()
+            self.assertIsNotNone(got, "no RaceStart")
+            name, fields = got[:2]
+            if name == "RaceStart":
+                return port, 0, members, fields["slots"]
+            if name == "RoomPlayerEntered":
+                members[fields["slot"]] = fields
+
+    def test_the_demos_rooms_their_races_and_the_game_servers_cars_agree(self):
+        cases = [("plain", 0, self.made("plain", 0))]
+        for demo_name, mode in (("race", 0), ("soccer", 1), ("battle", 2)):
+            cases += [(demo_name, mode, self.played_into(demo_name)), (demo_name, mode, self.made(demo_name, mode))]
+        # A race room made in a match demo races.
+        cases.append(("soccer", 0, self.made("soccer", 0)))
+        # Every race at once: each is the player's client on its game server.
+        games = []
+        for demo_name, mode, (port, own, members, slots) in cases:
+            self.assertEqual([s["slot"] for s in slots], sorted(members), demo_name)
+            g = FrameClient(port, KEYS, gs.REQUEST_TABLE, gs.MESSAGE_TABLE, key_index=CLIENT_KEY)
+            self.addCleanup(g.close)
+            g.send("GameJoinRequest", channel=0, room=0, slot=own)
+            g.expect("GameJoinResult")
+            g.send("GameReady")
+            games.append(g)
+        for (demo_name, mode, (port, own, members, slots)), g in zip(cases, games):
+            with self.subTest(demo=demo_name, mode=mode, room=sorted(members)):
+                driven = set()
+                while True:
+                    got = g.receive_frame(timeout=30)
+                    self.assertIsNotNone(got, "no standings")
+                    _, type_, payload = got
+                    if type_ == gs.MESSAGE_TABLE["InputRelay"].type:
+                        driven.add(lm.decode(gs.MESSAGE_TABLE["InputRelay"], payload)[0]["car"])
+                    elif type_ == gs.MESSAGE_TABLE["RaceStandings"].type:
+                        break
+                self.assertEqual(driven, set(members) - {own})
+                # The standings of the room's mode: a race's lists every member.
+                standings = gs.MESSAGE_TABLE["RaceStandings" if mode == 0 else "ArenaStandings"]
+                fields, rest = lm.decode(standings, payload)
+                self.assertEqual(rest, b"")
+                if mode == 0:
+                    self.assertEqual(sorted(e["car"] for e in fields["entries"]), sorted(members))
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -3,7 +3,12 @@
 #include "LobbyTestEnv.h"
 
 #include "lobbyui/CLoginScreen.h"
+#include "platform/Bitmap.h"
+#include "platform/Env.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/Paint.h"
+
+#include <optional>
 
 
 using namespace lobbytest;
@@ -23,7 +28,11 @@ struct TestDialog : CBitmapDialog {
     void DoDataExchange(plat::ui::DataExchange& dx) override {
         if (GetTemplate()->child) plat::ui::DDX_Control(dx, 1001, chat);
     }
-    void OnTick() override { ++ticks; }
+    void OnTick() override {
+        ++ticks;
+        // What a page draws outside a paint, as the car previews do.
+        if (tickColour) plat::ui::WindowDC(*this).FillRect(Rect::FromSize(100, 100, 50, 50), *tickColour);
+    }
     void EnterPage(Page previous) override { enters.push_back(previous); }
     plat::ui::Window* ChatInput() override { return &chat; }
     void SetPopupMode(u8 m) override { mode = m; }
@@ -31,6 +40,7 @@ struct TestDialog : CBitmapDialog {
     plat::ui::DialogTemplate tmpl;
     plat::ui::Edit chat;
     int ticks = 0;
+    std::optional<u32> tickColour;
     int mode = -1;
     std::vector<Page> enters;
 };
@@ -172,6 +182,78 @@ TEST_F(MainFrameTest, TheInterfaceTickStepsTheShownPageOrTheOverlay) {
     f.StopUITimer();
     clock.Advance(500);
     EXPECT_EQ(f.AnimationFrame(), 18);
+}
+
+// PDROME_SHOTS pictures a page once it has composed its first whole frame:
+// a lobby page after its first tick (which draws the car previews), the
+// race page from the first frame the engine shows; once each switch. A page
+// left before its first tick is pictured as it was shown; switched to again
+// before it, once.
+TEST_F(MainFrameTest, APageIsPicturedOnceItHasDrawnItsFirstWholeFrame) {
+    const std::string shots = base + "/shots";
+    // The pictures go there, taken of the test's display.
+    struct Shots {
+        Shots(const std::string& dir, plat::Display& d) {
+            setenv("PDROME_SHOTS", dir.c_str(), 1);
+            plat::env::Reload();
+            plat::SetDisplay(&d);
+        }
+        ~Shots() {
+            plat::SetDisplay(nullptr);
+            unsetenv("PDROME_SHOTS");
+            plat::env::Reload();
+        }
+    } scoped(shots, *display);
+    auto pictures = [&](const std::string& tag) {
+        std::vector<std::string> out;
+        if (std::filesystem::exists(shots))
+            for (const auto& e : std::filesystem::directory_iterator(shots))
+                if (e.path().filename().string().ends_with("_" + tag + ".bmp")) out.push_back(e.path().string());
+        return out;
+    };
+    auto shown = [&](const std::string& path) {
+        plat::Surface s;
+        EXPECT_TRUE(plat::LoadBmpFile(path, plat::PixelFormat::Xrgb8888, s)) << path;
+        return s.Valid() ? s.GetPixel(120, 120) : 0u;
+    };
+    CMainFrame& f = MakeFrame(EveryDialog());
+    ASSERT_TRUE(f.StartUITimer());
+    PageOf(Page::ChannelList).tickColour = 0xD02020;
+    f.SetPage(Page::ChannelList);
+    Pump();
+    EXPECT_TRUE(pictures("page2").empty()) << "pictured before its first tick";
+    clock.Advance(100);
+    ASSERT_EQ(pictures("page2").size(), 1u);
+    EXPECT_EQ(shown(pictures("page2")[0]), 0xD02020u);
+    clock.Advance(300);
+    EXPECT_EQ(pictures("page2").size(), 1u);
+
+    // The race page: the lobby's frame is never its picture, the engine's is.
+    f.SetPage(Page::Race);
+    clock.Advance(300);
+    EXPECT_TRUE(pictures("page8").empty());
+    plat::Surface race(640, 480, plat::PixelFormat::Xrgb8888);
+    plat::Fill(race, race.Bounds(), 0x20A040);
+    ASSERT_TRUE(display->Present(race));
+    f.EngineFrameShown();
+    f.EngineFrameShown();
+    ASSERT_EQ(pictures("page8").size(), 1u);
+    EXPECT_EQ(shown(pictures("page8")[0]), 0x20A040u);
+
+    PageOf(Page::Lobby).tickColour = 0x2020D0;
+    f.SetPage(Page::Lobby);
+    f.SetPage(Page::GameRoom);
+    f.SetPage(Page::GameRoom);
+    clock.Advance(100);
+    ASSERT_EQ(pictures("page3").size(), 1u);
+    EXPECT_NE(shown(pictures("page3")[0]), 0x2020D0u);  // never ticked
+    EXPECT_EQ(pictures("page4").size(), 1u);
+    // The race page left before the engine showed a frame has no picture.
+    f.SetPage(Page::Race);
+    f.SetPage(Page::GameRoom);
+    clock.Advance(100);
+    EXPECT_EQ(pictures("page8").size(), 1u);
+    EXPECT_EQ(pictures("page4").size(), 2u);
 }
 
 TEST_F(MainFrameTest, KeysOnTheGameRoomReachItsChatOnlyInTheTitleState) {

@@ -219,6 +219,83 @@ TEST(StandInPictures, StripsTellTheirFramesApartAndCarryWordsOnlyWhereTheClientD
     EXPECT_GE(labelled, 60);
 }
 
+// The level icons as a player reads them in a list: image i carries the
+// number i (the client draws image = level), its digits and their outline
+// on the disc, and no pixel of the icon near the magenta the image list
+// keys out (such a pixel is drawn, a pink speck on the list).
+TEST(StandInPictures, LevelIconsReadTheirLevelOnTheirDiscWithNothingNearTheKey) {
+    constexpr u32 kKey = 0xFF00FF;
+    const fixtures::LobbyBitmap* b = Bitmap(fixtures::LobbyBitmaps(), "icons_level.bmp");
+    ASSERT_NE(b, nullptr);
+    const plat::Surface s = Decode(b->bytes);
+    constexpr int kSize = 16, kLevels = 22;
+    ASSERT_EQ(s.Width(), kSize * kLevels);
+    ASSERT_EQ(s.Height(), kSize);
+    auto channel = [](u32 c, int shift) { return static_cast<int>((c >> shift) & 0xFF); };
+    auto nearKey = [&](u32 c) {
+        const int dr = 255 - channel(c, 16), dg = channel(c, 8), db = 255 - channel(c, 0);
+        return c != kKey && dr * dr + dg * dg + db * db < 150 * 150;
+    };
+    auto ink = [&](u32 c) { return channel(c, 16) >= 0xF0 && channel(c, 8) >= 0xF0 && channel(c, 0) >= 0xF0; };
+    // The digits of an icon, left to right: the runs of columns with ink,
+    // each cut to its ink's rows.
+    using Mask = std::vector<std::string>;
+    auto digits = [&](int icon) {
+        std::vector<Mask> out;
+        auto column = [&](int x) {
+            for (int y = 0; y < kSize; ++y)
+                if (ink(s.GetPixel(icon * kSize + x, y))) return true;
+            return false;
+        };
+        for (int x = 0; x < kSize;) {
+            if (!column(x)) {
+                ++x;
+                continue;
+            }
+            const int from = x;
+            while (x < kSize && column(x)) ++x;
+            Mask rows;
+            for (int y = 0; y < kSize; ++y) {
+                std::string row;
+                for (int cx = from; cx < x; ++cx) row += ink(s.GetPixel(icon * kSize + cx, y)) ? '#' : '.';
+                if (row.find('#') != std::string::npos) rows.push_back(row);
+            }
+            out.push_back(rows);
+        }
+        return out;
+    };
+    std::map<char, Mask> shapes;  // each digit as the one-digit icons show it
+    for (int level = 0; level < kLevels; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        int specks = 0, spilled = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const u32 c = s.GetPixel(level * kSize + x, y);
+                specks += nearKey(c);
+                // The digits' ink lies two pixels inside the disc: their
+                // outline and edges are on it, never on the key.
+                if (!ink(c)) continue;
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx) {
+                        const int nx = x + dx, ny = y + dy;
+                        const bool off = nx < 0 || ny < 0 || nx >= kSize || ny >= kSize;
+                        spilled += off || s.GetPixel(level * kSize + nx, ny) == kKey;
+                    }
+            }
+        EXPECT_EQ(specks, 0);
+        EXPECT_EQ(spilled, 0);
+        const std::string number = std::to_string(level);
+        const std::vector<Mask> shown = digits(level);
+        ASSERT_EQ(shown.size(), number.size());
+        if (level < 10) {
+            shapes[number[0]] = shown[0];
+            continue;
+        }
+        for (std::size_t k = 0; k < number.size(); ++k)
+            EXPECT_EQ(shown[k], shapes[number[k]]) << "digit " << k << " is not " << number[k];
+    }
+}
+
 // Where a banner's frame lies when drawn where the display draws it (its
 // anchor's point), how many of its pixels are the words' white, and how
 // many are drawn at all.
@@ -272,6 +349,25 @@ TEST(StandInPictures, RaceBannersCarryTheirWordsAndLeaveTheRaceInView) {
     }
     // The draw: its own words, apart from the win's and the loss's.
     EXPECT_NE(DrawFrame(ui, "team_result_state", 2, 320, 121).white, DrawFrame(ui, "team_result_state", 0, 320, 121).white);
+}
+
+// The loading pictures, drawn where the client draws them (at the frame's
+// corner), fill the whole frame and carry their words: no part of the
+// frame before them shows while a race loads.
+TEST(StandInPictures, TheLoadingPicturesFillTheFrameFromItsCorner) {
+    fixtures::ScratchDir dir("pdloading.");
+    ASSERT_TRUE(fixtures::WriteDataTree(dir.path()));
+    KSprite loading;
+    ASSERT_TRUE(loading.Load((dir.path() + "/data/local/austr/spr/loadsplsh.nri").c_str(), nullptr, 0));
+    const int frames = loading.GetFrameCount("load");
+    ASSERT_GE(frames, 1);
+    for (int f = 0; f < frames; ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        const Drawn d = DrawFrame(loading, "load", f, 0, 0);
+        EXPECT_EQ(d.box, (Rect{0, 0, 640, 480}));
+        EXPECT_EQ(d.opaque, 640 * 480);
+        EXPECT_GT(d.white, 400) << "no words";
+    }
 }
 
 // The in-race display's panels hold what the display draws on them (at the

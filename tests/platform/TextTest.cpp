@@ -70,6 +70,68 @@ TEST(Font, HangulInkStaysInsideItsExtent) {
     EXPECT_GT(InkIn(b, b.Bounds()), InkIn(a, a.Bounds()));
 }
 
+// The Korean face's own hints round the thin strokes of its symbols away at
+// the interface's sizes (the rings of the gender marks went, leaving an
+// arrow and a "Y"; the box-drawing line vanished): the symbols keep every
+// stroke, at the lists' sizes, in both weights.
+TEST(Font, SymbolsKeepTheirStrokesAtTheListsSizes) {
+    struct Case {
+        const char* utf8;
+        int rings;  // background that the ink closes in, away from the picture's edge
+        int bars;   // separate runs of rows with ink, top to bottom (0: not counted)
+    };
+    const Case cases[] = {{"♂", 1, 0}, {"♀", 1, 0}, {"─", 0, 1}};
+    for (int height : {11, 12, 13})
+        for (int weight : {400, 700}) {
+            FontPtr f = CreateFont(KR("굴림"), height, weight);
+            ASSERT_TRUE(f);
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.utf8) + " " + std::to_string(height) + " px, weight " + std::to_string(weight));
+                const std::string text = Utf8ToCp949(c.utf8);
+                Surface s(f->Extent(text).cx + 4, height + 4, PixelFormat::Xrgb8888);
+                f->Draw(s, 2, 2, text, 0xFFFFFF);
+                const int w = s.Width(), h = s.Height();
+                auto ink = [&](int x, int y) { return (s.GetPixel(x, y) & 0xFF) > 48; };
+                std::string picture;
+                for (int y = 0; y < h; ++y) {
+                    for (int x = 0; x < w; ++x) picture += ink(x, y) ? '#' : '.';
+                    picture += '\n';
+                }
+                SCOPED_TRACE("\n" + picture);
+                // The background reached from the edge without crossing ink.
+                std::vector<char> open(static_cast<std::size_t>(w) * h, 0);
+                std::vector<Point> todo;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        if ((x == 0 || y == 0 || x == w - 1 || y == h - 1) && !ink(x, y)) todo.push_back({x, y});
+                while (!todo.empty()) {
+                    const Point p = todo.back();
+                    todo.pop_back();
+                    if (p.x < 0 || p.y < 0 || p.x >= w || p.y >= h || ink(p.x, p.y)) continue;
+                    char& seen = open[static_cast<std::size_t>(p.y) * w + p.x];
+                    if (seen) continue;
+                    seen = 1;
+                    todo.insert(todo.end(), {{p.x + 1, p.y}, {p.x - 1, p.y}, {p.x, p.y + 1}, {p.x, p.y - 1}});
+                }
+                int closedIn = 0, bars = 0;
+                bool last = false;
+                for (int y = 0; y < h; ++y) {
+                    bool row = false;
+                    for (int x = 0; x < w; ++x) {
+                        closedIn += !ink(x, y) && !open[static_cast<std::size_t>(y) * w + x];
+                        row = row || ink(x, y);
+                    }
+                    bars += row && !last;
+                    last = row;
+                }
+                EXPECT_EQ(closedIn > 0, c.rings > 0);
+                if (c.bars) {
+                    EXPECT_EQ(bars, c.bars);
+                }
+            }
+        }
+}
+
 TEST(Font, DrawingHonoursTheClip) {
     FontPtr f = CreateFont("", 14, 400);
     Surface s(100, 30, PixelFormat::Xrgb8888);

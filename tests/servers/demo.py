@@ -60,14 +60,17 @@ TICKET = "DEMO-TICKET"
 RACE_MS = {"plain": (240000, 25000), "race": (240000, 25000), "soccer": (189000, 30000), "battle": (189000, 30000)}
 
 # The game server's and the lobby's scenarios of each demo (race_ms added).
-# Battle item boxes grant bombs, missiles and dung in turn. Plain, the game
-# server drives car 1: the guest who comes into a room the player makes.
+# The game server plays each race in the mode of the room it starts in and
+# drives the cars of the room's members but the player's (room=1: the lobby
+# names them): the host and the bots of the room the race demos play into,
+# the guest who comes into a room the player makes. Battle item boxes grant
+# bombs, missiles and dung in turn.
 SCENARIOS = {
-    "plain": ("race:bots=1,sync_ms=1000", "demo"),
-    "first-car": ("race:sync_ms=1000", "demo:cars="),
-    "race": ("race:bots=0+2+3,sync_ms=1000", "race-demo:bots=2,items=1:2.5.131.132"),
-    "soccer": ("race:mode=1,bots=0+2+3,sync_ms=1000", "race-demo:bots=2,mode=1"),
-    "battle": ("race:mode=2,bots=0+2+3,sync_ms=1000,grant=1+2+128", "race-demo:bots=2,mode=2"),
+    "plain": ("race:room=1,sync_ms=1000", "demo"),
+    "first-car": ("race:room=1,sync_ms=1000", "demo:cars="),
+    "race": ("race:room=1,sync_ms=1000", "race-demo:bots=2,items=1:2.5.131.132"),
+    "soccer": ("race:room=1,sync_ms=1000", "race-demo:bots=2,mode=1"),
+    "battle": ("race:room=1,sync_ms=1000,grant=1+2+128", "race-demo:bots=2,mode=2"),
 }
 
 # Headless, where nobody plays, what the server's cars do besides driving,

@@ -48,8 +48,9 @@ REQUESTS = [
     Message(16, "ItemHitReport", ITEM_HIT),
     Message(17, "BattleHitReport", []),
     # The scripted servers' own link, never the client's: the lobby server
-    # watches the car of its client (see RaceLeft).
-    Message(100, "LobbyWatch", [u8("car")], servers_only=True),
+    # watches the car of its client (see RaceLeft), and names the room's game
+    # mode and the cars of its members that no client drives.
+    Message(100, "LobbyWatch", [u8("car"), u8("mode"), lst("bots", "u8", [u8("car")])], servers_only=True),
 ]
 
 # Game server to client. RaceStandings has two layouts under type 22: the
@@ -147,8 +148,8 @@ class Race:
     (bot_items) at frames of its clock, taken exactly as a client's reports.
 
     Arguments (see README.md): mode, join, clock_ms, sync_ms, race_ms,
-    players, bots, bot_scripts, bot_goals, bot_items, delay, inject, grant,
-    seed, finish, teams, kick_off_ms."""
+    players, bots, room, bot_scripts, bot_goals, bot_items, delay, inject,
+    grant, seed, finish, teams, kick_off_ms."""
 
     def __init__(self, args):
         self.args = args
@@ -159,6 +160,10 @@ class Race:
         self.race_ms = int_arg(args, "race_ms", 0)
         self.players = int_arg(args, "players", 1)
         self.bots = list_arg(args, "bots", [])
+        # room=1: the mode and the cars the server drives are the room's, as
+        # the lobby that starts the race names them (LobbyWatch), in place of
+        # mode and bots: the room's game mode and every member no client drives.
+        self.of_room = args.get("room", "0") != "0"
         # grant=<type>+<type>...: the item types box claims are granted, in turn.
         self.grants = list_arg(args, "grant", [1]) or [1]
         self.granted = 0
@@ -438,6 +443,9 @@ class Race:
     def on_LobbyWatch(self, ctx, req):
         with self.lock:
             self.watchers.setdefault(req["car"], []).append(ctx)
+            if self.of_room:
+                self.mode = req["mode"]
+                self.bots = [b["car"] for b in req["bots"]]
 
     def on_BattleHitReport(self, ctx, req):
         """The reporting car lost one energy; a team all out ends the battle."""

@@ -575,13 +575,14 @@ class Lobby:
             ctx.send("StartGameRefused", reason=3)
             return
         host = ctx.vars.get("game_host", "127.0.0.1")
-        ctx.send("RaceStart", host=host, port=port, seed=self.seed,
-                 slots=[{"slot": s, "items": self.race_items.get(s, [255] * 4)} for s in sorted(self.members)])
         self.race += 1
         self.racing = True
         race = self.race
+        # The game server hears of the room before the client can join it.
         if self.watch:
             self.watch_race(ctx, host, port, race)
+        ctx.send("RaceStart", host=host, port=port, seed=self.seed,
+                 slots=[{"slot": s, "items": self.race_items.get(s, [255] * 4)} for s in sorted(self.members)])
         if self.race_end_ms:
             ctx.later(self.race_end_ms, lambda: self.end_race(ctx, race, 0, 0))
         if self.race_end_file:
@@ -597,18 +598,33 @@ class Lobby:
                 ctx.later(50, look)
         look()
 
+    def server_cars(self):
+        """The room's cars that no client drives: every member but the
+        player and the other human players (seats), the host, the bots and
+        the guests, whose cars the game server drives."""
+        return [s for s in sorted(self.members) if s != self.slot and self.members[s]["nickname"] not in self.seats]
+
     def watch_race(self, ctx, host, port, race):
         """Asks the game server to say when the own client has left the race
         (its LeaveRace): the RaceEnded follows then, with the car's rewards,
-        as a real lobby's follows its game server's word."""
+        as a real lobby's follows its game server's word. The watch names
+        the room's game mode and the cars no client drives, which a game
+        server of the room's (room=1) drives."""
         keys = ctx.server.settings.packet_keys
         watch = game_server.REQUEST_TABLE["LobbyWatch"]
-        frame = pdframe.encode_frame(watch.type, lm.encode(watch, {"car": self.slot}), keys, pdframe.new_key_index())
+        mode = self.rooms.get(self.room, {}).get("game_mode", 0)
+        fields = {"car": self.slot, "mode": mode, "bots": [{"car": c} for c in self.server_cars()]}
+        frame = pdframe.encode_frame(watch.type, lm.encode(watch, fields), keys, pdframe.new_key_index())
+        try:
+            sock = socket.create_connection((host, port), timeout=5)
+            sock.sendall(frame)
+        except OSError as e:
+            self.log_note(ctx, "no word from the game server: %s" % e)
+            return
 
         def listen():
             try:
-                with socket.create_connection((host, port), timeout=5) as sock:
-                    sock.sendall(frame)
+                with sock:
                     sock.settimeout(None)
                     assembler = pdframe.FrameAssembler(keys)
                     while not ctx.closed:
@@ -811,11 +827,12 @@ def _lobby(args):
 
 
 # A notice's text is at most the 32 bytes a client shows of it. The player
-# is of level 16 (the experience it starts at), which every class of the
-# car shop admits, so the car sold through the web shop can be tried; a
-# guest comes into a room the player makes, to have someone to expel.
+# is of level 16, which every class of the car shop admits, so the car sold
+# through the web shop can be tried: halfway through the level, so that the
+# results of a race the player does not finish (a point less) show no level
+# down; a guest comes into a room the player makes, to have someone to expel.
 DEMO_WORLD = {"rooms": "4", "users": "6", "welcome": "데모 로비에 어서 오세요!", "worn": "1",
-              "exp": str(LEVEL_EXPERIENCE[16]), "guests": "1"}
+              "exp": str((LEVEL_EXPERIENCE[16] + LEVEL_EXPERIENCE[17]) // 2), "guests": "1"}
 
 
 @scenario("demo")
