@@ -826,6 +826,9 @@ class DemoWorldTest(Fixture):
         games = []
         for demo_name, mode, (port, own, members, slots) in cases:
             self.assertEqual([s["slot"] for s in slots], sorted(members), demo_name)
+            # The race demo's items are the player's, in whichever slot.
+            given = {s["slot"]: s["items"] for s in slots if s["items"] != [255] * 4}
+            self.assertEqual(given, {own: [2, 5, 131, 132]} if demo_name == "race" else {}, (demo_name, own))
             g = FrameClient(port, KEYS, gs.REQUEST_TABLE, gs.MESSAGE_TABLE, key_index=CLIENT_KEY)
             self.addCleanup(g.close)
             g.send("GameJoinRequest", channel=0, room=0, slot=own)

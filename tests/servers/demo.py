@@ -68,7 +68,7 @@ RACE_MS = {"plain": (240000, 25000), "race": (240000, 25000), "soccer": (189000,
 SCENARIOS = {
     "plain": ("race:room=1,sync_ms=1000", "demo"),
     "first-car": ("race:room=1,sync_ms=1000", "demo:cars="),
-    "race": ("race:room=1,sync_ms=1000", "race-demo:bots=2,items=1:2.5.131.132"),
+    "race": ("race:room=1,sync_ms=1000", "race-demo:bots=2,items=own:2.5.131.132"),
     "soccer": ("race:room=1,sync_ms=1000", "race-demo:bots=2,mode=1"),
     "battle": ("race:room=1,sync_ms=1000,grant=1+2+128", "race-demo:bots=2,mode=2"),
 }

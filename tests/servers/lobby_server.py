@@ -99,13 +99,14 @@ class Lobby:
         # mode=<game mode> of room 0: 1 soccer (map 11), 2 battle (map 21),
         # team rooms where every member's team is its slot's parity.
         self.game_mode = int_arg(args, "mode", 0)
-        # items=<slot>:<type>.<type>+...: the item slots RaceStart gives a room slot.
+        # items=<slot>:<type>.<type>+...: the item slots RaceStart gives a room
+        # slot; the slot "own" is the player's, wherever the player sits.
         self.race_items = {}
         for part in (args.get("items") or "").split("+"):
             slot, _, types = part.partition(":")
             if slot:
                 given = [int(t, 0) for t in types.split(".") if t][:4]
-                self.race_items[int(slot, 0)] = given + [255] * (4 - len(given))
+                self.race_items[slot if slot == "own" else int(slot, 0)] = given + [255] * (4 - len(given))
         self.hooks = {}  # request name -> what the server plays after the client's request
         self.channels = [{"channel": c, "name": "자유 채널 %d" % (c + 1), "users": 10 * c + 3, "maximum": 300,
                           "min_level": 0, "max_level": 21} for c in range(self.channel_count)]
@@ -569,6 +570,10 @@ class Lobby:
         pass
 
     # -- the race
+    def race_items_of(self, slot):
+        own = self.race_items.get("own") if slot == self.slot else None
+        return own or self.race_items.get(slot, [255] * 4)
+
     def on_StartGameRequest(self, ctx, req):
         port = int(ctx.vars.get("game_port") or 0)
         if not port or self.room in (lm.IN_LOBBY, lm.NO_ROOM):
@@ -582,7 +587,7 @@ class Lobby:
         if self.watch:
             self.watch_race(ctx, host, port, race)
         ctx.send("RaceStart", host=host, port=port, seed=self.seed,
-                 slots=[{"slot": s, "items": self.race_items.get(s, [255] * 4)} for s in sorted(self.members)])
+                 slots=[{"slot": s, "items": self.race_items_of(s)} for s in sorted(self.members)])
         if self.race_end_ms:
             ctx.later(self.race_end_ms, lambda: self.end_race(ctx, race, 0, 0))
         if self.race_end_file:
