@@ -160,7 +160,9 @@ class Tour(pdtest.WindowClient):
         env.pop("PDROME_ANSWERS", None)
         self.proc = subprocess.Popen([os.path.join(game, "pdrome.exe"), "%s,127.0.0.1,%d" % (ticket, self.server.port)],
                                      cwd=game, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.window = self.xdo("search", "--sync", "--onlyvisible", "--name", "^Plinkerdrome$", timeout=20).split()[0]
+        found = pdtest.find_windows(env, "--name", "^Plinkerdrome$", alive=self.alive)
+        assert found, "the client showed no window"
+        self.window = found[0]
 
     def stop(self):
         super().stop()

@@ -74,6 +74,35 @@ def wait_for(predicate, seconds=30):
     return False
 
 
+def find_windows(env, *criteria, visible=True, seconds=20, alive=None):
+    """The ids of the windows that xdotool finds on the display of env by its
+    search options (criteria: "--name", "^Plinkerdrome$" or "--pid", "123"),
+    only those shown unless visible is false, once there are any; [] when
+    patience(seconds) have passed first, or alive (where given) says the
+    program that should show them is gone.
+
+    xdotool dies of the X error (BadWindow) when a window it is looking at
+    is destroyed under it, and the client's display makes and destroys
+    hidden windows while it chooses how to present: such a search, or one
+    that finds nothing yet, is asked again."""
+    command = ["xdotool", "search"] + (["--onlyvisible"] if visible else []) + list(criteria)
+    found, failures = [], []
+
+    def look():
+        r = subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=patience(10))
+        ids = r.stdout.decode().split()
+        if r.returncode == 0 and ids:
+            found.extend(ids)
+            return True
+        if r.stderr:
+            failures.append(r.stderr.decode(errors="replace").strip())
+        return alive is not None and not alive()
+    if not wait_for(look, seconds) or not found:
+        print("no window for %s (%d searches died: %s)" % (" ".join(command[2:]), len(failures),
+                                                           failures[-1:] or "none"))
+    return found
+
+
 def bmp_written(path):
     """Whether a BMP file is there whole: its header's size is its length."""
     import struct
@@ -458,7 +487,9 @@ class WindowSession:
         self.proc = subprocess.Popen([os.path.join(self.game, "pdrome.exe"),
                                       "%s,127.0.0.1,%d" % (self.ticket, lobby.port)],
                                      cwd=self.game, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.window = self.xdo("search", "--sync", "--onlyvisible", "--name", "^Plinkerdrome$", timeout=20).split()[0]
+        found = find_windows(self.env, "--name", "^Plinkerdrome$", alive=self.alive)
+        assert found, "the client showed no window: %r" % self.events()[-10:]
+        self.window = found[0]
 
     def stop(self):
         if self.proc:
@@ -520,7 +551,9 @@ class WindowClient(WindowSession):
             self.proc = subprocess.Popen([os.path.join(game, "pdrome.exe"),
                                           "%s,127.0.0.1,%d" % (ticket, self.server.port)],
                                          cwd=game, env=env, stdout=subprocess.DEVNULL, stderr=err)
-        self.window = self.xdo("search", "--sync", "--onlyvisible", "--name", "^Plinkerdrome$", timeout=20).split()[0]
+        found = find_windows(self.env, "--name", "^Plinkerdrome$", alive=self.alive)
+        assert found, "the client showed no window: %r" % self.events()[-10:]
+        self.window = found[0]
         # The player sees one window come up: none that flashes up and is
         # replaced (whose id a test would otherwise hold on to).
         assert wait_for(lambda: ["page", "0"] in read_trace(self.trace)), "no login page"
@@ -577,14 +610,16 @@ class WindowClient(WindowSession):
 
 def window_test(out, prefix, body):
     """The frame of a window test: skipped without Xvfb or xdotool; out
-    emptied for the pictures; body(env, game, tmp) on its own Xvfb with a
-    game copy and a scratch directory of its own. Returns the exit code."""
+    emptied for the pictures (None: the test keeps none); body(env, game,
+    tmp) on its own Xvfb with a game copy and a scratch directory of its
+    own. Returns the exit code."""
     for tool in ("Xvfb", "xdotool"):
         if not shutil.which(tool):
             print("SKIP: no %s (scripts/setup installs it)" % tool)
             return 0
-    shutil.rmtree(out, ignore_errors=True)
-    os.makedirs(out)
+    if out:
+        shutil.rmtree(out, ignore_errors=True)
+        os.makedirs(out)
     game = game_copy()
     tmp = temp_dir(prefix)
     try:
@@ -593,7 +628,8 @@ def window_test(out, prefix, body):
     finally:
         shutil.rmtree(game, ignore_errors=True)
         shutil.rmtree(tmp, ignore_errors=True)
-    print("pictures saved in", out)
+    if out:
+        print("pictures saved in", out)
     return 0
 
 
