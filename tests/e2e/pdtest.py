@@ -422,9 +422,9 @@ class XServer:
         return rows
 
 
-def window_picture(x_server, geometry, path):
+def window_rows(x_server, geometry):
     """What a window at geometry (x, y, width, height) shows on the screen of
-    x_server, in 640 x 480 (one pixel of each scaled one), written as a BMP."""
+    x_server, in 640 x 480 (one pixel of each scaled one): rows of RGB bytes."""
     x, y, w, h = geometry
     screen = x_server.screenshot(x + w, y + h)
     k = w // 640
@@ -435,7 +435,12 @@ def window_picture(x_server, geometry, path):
         for c in range(3):
             rgb[c::3] = line[c::3 * k][:640]
         rows.append(bytes(rgb))
-    write_bmp(path, 640, rows)
+    return rows
+
+
+def window_picture(x_server, geometry, path):
+    """window_rows written as a BMP."""
+    write_bmp(path, 640, window_rows(x_server, geometry))
 
 
 def find_picture(screen, rows):
@@ -464,12 +469,17 @@ class WindowSession:
     def __init__(self, env, game, tmp, trace_name="trace.txt", ticket="SESSION-TICKET"):
         self.env, self.game, self.tmp, self.ticket = env, game, tmp, ticket
         self.trace = os.path.join(tmp, trace_name)
+        self.log = os.path.join(tmp, "lobby.log")
         self.game_log = os.path.join(tmp, "game.log")
+        self.shots = None
         self.servers = []
         self.proc = None
         self.window = None
 
-    def start(self, scenario, game_scenario=None):
+    def start(self, scenario, game_scenario=None, shots=False, stderr=None):
+        """The servers and the client, until its window shows. With shots the
+        client writes its PDROME_SHOTS pictures into tmp/shots; standard
+        error, where given, is kept (a sanitizer tree reports there)."""
         sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "servers"))
         from testclient import ServerProcess
         ini = os.path.join(self.game, "server.ini")
@@ -478,15 +488,19 @@ class WindowSession:
             gs = ServerProcess("game_server.py", ["--ini", ini, "--scenario", game_scenario], log=self.game_log)
             self.servers.append(gs)
             extra = ["--game-port", str(gs.port)]
-        lobby = ServerProcess("lobby_server.py", ["--ini", ini, "--scenario", scenario] + extra)
+        lobby = ServerProcess("lobby_server.py", ["--ini", ini, "--scenario", scenario] + extra, log=self.log)
         self.servers.append(lobby)
         env = dict(self.env)
         env["PDROME_TRACE"] = self.trace
         env.pop("PDROME_ANSWERS", None)
         env.pop("PDROME_SHOTS", None)
-        self.proc = subprocess.Popen([os.path.join(self.game, "pdrome.exe"),
-                                      "%s,127.0.0.1,%d" % (self.ticket, lobby.port)],
-                                     cwd=self.game, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if shots:
+            self.shots = os.path.join(self.tmp, "shots")
+            env["PDROME_SHOTS"] = self.shots
+        with open(stderr or os.devnull, "wb") as err:
+            self.proc = subprocess.Popen([os.path.join(self.game, "pdrome.exe"),
+                                          "%s,127.0.0.1,%d" % (self.ticket, lobby.port)],
+                                         cwd=self.game, env=env, stdout=subprocess.DEVNULL, stderr=err)
         found = find_windows(self.env, "--name", "^Plinkerdrome$", alive=self.alive)
         assert found, "the client showed no window: %r" % self.events()[-10:]
         self.window = found[0]
@@ -524,36 +538,17 @@ class WindowSession:
 
 class WindowClient(WindowSession):
     """The client of a game directory in a window under an Xvfb, started at
-    once against the scripted lobby server playing a scenario, driven as a
+    once against the scripted lobby server playing a scenario (and the
+    scripted game server playing game_scenario, where named), driven as a
     player drives it: real X pointer and keys from xdotool, on points of the
     640 x 480 frame mapped to the window (which may be scaled). It keeps the
-    trace, the server's log and, with shots, the PDROME_SHOTS pictures."""
+    trace, the servers' logs and, with shots, the PDROME_SHOTS pictures."""
 
-    def __init__(self, env, game, tmp, scenario, ticket, shots=False, stderr=None):
+    def __init__(self, env, game, tmp, scenario, ticket, shots=False, stderr=None, game_scenario=None):
         super().__init__(env, game, tmp, ticket=ticket)
-        sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "servers"))
-        from testclient import ServerProcess
-        self.log = os.path.join(tmp, "lobby.log")
-        self.shots = os.path.join(tmp, "shots") if shots else None
-        self.server = ServerProcess("lobby_server.py", ["--ini", os.path.join(game, "server.ini"), "--scenario",
-                                                        scenario], log=self.log)
-        self.servers = [self.server]
-        env = dict(env)
-        env["PDROME_TRACE"] = self.trace
-        env.pop("PDROME_ANSWERS", None)
-        env.pop("PDROME_SHOTS", None)
-        if shots:
-            env["PDROME_SHOTS"] = self.shots
         x = XServer(env["DISPLAY"])
         x.watch_maps()
-        # Standard error, where given, is kept: a sanitizer tree reports there.
-        with open(stderr or os.devnull, "wb") as err:
-            self.proc = subprocess.Popen([os.path.join(game, "pdrome.exe"),
-                                          "%s,127.0.0.1,%d" % (ticket, self.server.port)],
-                                         cwd=game, env=env, stdout=subprocess.DEVNULL, stderr=err)
-        found = find_windows(self.env, "--name", "^Plinkerdrome$", alive=self.alive)
-        assert found, "the client showed no window: %r" % self.events()[-10:]
-        self.window = found[0]
+        self.start(scenario, game_scenario, shots, stderr)
         # The player sees one window come up: none that flashes up and is
         # replaced (whose id a test would otherwise hold on to).
         assert wait_for(lambda: ["page", "0"] in read_trace(self.trace)), "no login page"
@@ -603,9 +598,13 @@ class WindowClient(WindowSession):
     def picture(self, path):
         """What the window shows now, as the screen has it, in 640 x 480
         (one pixel of each scaled one), written as a BMP."""
+        write_bmp(path, 640, self.seen())
+
+    def seen(self):
+        """What the window shows now, as rows of RGB bytes (see picture)."""
         if not getattr(self, "x_server", None):
             self.x_server = XServer(self.env["DISPLAY"])
-        window_picture(self.x_server, self.geometry(), path)
+        return window_rows(self.x_server, self.geometry())
 
 
 def window_test(out, prefix, body):
