@@ -6,10 +6,11 @@ person sees at a glance what a new player meets.
 The real client runs against the scripted servers (tests/servers): in a
 window of the SDL backend under an Xvfb of its own, driven with real X
 input from xdotool through every page and popup of the lobby (each pictured
-from the X screen once it has settled, and the pages' PDROME_SHOTS pictures
-kept beside them), and headless for a race, a soccer and a battle match,
-whose PDROME_SHOTS pictures of their moments (countdown, race, banners,
-results) come into the sheet too. The single pictures stay in
+from the X screen once its background bitmap shows there; the login page
+from the client's own PDROME_SHOTS picture), and headless for a race, a
+soccer and a battle match, whose PDROME_SHOTS pictures of their moments
+(countdown, race, banners, results) come into the sheet too; a moment
+without its picture ends the tour with an error. The single pictures stay in
 build/contact-sheet/. Needs the staged game directory (scripts/build) and
 Xvfb and xdotool (scripts/setup); scripts/contact-sheet does it all."""
 import os
@@ -17,17 +18,16 @@ import shutil
 import struct
 import subprocess
 import sys
-import time
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pdtest  # noqa: E402
 
 sys.path.insert(0, os.path.join(pdtest.SOURCE_DIR, "tests", "servers"))
-import scripted  # noqa: E402
 from testclient import ServerProcess  # noqa: E402
 
 OUT = os.path.join(pdtest.BINARY_DIR, "contact-sheet")
+TITLE = os.path.join("data", "local", "austr", "title")
 SHEET = os.path.join(pdtest.BINARY_DIR, "contact-sheet.png")
 
 # ---- places on the 640 x 480 frame (the middle of each control) ----
@@ -76,26 +76,6 @@ GLYPHS = {
 }
 
 
-def read_bmp(path):
-    """A 24-bit BMP (as the client and pdtest write them): width, height,
-    rows of RGB bytes from the top."""
-    with open(path, "rb") as f:
-        d = f.read()
-    off, = struct.unpack_from("<I", d, 10)
-    w, h = struct.unpack_from("<ii", d, 18)
-    bpp, = struct.unpack_from("<H", d, 28)
-    assert bpp == 24, (path, bpp)
-    top_down, h = h < 0, abs(h)
-    stride = (w * 3 + 3) & ~3
-    rows = []
-    for y in range(h):
-        bgr = d[off + y * stride:off + y * stride + w * 3]
-        rgb = bytearray(len(bgr))
-        rgb[0::3], rgb[1::3], rgb[2::3] = bgr[2::3], bgr[1::3], bgr[0::3]
-        rows.append(bytes(rgb))
-    return w, h, rows if top_down else rows[::-1]
-
-
 def write_png(path, w, rows):
     raw = b"".join(b"\0" + bytes(r) for r in rows)
 
@@ -129,7 +109,7 @@ def compose(cells, path, columns=4):
     for k, (text, picture) in enumerate(cells):
         x0, y0 = 16 + (k % columns) * cw, 16 + (k // columns) * ch
         caption(canvas, x0, y0, text)
-        w, h, rows = read_bmp(picture)
+        w, h, rows = pdtest.read_bmp(picture)
         for y in range(h):
             canvas[y0 + head + y][x0 * 3:(x0 + w) * 3] = rows[y]
     write_png(path, width, canvas)
@@ -143,25 +123,8 @@ class Tour(pdtest.WindowClient):
     the cells of the sheet."""
 
     def __init__(self, env, game, tmp, scenario, ticket, cells):
+        super().__init__(env, game, tmp, scenario, ticket, shots=True, game_scenario="race:room=1,sync_ms=1000")
         self.cells = cells
-        self.game_server = ServerProcess("game_server.py", ["--ini", os.path.join(game, "server.ini"), "--scenario",
-                                                            "race:room=1,sync_ms=1000"],
-                                         log=os.path.join(tmp, "game.log"))
-        self.env, self.game, self.tmp = env, game, tmp
-        self.trace = os.path.join(tmp, "trace.txt")
-        self.log = os.path.join(tmp, "lobby.log")
-        self.shots = os.path.join(tmp, "shots")
-        self.server = ServerProcess("lobby_server.py", ["--ini", os.path.join(game, "server.ini"), "--scenario",
-                                                        scenario, "--game-port", str(self.game_server.port)],
-                                    log=self.log)
-        self.servers = [self.server, self.game_server]
-        env = dict(env)
-        env["PDROME_TRACE"] = self.trace
-        env["PDROME_SHOTS"] = self.shots
-        env.pop("PDROME_ANSWERS", None)
-        self.proc = subprocess.Popen([os.path.join(game, "pdrome.exe"), "%s,127.0.0.1,%d" % (ticket, self.server.port)],
-                                     cwd=game, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.window = self.xdo("search", "--sync", "--onlyvisible", "--name", "^Plinkerdrome$", timeout=20).split()[0]
 
     def at(self, x, y, count=1):
         self.click((x, y), count)
@@ -172,15 +135,19 @@ class Tour(pdtest.WindowClient):
     def page(self, n):
         self.wait("page %d" % n, lambda: self.pages() and self.pages()[-1] == n)
 
-    def sent(self, name):
-        return [r for r in scripted.read_log(self.log) if r.get("dir") == "out" and r.get("name") == name]
-
-    def shot(self, name, text, settle=0.6):
-        """What the window shows, once it has settled, as a cell."""
-        time.sleep(settle)
+    def shot(self, name, text, background=None):
+        """What the window shows, as a cell, once it shows the page's or the
+        popup's background (a bitmap of the title directory) drawn."""
+        if background:
+            _, _, rows = pdtest.read_bmp(os.path.join(self.game, TITLE, background))
+            self.wait("%s drawn" % background, lambda: pdtest.find_picture(self.seen(), rows[:4]))
         path = os.path.join(OUT, name + ".bmp")
         self.picture(path)
         self.cells.append((text, path))
+
+    def box(self, boxes):
+        """Until the client has shown a box more than the boxes before."""
+        self.wait("a box", lambda: len(self.events("box")) > boxes)
 
     def kept(self, tag, name, text):
         """The newest PDROME_SHOTS picture of the tag, as a cell."""
@@ -201,30 +168,31 @@ def first_car(c):
     c.page(1)
     c.at(*FIRST_CAR(2))
     c.at(*FIRST_SWATCH(3))
-    c.shot("page1_first_car", "page 1 first car")
+    c.shot("page1_first_car", "page 1 first car", "bg_first.bmp")
     c.at(*FIRST_CONFIRM)
-    c.shot("box_first_car", "message box (confirmation)")
+    c.box(0)
+    c.shot("box_first_car", "message box (confirmation)", "bg_msgbox.bmp")
     c.at(*BOX_OK)
     c.page(2)
 
 
 def lobby_tour(c):
     c.page(2)
-    c.shot("page2_channels", "page 2 channel list", 1.0)
+    c.shot("page2_channels", "page 2 channel list", "bg_channel.bmp")
     c.at(*CHANNEL_OPTIONS)
     c.wait("the options", lambda: ["popup", "4"] in c.events("popup"))
-    c.shot("popup_options", "popup options")
+    c.shot("popup_options", "popup options", "bg_option.bmp")
     c.key("Escape")
     c.at(*CHANNEL_CAR_LIST)
     c.wait("the car list", lambda: ["popup", "3"] in c.events("popup"))
-    c.shot("popup_car_list", "popup car list")
+    c.shot("popup_car_list", "popup car list", "bg_carlist.bmp")
     c.at(*CAR_LIST_CANCEL)
 
     c.at(*CHANNEL_GARAGE)
     c.page(5)
     c.at(*GARAGE_SWATCH(1))
     c.at(*GARAGE_SHOP(0))
-    c.shot("page5_garage", "page 5 garage")
+    c.shot("page5_garage", "page 5 garage", "bg_garage.bmp")
     c.at(*EXIT)
     c.page(2)
 
@@ -233,11 +201,11 @@ def lobby_tour(c):
     c.at(*SHOP_CLASS_B)
     c.at(*SHOP_CAR0)
     c.at(*SHOP_PART0)
-    c.shot("page7_car_shop", "page 7 car shop")
+    c.shot("page7_car_shop", "page 7 car shop", "bg_autoshop.bmp")
     # A class-B car at the demo player's level: the refusal.
     c.at(*SHOP_BUY)
-    c.wait("the refusal", lambda: c.events("box"))
-    c.shot("box_car_class", "message box (car class refused)")
+    c.box(0)
+    c.shot("box_car_class", "message box (car class refused)", "bg_msgbox.bmp")
     c.key("Return")
     c.at(*EXIT)
     c.page(2)
@@ -246,19 +214,21 @@ def lobby_tour(c):
     c.page(9)
     c.at(*EMOT_SLOT(0))
     c.at(*EMOT_OWN0)
-    c.shot("page9_emoticon_shop", "page 9 emoticon shop")
+    c.shot("page9_emoticon_shop", "page 9 emoticon shop", "bg_emotshop.bmp")
     # Emoticon 12, the second of the second set, is sold on the web.
     c.at(*EMOT_TAB1)
     c.at(*EMOT_SLOT(1))
     c.at(*EMOT_BUY)
     c.wait("the web shop", lambda: c.events("open"))
-    c.shot("popup_web_shop", "popup web shop")
+    c.shot("popup_web_shop", "popup web shop", "bg_webshop.bmp")
     c.at(*WEB_SHOP_CLOSE)
     c.at(*EXIT)
     c.page(2)
 
+    boxes = len(c.events("box"))
     c.at(*CHANNEL_QUIT)
-    c.shot("box_quit", "message box (quit)")
+    c.box(boxes)
+    c.shot("box_quit", "message box (quit)", "bg_msgbox.bmp")
     c.at(*BOX_CANCEL)
 
     c.at(*CHANNEL_ROW0, count=2)
@@ -267,87 +237,99 @@ def lobby_tour(c):
     c.at(*LOBBY_CHAT)
     c.type("hello")
     c.key("Return")
-    c.shot("page3_lobby", "page 3 lobby", 1.0)
+    # The lists came before the chat's echo.
+    c.wait("the chat line", lambda: any("hello" in e[1] for e in c.events("line")))
+    c.shot("page3_lobby", "page 3 lobby", "bg_lobby.bmp")
     c.at(*LOBBY_HELP)
     c.wait("the help", lambda: ["popup", "1"] in c.events("popup"))
-    c.shot("popup_help", "popup help")
+    c.shot("popup_help", "popup help", "bg_help.bmp")
     c.key("Return")
     c.at(*LOBBY_REPORT)
-    c.shot("popup_report", "popup report")
+    c.shot("popup_report", "popup report", "bg_112.bmp")
     c.key("Escape")
     c.at(*ROOM_ROW(2), count=2)  # room 2 is locked
-    c.shot("popup_password", "popup room password")
+    c.shot("popup_password", "popup room password", "bg_password.bmp")
     c.key("Escape")
     c.at(*LOBBY_CHAT)
     c.type("!invite race with us")
     c.key("Return")
     c.wait("the invitation", lambda: c.sent("InvitationReceived"))
-    c.shot("popup_invitation", "popup invitation")
+    c.shot("popup_invitation", "popup invitation", "bg_invite.bmp")
     c.key("Escape")
 
     c.at(*LOBBY_MAKE_ROOM)
     c.wait("the make-room popup", lambda: ["popup", "6"] in c.events("popup"))
-    c.shot("popup_make_room", "popup make room")
+    c.shot("popup_make_room", "popup make room", "bg_makeroom.bmp")
     c.at(*MAKE_ROOM_OK)
     c.page(4)
     c.wait("the room's details", lambda: c.sent("CreateRoomResult"))
     # The demo's guest comes in ready (slot 1), the one entered here waiting.
     c.say("!enter guest")
     c.wait("the guests", lambda: len(c.sent("RoomPlayerEntered")) >= 2)
-    c.shot("page4_game_room", "page 4 game room", 1.0)
+    c.shot("page4_game_room", "page 4 game room", "bg_gameroom.bmp")
 
     x, y = LIST_POPUP
     c.at(*ROOM_MAP_LIST)
     c.wait("the map list", lambda: ["popup", "2"] in c.events("popup"))
-    c.shot("popup_map_list", "popup map list")
+    c.shot("popup_map_list", "popup map list", "bg_invitelist.bmp")
     c.at(x + 107 + 30, y + 241 + 20)
     c.at(*ROOM_INVITE)
     c.wait("the lobby's users", lambda: len(c.sent("UserList")) >= 3)
-    c.shot("popup_invite_list", "popup invite list")
+    c.shot("popup_invite_list", "popup invite list", "bg_invitelist.bmp")
     c.at(x + 60, y + 56 + 28, count=2)
-    c.shot("popup_invite_request", "popup invite request")
+    c.shot("popup_invite_request", "popup invite request", "bg_inviterequest.bmp")
     c.key("Escape")
     c.at(x + 107 + 30, y + 241 + 20)
 
     px, py = PROFILE
     c.at(*ROOM_OWN_SLOT)
-    c.shot("popup_profile", "popup profile (own)")
+    c.shot("popup_profile", "popup profile (own)", "bg_profile.bmp")
     c.key("Escape")
     c.at(*ROOM_GUEST_SLOT)
     c.wait("the guest's profile", lambda: c.sent("ProfileResult"))
-    c.shot("popup_profile_guest", "popup profile (guest)")
+    c.shot("popup_profile_guest", "popup profile (guest)", "bg_profile.bmp")
     c.at(px + 173, py + 294)  # whisper, in the middle for a master
-    c.shot("popup_whisper", "popup whisper")
+    c.shot("popup_whisper", "popup whisper", "bg_whisper.bmp")
     c.key("Escape")
     c.at(*ROOM_GUEST_SLOT)
     c.wait("the guest's profile again", lambda: len(c.sent("ProfileResult")) >= 2)
     c.at(px + 84, py + 294)  # expulsion, on the left
-    c.shot("popup_expulsion_request", "popup expulsion request")
+    c.shot("popup_expulsion_request", "popup expulsion request", "bg_expulsionrequest.bmp")
     c.key("Escape")
     c.say("!vote afk")
     c.wait("the vote", lambda: c.sent("KickVoteAsk"))
-    c.shot("popup_expulsion_vote", "popup expulsion vote")
+    c.shot("popup_expulsion_vote", "popup expulsion vote", "bg_expulsionvote.bmp")
     c.key("Escape")
     c.say("!refused not now")
     c.wait("the refusal", lambda: c.sent("InvitationRefused"))
-    c.shot("popup_invite_refused", "popup invitation refused")
+    c.shot("popup_invite_refused", "popup invitation refused", "bg_inviterefuse.bmp")
     c.at(*REFUSED_OK)
+    boxes = len(c.events("box"))
     c.at(*ROOM_START)  # the guest is not ready
-    c.wait("the box", lambda: c.events("box"))
-    c.shot("box_not_ready", "message box (not ready)")
+    c.box(boxes)
+    c.shot("box_not_ready", "message box (not ready)", "bg_msgbox.bmp")
     c.key("Return")
 
     c.at(*ROOM_ITEM_SHOP)
     c.page(6)
-    c.shot("page6_item_shop", "page 6 item shop", 1.0)
+    c.shot("page6_item_shop", "page 6 item shop", "bg_itemshop.bmp")
     c.at(*EXIT)
     c.page(4)
+    ready = len(c.sent("PlayerStateChanged"))
     c.say("!ready")
-    time.sleep(0.5)
-    c.at(*ROOM_START)
+    c.wait("the guest ready", lambda: len(c.sent("PlayerStateChanged")) > ready)
+    # A start the client takes before it has read the guest's state shows
+    # the box again, which Enter closes.
+    for _ in range(10):
+        boxes = len(c.events("box"))
+        c.at(*ROOM_START)
+        c.wait("the start or its box", lambda: c.requests("StartGameRequest") or len(c.events("box")) > boxes)
+        if c.requests("StartGameRequest"):
+            break
+        c.key("Return")
     c.page(8)
-    c.wait("the race", lambda: any(e[0] == "car" for e in pdtest.read_trace(c.trace)), 30)
-    c.shot("page8_race", "page 8 race (window)", 2.0)
+    c.wait("the race", lambda: c.events("car"), 30)
+    c.shot("page8_race", "page 8 race (window)")
 
 
 # ---- the headless matches ----
@@ -377,23 +359,24 @@ def match(game, tmp, name, game_scenario, lobby_args, tags, cells):
     env = dict(os.environ, PDROME_HEADLESS="1", PDROME_SHOTS=shots, PDROME_TRACE=os.path.join(tmp, name + ".txt"))
     proc = subprocess.Popen([os.path.join(game, "pdrome.exe"), "SHEET,127.0.0.1,%d" % servers[1].port], cwd=game,
                             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    missing = []
     try:
-        def taken():
-            return os.path.isdir(shots) and any(f.endswith("_results.bmp") for f in os.listdir(shots))
-        if not pdtest.wait_for(taken, 90):
-            print("contact sheet: the %s gave no result picture" % name)
+        def found(tag):
+            return sorted(f for f in os.listdir(shots) if f.endswith("_" + tag + ".bmp")) if os.path.isdir(shots) else []
+        # The results come last: every moment before them has been pictured.
+        pdtest.wait_for(lambda: found("results") and pdtest.bmp_written(os.path.join(shots, found("results")[-1])), 90)
         for tag in tags:
-            found = sorted(f for f in os.listdir(shots) if f.endswith("_" + tag + ".bmp")) if os.path.isdir(shots) else []
-            if not found:
-                print("contact sheet: no %s picture of the %s" % (tag, name))
+            if not found(tag):
+                missing.append("%s %s" % (name, tag))
                 continue
             path = os.path.join(OUT, "%s_%s.bmp" % (name, tag))
-            shutil.copy(os.path.join(shots, found[-1]), path)
+            shutil.copy(os.path.join(shots, found(tag)[-1]), path)
             cells.append(("%s %s (headless)" % (name, tag), path))
     finally:
         pdtest.stop(proc)
         for s in servers:
             s.stop()
+    return missing
 
 
 def main():
@@ -426,12 +409,14 @@ def main():
                 lobby_tour(c)
             finally:
                 c.stop()
-        for m in MATCHES:
-            match(game, tmp, *m, cells)
+        missing = [m for args in MATCHES for m in match(game, tmp, *args, cells)]
     finally:
         shutil.rmtree(game, ignore_errors=True)
     compose(cells, SHEET)
     print("contact sheet: %d pictures in %s (single pictures in %s)" % (len(cells), SHEET, OUT))
+    if missing:
+        print("contact sheet: no picture of %s" % ", ".join(missing))
+        return 1
     return 0
 
 

@@ -74,6 +74,35 @@ def wait_for(predicate, seconds=30):
     return False
 
 
+def find_windows(env, *criteria, visible=True, seconds=20, alive=None):
+    """The ids of the windows that xdotool finds on the display of env by its
+    search options (criteria: "--name", "^Plinkerdrome$" or "--pid", "123"),
+    only those shown unless visible is false, once there are any; [] when
+    patience(seconds) have passed first, or alive (where given) says the
+    program that should show them is gone.
+
+    xdotool dies of the X error (BadWindow) when a window it is looking at
+    is destroyed under it, and the client's display makes and destroys
+    hidden windows while it chooses how to present: such a search, or one
+    that finds nothing yet, is asked again."""
+    command = ["xdotool", "search"] + (["--onlyvisible"] if visible else []) + list(criteria)
+    found, failures = [], []
+
+    def look():
+        r = subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=patience(10))
+        ids = r.stdout.decode().split()
+        if r.returncode == 0 and ids:
+            found.extend(ids)
+            return True
+        if r.stderr:
+            failures.append(r.stderr.decode(errors="replace").strip())
+        return alive is not None and not alive()
+    if not wait_for(look, seconds) or not found:
+        print("no window for %s (%d searches died: %s)" % (" ".join(command[2:]), len(failures),
+                                                           failures[-1:] or "none"))
+    return found
+
+
 def bmp_written(path):
     """Whether a BMP file is there whole: its header's size is its length."""
     import struct
@@ -445,9 +474,9 @@ class XServer:
         return rows
 
 
-def window_picture(x_server, geometry, path):
+def window_rows(x_server, geometry):
     """What a window at geometry (x, y, width, height) shows on the screen of
-    x_server, in 640 x 480 (one pixel of each scaled one), written as a BMP."""
+    x_server, in 640 x 480 (one pixel of each scaled one): rows of RGB bytes."""
     x, y, w, h = geometry
     screen = x_server.screenshot(x + w, y + h)
     k = w // 640
@@ -458,7 +487,12 @@ def window_picture(x_server, geometry, path):
         for c in range(3):
             rgb[c::3] = line[c::3 * k][:640]
         rows.append(bytes(rgb))
-    write_bmp(path, 640, rows)
+    return rows
+
+
+def window_picture(x_server, geometry, path):
+    """window_rows written as a BMP."""
+    write_bmp(path, 640, window_rows(x_server, geometry))
 
 
 def find_picture(screen, rows):
@@ -487,12 +521,17 @@ class WindowSession:
     def __init__(self, env, game, tmp, trace_name="trace.txt", ticket="SESSION-TICKET"):
         self.env, self.game, self.tmp, self.ticket = env, game, tmp, ticket
         self.trace = os.path.join(tmp, trace_name)
+        self.log = os.path.join(tmp, "lobby.log")
         self.game_log = os.path.join(tmp, "game.log")
+        self.shots = None
         self.servers = []
         self.proc = None
         self.window = None
 
-    def start(self, scenario, game_scenario=None):
+    def start(self, scenario, game_scenario=None, shots=False, stderr=None):
+        """The servers and the client, until its window shows. With shots the
+        client writes its PDROME_SHOTS pictures into tmp/shots; standard
+        error, where given, is kept (a sanitizer tree reports there)."""
         sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "servers"))
         from testclient import ServerProcess
         ini = os.path.join(self.game, "server.ini")
@@ -501,16 +540,22 @@ class WindowSession:
             gs = ServerProcess("game_server.py", ["--ini", ini, "--scenario", game_scenario], log=self.game_log)
             self.servers.append(gs)
             extra = ["--game-port", str(gs.port)]
-        lobby = ServerProcess("lobby_server.py", ["--ini", ini, "--scenario", scenario] + extra)
+        lobby = ServerProcess("lobby_server.py", ["--ini", ini, "--scenario", scenario] + extra, log=self.log)
         self.servers.append(lobby)
         env = dict(self.env)
         env["PDROME_TRACE"] = self.trace
         env.pop("PDROME_ANSWERS", None)
         env.pop("PDROME_SHOTS", None)
-        self.proc = subprocess.Popen([os.path.join(self.game, "pdrome.exe"),
-                                      "%s,127.0.0.1,%d" % (self.ticket, lobby.port)],
-                                     cwd=self.game, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.window = self.xdo("search", "--sync", "--onlyvisible", "--name", "^Plinkerdrome$", timeout=20).split()[0]
+        if shots:
+            self.shots = os.path.join(self.tmp, "shots")
+            env["PDROME_SHOTS"] = self.shots
+        with open(stderr or os.devnull, "wb") as err:
+            self.proc = subprocess.Popen([os.path.join(self.game, "pdrome.exe"),
+                                          "%s,127.0.0.1,%d" % (self.ticket, lobby.port)],
+                                         cwd=self.game, env=env, stdout=subprocess.DEVNULL, stderr=err)
+        found = find_windows(self.env, "--name", "^Plinkerdrome$", alive=self.alive)
+        assert found, "the client showed no window: %r" % self.events()[-10:]
+        self.window = found[0]
 
     def stop(self):
         if self.proc:
@@ -545,34 +590,17 @@ class WindowSession:
 
 class WindowClient(WindowSession):
     """The client of a game directory in a window under an Xvfb, started at
-    once against the scripted lobby server playing a scenario, driven as a
+    once against the scripted lobby server playing a scenario (and the
+    scripted game server playing game_scenario, where named), driven as a
     player drives it: real X pointer and keys from xdotool, on points of the
     640 x 480 frame mapped to the window (which may be scaled). It keeps the
-    trace, the server's log and, with shots, the PDROME_SHOTS pictures."""
+    trace, the servers' logs and, with shots, the PDROME_SHOTS pictures."""
 
-    def __init__(self, env, game, tmp, scenario, ticket, shots=False, stderr=None):
+    def __init__(self, env, game, tmp, scenario, ticket, shots=False, stderr=None, game_scenario=None):
         super().__init__(env, game, tmp, ticket=ticket)
-        sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "servers"))
-        from testclient import ServerProcess
-        self.log = os.path.join(tmp, "lobby.log")
-        self.shots = os.path.join(tmp, "shots") if shots else None
-        self.server = ServerProcess("lobby_server.py", ["--ini", os.path.join(game, "server.ini"), "--scenario",
-                                                        scenario], log=self.log)
-        self.servers = [self.server]
-        env = dict(env)
-        env["PDROME_TRACE"] = self.trace
-        env.pop("PDROME_ANSWERS", None)
-        env.pop("PDROME_SHOTS", None)
-        if shots:
-            env["PDROME_SHOTS"] = self.shots
         x = XServer(env["DISPLAY"])
         x.watch_maps()
-        # Standard error, where given, is kept: a sanitizer tree reports there.
-        with open(stderr or os.devnull, "wb") as err:
-            self.proc = subprocess.Popen([os.path.join(game, "pdrome.exe"),
-                                          "%s,127.0.0.1,%d" % (ticket, self.server.port)],
-                                         cwd=game, env=env, stdout=subprocess.DEVNULL, stderr=err)
-        self.window = self.xdo("search", "--sync", "--onlyvisible", "--name", "^Plinkerdrome$", timeout=20).split()[0]
+        self.start(scenario, game_scenario, shots, stderr)
         # The player sees one window come up: none that flashes up and is
         # replaced (whose id a test would otherwise hold on to).
         assert wait_for(lambda: ["page", "0"] in read_trace(self.trace)), "no login page"
@@ -622,22 +650,27 @@ class WindowClient(WindowSession):
     def picture(self, path):
         """What the window shows now, as the screen has it, in 640 x 480
         (one pixel of each scaled one), written as a BMP."""
+        write_bmp(path, 640, self.seen())
+
+    def seen(self):
+        """What the window shows now, as rows of RGB bytes (see picture)."""
         if not getattr(self, "x_server", None):
             self.x_server = XServer(self.env["DISPLAY"])
-        window_picture(self.x_server, self.geometry(), path)
+        return window_rows(self.x_server, self.geometry())
 
 
 def window_test(out, prefix, body, depth=24):
     """The frame of a window test: skipped without Xvfb or xdotool; out
-    emptied for the pictures; body(env, game, tmp) on its own Xvfb (of the
-    depth given) with a game copy and a scratch directory of its own.
-    Returns the exit code."""
+    emptied for the pictures (None: the test keeps none); body(env, game,
+    tmp) on its own Xvfb (of the depth given) with a game copy and a scratch
+    directory of its own. Returns the exit code."""
     for tool in ("Xvfb", "xdotool"):
         if not shutil.which(tool):
             print("SKIP: no %s (scripts/setup installs it)" % tool)
             return 0
-    shutil.rmtree(out, ignore_errors=True)
-    os.makedirs(out)
+    if out:
+        shutil.rmtree(out, ignore_errors=True)
+        os.makedirs(out)
     game = game_copy()
     tmp = temp_dir(prefix)
     try:
@@ -646,7 +679,8 @@ def window_test(out, prefix, body, depth=24):
     finally:
         shutil.rmtree(game, ignore_errors=True)
         shutil.rmtree(tmp, ignore_errors=True)
-    print("pictures saved in", out)
+    if out:
+        print("pictures saved in", out)
     return 0
 
 

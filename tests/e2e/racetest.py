@@ -90,7 +90,7 @@ class RaceCase(logintest.LoginCase):
     def focus_window(self, env, proc):
         """Waits for the client's window on the display of env and gives it
         the focus; returns its id."""
-        window = xdo(env, "search", "--sync", "--onlyvisible", "--pid", str(proc.pid))
+        window = pdtest.find_windows(env, "--pid", str(proc.pid), alive=lambda: proc.poll() is None)
         self.assertTrue(window, "no window")
         xdo(env, "windowfocus", "--sync", window[0])
         return window[0]

@@ -1,33 +1,49 @@
-"""The demos as scripts/demo runs them without a display (tests/servers/
-demo.py, headless): the plain demo until the channel list, a new player's
-until the first-car page, the race demo (its race cut to 6 s) until it is
-back in the room. Each page it reaches is pictured once, when it has drawn
-its first whole frame: the car previews of the first-car page, the channel
-list and the room show the car, the race page shows the loading picture the
-engine drew, not the room it came from. The player, who drove nothing,
-keeps the level: the results show no level mark. The pictures are kept in
-build/e2e-demo-headless/<demo>/."""
+"""The README's demo commands as a user without a display types them
+(scripts/demo with each of its arguments, and scripts/isolated scripts/demo
+while another pdrome.exe runs), and what the README says each leaves: the
+pages it reached, printed; the pictures in build/demo-shots/ of each page
+and of the race's or the match's moments, with the trace and the servers'
+logs; the race cut to 25 s, or to the --race-seconds given; the goals and
+hits of the game server's cars in the matches. Each page reached is
+pictured once, in order, when it has drawn its first whole frame: the car
+previews of the first-car page, the channel list and the room show the
+car, the race page the loading picture the engine drew, not the room it
+came from; and the player, who drove nothing, keeps the level: the results
+show no level mark. The commands build, stage and run the build/ tree, so
+only that tree's test run runs them."""
 import os
+import re
 import shutil
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import pdtest  # noqa: E402
+import pdtest
 
-OUT = os.path.join(pdtest.BINARY_DIR, "e2e-demo-headless")
-DEMO = os.path.join(pdtest.SOURCE_DIR, "tests", "servers", "demo.py")
+sys.path.insert(0, os.path.join(pdtest.SOURCE_DIR, "tests", "servers"))
+import scripted  # noqa: E402
+
+OUT = os.path.join(pdtest.SOURCE_DIR, "build", "demo-shots")
+
+# The command, the pages it reaches in that order, ending on the last (the
+# race page and the room again in the race demos), the pictures it leaves
+# besides the pages', and what the game server's log shows: the race's
+# length from its clock's start to the standings (at least, and less than),
+# or the match's score.
+CASES = [
+    (["scripts/demo"], ["0", "2"], [], None),
+    (["scripts/demo", "first-car"], ["0", "1"], [], None),
+    (["scripts/demo", "race"], ["8", "4"], ["countdown", "race", "banner", "results"], ("length", 25000, None)),
+    # Ended within the countdown, before its picture (frame 230) and the race's (frame 300).
+    (["scripts/demo", "--race-seconds", "6", "race"], ["8", "4"], ["banner", "results"], ("length", 6000, 25000)),
+    (["scripts/demo", "soccer"], ["8", "4"], ["kickoff", "play", "goal", "banner", "results"], ("score", 1, 2)),
+    (["scripts/demo", "battle"], ["8", "4"], ["kickoff", "play", "banner", "results"], ("score", 4, 5)),
+]
+
 
 # The car previews of the pages (inside their frames), on the lists' and
 # previews' colour RGB(0, 101, 122).
-PREVIEWS = {1: (234, 286, 411, 447), 2: (247, 117, 425, 279), 4: (439, 312, 546, 400)}
+PREVIEWS = {"1": (234, 286, 411, 447), "2": (247, 117, 425, 279), "4": (439, 312, 546, 400)}
 PREVIEW_BACK = bytes((0, 101, 122))
-
-
-def pictures(out):
-    """(page, path) of the page pictures, in the order they were taken."""
-    names = sorted(f for f in os.listdir(out) if f.endswith(".bmp") and "_page" in f)
-    return [(int(f[:-4].split("_page")[1]), os.path.join(out, f)) for f in names]
 
 
 def collapsed(pages):
@@ -50,34 +66,98 @@ def alike(a, b):
     return same / (640.0 * 480.0)
 
 
-def main():
+def check_pictures(what, shots, moments):
+    """Each page pictured once it has drawn, in the order reached."""
+    traced = [e[1] for e in pdtest.read_trace(os.path.join(OUT, "trace.txt")) if e[0] == "page"]
+    pages = [(f[5:-4][4:], os.path.join(OUT, f)) for f in shots if f[5:-4].startswith("page")]
+    assert collapsed([p for p, _ in pages]) == collapsed(traced), (what, traced, pages)
+    for page, path in pages:
+        if page in PREVIEWS:
+            assert preview_ink(path, page) > 100, "%s: no car in the preview of %s" % (what, path)
+    if "results" in moments:
+        room = [path for page, path in pages if page == "4"][0]
+        race = [path for page, path in pages if page == "8"][0]
+        assert alike(room, race) < 0.1, "%s: the race page's picture shows the room" % what
+        results = [os.path.join(OUT, f) for f in shots if f.endswith("_results.bmp")]
+        assert pdtest.level_mark_pixels(results[0]) == 0, "%s: a level mark on the results" % what
+
+
+def demo(command):
+    """Runs a command of the README from the repository, without a display:
+    (exit code, what it printed)."""
+    env = dict(os.environ, PD_E2E_PATIENCE=str(pdtest.PATIENCE))
+    for k in ("DISPLAY", "WAYLAND_DISPLAY", "PDROME_HEADLESS", "PDROME_SHOTS", "PDROME_TRACE", "PDROME_ANSWERS"):
+        env.pop(k, None)
+    r = subprocess.run(command, cwd=pdtest.SOURCE_DIR, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                       timeout=pdtest.patience(300))
+    return r.returncode, r.stdout.decode("utf-8", "replace")
+
+
+def reached(output):
+    m = re.search(r"^demo: pages reached: (.*)$", output, re.M)
+    assert m, output[-3000:]
+    return m.group(1).split()
+
+
+def check(command, pages, moments, game):
+    # The servers add to their logs there: each command's own, from nothing.
     shutil.rmtree(OUT, ignore_errors=True)
-    game = pdtest.game_copy()
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "PDROME_SHOTS")}
-    # One after another: the client's single-run guard lets one run at a time.
-    for demo in ("plain", "first-car", "race"):
-        out = os.path.join(OUT, demo)
-        os.makedirs(out)
-        args = [sys.executable, DEMO, "--game", game, "--out", out, "--race-seconds", "6"]
-        proc = subprocess.Popen(args + ([] if demo == "plain" else [demo]), env=env, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
-        try:
-            assert proc.wait(pdtest.patience(120)) == 0, "the %s demo did not reach its last page" % demo
-        finally:
-            pdtest.stop(proc)
-        reached = [int(e[1]) for e in pdtest.read_trace(os.path.join(out, "trace.txt")) if e[0] == "page"]
-        shot = pictures(out)
-        assert collapsed([p for p, _ in shot]) == collapsed(reached), (demo, reached, shot)
-        for page, path in shot:
-            if page in PREVIEWS:
-                assert preview_ink(path, page) > 100, "%s: no car in the preview of %s" % (demo, path)
-        if demo == "race":
-            room, race = [path for page, path in shot if page == 4][0], [path for page, path in shot if page == 8][0]
-            assert alike(room, race) < 0.1, "the race page's picture shows the room"
-            results = [f for f in os.listdir(out) if f.endswith("_results.bmp")]
-            assert results, os.listdir(out)
-            assert pdtest.level_mark_pixels(os.path.join(out, results[0])) == 0, "a level mark on the results"
-    print("pictures saved in", OUT)
+    code, output = demo(command)
+    what = " ".join(command)
+    assert code == 0, "%s ended with %d:\n%s" % (what, code, output[-3000:])
+    got = reached(output)
+    seen = iter(got)
+    assert all(p in seen for p in pages) and got[-1] == pages[-1], "%s reached %r" % (what, got)
+    shots = sorted(f for f in os.listdir(OUT) if f.endswith(".bmp"))
+    tags = [f[5:-4] for f in shots]
+    # A picture of each page it reached, and of each moment, each written whole.
+    assert sorted(set(t for t in tags if t.startswith("page"))) == sorted({"page" + p for p in got}), (what, tags)
+    assert sorted(t for t in tags if not t.startswith(("page", "msgbox", "popup", "sysbox"))) == sorted(moments), \
+        (what, tags)
+    assert all(pdtest.bmp_written(os.path.join(OUT, f)) for f in shots), (what, shots)
+    check_pictures(what, shots, moments)
+    # Each log is there; the game server's stays empty without a race.
+    for f in ("trace.txt", "lobby.log", "game.log"):
+        assert os.path.exists(os.path.join(OUT, f)), (what, f)
+    assert pdtest.read_trace(os.path.join(OUT, "trace.txt")) and scripted.read_log(os.path.join(OUT, "lobby.log")), what
+    if moments:
+        assert re.search(r"^demo: frame \d+ car \d+ at x ", output, re.M), "%s printed no car: %s" % (what, output)
+    log = scripted.read_log(os.path.join(OUT, "game.log"))
+    out = lambda name: [r for r in log if r.get("dir") == "out" and r.get("name") == name]  # noqa: E731
+    if game and game[0] == "length":
+        length = out("RaceStandings")[0]["t_ms"] - out("RaceClockStart")[0]["t_ms"]
+        assert length >= game[1] - 100 and (game[2] is None or length < game[2]), (what, length)
+    if game and game[0] == "score":
+        standings = out("ArenaStandings")[0]["fields"]
+        assert (standings["score0"], standings["score1"]) == game[1:], (what, standings)
+    print("ok: %s: pages %s, %d pictures" % (what, " ".join(got), len(shots)))
+
+
+def guard_cases():
+    """While another pdrome.exe runs, the demo's client refuses to start and
+    the demo reaches no page; scripts/isolated gives it a process namespace
+    of its own, where the guard sees only the demo's programs."""
+    other = os.path.join(pdtest.temp_dir("pdother."), "pdrome.exe")
+    shutil.copy(shutil.which("sleep"), other)
+    proc = subprocess.Popen([other, "600"])
+    try:
+        code, output = demo(["scripts/demo"])
+        assert code == 1 and reached(output) == ["none"], (code, output[-3000:])
+        print("ok: scripts/demo beside another pdrome.exe reached no page")
+        code, output = demo(["scripts/isolated", "scripts/demo"])
+        assert code == 0 and reached(output) == ["0", "2"], (code, output[-3000:])
+        print("ok: scripts/isolated scripts/demo beside another pdrome.exe: pages 0 2")
+    finally:
+        pdtest.stop(proc)
+
+
+def main():
+    if os.path.realpath(pdtest.BINARY_DIR) != os.path.realpath(os.path.join(pdtest.SOURCE_DIR, "build")):
+        print("SKIP: the demo runs the build/ tree, not", pdtest.BINARY_DIR)
+        return 0
+    for case in CASES:
+        check(*case)
+    guard_cases()
     return 0
 
 

@@ -37,7 +37,9 @@ class Demo(pdtest.WindowClient):
         self.shots = os.path.join(tmp, "shots")
         self.proc = subprocess.Popen([sys.executable, DEMO, "--game", game, "--out", tmp, "--race-seconds", "6"],
                                      env=dict(env, PDROME_SHOTS=self.shots), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.window = self.xdo("search", "--sync", "--onlyvisible", "--name", "^Plinkerdrome$", timeout=40).split()[0]
+        found = pdtest.find_windows(env, "--name", "^Plinkerdrome$", seconds=40, alive=self.alive)
+        assert found, "the demo showed no window"
+        self.window = found[0]
 
     def stop(self):
         pdtest.stop(self.proc)

@@ -65,7 +65,9 @@ class Player:
         self.proc = subprocess.Popen([os.path.join(game, "pdrome.exe"), "ROOM-TICKET,127.0.0.1,%d" %
                                       self.servers[1].port], cwd=game, env=env, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
-        self.window = self.xdo("search", "--sync", "--onlyvisible", "--name", "^Plinkerdrome$", timeout=20).split()[0]
+        found = pdtest.find_windows(env, "--name", "^Plinkerdrome$", alive=lambda: self.proc.poll() is None)
+        assert found, "the client showed no window"
+        self.window = found[0]
 
     def stop(self):
         pdtest.stop(self.proc)

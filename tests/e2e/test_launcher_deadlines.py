@@ -70,8 +70,7 @@ def escape_on_display(root):
         subprocess.Popen([os.path.join(game, "launcher.exe")], env=env).wait(timeout=pdtest.patience(20))
         lt.check(pdtest.wait_for(lambda: any(p[6:8] == b"\x02\x00" for p in srv.packets("patch")), 30),
                  "the list was asked for")
-        wid = subprocess.run(["xdotool", "search", "--sync", "--name", "Launcher"], env=env,
-                             capture_output=True, text=True, timeout=pdtest.patience(10)).stdout.split()
+        wid = pdtest.find_windows(env, "--name", "Launcher", visible=False, seconds=10)
         lt.check(wid, "the launcher window is up")
         subprocess.run(["xdotool", "windowfocus", "--sync", wid[0]], env=env, timeout=pdtest.patience(10))
         subprocess.run(["xdotool", "key", "Escape"], env=env, timeout=pdtest.patience(10))

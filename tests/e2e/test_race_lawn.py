@@ -54,7 +54,9 @@ class RaceLawn(racetest.RaceCase):
         with pdtest.xvfb() as env:
             trace, proc = self.start_client("alice", LOBBY, port, env_extra=env, headless=False)
             self.assertTrue(wait_for(lambda: self.game_in("GameReady"), 30), "no race")
-            window = xdo(env, "search", "--sync", "--onlyvisible", "--pid", str(proc.pid))[0]
+            found = pdtest.find_windows(env, "--pid", str(proc.pid), alive=lambda: proc.poll() is None)
+            self.assertTrue(found, "no window")
+            window = found[0]
 
             # The client's clock runs with the server's: frame f comes f x 40 ms
             # after the clock's start. The car stands on the lawn from frame

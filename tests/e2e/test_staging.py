@@ -1,7 +1,9 @@
 """Staging keeps the staged server.ini: an edit of build/game/server.ini
 survives a rebuild, and a game directory without one gets the default of
-config/. Runs the build's own stage target, alone (CTest runs it serially,
-as it rewrites the staged game directory the other tests copy)."""
+config/. A stage with nothing changed writes nothing: the tests that run
+the README's commands build while the others copy the directory. Runs the
+build's own stage target, alone (CTest runs it serially, as it rewrites the
+staged game directory the other tests copy)."""
 import os
 import shutil
 import subprocess
@@ -19,6 +21,16 @@ def stage():
     assert r.returncode == 0, r.stdout.decode("utf-8", "replace")
 
 
+def files():
+    """Every file of the staged game directory: its inode and its time."""
+    out = {}
+    for root, _, names in os.walk(pdtest.GAME_DIR):
+        for n in names:
+            st = os.stat(os.path.join(root, n))
+            out[os.path.join(root, n)] = (st.st_ino, st.st_mtime_ns)
+    return out
+
+
 def read(path):
     with open(path, "rb") as f:
         return f.read()
@@ -29,6 +41,11 @@ def main():
         print("SKIP: no cmake")
         return 0
     original = read(INI)
+    before = files()
+    stage()
+    after = files()
+    assert after == before, "a stage with nothing changed wrote %r" % sorted(
+        p for p in set(before) | set(after) if before.get(p) != after.get(p))
     try:
         edited = original + b"# the player's own line\n"
         with open(INI, "wb") as f:

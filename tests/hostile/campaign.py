@@ -189,15 +189,8 @@ def window_session(build, seed, env):
         return subprocess.run(["xdotool"] + list(args), env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                               timeout=20).stdout.decode().split()
 
-    window = None
-    for _ in range(100):
-        found = xdo("search", "--onlyvisible", "--name", "^Plinkerdrome$")
-        if found:
-            window = found[0]
-            break
-        if s.proc.poll() is not None:
-            break
-        time.sleep(0.2)
+    found = pdtest.find_windows(env, "--name", "^Plinkerdrome$", alive=lambda: s.proc.poll() is None)
+    window = found[0] if found else None
     trace = os.path.join(s.dir, "trace.txt")
     pdtest.wait_for(lambda: ["page", "2"] in pdtest.read_trace(trace) or s.proc.poll() is not None, 30)
     if window:

@@ -109,6 +109,10 @@ HEADLESS_PLAYS = {
 # the standings were due.
 LOBBY_GRACE_MS = 60000
 
+# How many times its time at rest a headless demo waits for its end: the
+# end-to-end tests that run the demo on a loaded machine give it theirs.
+PATIENCE = float(os.environ.get("PD_E2E_PATIENCE", "1"))
+
 
 def read_trace(path):
     if not os.path.exists(path):
@@ -194,7 +198,8 @@ def main(argv):
         proc = subprocess.Popen(args, cwd=game_dir, env=env)
         # The race demos: the race, its end and the way back into the room;
         # the others: the channel list, or the first-car page of a new player.
-        deadline = time.monotonic() + (race_ms + LOBBY_GRACE_MS) / 1000.0 + 60 if racing else time.monotonic() + 20
+        wait = (race_ms + LOBBY_GRACE_MS) / 1000.0 + 60 if racing else 20
+        deadline = time.monotonic() + wait * PATIENCE
         page = "1" if demo == "first-car" else "2"
         want = back_in_room if racing else lambda events: ["page", page] in events
         while time.monotonic() < deadline and proc.poll() is None:
