@@ -66,8 +66,11 @@ def alike(a, b):
     return same / (640.0 * 480.0)
 
 
-def check_pictures(what, shots, moments):
-    """Each page pictured once it has drawn, in the order reached."""
+def check_pictures(command, shots, moments):
+    """Each page pictured once it has drawn, in the order reached; after a
+    race the room's picture is not the race's, and a race's results show no
+    level mark."""
+    what = " ".join(command)
     traced = [e[1] for e in pdtest.read_trace(os.path.join(OUT, "trace.txt")) if e[0] == "page"]
     pages = [(f[5:-4][4:], os.path.join(OUT, f)) for f in shots if f[5:-4].startswith("page")]
     assert collapsed([p for p, _ in pages]) == collapsed(traced), (what, traced, pages)
@@ -78,6 +81,7 @@ def check_pictures(what, shots, moments):
         room = [path for page, path in pages if page == "4"][0]
         race = [path for page, path in pages if page == "8"][0]
         assert alike(room, race) < 0.1, "%s: the race page's picture shows the room" % what
+    if "race" in command:
         results = [os.path.join(OUT, f) for f in shots if f.endswith("_results.bmp")]
         assert pdtest.level_mark_pixels(results[0]) == 0, "%s: a level mark on the results" % what
 
@@ -115,7 +119,7 @@ def check(command, pages, moments, game):
     assert sorted(t for t in tags if not t.startswith(("page", "msgbox", "popup", "sysbox"))) == sorted(moments), \
         (what, tags)
     assert all(pdtest.bmp_written(os.path.join(OUT, f)) for f in shots), (what, shots)
-    check_pictures(what, shots, moments)
+    check_pictures(command, shots, moments)
     # Each log is there; the game server's stays empty without a race.
     for f in ("trace.txt", "lobby.log", "game.log"):
         assert os.path.exists(os.path.join(OUT, f)), (what, f)
