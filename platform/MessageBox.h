@@ -11,9 +11,9 @@
 //  - The SDL backend shows the box in a window of its own, drawn by the
 //    platform's text layer (SystemBoxPicture.h), and waits in a loop of its
 //    own (a display that can show no picture of it, 8 bits a pixel or fewer,
-//    answers it as without a display): the main loop's timers and tasks wait until it is answered, and
-//    input to the program's other windows is dropped. Called on the main
-//    thread only.
+//    answers it as without a display): the main loop's timers and tasks
+//    wait until it is answered, and input to the program's other windows is
+//    dropped. Called on the main thread only.
 //  - With PDROME_SHOTS set, every box is also written there as a picture
 //    ("<NNNN>_sysbox.bmp").
 //  - owned marks a box owned by the main window (it is centred on it and the

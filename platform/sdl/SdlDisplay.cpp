@@ -8,9 +8,9 @@
 // scaling and presenting a 640 x 480 picture: there the frame is scaled into
 // the window's own picture (SDL's window surface, an X shared-memory image;
 // on a screen of ten bits a channel, which SDL has no format for, an X image
-// of the layer's own, sdl::WindowPicture) by the display itself. Either way only the rows that changed since the last
-// frame are scaled or uploaded, and a frame equal to the one shown is not
-// presented again. SDL_FRAMEBUFFER_ACCELERATION, where set, chooses instead of
+// of the layer's own, sdl::WindowPicture) by the display itself. Either way
+// only the rows that changed since the last frame are scaled or uploaded, and
+// a frame equal to the one shown is not presented again. SDL_FRAMEBUFFER_ACCELERATION, where set, chooses instead of
 // the GL: "0" the window's picture, "1" the renderer.
 #include "platform/Cp949.h"
 #include "platform/Display.h"

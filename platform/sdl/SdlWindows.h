@@ -36,8 +36,9 @@ bool ServerWindowSize(SDL_Window* window, Size& size);
 // A window's own picture to draw into and put on the screen: SDL's window
 // surface where SDL knows the window's pixel format. Where it does not (a
 // visual of ten bits a channel), a picture of XRGB8888 pixels at the
-// window's size on the X server, widened into the visual's layout as its
-// rectangles are put on the window; SDL's picture would be refused there.
+// window's size (SDL's, as its own picture would be), widened into the
+// visual's layout as its rectangles are put on the window; SDL's picture
+// would be refused there.
 class WindowPicture {
 public:
     WindowPicture();

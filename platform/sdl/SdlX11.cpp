@@ -199,22 +199,25 @@ struct WindowPicture::Own {
         return own->gc ? std::move(own) : nullptr;
     }
 
-    // The picture at the window's size on the server.
-    bool Fit() {
-        XWindowAttributes a{};
-        if (!XGetWindowAttributes(display, window, &a) || a.width < 1 || a.height < 1) return false;
-        if (canvas && canvas->w == a.width && canvas->h == a.height) return true;
+    // The picture at the window's size. SDL's size is asked, as its own
+    // window surface would be made at it: it costs no round trip to the
+    // server each frame, and the display keeps it at the server's size.
+    bool Fit(SDL_Window* of) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(of, &w, &h);
+        if (w < 1 || h < 1) return false;
+        if (canvas && canvas->w == w && canvas->h == h) return true;
         Drop();
-        canvas = SDL_CreateRGBSurfaceWithFormat(0, a.width, a.height, 32, SDL_PIXELFORMAT_RGB888);
-        const std::size_t pitch = static_cast<std::size_t>(a.width) * 4;
-        char* pixels = static_cast<char*>(std::calloc(pitch * static_cast<std::size_t>(a.height), 1));
+        canvas = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
+        const std::size_t pitch = static_cast<std::size_t>(w) * 4;
+        char* pixels = static_cast<char*>(std::calloc(pitch * static_cast<std::size_t>(h), 1));
         if (!canvas || !pixels) {
             std::free(pixels);
             Drop();
             return false;
         }
-        image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, pixels,
-                             static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), 32, static_cast<int>(pitch));
+        image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, pixels, static_cast<unsigned>(w),
+                             static_cast<unsigned>(h), 32, static_cast<int>(pitch));
         if (!image) std::free(pixels);
         if (!image || image->bits_per_pixel != 32 || image->byte_order != LSBFirst) {
             Drop();
@@ -240,7 +243,7 @@ struct WindowPicture::Own {
 #else
 struct WindowPicture::Own {
     static std::unique_ptr<Own> Make(SDL_Window*) { return nullptr; }
-    bool Fit() { return false; }
+    bool Fit(SDL_Window*) { return false; }
     void Put(SDL_Rect) {}
     SDL_Surface* canvas = nullptr;
 };
@@ -265,7 +268,7 @@ SDL_Surface* WindowPicture::Get(SDL_Window* window) {
         own_ = Own::Make(window);
         if (!own_) return nullptr;
     }
-    return own_->Fit() ? own_->canvas : nullptr;
+    return own_->Fit(window) ? own_->canvas : nullptr;
 }
 
 bool WindowPicture::Put(const SDL_Rect* rects, int count) {

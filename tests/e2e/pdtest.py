@@ -182,10 +182,9 @@ def isolate():
 
 def start_xvfb(width, height, extra, depth=24):
     """Xvfb on a display it picks itself, its screen of the depth given:
-    (process, display number). An X
-    server that ends before it names its display (seen once in a while on a
-    loaded machine) is started again, twice at most; then its own words say
-    why."""
+    (process, display number). An X server that ends before it names its
+    display (seen once in a while on a loaded machine) is started again,
+    twice at most; then its own words say why."""
     log = os.path.join(temp_dir("pdxvfb."), "stderr.txt")
     for _ in range(3):
         r, w = os.pipe()
