@@ -15,6 +15,16 @@ SOURCE_DIR = os.environ.get("PD_SOURCE_DIR", os.path.dirname(os.path.dirname(os.
 BINARY_DIR = os.environ.get("PD_BINARY_DIR", os.path.join(SOURCE_DIR, "build"))
 GAME_DIR = os.environ.get("PD_GAME_DIR", os.path.join(BINARY_DIR, "game"))
 
+# The exit code CTest counts as a skip (SKIP_RETURN_CODE of every end-to-end
+# test): a test that cannot run the path it names says why and returns it,
+# so a skip never reads as a pass.
+SKIP = 77
+
+
+def skip(reason):
+    print("SKIP: " + reason)
+    return SKIP
+
 
 def free_port():
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
