@@ -259,6 +259,13 @@ private:
     // the acquisitions of one message share boxShown (one box at most).
     void AcquireMemberEmoticons(const PlayerInfo& player, bool& boxShown);
     void ReleaseSlotEmoticons(const PlayerInfo& player);
+    // How a member left the player's room: out of the room (RoomPlayerLeft)
+    // or out of the race the room is running (RacePlayerLeft).
+    enum class MemberLeave : u8 { Room, Race };
+    // Takes the member of a slot inside the room out of it: the slot, the
+    // count and the master, the game-room page or the race, the member's
+    // images. newMaster counts only when wasMaster.
+    void RemoveRoomMember(u16 slot, bool wasMaster, u16 newMaster, MemberLeave leave);
     // Is the flood state's window started, and when.
     bool floodStarted_ = false;
     u32 floodStart_ = 0;

@@ -479,10 +479,19 @@ void CTitleManager::OnRoomPlayerLeft(ByteReader r) {
     u16 slot = 0, newMaster = 0;
     r = GetU16(r, &slot);
     const bool wasMaster = slot == currentRoom.master;
-    const bool readMaster = wasMaster && currentRoom.players > 0;
-    if (readMaster) r = GetU16(r, &newMaster);
+    if (wasMaster && currentRoom.players > 0) r = GetU16(r, &newMaster);
     if (r.Overrun() || slot >= kRoomSlots) return;
-    if (slot == 7 && services_.session) services_.session->SetObserverPresent(0);
+    RemoveRoomMember(slot, wasMaster, newMaster, MemberLeave::Room);
+}
+
+void CTitleManager::RemoveRoomMember(u16 slot, bool wasMaster, u16 newMaster, MemberLeave leave) {
+    // Leaving the room and quitting its race differ on purpose. A member who
+    // leaves a waiting room hands the master's role over at once (the new
+    // master is no longer ready) and frees the observer's slot 7. A racer who
+    // quits gives up the seat but leaves the room's states alone: the room is
+    // read anew from its details when the race ends.
+    const bool fromRoom = leave == MemberLeave::Room;
+    if (fromRoom && slot == 7 && services_.session) services_.session->SetObserverPresent(0);
     // Only a slot that held a player holds images of the cache.
     const bool held = roomSlots[slot].occupied != 0;
     roomSlots[slot].occupied = 0;
@@ -492,8 +501,10 @@ void CTitleManager::OnRoomPlayerLeft(ByteReader r) {
         switch (State()) {
             case ClientState::Title:
                 if (wasMaster) {
-                    if (newMaster < kRoomSlots && roomSlots[newMaster].state != 2) roomSlots[newMaster].state = 1;
-                    if (ownInfo && ownInfo->number == newMaster && ownInfo->state != 2) ownInfo->state = 1;
+                    if (fromRoom) {
+                        if (newMaster < kRoomSlots && roomSlots[newMaster].state != 2) roomSlots[newMaster].state = 1;
+                        if (ownInfo && ownInfo->number == newMaster && ownInfo->state != 2) ownInfo->state = 1;
+                    }
                     ViewOr(views_.gameRoom).RemovePlayer(slot, newMaster);
                     ViewOr(views_.gameRoom).UpdateRoleButtons();
                 } else {
@@ -502,7 +513,8 @@ void CTitleManager::OnRoomPlayerLeft(ByteReader r) {
                 break;
             case ClientState::Game:
                 if (IGameScene* scene = services_.session ? services_.session->Scene() : nullptr)
-                    scene->OnPlayerLeft(static_cast<u8>(slot), Text("SYSTEM_FAIL_SYNC_GAME_EXIT"));
+                    scene->OnPlayerLeft(static_cast<u8>(slot),
+                                        Text(fromRoom ? "SYSTEM_FAIL_SYNC_GAME_EXIT" : "SYSTEM_USER_GAME_EXIT"));
                 break;
             default: break;
         }

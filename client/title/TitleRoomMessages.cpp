@@ -382,30 +382,7 @@ void CTitleManager::OnRacePlayerLeft(ByteReader r) {
         return;
     }
     if (ownRoom) {
-        if (who >= kRoomSlots) return;
-        // Only a slot that held a player holds images of the cache.
-        const bool held = roomSlots[who].occupied != 0;
-        roomSlots[who].occupied = 0;
-        if (currentRoom.players > 0) {
-            --currentRoom.players;
-            if (wasMaster) currentRoom.master = newMaster;
-            switch (State()) {
-                case ClientState::Title:
-                    if (wasMaster) {
-                        ViewOr(views_.gameRoom).RemovePlayer(who, newMaster);
-                        ViewOr(views_.gameRoom).UpdateRoleButtons();
-                    } else {
-                        ViewOr(views_.gameRoom).RemovePlayer(who, -1);
-                    }
-                    break;
-                case ClientState::Game:
-                    if (IGameScene* scene = services_.session ? services_.session->Scene() : nullptr)
-                        scene->OnPlayerLeft(static_cast<u8>(who), Text("SYSTEM_USER_GAME_EXIT"));
-                    break;
-                default: break;
-            }
-        }
-        if (held) ReleaseSlotEmoticons(roomSlots[who]);
+        if (who < kRoomSlots) RemoveRoomMember(who, wasMaster, newMaster, MemberLeave::Race);
         return;
     }
     if (inLobby && room < kRooms) {
