@@ -81,22 +81,17 @@ constexpr PaintedArea kPainted[] = {
     {PaintedArea::Kind::Text, kPriceRect, "price"},
 };
 const DialogLayout kLayout{"bg_autoshop.bmp", &kTemplate, kButtons, kPainted};
+const CCarCatalogueScreen::Places kPlaces{kCarRects, kClassRects, kPreviewRect, kOriginX, kOriginY, kBarFrames};
 
 }  // namespace
 
 const DialogLayout& CCarShopScreen::Layout() { return kLayout; }
 
-CCarShopScreen::CCarShopScreen(const LobbyContext& context) : CBitmapDialog(context, &kTemplate, kIdd) {
+CCarShopScreen::CCarShopScreen(const LobbyContext& context) : CCarCatalogueScreen(context, kLayout, kIdd, kPlaces) {
     context.title.Views().carShop = this;
-    for (int i = 0; i < 3; ++i) m_rcBar[i] = kBarFrames[i];
 }
 
 CCarShopScreen::~CCarShopScreen() = default;
-
-bool CCarShopScreen::Create(unsigned idd, plat::ui::Window* parent, int cx, int cy, int nCmdShow) {
-    SetBackgroundPath(TitlePath(kLayout.background));
-    return CBitmapDialog::Create(idd, parent, cx, cy, nCmdShow);
-}
 
 void CCarShopScreen::DoDataExchange(plat::ui::DataExchange& dx) {
     using plat::ui::DDX_Control;
@@ -116,9 +111,7 @@ bool CCarShopScreen::OnInitDialog() {
     CBitmapDialog::OnInitDialog();
     const std::string checkslot = TitlePath("btn_checkslot.bmp"), previewOnly = Text("PD_ONLY_PREVIEW");
     for (int i = 0; i < 3; ++i) SetupCarButton(&m_btnPart[i], &kPartRects[i], checkslot.c_str(), previewOnly.c_str());
-    SetupClassTabs(*this, m_btnClass, kClassRects, true);
-    const std::string carStrip = TitlePath("btn_carlist.bmp");
-    for (int i = 0; i < 5; ++i) SetupRadioButton(&m_btnCar[i], &kCarRects[i], carStrip.c_str(), "");
+    SetupCarList();
     SetupHoverButtons(kButtons);
     for (int i = 0; i < 5; ++i) {
         m_swatch[i].SetColor(static_cast<unsigned>(kSwatchIds[i]), this, kWhite, kWhite, kWhite, 2);
@@ -129,17 +122,8 @@ bool CCarShopScreen::OnInitDialog() {
     return true;
 }
 
-const KCarInfo* CCarShopScreen::Catalogue(int i) const {
-    return i >= 0 && i < m_nCatalogueCount ? &m_catalogue[static_cast<std::size_t>(i)] : nullptr;
-}
-
 const KPartInfo* CCarShopScreen::PartOfList(int i) const {
     return i >= 0 && i < m_nPartsCount ? &m_parts[static_cast<std::size_t>(i)] : nullptr;
-}
-
-void CCarShopScreen::DeleteCarSprite() {
-    m_preview.Setup(nullptr, &kPreviewRect, kOriginX, kOriginY);
-    m_carSprite.reset();
 }
 
 void CCarShopScreen::RepaintCarAreas() {
@@ -150,8 +134,8 @@ void CCarShopScreen::RepaintCarAreas() {
 void CCarShopScreen::Enter(bool reset) {
     m_nCar = m_nColour = m_nPart = -1;
     m_nPartsPage = m_nColourPage = m_nCarPage = 0;
-    m_catalogue.clear();
-    m_nCatalogueCount = 0;
+    m_cars.clear();
+    m_nCarCount = 0;
     DeleteCarSprite();
     ResetCarButtons(m_btnCar);
     for (CColorButton& s : m_swatch) s.ShowWindow(false);
@@ -169,10 +153,8 @@ void CCarShopScreen::Enter(bool reset) {
 }
 
 void CCarShopScreen::SelectClass(int classIndex) {
-    m_nClass = classIndex;
+    SelectClassTab(classIndex);
     m_nCar = 0;
-    m_nCarPage = 0;
-    SelectOnly(m_btnClass, 4, classIndex);
 }
 
 void CCarShopScreen::BuildCatalogue() {
@@ -187,45 +169,22 @@ void CCarShopScreen::BuildCatalogue() {
     info.BeginCarClass(m_nClass);
     for (int i = 0; i < inClass; ++i)
         if (const KCarInfo* car = info.NextCarOfClass(); car && buyable(*car)) ++count;
-    m_catalogue.assign(static_cast<std::size_t>(std::max(count, 5)), KCarInfo());
-    int filled = 0;
+    std::vector<KCarInfo> cars;
     info.BeginCarClass(m_nClass);
-    for (int scanned = 0; scanned < CTitleManager::kOwnedCars && filled < count; ++scanned) {
+    for (int scanned = 0; scanned < CTitleManager::kOwnedCars && static_cast<int>(cars.size()) < count; ++scanned) {
         const KCarInfo* car = info.NextCarOfClass();
         if (!car) break;
-        if (buyable(*car) && ClassOf(*car) == m_nClass) m_catalogue[static_cast<std::size_t>(filled++)] = *car;
+        if (buyable(*car) && ClassOf(*car) == m_nClass) cars.push_back(*car);
     }
-    m_nCatalogueCount = filled;
-    m_nCarPageCount = (m_nCatalogueCount + 4) / 5;
-    ShowCarPage();
-}
-
-void CCarShopScreen::ShowCarPage() {
-    carscreens::ShowCarPage(*this, m_btnCar, m_catalogue.data(), m_nCatalogueCount, m_nCarPage, m_nCar);
+    SetCars(std::move(cars));
 }
 
 void CCarShopScreen::SelectCar(int slot) {
-    const int index = m_nCarPage * 5 + (slot < 0 ? 0 : slot);
-    if (slot != -1 && index == m_nCar) return;
-    m_nColourPage = 0;
+    if (!SelectListCar(slot, false)) return;
     m_nPartsPage = 0;
-    m_nCar = Catalogue(index) ? index : -1;
-    DeleteCarSprite();
-    if (m_nCar >= 0) {
-        m_previewCar = m_catalogue[static_cast<std::size_t>(m_nCar)];
-        m_carSprite.reset(LoadCarSprite(Context().resources, m_previewCar.spriteFile, 0));
-        m_preview.Setup(m_carSprite.get(), &kPreviewRect, kOriginX, kOriginY);
-    }
-    SelectOnly(m_btnCar, 5, m_nCar >= 0 ? index - m_nCarPage * 5 : -1);
     RepaintCarAreas();
-    UpdateStatBars();
     LoadColours();
     SelectColour(m_nCar >= 0 ? 0 : -1);
-}
-
-void CCarShopScreen::UpdateStatBars() {
-    if (m_nCar < 0) return;
-    StatBars(m_catalogue[static_cast<std::size_t>(m_nCar)], kBarFrames, m_rcBar);
 }
 
 void CCarShopScreen::LoadColours() {
@@ -233,8 +192,7 @@ void CCarShopScreen::LoadColours() {
         m_nColour = -1;
     } else {
         // A set that cannot be read leaves the colours as they were.
-        if (!LoadPaletteSet(Context().resources, m_carSprite->BaseName(), m_palettes)) return;
-        m_nColourCount = carscreens::ColourCount(m_palettes);
+        if (!LoadPalettes()) return;
         m_nColour = 0;
     }
     m_nColourPageCount = (m_nColourCount + 4) / 5;
@@ -389,10 +347,7 @@ bool CCarShopScreen::OnCommand(int id, plat::ui::Cmd code) {
         }
     switch (id) {
     case kPrevCarPage:
-    case kNextCarPage:
-        PlayEffect(StepPage(m_nCarPage, m_nCarPageCount, id == kPrevCarPage ? -1 : 1));
-        ShowCarPage();
-        return true;
+    case kNextCarPage: StepCarPage(id == kPrevCarPage ? -1 : 1); return true;
     case kPrevPartsPage:
     case kNextPartsPage:
         PlayEffect(StepPage(m_nPartsPage, m_nPartsPageCount, id == kPrevPartsPage ? -1 : 1));
@@ -405,11 +360,6 @@ bool CCarShopScreen::OnCommand(int id, plat::ui::Cmd code) {
         return true;
     default: return CBitmapDialog::OnCommand(id, code);
     }
-}
-
-bool CCarShopScreen::PreTranslateMessage(plat::ui::Message& msg) {
-    if (msg.kind == plat::ui::MsgKind::KeyDown && msg.key == plat::ui::Key::Escape) return true;
-    return CBitmapDialog::PreTranslateMessage(msg);
 }
 
 void CCarShopScreen::OnPaint(plat::ui::PaintDC& dc) {
@@ -440,13 +390,11 @@ void CCarShopScreen::OnPaint(plat::ui::PaintDC& dc) {
     dc.Restore();
 }
 
-void CCarShopScreen::OnTick() {
-    if (m_carSprite && m_carSprite->BaseName()[0]) TurnPreview(*this, m_preview, m_previewCar);
-}
+void CCarShopScreen::OnTick() { TurnPreview(); }
 
 void CCarShopScreen::OnDestroy() {
     CBitmapDialog::OnDestroy();
     DeleteCarSprite();
-    m_catalogue.clear();
+    m_cars.clear();
     m_parts.clear();
 }

@@ -8,25 +8,19 @@
 // disabled until the answer (the title manager's BuyCarResult enables it and
 // enters it again); a car sold for real money opens the web shop instead.
 //
-// The catalogue is a copy of the car information's cars of the class that
-// can be bought, in the information's order; the preview car is a copy of
-// the selected one that wears the parts being tried.
+// The catalogue, its paging and the preview are the car screens' shared
+// part (CCarCatalogueScreen.h): the catalogue is a copy of the car
+// information's cars of the class that can be bought, in the information's
+// order.
 #include "client/title/LobbyViews.h"
-#include "engine/graphics/KPaletteSet.h"
-#include "engine/info/KCarInfo.h"
-#include "lobbyui/CBitmapDialog.h"
+#include "lobbyui/CCarCatalogueScreen.h"
 #include "lobbyui/controls/CCarButton.h"
 #include "lobbyui/controls/CColorButton.h"
 #include "lobbyui/controls/CHoverButton.h"
-#include "lobbyui/controls/CRadioButton.h"
-#include "lobbyui/controls/CSpritePreview.h"
 
-#include <memory>
 #include <vector>
 
-class KSprite;
-
-class CCarShopScreen : public CBitmapDialog, public ICarShopView {
+class CCarShopScreen : public CCarCatalogueScreen, public ICarShopView {
 public:
     static constexpr unsigned kIdd = 210;
     // The background, control table, buttons and painted areas (DialogLayout.h).
@@ -49,7 +43,6 @@ public:
     explicit CCarShopScreen(const LobbyContext& context);
     ~CCarShopScreen() override;
 
-    bool Create(unsigned idd, plat::ui::Window* parent, int cx, int cy, int nCmdShow) override;
     void EnterPage(Page) override { Enter(true); }
     void OnTick() override;
 
@@ -57,21 +50,12 @@ public:
     void Enter(bool reset) override;
     void Enable() override { EnableWindow(true); }
 
-    int SelectedClass() const { return m_nClass; }
-    int SelectedCar() const { return m_nCar; }
-    int SelectedColour() const { return m_nColour; }
-    int CarPage() const { return m_nCarPage; }
     int PartsPage() const { return m_nPartsPage; }
-    int CatalogueCount() const { return m_nCatalogueCount; }
+    int CatalogueCount() const { return m_nCarCount; }
     int ColourCount() const { return m_nColourCount; }
     int PartsCount() const { return m_nPartsCount; }
-    const KCarInfo* Catalogue(int i) const;
+    const KCarInfo* Catalogue(int i) const { return CarAt(i); }
     const KPartInfo* PartOfList(int i) const;
-    const KCarInfo& PreviewCar() const { return m_previewCar; }
-    const CSpritePreview& Preview() const { return m_preview; }
-    const plat::Rect& Bar(int i) const { return m_rcBar[i]; }
-    CRadioButton& CarButton(int i) { return m_btnCar[i]; }
-    CRadioButton& ClassButton(int i) { return m_btnClass[i]; }
     CCarButton& PartButton(int i) { return m_btnPart[i]; }
     CColorButton& Swatch(int i) { return m_swatch[i]; }
 
@@ -79,15 +63,12 @@ public:
     bool OnInitDialog() override;
     void OnPaint(plat::ui::PaintDC& dc) override;
     bool OnCommand(int id, plat::ui::Cmd code) override;
-    bool PreTranslateMessage(plat::ui::Message& msg) override;
     void OnDestroy() override;
 
 private:
     void SelectClass(int classIndex);
     void BuildCatalogue();
-    void ShowCarPage();
     void SelectCar(int slot);
-    void UpdateStatBars();
     void LoadColours();
     void ShowColourPage();
     void SelectColour(int index);
@@ -97,26 +78,12 @@ private:
     void OnBuy();
     // A refusal in the frame's box (unless it shows already).
     void Refuse(const char* key);
-    void DeleteCarSprite();
     void RepaintCarAreas();
 
     CCarButton m_btnPart[3];
-    CRadioButton m_btnCar[5];
-    CRadioButton m_btnClass[4];
     CHoverButton m_btnExit, m_btnBuy, m_btnPrevCarPage, m_btnNextCarPage, m_btnPrevPartsPage, m_btnNextPartsPage;
     CColorButton m_swatch[5];
-    plat::Rect m_rcBar[3];
-    int m_nClass = 0;
-    int m_nCar = -1;
-    int m_nColour = -1;
     int m_nPart = -1;
     int m_nPartsPage = 0, m_nPartsCount = 0, m_nPartsPageCount = 0;
-    int m_nColourPage = 0, m_nColourCount = 0, m_nColourPageCount = 0;
-    int m_nCarPage = 0, m_nCatalogueCount = 0, m_nCarPageCount = 0;
-    std::unique_ptr<KSprite> m_carSprite;
-    CSpritePreview m_preview;
-    KCarInfo m_previewCar;
-    std::vector<KCarInfo> m_catalogue;
     std::vector<KPartInfo> m_parts;
-    KPaletteSet m_palettes;
 };

@@ -88,22 +88,17 @@ constexpr PaintedArea kPainted[] = {
     {PaintedArea::Kind::Text, kPriceRect, "price"},
 };
 const DialogLayout kLayout{"bg_garage.bmp", &kTemplate, kButtons, kPainted};
+const CCarCatalogueScreen::Places kPlaces{kCarRects, kClassRects, kPreviewRect, kOriginX, kOriginY, kBarFrames};
 
 }  // namespace
 
 const DialogLayout& CGarageScreen::Layout() { return kLayout; }
 
-CGarageScreen::CGarageScreen(const LobbyContext& context) : CBitmapDialog(context, &kTemplate, kIdd) {
+CGarageScreen::CGarageScreen(const LobbyContext& context) : CCarCatalogueScreen(context, kLayout, kIdd, kPlaces) {
     context.title.Views().garage = this;
-    for (int i = 0; i < 3; ++i) m_rcBar[i] = kBarFrames[i];
 }
 
 CGarageScreen::~CGarageScreen() = default;
-
-bool CGarageScreen::Create(unsigned idd, plat::ui::Window* parent, int cx, int cy, int nCmdShow) {
-    SetBackgroundPath(TitlePath(kLayout.background));
-    return CBitmapDialog::Create(idd, parent, cx, cy, nCmdShow);
-}
 
 void CGarageScreen::DoDataExchange(plat::ui::DataExchange& dx) {
     using plat::ui::DDX_Control;
@@ -120,11 +115,10 @@ void CGarageScreen::DoDataExchange(plat::ui::DataExchange& dx) {
 
 bool CGarageScreen::OnInitDialog() {
     CBitmapDialog::OnInitDialog();
-    SetupClassTabs(*this, m_btnClass, kClassRects, true);
+    SetupCarList();
     for (CRadioButton& tab : m_btnClass) tab.ShowWindow(false);
-    const std::string shopStrip = TitlePath("btn_shopslot.bmp"), carStrip = TitlePath("btn_carlist.bmp");
+    const std::string shopStrip = TitlePath("btn_shopslot.bmp");
     for (int i = 0; i < 4; ++i) SetupRadioButton(&m_btnShop[i], &kShopRects[i], shopStrip.c_str(), "");
-    for (int i = 0; i < 5; ++i) SetupRadioButton(&m_btnCar[i], &kCarRects[i], carStrip.c_str(), "");
     SetupHoverButtons(kButtons);
     for (int i = 0; i < 7; ++i)
         m_rowParts[i].Place(kRowRects[i].left, kRowRects[i].top, kRowRects[i].right, kRowRects[i].bottom);
@@ -136,21 +130,8 @@ bool CGarageScreen::OnInitDialog() {
     return true;
 }
 
-const KCarInfo* CGarageScreen::ClassCar(int i) const {
-    return i >= 0 && i < m_nClassCarCount ? &m_classCars[static_cast<std::size_t>(i)] : nullptr;
-}
-
-KCarInfo* CGarageScreen::SelectedClassCar() {
-    return m_nCar >= 0 && m_nCar < m_nClassCarCount ? &m_classCars[static_cast<std::size_t>(m_nCar)] : nullptr;
-}
-
 const KPartInfo* CGarageScreen::ShopPart(int i) const {
     return i >= 0 && i < m_nShopCount ? &m_shopParts[static_cast<std::size_t>(i)] : nullptr;
-}
-
-void CGarageScreen::DeleteCarSprite() {
-    m_preview.Setup(nullptr, &kPreviewRect, kOriginX, kOriginY);
-    m_carSprite.reset();
 }
 
 void CGarageScreen::ResetPartsRows() {
@@ -168,10 +149,10 @@ void CGarageScreen::Enter(bool reset) {
     if (reset) {
         m_nCar = m_nColour = -1;
         ResetPartsRows();
-        m_classCars.clear();
+        m_cars.clear();
         m_nColourPage = 0;
         m_nShopPage = m_nShopCount = m_nShopPageCount = 0;
-        m_nCarPage = m_nClassCarCount = m_nCarPageCount = 0;
+        m_nCarPage = m_nCarCount = m_nCarPageCount = 0;
         m_nClass = 0;
         DeleteCarSprite();
         ResetCarButtons(m_btnCar);
@@ -191,8 +172,8 @@ void CGarageScreen::Enter(bool reset) {
             if (car.carId != kNoCar && ClassOf(car) < 4) m_btnClass[ClassOf(car)].ShowWindow(true);
         SelectClass(title.ownInfo ? ClassOf(title.ownInfo->car) : 0);
         FilterCarsByClass();
-        for (int i = 0; title.ownInfo && i < m_nClassCarCount; ++i)
-            if (m_classCars[static_cast<std::size_t>(i)].carId == title.ownInfo->currentCarId) {
+        for (int i = 0; title.ownInfo && i < m_nCarCount; ++i)
+            if (m_cars[static_cast<std::size_t>(i)].carId == title.ownInfo->currentCarId) {
                 SelectCar(i);
                 break;
             }
@@ -206,60 +187,33 @@ void CGarageScreen::Enter(bool reset) {
 }
 
 void CGarageScreen::SelectClass(int classIndex) {
-    m_nCarPage = 0;
     m_nCar = m_nColour = m_nShopPart = -1;
-    m_nClass = classIndex;
-    SelectOnly(m_btnClass, 4, classIndex);
+    SelectClassTab(classIndex);
 }
 
 void CGarageScreen::FilterCarsByClass() {
     // The rows point into the class cars that are about to be replaced.
     ResetPartsRows();
     const CTitleManager& title = Context().title;
-    m_classCars.clear();
+    std::vector<KCarInfo> cars;
     for (const KCarInfo& car : title.ownedCars)
-        if (car.carId < kNoCar && ClassOf(car) == m_nClass) m_classCars.push_back(car);
-    m_nClassCarCount = static_cast<int>(m_classCars.size());
-    m_classCars.resize(std::max<std::size_t>(m_classCars.size(), 5));
-    m_nCarPageCount = (m_nClassCarCount + 4) / 5;
-    ShowCarPage();
-}
-
-void CGarageScreen::ShowCarPage() {
-    carscreens::ShowCarPage(*this, m_btnCar, m_classCars.data(), m_nClassCarCount, m_nCarPage, m_nCar);
+        if (car.carId < kNoCar && ClassOf(car) == m_nClass) cars.push_back(car);
+    SetCars(std::move(cars));
 }
 
 void CGarageScreen::SelectCar(int slot) {
-    const int index = m_nCarPage * 5 + (slot < 0 ? 0 : slot);
-    if (slot != -1 && index == m_nCar) return;
-    m_nColourPage = 0;
-    m_nCar = ClassCar(index) ? index : -1;
+    if (!SelectListCar(slot, true)) return;
     m_nShopPage = 0;
     m_nShopPart = -1;
-    DeleteCarSprite();
-    if (const KCarInfo* car = SelectedClassCar()) {
-        m_previewCar = *car;
-        m_carSprite.reset(LoadCarSprite(Context().resources, car->spriteFile, ColourOf(*car)));
-        m_preview.Setup(m_carSprite.get(), &kPreviewRect, kOriginX, kOriginY);
-    }
-    SelectOnly(m_btnCar, 5, m_nCar >= 0 ? (slot < 0 ? 0 : slot) : -1);
     for (const Rect& r : kBarFrames) InvalidateRect(r, true);
     for (const Rect& r : {kNameRect, kDescriptionRect, kPriceRect, kPriceMarkRect}) InvalidateRect(r, true);
-    UpdateStatBars();
     LoadColours();
     SelectColour(-1);
 }
 
-void CGarageScreen::UpdateStatBars() {
-    if (const KCarInfo* car = SelectedClassCar()) StatBars(*car, kBarFrames, m_rcBar);
-}
-
 void CGarageScreen::LoadColours() {
-    if (m_carSprite) {
-        // A set that cannot be read leaves the colours as they were.
-        if (!LoadPaletteSet(Context().resources, m_carSprite->BaseName(), m_palettes)) return;
-        m_nColourCount = carscreens::ColourCount(m_palettes);
-    }
+    // A set that cannot be read leaves the colours as they were.
+    if (m_carSprite && !LoadPalettes()) return;
     m_nColourPageCount = (m_nColourCount + 3) / 4;
     ShowColourPage();
 }
@@ -277,7 +231,7 @@ void CGarageScreen::SelectColour(int slot) {
 void CGarageScreen::LoadShopParts() {
     m_shopParts.clear();
     m_nShopCount = 0;
-    const KCarInfo* car = SelectedClassCar();
+    const KCarInfo* car = SelectedListCar();
     // No selected car, or a car for which no parts are sold: an empty shop.
     if (car && SaleKindOf(*car) != 2 && SaleKindOf(*car) != 4) {
         // The parts of the file the player does not own on this car.
@@ -336,7 +290,7 @@ void CGarageScreen::SelectShopPart(int slot) {
 
 void CGarageScreen::RefreshPartsList() {
     m_nOwnedPartsCount = 0;
-    if (const KCarInfo* car = SelectedClassCar()) {
+    if (const KCarInfo* car = SelectedListCar()) {
         for (const KPartInfo& p : car->parts) m_nOwnedPartsCount += p.partId < kNoPart;
         // The part being tried comes off.
         m_previewCar = *car;
@@ -347,7 +301,7 @@ void CGarageScreen::RefreshPartsList() {
 }
 
 void CGarageScreen::ShowPartsPage() {
-    KCarInfo* car = SelectedClassCar();
+    KCarInfo* car = SelectedListCar();
     for (int i = 0; i < 7; ++i) {
         CPartsButton& row = m_rowParts[i];
         const int index = m_nPartsPage * 7 + i;
@@ -364,12 +318,12 @@ void CGarageScreen::ShowPartsPage() {
 }
 
 void CGarageScreen::ShowOwnColour() {
-    if (const KCarInfo* car = SelectedClassCar()) m_preview.SetPalette(ColourOf(*car), &Context().resources);
+    if (const KCarInfo* car = SelectedListCar()) m_preview.SetPalette(ColourOf(*car), &Context().resources);
 }
 
 void CGarageScreen::OnBuy() {
     PlayEffect("lobby_ok");
-    const KCarInfo* car = SelectedClassCar();
+    const KCarInfo* car = SelectedListCar();
     CTitleManager& title = Context().title;
     if (!car || !title.ownInfo) return;
     const u32 money = title.ownInfo->money;
@@ -397,7 +351,7 @@ void CGarageScreen::OnBuy() {
 
 void CGarageScreen::OnExit() {
     CTitleManager& title = Context().title;
-    if (const KCarInfo* car = SelectedClassCar(); car && title.ownInfo) {
+    if (const KCarInfo* car = SelectedListCar(); car && title.ownInfo) {
         title.ownInfo->car = *car;
         SortParts(title.ownInfo->car);
         title.LoadOwnCarSprite();
@@ -440,7 +394,7 @@ bool CGarageScreen::OnCommand(int id, plat::ui::Cmd code) {
             return true;
         }
         if (id == kShopIds[i]) {
-            if (SelectedClassCar()) {
+            if (SelectedListCar()) {
                 SelectColour(-1);
                 ShowOwnColour();
                 SelectShopPart(i);
@@ -462,10 +416,7 @@ bool CGarageScreen::OnCommand(int id, plat::ui::Cmd code) {
         }
     switch (id) {
     case kPrevCarPage:
-    case kNextCarPage:
-        PlayEffect(StepPage(m_nCarPage, m_nCarPageCount, id == kPrevCarPage ? -1 : 1));
-        ShowCarPage();
-        return true;
+    case kNextCarPage: StepCarPage(id == kPrevCarPage ? -1 : 1); return true;
     case kPrevPartsPage:
     case kNextPartsPage:
         PlayEffect(StepPage(m_nPartsPage, m_nPartsPageCount, id == kPrevPartsPage ? -1 : 1));
@@ -487,13 +438,8 @@ bool CGarageScreen::OnCommand(int id, plat::ui::Cmd code) {
     }
 }
 
-bool CGarageScreen::PreTranslateMessage(plat::ui::Message& msg) {
-    if (msg.kind == plat::ui::MsgKind::KeyDown && msg.key == plat::ui::Key::Escape) return true;
-    return CBitmapDialog::PreTranslateMessage(msg);
-}
-
 void CGarageScreen::OnPaint(plat::ui::PaintDC& dc) {
-    const KCarInfo* car = SelectedClassCar();
+    const KCarInfo* car = SelectedListCar();
     if (!car) return;
     const CTitleManager& title = Context().title;
     dc.Save();
@@ -522,13 +468,13 @@ void CGarageScreen::OnPaint(plat::ui::PaintDC& dc) {
 }
 
 void CGarageScreen::OnTick() {
-    if (m_carSprite && m_carSprite->BaseName()[0] && m_nClassCarCount > 0) TurnPreview(*this, m_preview, m_previewCar);
+    if (m_nCarCount > 0) TurnPreview();
 }
 
 void CGarageScreen::OnDestroy() {
     CBitmapDialog::OnDestroy();
     ResetPartsRows();
     DeleteCarSprite();
-    m_classCars.clear();
+    m_cars.clear();
     m_shopParts.clear();
 }

@@ -10,24 +10,19 @@
 // through IGarageView. Leaving makes the selected car the current car, which
 // the next JoinChannelRequest carries.
 //
-// The class cars are copies of the owned cars of the selected class; the
-// parts rows point into them, so every refill of them resets the rows first.
+// The class cars, their paging and the preview are the car screens' shared
+// part (CCarCatalogueScreen.h): the class cars are copies of the owned cars
+// of the selected class; the parts rows point into them, so every refill of
+// them resets the rows first.
 #include "client/title/LobbyViews.h"
-#include "engine/graphics/KPaletteSet.h"
-#include "engine/info/KCarInfo.h"
-#include "lobbyui/CBitmapDialog.h"
+#include "lobbyui/CCarCatalogueScreen.h"
 #include "lobbyui/controls/CColorButton.h"
 #include "lobbyui/controls/CHoverButton.h"
 #include "lobbyui/controls/CPartsButton.h"
-#include "lobbyui/controls/CRadioButton.h"
-#include "lobbyui/controls/CSpritePreview.h"
 
-#include <memory>
 #include <vector>
 
-class KSprite;
-
-class CGarageScreen : public CBitmapDialog, public IGarageView {
+class CGarageScreen : public CCarCatalogueScreen, public IGarageView {
 public:
     static constexpr unsigned kIdd = 211;
     // The background, control table, buttons and painted areas (DialogLayout.h).
@@ -50,7 +45,6 @@ public:
     explicit CGarageScreen(const LobbyContext& context);
     ~CGarageScreen() override;
 
-    bool Create(unsigned idd, plat::ui::Window* parent, int cx, int cy, int nCmdShow) override;
     void EnterPage(Page) override { Enter(true); }
     void OnTick() override;
 
@@ -59,24 +53,15 @@ public:
     void FilterCarsByClass() override;
     void RefreshPartsList() override;
 
-    int SelectedClass() const { return m_nClass; }
-    int SelectedCar() const { return m_nCar; }
-    int SelectedColour() const { return m_nColour; }
     int SelectedShopPart() const { return m_nShopPart; }
-    int CarPage() const { return m_nCarPage; }
     int ColourPage() const { return m_nColourPage; }
     int ShopPage() const { return m_nShopPage; }
     int PartsPage() const { return m_nPartsPage; }
-    int ClassCarCount() const { return m_nClassCarCount; }
+    int ClassCarCount() const { return m_nCarCount; }
     int ShopCount() const { return m_nShopCount; }
     int OwnedPartsCount() const { return m_nOwnedPartsCount; }
-    const KCarInfo* ClassCar(int i) const;
+    const KCarInfo* ClassCar(int i) const { return CarAt(i); }
     const KPartInfo* ShopPart(int i) const;
-    const KCarInfo& PreviewCar() const { return m_previewCar; }
-    const CSpritePreview& Preview() const { return m_preview; }
-    const plat::Rect& Bar(int i) const { return m_rcBar[i]; }
-    CRadioButton& CarButton(int i) { return m_btnCar[i]; }
-    CRadioButton& ClassButton(int i) { return m_btnClass[i]; }
     CRadioButton& ShopButton(int i) { return m_btnShop[i]; }
     CColorButton& Swatch(int i) { return m_swatch[i]; }
     CPartsButton& PartsRow(int i) { return m_rowParts[i]; }
@@ -85,14 +70,11 @@ public:
     bool OnInitDialog() override;
     void OnPaint(plat::ui::PaintDC& dc) override;
     bool OnCommand(int id, plat::ui::Cmd code) override;
-    bool PreTranslateMessage(plat::ui::Message& msg) override;
     void OnDestroy() override;
 
 private:
     void SelectClass(int classIndex);
-    void ShowCarPage();
     void SelectCar(int slot);
-    void UpdateStatBars();
     void LoadColours();
     void ShowColourPage();
     void SelectColour(int slot);
@@ -102,33 +84,18 @@ private:
     void ShowPartsPage();
     void OnBuy();
     void OnExit();
-    void DeleteCarSprite();
     void ResetPartsRows();
     // The car's own colour on the preview again.
     void ShowOwnColour();
     void RepaintTexts();
-    KCarInfo* SelectedClassCar();
 
-    CRadioButton m_btnCar[5];
-    CRadioButton m_btnClass[4];
     CRadioButton m_btnShop[4];
     CHoverButton m_btnExit, m_btnPrevCarPage, m_btnNextCarPage, m_btnPrevPartsPage, m_btnNextPartsPage,
         m_btnPrevShopPage, m_btnNextShopPage, m_btnPrevColourPage, m_btnNextColourPage, m_btnBuy;
     CColorButton m_swatch[4];
     CPartsButton m_rowParts[7];
-    std::unique_ptr<KSprite> m_carSprite;
-    CSpritePreview m_preview;
-    int m_nClass = 0;
-    int m_nCar = -1;
-    int m_nColour = -1;
     int m_nShopPart = -1;
-    KCarInfo m_previewCar;
-    std::vector<KCarInfo> m_classCars;
     std::vector<KPartInfo> m_shopParts;
-    KPaletteSet m_palettes;
-    plat::Rect m_rcBar[3];
-    int m_nColourPage = 0, m_nColourCount = 0, m_nColourPageCount = 0;
     int m_nShopPage = 0, m_nShopCount = 0, m_nShopPageCount = 0;
-    int m_nCarPage = 0, m_nClassCarCount = 0, m_nCarPageCount = 0;
     int m_nPartsPage = 0, m_nOwnedPartsCount = 0, m_nPartsPageCount = 0;
 };

@@ -73,14 +73,39 @@ std::unique_ptr<CFrameDialog> MakePopup(Popup popup, const LobbyContext& context
 
 LobbyDialogFactory LobbyDialogs() { return {&MakePage, &MakePopup}; }
 
+std::vector<NamedDialogLayout> NamedLobbyDialogLayouts() {
+    return {
+        {"CLoginScreen", &CLoginScreen::Layout()},
+        {"CFirstCarScreen", &CFirstCarScreen::Layout()},
+        {"CChannelScreen", &CChannelScreen::Layout()},
+        {"CLobbyScreen", &CLobbyScreen::Layout()},
+        {"CGameRoomScreen", &CGameRoomScreen::Layout()},
+        {"CGarageScreen", &CGarageScreen::Layout()},
+        {"CItemShopScreen", &CItemShopScreen::Layout()},
+        {"CCarShopScreen", &CCarShopScreen::Layout()},
+        {"CEmoticonShopScreen", &CEmoticonShopScreen::Layout()},
+        {"CWhisperPopup", &CWhisperPopup::Layout()},
+        {"CInvitationPopup", &CInvitationPopup::Layout()},
+        {"CProfilePopup", &CProfilePopup::Layout()},
+        {"CInviteListPopup", &CInviteListPopup::Layout()},
+        {"CExpulsionVotePopup", &CExpulsionVotePopup::Layout()},
+        {"CExpulsionRequestPopup", &CExpulsionRequestPopup::Layout()},
+        {"CMakeRoomPopup", &CMakeRoomPopup::Layout()},
+        {"CHelpPopup", &CHelpPopup::Layout()},
+        {"COptionPopup", &COptionPopup::Layout()},
+        {"CInviteRequestPopup", &CInviteRequestPopup::Layout()},
+        {"CRoomPasswordPopup", &CRoomPasswordPopup::Layout()},
+        {"CInviteRefusedPopup", &CInviteRefusedPopup::Layout()},
+        {"CMessageBox", &CMessageBox::Layout()},
+        {"CReportPopup", &CReportPopup::Layout()},
+        {"CMapListPopup", &CMapListPopup::Layout()},
+        {"CCarListPopup", &CCarListPopup::Layout()},
+        {"CWebShopPopup", &CWebShopPopup::Layout()},
+    };
+}
+
 std::vector<const DialogLayout*> LobbyDialogLayouts() {
-    return {&CLoginScreen::Layout(),          &CFirstCarScreen::Layout(),        &CChannelScreen::Layout(),
-            &CLobbyScreen::Layout(),          &CGameRoomScreen::Layout(),        &CGarageScreen::Layout(),
-            &CItemShopScreen::Layout(),       &CCarShopScreen::Layout(),         &CEmoticonShopScreen::Layout(),
-            &CWhisperPopup::Layout(),         &CInvitationPopup::Layout(),       &CProfilePopup::Layout(),
-            &CInviteListPopup::Layout(),      &CExpulsionVotePopup::Layout(),    &CExpulsionRequestPopup::Layout(),
-            &CMakeRoomPopup::Layout(),        &CHelpPopup::Layout(),             &COptionPopup::Layout(),
-            &CInviteRequestPopup::Layout(),   &CRoomPasswordPopup::Layout(),     &CInviteRefusedPopup::Layout(),
-            &CMessageBox::Layout(),           &CReportPopup::Layout(),           &CMapListPopup::Layout(),
-            &CCarListPopup::Layout(),         &CWebShopPopup::Layout()};
+    std::vector<const DialogLayout*> layouts;
+    for (const NamedDialogLayout& named : NamedLobbyDialogLayouts()) layouts.push_back(named.layout);
+    return layouts;
 }

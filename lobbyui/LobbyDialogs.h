@@ -11,5 +11,11 @@
 LobbyDialogFactory LobbyDialogs();
 
 // The layout of every dialog that has a background of the title directory
-// (the race page has none), pages first, then the popups and the web shop.
+// (the race page has none), pages first, then the popups and the web shop;
+// with the name of the dialog's class (the tests' layout table).
+struct NamedDialogLayout {
+    const char* name;
+    const DialogLayout* layout;
+};
+std::vector<NamedDialogLayout> NamedLobbyDialogLayouts();
 std::vector<const DialogLayout*> LobbyDialogLayouts();

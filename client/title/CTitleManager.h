@@ -188,70 +188,35 @@ private:
     void OnEmoticonList(ByteReader r);
     void OnEnterChannelListResult(ByteReader r);
     void OnChannelList(ByteReader r);
+    void OnObserverLoginResult(ByteReader r);
 
-    // ---- the lobby messages past the login road ----
-    // TitleChannelMessages.cpp
+    // ---- the lobby messages past the login road, by subject ----
+    // TitleChannelMessages.cpp: the channel and its lobby's room and user lists
     void OnLeaveChannelResult(ByteReader r);
     void OnJoinChannelResult(ByteReader r);
-    void OnJoinRoomResult(ByteReader r);
     void OnRoomList(ByteReader r);
     void OnUserList(ByteReader r);
-    void OnCreateRoomResult(ByteReader r);
-    void OnLobbyUserEntered(ByteReader r);
-    void OnRoomPlayerEntered(ByteReader r);
-    void OnLobbyUserLeft(ByteReader r);
-    void OnRoomPlayerLeft(ByteReader r);
     void OnRoomUpdated(ByteReader r);
-    void OnRoomRemoved(ByteReader r);
-    // TitleChatMessages.cpp
-    void OnFindUserResult(ByteReader r);
-    void OnWhisperResult(ByteReader r);
-    void OnWhisperReceived(ByteReader r);
-    void OnChatMessage(ByteReader r);
-    // TitleRoomMessages.cpp
     void OnRoomStateChanged(ByteReader r);
+    void OnRoomRemoved(ByteReader r);
+    void OnLobbyUserEntered(ByteReader r);
+    void OnLobbyUserLeft(ByteReader r);
+    // TitleRoomMessages.cpp: the player's room, its members, its invitations
+    void OnJoinRoomResult(ByteReader r);
+    void OnCreateRoomResult(ByteReader r);
+    void OnRoomDetails(ByteReader r);
+    void OnObserverRoomDetails(ByteReader r);
+    void OnRoomPlayerEntered(ByteReader r);
+    void OnRoomPlayerLeft(ByteReader r);
     void OnPlayerStateChanged(ByteReader r);
+    void OnCarSelected(ByteReader r);
+    void OnTeamChanged(ByteReader r);
+    void OnRoomChanged(ByteReader r);
+    void OnMapChanged(ByteReader r);
+    void OnProfileResult(ByteReader r);
     void OnInvitationReceived(ByteReader r);
     void OnInviteResult(ByteReader r);
     void OnInvitationRefused(ByteReader r);
-    void OnRaceEnded(ByteReader r);
-    void OnRoomChanged(ByteReader r);
-    void OnRacePlayerLeft(ByteReader r);
-    void OnStartGameRefused(ByteReader r);
-    void OnRaceStart(ByteReader r);
-    void OnMapChanged(ByteReader r);
-    // TitleShopMessages.cpp
-    void OnRoomDetails(ByteReader r);
-    void OnProfileResult(ByteReader r);
-    void OnBuyItemResult(ByteReader r);
-    void OnSellItemResult(ByteReader r);
-    void OnChooseFirstCarResult(ByteReader r);
-    void OnBuyCarResult(ByteReader r);
-    void OnEquipPartsResult(ByteReader r);
-    void OnChangeColorResult(ByteReader r);
-    void OnCarSelected(ByteReader r);
-    void OnTeamChanged(ByteReader r);
-    void OnBuyPartResult(ByteReader r);
-    void OnBuyEmoticonResult(ByteReader r);
-    void OnAttachEmoticonResult(ByteReader r);
-    void OnDetachEmoticonResult(ByteReader r);
-    // TitleVoteMessages.cpp
-    void OnServerNotice(ByteReader r);
-    void OnKickVoteResult(ByteReader r);
-    void OnKickVoteAsk(ByteReader r);
-    void OnKickedFromRoom(ByteReader r);
-    void OnReportUserResult(ByteReader r);
-    void OnPlayLimitNotice(ByteReader r);
-    void OnBestTimeNotice(ByteReader r);
-    void OnChannelLevelLimit(ByteReader r);
-    void OnObserverLoginResult(ByteReader r);
-    void OnObserverRoomDetails(ByteReader r);
-    void OnObserverKickResult(ByteReader r);
-    // Shared by them.
-    ClientState State() const;
-    bool InRoom() const;
-    // A line on the race display (GAME state with a display only).
-    void PostRaceLine(const char* text, int colourKind);
     // A car dressed from its wire loadout: the info database's car with the
     // colour and, unless it has no parts, the listed parts equipped.
     void DressCar(KCarInfo& car, u16 carId, u8 colour, const u8 parts[20]);
@@ -259,6 +224,52 @@ private:
     // the acquisitions of one message share boxShown (one box at most).
     void AcquireMemberEmoticons(const PlayerInfo& player, bool& boxShown);
     void ReleaseSlotEmoticons(const PlayerInfo& player);
+    // A new member in a slot inside the room: stored waiting, shown, counted.
+    void SeatRoomMember(u16 slot, const PlayerInfo& player);
+    // How a member left the player's room: out of the room (RoomPlayerLeft)
+    // or out of the race the room is running (RacePlayerLeft).
+    enum class MemberLeave : u8 { Room, Race };
+    // Takes the member of a slot inside the room out of it: the slot, the
+    // count and the master, the game-room page or the race, the member's
+    // images. newMaster counts only when wasMaster.
+    void RemoveRoomMember(u16 slot, bool wasMaster, u16 newMaster, MemberLeave leave);
+    // TitleRaceMessages.cpp: the room's race as the lobby tells of it
+    void OnStartGameRefused(ByteReader r);
+    void OnRaceStart(ByteReader r);
+    void OnRacePlayerLeft(ByteReader r);
+    void OnRaceEnded(ByteReader r);
+    // TitleChatMessages.cpp: chat, whispers, finding a user
+    void OnChatMessage(ByteReader r);
+    void OnWhisperResult(ByteReader r);
+    void OnWhisperReceived(ByteReader r);
+    void OnFindUserResult(ByteReader r);
+    // A line on the race display (GAME state with a display only).
+    void PostRaceLine(const char* text, int colourKind);
+    // TitleShopMessages.cpp: the first car, the item, car and emoticon shops, the garage
+    void OnBuyItemResult(ByteReader r);
+    void OnSellItemResult(ByteReader r);
+    void OnChooseFirstCarResult(ByteReader r);
+    void OnBuyCarResult(ByteReader r);
+    void OnBuyPartResult(ByteReader r);
+    void OnEquipPartsResult(ByteReader r);
+    void OnChangeColorResult(ByteReader r);
+    void OnBuyEmoticonResult(ByteReader r);
+    void OnAttachEmoticonResult(ByteReader r);
+    void OnDetachEmoticonResult(ByteReader r);
+    // TitleVoteMessages.cpp: expulsion votes, expulsions, reports
+    void OnKickVoteResult(ByteReader r);
+    void OnKickVoteAsk(ByteReader r);
+    void OnKickedFromRoom(ByteReader r);
+    void OnReportUserResult(ByteReader r);
+    void OnObserverKickResult(ByteReader r);
+    // TitleNoticeMessages.cpp: the server's notices and limits
+    void OnServerNotice(ByteReader r);
+    void OnBestTimeNotice(ByteReader r);
+    void OnPlayLimitNotice(ByteReader r);
+    void OnChannelLevelLimit(ByteReader r);
+    // TitleMessagesInternal.cpp: asked by them all.
+    ClientState State() const;
+    bool InRoom() const;
     // Is the flood state's window started, and when.
     bool floodStarted_ = false;
     u32 floodStart_ = 0;

@@ -1,6 +1,6 @@
 // The lobby connection's dispatch and the messages of the login road: the
-// login answer, the owned cars, parts and emoticons, and the two channel-list
-// messages that end it on the channel-list page.
+// login answer (and the observer's), the owned cars, parts and emoticons, and
+// the two channel-list messages that end it on the channel-list page.
 //
 // Every handler first reads its whole payload into locals with the bounded
 // reader; a payload shorter than its fields (the server can send any length)
@@ -243,6 +243,15 @@ void CTitleManager::OnLoginResult(ByteReader r) {
     }
 
     if (services_.session && services_.session->Observer()) SendEmpty(LobbyRequest::ObserverLoginRequest);
+}
+
+// ---- ObserverLoginResult (220) ----
+
+void CTitleManager::OnObserverLoginResult(ByteReader r) {
+    u8 result = 0;
+    r = GetU8(r, &result);
+    if (r.Overrun() || result == 0) return;
+    if (services_.frame) services_.frame->ShowMessageBox("Observer Mode log in failed", MessageBoxKind::Ok);
 }
 
 // ---- CarList (52) ----

@@ -1,14 +1,16 @@
 #pragma once
-// Shared by the lobby-message files of the title manager: the services in
-// force, or do-nothing stand-ins when a service is not there (a request
-// without a connection is lost), and the small wire helpers. Views that are
-// not there do nothing through ViewOr (LobbyViews.h).
+// Shared by the lobby-message files of the title manager (Title*Messages.cpp,
+// by subject: channel and lobby, room, race, chat, shops, votes, notices):
+// the services in force, or do-nothing stand-ins when a service is not there
+// (a request without a connection is lost), and the small wire helpers.
+// Views that are not there do nothing through ViewOr (LobbyViews.h).
 #include "client/services/ClientSession.h"
 #include "client/services/FrameServices.h"
 #include "client/services/RaceServices.h"
 #include "client/title/LobbyViews.h"
 #include "client/title/TitleServices.h"
 #include "client/title/TitleText.h"
+#include "engine/info/KCarInfo.h"
 #include "engine/util/ByteBuffer.h"
 
 #include <cstddef>
@@ -17,6 +19,9 @@ namespace lobbymsg {
 
 IRoomRequests& RequestsOr(IRoomRequests* r);
 ILobbyClient& ClientOr(ILobbyClient* c);
+
+// A car's part records in display order (ComparePartOrder), stable.
+void SortParts(KPartInfo* first, KPartInfo* last);
 
 // An i16 field (emoticon ids: -1 or 0xFFFF is none).
 inline ByteReader GetS16(ByteReader r, s16* out) {

@@ -1,28 +1,21 @@
-// The room's details, a profile, and the answers to the purchases and
-// changes of the first-car screen, the shops and the garage; the two messages
-// that change one room member's car or team. Capacities are kept: the 101st
-// car is refused with PANEL_CAR_FULL, the 501st emoticon with
+// The answers to the purchases and changes of the first-car screen, the item
+// shop, the car shop, the garage and the emoticon shop. Capacities are kept:
+// the 101st car is refused with PANEL_CAR_FULL, the 501st emoticon with
 // PANEL_EMOT_FULL; slot numbers outside their tables change nothing.
 #include "client/title/CTitleManager.h"
 #include "client/title/TitleMessagesInternal.h"
 
 #include "engine/info/KInfoDatabase.h"
-#include "platform/Cp949.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
-#include <vector>
 
 using namespace lobbymsg;
 
 namespace {
-
-void SortAllParts(KCarInfo& car) {
-    std::stable_sort(std::begin(car.parts), std::end(car.parts),
-                     [](const KPartInfo& a, const KPartInfo& b) { return ComparePartOrder(&a, &b) < 0; });
-}
 
 const char* PurchaseKey(u8 result, const char* seven) {
     switch (result) {
@@ -37,130 +30,6 @@ const char* PurchaseKey(u8 result, const char* seven) {
 }
 
 }  // namespace
-
-// ---- RoomDetails (24) ----
-
-void CTitleManager::OnRoomDetails(ByteReader r) {
-    struct Member {
-        u16 number;
-        u8 state, team;
-        char nickname[21];
-        u32 experience;
-        CarLoadout car;
-        s16 emoticons[PlayerInfo::kEmoticonSlots];
-    };
-    u8 channel = 0, noItem = 0, gameMode = 0, teamMode = 0, count = 0;
-    u16 room = 0, map = 0, master = 0;
-    char password[9] = {};
-    u8 itemSet[RoomInfo::kItemPairs][2] = {};
-    r = GetU8(r, &channel);
-    r = GetU16(r, &room);
-    r = GetStr8(r, password);
-    r = GetU8(r, nullptr);
-    r = GetU8(r, &noItem);
-    r = GetU8(r, &gameMode);
-    r = GetU8(r, &teamMode);
-    r = GetBytes(r, &itemSet[0][0], RoomInfo::kItemPairs * 2);
-    r = GetU16(r, &map);
-    r = GetU16(r, &master);
-    r = GetU8(r, &count);
-    // The smallest member: number, state, team, an empty nickname (its
-    // length byte alone), experience, the car and ten emoticons.
-    constexpr std::size_t kLeastMemberBytes = 2 + 1 + 1 + 1 + 4 + CarLoadout::kBytes + 2 * PlayerInfo::kEmoticonSlots;
-    static_assert(kLeastMemberBytes == 52);
-    if (!Fits(r, count, kLeastMemberBytes)) return;
-    std::vector<Member> members(count);
-    for (auto& mb : members) {
-        mb = Member{};
-        r = GetU16(r, &mb.number);
-        r = GetU8(r, &mb.state);
-        r = GetU8(r, &mb.team);
-        r = GetStr8(r, mb.nickname);
-        r = GetU32(r, &mb.experience);
-        r = GetLoadout(r, &mb.car);
-        for (auto& id : mb.emoticons) r = GetS16(r, &id);
-    }
-    if (r.Overrun() || !ownInfo) return;
-    IClientSession* session = services_.session;
-    if (password[0]) std::memcpy(currentRoom.password, password, sizeof password);
-    if (session) std::memcpy(session->Room().itemSet, itemSet, sizeof itemSet);
-    currentRoom.master = master;
-    currentRoom.players = count;
-    if (session && session->Observer() && count > currentRoom.maximum) currentRoom.maximum = count;
-    if (session) {
-        RoomSettings& settings = session->Room();
-        settings.itemKind = noItem;
-        settings.teamMode = teamMode;
-        settings.gameMode = static_cast<GameMode>(gameMode);
-    }
-    ViewOr(views_.gameRoom).UpdateRoleButtons();
-    ViewOr(views_.gameRoom).LoadMapPreview(static_cast<s16>(map));
-    // The room's missing pictures ask once, however many there are.
-    bool boxShown = false;
-    for (const auto& mb : members) {
-        const u8 slot = static_cast<u8>(mb.number);
-        PlayerInfo player;
-        player.number = slot;
-        player.state = mb.state;
-        player.team = mb.team;
-        std::memcpy(player.nickname, mb.nickname, sizeof player.nickname);
-        player.experience = mb.experience;
-        player.level = static_cast<u8>(GetLevel(mb.experience));
-        player.channel = channel;
-        player.room = room;
-        std::memcpy(player.emoticons, mb.emoticons, sizeof player.emoticons);
-        if (!plat::Cp949CaseEqual(player.nickname, ownInfo->nickname)) AcquireMemberEmoticons(player, boxShown);
-        DressCar(player.car, mb.car.carId, mb.car.colour, mb.car.parts);
-        player.occupied = 1;
-        if (mb.state == 4 && session) session->SetObserverPresent(1);
-        if (slot < kRoomSlots) roomSlots[slot] = player;
-    }
-    ViewOr(views_.gameRoom).Enter(true, -1);
-    ViewOr(views_.gameRoom).RefreshPlayer(-1);
-    SetPage(Page::GameRoom);
-}
-
-// ---- ProfileResult (25) ----
-
-void CTitleManager::OnProfileResult(ByteReader r) {
-    u8 result = 0, level = 0;
-    char nickname[21] = {};
-    u32 experience = 0;
-    CarLoadout car;
-    r = GetU8(r, &result);
-    if (result == 0) {
-        r = GetU8(r, &level);
-        r = GetStr8(r, nickname);
-        r = GetU32(r, &experience);
-        r = GetLoadout(r, &car);
-    }
-    if (r.Overrun() || !ownInfo) return;
-    if (result == 3) {
-        ShowNotice(Text("PANEL_FOUND_NOT_ID"), MessageBoxKind::Ok);
-        return;
-    }
-    if (result != 0) {
-        ShowNotice("unknown error", MessageBoxKind::Ok);
-        return;
-    }
-    PlayerInfo player;
-    player.level = 255;
-    player.sexMark = 'M';
-    player.team = 255;
-    std::fill(std::begin(player.emoticons), std::end(player.emoticons), static_cast<s16>(-1));
-    player.number = 255;
-    player.channel = 255;
-    player.room = PlayerInfo::kRoomNone;
-    player.level = level;
-    std::memcpy(player.nickname, nickname, sizeof nickname);
-    player.experience = experience;
-    DressCar(player.car, car.carId, car.colour, car.parts);
-    const Page page = CurrentPage();
-    if (page != Page::Lobby && page != Page::GameRoom && page != Page::ItemShop) return;
-    const bool own = plat::Cp949CaseEqual(nickname, ownInfo->nickname);
-    const bool canExpel = InRoom() && ownInfo->number == currentRoom.master;
-    ViewOr(views_.profile).Show(player, own, canExpel);
-}
 
 // ---- BuyItemResult (47), SellItemResult (48) ----
 
@@ -361,7 +230,7 @@ void CTitleManager::OnEquipPartsResult(ByteReader r) {
             if (p.partId == unequip[i] && unequip[i] != 255) p.flags = static_cast<u8>(p.flags & ~0x40);
     if (ownInfo->currentCarId == carId) {
         std::copy(car.parts, car.parts + 10, ownInfo->car.parts);
-        SortAllParts(ownInfo->car);
+        SortParts(std::begin(ownInfo->car.parts), std::end(ownInfo->car.parts));
     }
     ViewOr(views_.garage).FilterCarsByClass();
     ViewOr(views_.garage).RefreshPartsList();
@@ -480,40 +349,4 @@ void CTitleManager::OnDetachEmoticonResult(ByteReader r) {
             break;
         }
     ViewOr(views_.emoticonShop).Enter(false, 1);
-}
-
-// ---- CarSelected (56), TeamChanged (57) ----
-
-void CTitleManager::OnCarSelected(ByteReader r) {
-    u16 slot = 0;
-    CarLoadout car;
-    r = GetU16(r, &slot);
-    r = GetLoadout(r, &car);
-    if (r.Overrun() || !ownInfo || slot >= kRoomSlots) return;
-    if (slot == ownInfo->number) {
-        const int index = FindOwnedCar(car.carId);
-        if (index < 0) return;
-        ownInfo->car = ownedCars[index];
-        SortAllParts(ownInfo->car);
-        ownInfo->currentCarId = car.carId;
-        roomSlots[slot].car = ownInfo->car;
-        ViewOr(views_.gameRoom).RefreshOwnCar();
-        return;
-    }
-    KCarInfo& dressed = roomSlots[slot].car;
-    for (int i = 0; i < 20; ++i) dressed.parts[i].Reset();
-    DressCar(dressed, car.carId, car.colour, car.parts);
-    ViewOr(views_.gameRoom).SetPlayer(roomSlots[slot], 1);
-}
-
-void CTitleManager::OnTeamChanged(ByteReader r) {
-    u16 slot = 0;
-    u8 team = 0;
-    r = GetU16(r, &slot);
-    r = GetU8(r, &team);
-    if (r.Overrun() || !ownInfo || slot >= kRoomSlots) return;
-    roomSlots[slot].team = team;
-    if (slot == ownInfo->number) ownInfo->team = team;
-    ViewOr(views_.gameRoom).RefreshPlayer(slot);
-    if (services_.session && services_.session->Room().Arena()) ViewOr(views_.gameRoom).RefreshSlotColours();
 }

@@ -344,7 +344,7 @@ void KUI::DrawItemPanel(IHudCanvas& c) {
 
 float KUI::ItemGauge() const {
     if (Boosting(car_->State())) return (3.0f - car_->BoostTimer()) / 3.0f;
-    const float coolDown = Manager()->room.gameMode == GameMode::Battle ? 4.0f : 2.0f;
+    const float coolDown = scene_->Rules().itemCoolDown;
     const CInputDevice* in = scene_->Ctx().input;
     return (coolDown - (in ? in->ItemClock() : coolDown)) / coolDown;
 }

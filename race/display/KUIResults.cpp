@@ -101,7 +101,7 @@ void KUI::UpdateFinish(float dt) {
         StepEndBanner(BannerOf(place, scene_->countedResults), dt);
         return;
     }
-    LeaveOnceAfter(m.room.teamMode ? 18.0f : 12.0f);
+    LeaveOnceAfter(scene_->World().LeaveAfter(m.room.teamMode));
 }
 
 void KUI::DrawResult(IHudCanvas& c) {

@@ -48,7 +48,7 @@ void KUI_Match::UpdateFinish(float dt) {
         StepEndBanner(EndBanner(), dt);
         return;
     }
-    LeaveOnceAfter(kLeaveAfter);
+    LeaveOnceAfter(scene_->World().LeaveAfter(Manager()->room.teamMode));
 }
 
 void KUI_Match::DrawResult(IHudCanvas& c) {

@@ -3,14 +3,13 @@
 // class records name KUI as their base): the three-minute match clock at the
 // bottom right, the team score panel at the top, the end of the match (the
 // "soccer_finish" sound and the time-out or game-over banner, then the team
-// result sliding in, LeaveRace 8 s after the standings) and the pictures of a
-// match for PDROME_SHOTS.
+// result sliding in, LeaveRace after the mode's delay, ModeRules.h) and the
+// pictures of a match for PDROME_SHOTS.
 #include "race/display/KUI.h"
 
 class KUI_Match : public KUI {
 public:
     static constexpr float kMatchSeconds = 180.0f;
-    static constexpr float kLeaveAfter = 8.0f;
     // Team colours of the soccer goal lists.
     static constexpr u32 kRed = 0xE72C4A, kBlue = 0x006DF7;
 

@@ -64,7 +64,7 @@ void CInputDevice::Poll(u32 stepMs) {
     for (int k = 0; k < 10; ++k) digits[k] = GetKeyState(k < 9 ? static_cast<u8>(k1 + k) : static_cast<u8>(k0));
     if (m.state == ClientState::Title || m.waiting || !scene_) return;
 
-    if (m.state == ClientState::Game && m.room.gameMode == GameMode::Battle && ownCar_ && ownCar_->State() == 11 &&
+    if (m.state == ClientState::Game && scene_->Rules().watchWhenOut && ownCar_ && ownCar_->State() == 11 &&
         !scene_->resultsReceived && GetKeyState(kLeftControl) == 1) {
         scene_->Watch(scene_->NextRankedCar(&watchIndex_, false));
     }
@@ -95,7 +95,7 @@ void CInputDevice::Poll(u32 stepMs) {
         UseItem(bits, a, s, d, f);
         // The hold is what the last step applied: a tap read in the step whose
         // update applies the take's relay meets a free ball and is no shot.
-        if (m.raceMapMode == 1 && KCar_Soccer::Carries(ownCar_) && c == 1 && shootClock_ > 2.0f) {
+        if (scene_->World().ball && KCar_Soccer::Carries(ownCar_) && c == 1 && shootClock_ > 2.0f) {
             KObject* b = scene_->FindObject(raceid::kBall);
             if (b && b->GetRuntimeClass() == &KBall_Soccer::classRecord &&
                 static_cast<KBall_Soccer*>(b)->Holder() == ownCar_) {
@@ -133,12 +133,12 @@ void CInputDevice::Poll(u32 stepMs) {
 void CInputDevice::UseItem(u8, u8 a, u8 s, u8 d, u8 f) {
     CClientManager& m = manager_;
     if (!scene_) return;
-    if (m.room.gameMode == GameMode::Race && m.room.itemKind == 1) return;
+    const ModeRules& rules = scene_->Rules();
+    if (rules.shopItems && m.room.itemKind == 1) return;
     // The ball's holder stays set after a shot or a knock; what counts is
     // whether the car carries the ball now.
-    if (m.room.gameMode == GameMode::Soccer && KCar_Soccer::Carries(ownCar_)) return;
-    const float coolDown = m.room.gameMode == GameMode::Battle ? 4.0f : 2.0f;
-    if (!ownCar_ || ownCar_->State() != 1 || !(itemClock_ > coolDown)) return;
+    if (rules.ball && KCar_Soccer::Carries(ownCar_)) return;
+    if (!ownCar_ || ownCar_->State() != 1 || !(itemClock_ > rules.itemCoolDown)) return;
     int slot = a == 1 ? 0 : s == 1 ? 1 : d == 1 ? 2 : f == 1 ? 3 : -1;
     if (slot < 0) return;
     const u8 type = ownCar_->Slots().item[slot];
@@ -159,7 +159,7 @@ void CInputDevice::UseItem(u8, u8 a, u8 s, u8 d, u8 f) {
     e.frame = m.frameNumber;
     e.item = raceid::ItemId(ownCar_->Id(), slot);
     e.target = 255;
-    if (type == 5 && m.room.gameMode == GameMode::Soccer) {
+    if (type == 5 && rules.homing == ModeRules::Homing::BallCarriers) {
         // Soccer: one launch at each car that holds the ball.
         bool any = false;
         for (u8 i = 0; i < 8; ++i) {
@@ -175,7 +175,7 @@ void CInputDevice::UseItem(u8, u8 a, u8 s, u8 d, u8 f) {
         return;
     }
     if (type == 5) {
-        if (m.room.gameMode != GameMode::Race) {
+        if (rules.homing != ModeRules::Homing::CarAhead) {
             PostRefusal("SYSTEM_CAN_NOT_TARGET_HOMING_MSL");
             return;
         }
@@ -189,7 +189,7 @@ void CInputDevice::UseItem(u8, u8 a, u8 s, u8 d, u8 f) {
     ownCar_->Slots().ComputeLaunchPose(slot, &e);
     scene_->SendItemEventReport(e);
     itemClock_ = 0.0f;
-    if (m.room.gameMode == GameMode::Race) {
+    if (rules.shopItems) {
         const u8 used = static_cast<u8>(slot);
         scene_->Ctx().SendToLobby(ToByte(LobbyRequest::ItemUsedReport), &used, 1);
     }

@@ -6,6 +6,7 @@
 #include "engine/resources/KResourceManager.h"
 #include "engine/util/ScanKey.h"
 #include "race/scene/CGameScene.h"
+#include "race/setup/ModeRules.h"
 
 #include <cstring>
 #include <new>
@@ -20,10 +21,9 @@ bool KItembox::Create(const char* params) {
     const bool ok = KC3DObject::Create(params);
     int mode = -1;
     const char* p = params;
-    if (ScanKey(&p, "*gamemode", "%d", &mode)) {
-        if (mode == 1) respawnDelay_ = 10.0f;
-        if (mode == 2) respawnDelay_ = 5.0f;
-    }
+    // A mode without boxes leaves the delay as it was.
+    if (ScanKey(&p, "*gamemode", "%d", &mode) && ModeRules::Of(mode).itemBoxes)
+        respawnDelay_ = ModeRules::Of(mode).boxRespawn;
     KResourceManager* res = scene_ ? scene_->Ctx().Resources() : nullptr;
     delete sprites_;
     sprites_ = res ? res->LoadSprite("itembox.nri", 0) : nullptr;

@@ -98,6 +98,7 @@ void CGameScene::Reset() {
     rankedCount = countedResults = resultCount = 0;
     limits_ = WorldLimits::ForTopSpeed(0.0f);
     joinAnswered_ = false;
+    SetRules(ModeRules::Of(GameMode::Race), ModeRules::Of(GameMode::Race));
 }
 
 void CGameScene::RefreshKinds() const {
@@ -151,23 +152,13 @@ void CGameScene::TraceCars(u32 frame) const {
 }
 
 void CGameScene::Render(KViewport* viewport) {
-    switch (ctx_.manager.room.gameMode) {
-    case GameMode::Race: RenderRace(viewport); break;
-    case GameMode::Soccer:
-    case GameMode::Battle: RenderArena(viewport); break;
-    default: break;
-    }
-}
-
-void CGameScene::RenderRace(KViewport* viewport) {
+    if (!rules_->played) return;
     const CClientManager& m = ctx_.manager;
-    if (m.observer && m.watchedCar == 255)
+    if (rules_->observerTopView && m.observer && m.watchedCar == 255)
         RenderTopView(viewport);
     else
         RenderNormal(viewport);
 }
-
-void CGameScene::RenderArena(KViewport* viewport) { RenderNormal(viewport); }
 
 void CGameScene::RenderNormal(KViewport* viewport) {
     if (!viewport) return;
@@ -243,12 +234,6 @@ void CGameScene::SetScoringTeam(s32 team) {
 
 bool CGameScene::InRoomWithObserver() const { return ctx_.manager.observer || ctx_.manager.observerPresent; }
 
-void CGameScene::OnPlayerLeft(u8 car, const char* format) {
-    const u32 mode = ToInt(ctx_.manager.room.gameMode);
-    if (mode > 2) return;
-    OnPlayerLeftCommon(car, format, static_cast<u8>(mode));
-}
-
 void CGameScene::Watch(KCar* car) {
     if (!car) return;
     ctx_.manager.watchedCar = car->Id();
@@ -265,7 +250,8 @@ KCar* CGameScene::NextRankedCar(s32* rank, bool skipSlot7) const {
     return nullptr;
 }
 
-void CGameScene::OnPlayerLeftCommon(u8 id, const char* format, u8 mode) {
+void CGameScene::OnPlayerLeft(u8 id, const char* format) {
+    if (!rules_->played) return;
     CClientManager& m = ctx_.manager;
     KCar* car = FindCar(id);
     const bool own = m.ownCar && m.ownCar->id == id;
@@ -276,13 +262,13 @@ void CGameScene::OnPlayerLeftCommon(u8 id, const char* format, u8 mode) {
     }
     if (camera_ && camera_->Target() && camera_->Target()->Id() == id) camera_->SetTarget(nullptr);
     if (!car) return;
-    if (mode == 1) {
+    if (rules_->ball) {
         KObject* b = FindObject(120);
         if (!b || b->GetRuntimeClass() != &KBall_Soccer::classRecord) return;
         KBall_Soccer* ball = static_cast<KBall_Soccer*>(b);
         if (ball->Holder() == car) ball->SetHolder(nullptr);
     }
-    if (mode == 2) {
+    if (rules_->teamEnergy) {
         const u8 team = car->Player().team;
         if (team < 2) teamScore[team] -= car->Energy();
     }

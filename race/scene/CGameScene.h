@@ -16,8 +16,8 @@
 //
 // Objects are found only by id (FindObject) and checked by class record
 // before use: a relayed id never reaches an object of the wrong class.
-// Extension points: the soccer and battle handlers (player left, replays,
-// arena render) dispatch on the game mode here; their cars, items and
+// Soccer and battle are the race's mechanisms under the rules of their mode
+// (ModeRules.h, chosen by the set-up: Rules, World); their cars, items and
 // displays derive from the race classes (KCar, KItem, KUI).
 #include "client/services/RaceServices.h"
 #include "engine/network/KPacketListener.h"
@@ -26,6 +26,7 @@
 #include "race/history/IHistoryListener.h"
 #include "race/protocol/GameRecords.h"
 #include "race/scene/WorldLimits.h"
+#include "race/setup/ModeRules.h"
 
 class ByteReader;
 class KGround;
@@ -78,6 +79,15 @@ public:
     RaceContext& Ctx() { return ctx_; }
     const RaceContext& Ctx() const { return ctx_; }
     CClientManager& Manager() const { return ctx_.manager; }
+
+    // The rules of the race (the room's mode) and of its world (the map's),
+    // which the set-up chooses; the race's own after a reset.
+    const ModeRules& Rules() const { return *rules_; }
+    const ModeRules& World() const { return *world_; }
+    void SetRules(const ModeRules& rules, const ModeRules& world) {
+        rules_ = &rules;
+        world_ = &world;
+    }
 
     // ---- the client core's side (IGameScene) ----
     KPacketListener* Listener() override { return this; }
@@ -137,14 +147,11 @@ public:
     void OnItemEvent(u32 frame, u32 id) override;
     void OnBallEvent(u32 frame, u32 id) override;
     void OnHistoryLost() override;
+    // The replays of a late record of each kind: one for every mode that is
+    // played, soccer and battle replaying as the race does.
     void ReplayInputRace(u32 frame, u32 id);
-    void ReplayInputSoccer(u32 frame, u32 id) { ReplayInputRace(frame, id); }
-    void ReplayInputBattle(u32 frame, u32 id) { ReplayInputRace(frame, id); }
     void ReplayStateRace(u32 frame, u32 id);
-    void ReplayStateSoccer(u32 frame, u32 id) { ReplayStateRace(frame, id); }
-    void ReplayStateBattle(u32 frame, u32 id) { ReplayStateRace(frame, id); }
     void ReplayItemRace(u32 frame, u32 id);
-    void ReplayItemArena(u32 frame, u32 id);
     // The race cannot be recomputed on this client: close the game link with
     // the loss reason, stop the steps.
     void LoseGameLink(s32 reason);
@@ -205,11 +212,8 @@ public:
     u32 startIndex[8] = {8, 8, 8, 8, 8, 8, 8, 8};
 
 private:
-    void RenderRace(KViewport* viewport);
-    void RenderArena(KViewport* viewport);
     void RenderNormal(KViewport* viewport);
     void RenderTopView(KViewport* viewport);
-    void OnPlayerLeftCommon(u8 car, const char* format, u8 mode);
     void ClearLinks();
     bool InRoomWithObserver() const;
     // The `car` trace lines: every 250 frames, frame F - 200 of the history.
@@ -246,6 +250,8 @@ private:
     mutable std::size_t kindsSize_ = static_cast<std::size_t>(-1);
 
     RaceContext ctx_;
+    const ModeRules* rules_ = &ModeRules::Of(GameMode::Race);
+    const ModeRules* world_ = &ModeRules::Of(GameMode::Race);
     WorldLimits limits_ = WorldLimits::ForTopSpeed(0.0f);
     // The game link's GameJoinResult was acted on: a second one of the same
     // link (the link is new for every race, and the scene is reset in the

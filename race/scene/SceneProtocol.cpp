@@ -147,7 +147,7 @@ void CGameScene::OnItemEventRelay(ByteReader r) {
     if (r.Overrun() || e.item < raceid::kFirstItem || e.item > raceid::kLastItem || !limits_.Admits(e)) return;
     if (e.state == 14) {
         const u8 owner = static_cast<u8>((e.item - 8) / 4);
-        if (KCar* car = FindCar(owner)) car->Slots().ClearItem(e.item - 8 - 4 * owner, ctx_.manager.room.gameMode == GameMode::Race);
+        if (KCar* car = FindCar(owner)) car->Slots().ClearItem(e.item - 8 - 4 * owner, rules_->shopItems);
     }
     if (ctx_.history) ctx_.history->PushItem(e);
 }

@@ -42,12 +42,7 @@ void CGameScene::OnInputEvent(u32 frame, u32 id) {
         LoseGameLink(1);
         return;
     }
-    switch (ctx_.manager.room.gameMode) {
-    case GameMode::Race: ReplayInputRace(frame, id); break;
-    case GameMode::Soccer: ReplayInputSoccer(frame, id); break;
-    case GameMode::Battle: ReplayInputBattle(frame, id); break;
-    default: break;
-    }
+    if (rules_->played) ReplayInputRace(frame, id);
 }
 
 void CGameScene::OnCarStateEvent(u32 frame, u32 id) {
@@ -55,12 +50,7 @@ void CGameScene::OnCarStateEvent(u32 frame, u32 id) {
         LoseGameLink(1);
         return;
     }
-    switch (ctx_.manager.room.gameMode) {
-    case GameMode::Race: ReplayStateRace(frame, id); break;
-    case GameMode::Soccer: ReplayStateSoccer(frame, id); break;
-    case GameMode::Battle: ReplayStateBattle(frame, id); break;
-    default: break;
-    }
+    if (rules_->played) ReplayStateRace(frame, id);
 }
 
 void CGameScene::OnItemEvent(u32 frame, u32 id) {
@@ -68,12 +58,7 @@ void CGameScene::OnItemEvent(u32 frame, u32 id) {
         LoseGameLink(1);
         return;
     }
-    switch (ctx_.manager.room.gameMode) {
-    case GameMode::Race: ReplayItemRace(frame, id); break;
-    case GameMode::Soccer:
-    case GameMode::Battle: ReplayItemArena(frame, id); break;
-    default: break;
-    }
+    if (rules_->played) ReplayItemRace(frame, id);
 }
 
 void CGameScene::OnBallEvent(u32 frame, u32) {
@@ -124,5 +109,3 @@ void CGameScene::ReplayItemRace(u32 frame, u32 id) {
         for (KItem* item : items_) item->StepFrame(v, item->Id() == (id & 0xFF) ? 1 : 0, kReplayStep);
     }
 }
-
-void CGameScene::ReplayItemArena(u32 frame, u32 id) { ReplayItemRace(frame, id); }

@@ -11,20 +11,15 @@
 #include "race/camera/KCamera.h"
 #include "race/car/CCarPhysics.h"
 #include "race/car/KCar.h"
-#include "race/car/KCar_Battle.h"
-#include "race/car/KCar_Soccer.h"
 #include "race/display/KUI.h"
-#include "race/display/KUI_Battle.h"
-#include "race/display/KUI_Soccer.h"
 #include "race/input/CInputDevice.h"
 #include "race/items/KBall_Soccer.h"
 #include "race/items/KEmoticon.h"
 #include "race/items/KItem.h"
-#include "race/items/KItem_Battle.h"
-#include "race/items/KItem_Soccer.h"
 #include "race/items/KItembox.h"
 #include "race/protocol/GameProtocol.h"
 #include "race/scene/CGameScene.h"
+#include "race/setup/ModeRules.h"
 #include "race/world/KGround.h"
 
 #include <algorithm>
@@ -80,7 +75,7 @@ const MapInfo* CRaceSetup::SelectMap() const {
     const s32 sel = title->selectedMapIndex;
     s32 index = sel;
     if (sel < 0) {
-        if (scene_.Manager().room.gameMode != GameMode::Race) return nullptr;
+        if (!ModeRules::Of(scene_.Manager().room.gameMode).randomMaps) return nullptr;
         const u16 id = static_cast<u16>(-sel);
         index = -sel;
         for (s32 i = 0; i < title->mapCount; ++i) {
@@ -131,17 +126,15 @@ bool CRaceSetup::Run() {
     KMap* track = ground->Map();
     if (!track) return false;
 
-    m.raceMapMode = static_cast<u32>(static_cast<s32>(static_cast<s8>(track->gameMode)));
+    const s8 mapMode = static_cast<s8>(track->gameMode);
+    m.raceMapMode = static_cast<u32>(static_cast<s32>(mapMode));
+    world_ = &ModeRules::Of(mapMode);
+    scene_.SetRules(ModeRules::Of(m.room.gameMode), *world_);
     CTitleManager* title = scene_.Ctx().Title();
     const int players = title ? title->currentRoom.players : 0;
     StartOrder start(m.raceSeed, players);
-    mapMode_ = static_cast<s8>(track->gameMode);
-    switch (mapMode_) {
-    case 0: CreateRaceObjects(start); break;
-    case 1: CreateArenaObjects(start, true); break;
-    case 2: CreateArenaObjects(start, false); break;
-    default: break;
-    }
+    // A mode byte of no mode builds no mode objects.
+    if (world_->makeCar) CreateObjects(start);
 
     KCamera* camera = new (std::nothrow) KCamera();
     if (camera) {
@@ -177,7 +170,7 @@ void CRaceSetup::AddCar(int slot, const float pos[3], float heading, u32 startIn
     if (!rec) return;
     PlayerInfo copy = *rec;
     copy.startIndex = startIndex;
-    KCar* car = MakeCar();
+    KCar* car = world_->makeCar();
     if (!car) return;
     car->SetScene(&scene_);
     car->SetPlayerData(&copy);
@@ -195,42 +188,26 @@ void CRaceSetup::AddCar(int slot, const float pos[3], float heading, u32 startIn
     }
 }
 
-void CRaceSetup::CreateRaceObjects(StartOrder& order) {
+void CRaceSetup::CreateObjects(StartOrder& order) {
+    const ModeRules& world = *world_;
     CClientManager& m = scene_.Manager();
     KMap* map = scene_.Map();
     const bool observerRoom = m.observer || m.observerPresent;
     int placed = 0;
-    for (int k = 0; k < 8; ++k) {
-        const PlayerInfo* rec = scene_.Ctx().SlotRecord(k);
-        if (!rec || !rec->occupied) continue;
-        float pos[3];
-        if (observerRoom && k == 7) {
-            pos[0] = 40000.0f;
-            pos[1] = 0.0f;
-            pos[2] = 40000.0f;
-        } else {
-            const int s = order.At(placed++);
-            for (int i = 0; i < 3; ++i) pos[i] = map->startPoints[s][i];
-        }
-        AddCar(k, pos, map->lineAngles[0], 0);
-    }
-    scene_.Commit();
-    AddItemsAndEmoticons();
-    AddDisplay();
-}
-
-void CRaceSetup::CreateArenaObjects(StartOrder&, bool soccer) {
-    CClientManager& m = scene_.Manager();
-    KMap* map = scene_.Map();
-    const bool observerRoom = m.observer || m.observerPresent;
     int next[2] = {0, 4};
     int teamCars[2] = {0, 0};
     for (int k = 0; k < 8; ++k) {
         const PlayerInfo* rec = scene_.Ctx().SlotRecord(k);
         if (!rec || !rec->occupied) continue;
         if (observerRoom && k == 7) {
+            // The observer's car stands out of the track, with no start spot
+            // in a match: the kick-off leaves it out there.
             const float out[3] = {40000.0f, 0.0f, 40000.0f};
-            AddCar(k, out, map->lineAngles[0], 8);  // no start spot: the kick-off leaves it out there
+            AddCar(k, out, map->lineAngles[0], world.teamStarts ? 8 : 0);
+            continue;
+        }
+        if (!world.teamStarts) {
+            AddCar(k, map->startPoints[order.At(placed++)], map->lineAngles[0], 0);
             continue;
         }
         const int team = rec->team == 0 ? 0 : 1;
@@ -240,40 +217,49 @@ void CRaceSetup::CreateArenaObjects(StartOrder&, bool soccer) {
         AddCar(k, map->startPoints[s], map->lineAngles[team], static_cast<u32>(s));
     }
     scene_.Commit();
-    if (!soccer) {
+    if (world.teamEnergy) {
         scene_.teamScore[0] = 3 * teamCars[0];
         scene_.teamScore[1] = 3 * teamCars[1];
     }
     AddItemsAndEmoticons();
-    scene_.Commit();
-    if (map->modeValue) {
-        for (int i = 0; i < 8; ++i) {
-            KItembox* box = new (std::nothrow) KItembox();
-            if (!box) continue;
-            box->SetScene(&scene_);
-            const float* p = map->secondStartPoints[i];
-            box->Create(FormatTemp("*id %d *type %d *pos %f %f %f *gamemode %d", raceid::kFirstBox + i, 255,
-                                   static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2]),
-                                   static_cast<int>(ToInt(m.room.gameMode))));
-            scene_.AddObject(box);
-        }
+    if (world.itemBoxes) {
+        scene_.Commit();
+        if (map->modeValue) AddItemBoxes();
     }
-    if (soccer) {
-        if (KBall_Soccer* ball = new (std::nothrow) KBall_Soccer()) {
-            ball->SetScene(&scene_);
-            ball->Create(FormatTemp("*id %d *pos %f %f %f", raceid::kBall, static_cast<double>(map->centre[0]),
-                                    static_cast<double>(map->centre[1]), static_cast<double>(map->centre[2])));
-            scene_.AddObject(ball);
-        }
-    }
+    if (world.ball) AddBall();
     AddDisplay();
+}
+
+void CRaceSetup::AddItemBoxes() {
+    const CClientManager& m = scene_.Manager();
+    const KMap* map = scene_.Map();
+    for (int i = 0; i < 8; ++i) {
+        KItembox* box = new (std::nothrow) KItembox();
+        if (!box) continue;
+        box->SetScene(&scene_);
+        const float* p = map->secondStartPoints[i];
+        box->Create(FormatTemp("*id %d *type %d *pos %f %f %f *gamemode %d", raceid::kFirstBox + i, 255,
+                               static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2]),
+                               static_cast<int>(ToInt(m.room.gameMode))));
+        scene_.AddObject(box);
+    }
+}
+
+void CRaceSetup::AddBall() {
+    const KMap* map = scene_.Map();
+    if (KBall_Soccer* ball = new (std::nothrow) KBall_Soccer()) {
+        ball->SetScene(&scene_);
+        ball->Create(FormatTemp("*id %d *pos %f %f %f", raceid::kBall, static_cast<double>(map->centre[0]),
+                                static_cast<double>(map->centre[1]), static_cast<double>(map->centre[2])));
+        scene_.AddObject(ball);
+    }
 }
 
 void CRaceSetup::AddItemsAndEmoticons() {
     for (int k = 0; k < 8; ++k) {
         KCar* car = scene_.FindCar(static_cast<u8>(k));
         for (int j = 0; j < 4; ++j) {
-            KItem* item = MakeItem();
+            KItem* item = world_->makeItem();
             if (!item) continue;
             item->SetScene(&scene_);
             item->Create(FormatTemp("*id %d *type %d", raceid::ItemId(k, j), car ? car->Slots().item[j] : 255));
@@ -293,32 +279,8 @@ void CRaceSetup::AddItemsAndEmoticons() {
     }
 }
 
-KCar* CRaceSetup::MakeCar() const {
-    switch (mapMode_) {
-    case 1: return new (std::nothrow) KCar_Soccer();
-    case 2: return new (std::nothrow) KCar_Battle();
-    default: return new (std::nothrow) KCar();
-    }
-}
-
-KItem* CRaceSetup::MakeItem() const {
-    switch (mapMode_) {
-    case 1: return new (std::nothrow) KItem_Soccer();
-    case 2: return new (std::nothrow) KItem_Battle();
-    default: return new (std::nothrow) KItem();
-    }
-}
-
-KUI* CRaceSetup::MakeDisplay() const {
-    switch (mapMode_) {
-    case 1: return new (std::nothrow) KUI_Soccer();
-    case 2: return new (std::nothrow) KUI_Battle();
-    default: return new (std::nothrow) KUI();
-    }
-}
-
 void CRaceSetup::AddDisplay() {
-    KUI* ui = MakeDisplay();
+    KUI* ui = world_->makeDisplay();
     if (!ui) return;
     ui->SetScene(&scene_);
     ui->Create(FormatTemp("*name ui *id %d", raceid::kDisplay));

@@ -11,8 +11,9 @@
 // between their two files with a second draw). Run refuses a race it cannot
 // build (no map entry, no track), and the caller then drops the game link.
 //
-// The map's game mode chooses the classes (MakeCar, MakeItem, MakeDisplay):
-// KCar_Soccer, KItem_Soccer and KUI_Soccer in soccer, the battle ones in battle.
+// The map's mode byte chooses the world's record of ModeRules.h (its classes,
+// start points, boxes, ball and team energy), the room's game mode the rules
+// the race plays by; both go to the scene.
 #include "platform/Types.h"
 
 #include <vector>
@@ -23,6 +24,7 @@ class KItem;
 class KUI;
 class KObject;
 struct MapInfo;
+struct ModeRules;
 
 // The start order: its own copy of the race seed as generator state and the
 // permutation of 0..n-1 (100 x n swaps of two drawn indices).
@@ -49,17 +51,16 @@ public:
     const MapInfo* SelectMap() const;
 
 private:
-    void CreateRaceObjects(StartOrder& order);
-    void CreateArenaObjects(StartOrder& order, bool soccer);
+    // The cars at their start points, their items and emoticons, the boxes
+    // and the ball of the world's mode, its display.
+    void CreateObjects(StartOrder& order);
     void ChooseMusic(const MapInfo& map);
     void AddItemsAndEmoticons();
+    void AddItemBoxes();
+    void AddBall();
     void AddCar(int slot, const float pos[3], float heading, u32 startIndex);
     void AddDisplay();
-    // The classes of the map's game mode (0 race, 1 soccer, 2 battle).
-    KCar* MakeCar() const;
-    KItem* MakeItem() const;
-    KUI* MakeDisplay() const;
 
     CGameScene& scene_;
-    s8 mapMode_ = 0;
+    const ModeRules* world_ = nullptr;
 };

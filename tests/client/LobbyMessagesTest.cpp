@@ -830,6 +830,54 @@ TEST_F(LobbyTest, RacePlayerLeftReadsTheNewMasterOnlyForTheMaster) {
     EXPECT_THAT(TakeLog(), ElementsAre("lobby.removeUser amy"));
 }
 
+// A member who leaves a waiting room hands the role over and frees the
+// observer's slot; a racer who quits the race leaves the room's states alone.
+TEST_F(LobbyTest, LeavingTheRoomAndQuittingItsRaceTakeTheMemberOutAlike) {
+    struct Leave {
+        const char* name;
+        u8 type;
+        std::string masterLeaves, observerLeaves, racerLeaves;
+        u8 newMasterState;
+        u8 observerAfter;
+        const char* raceText;
+    };
+    const Leave leaves[] = {
+        {"room", 31, B({0, 0, 1, 0}), B({7, 0}), B({2, 0}), 1, 0, "SYSTEM_FAIL_SYNC_GAME_EXIT"},
+        {"race", 32, B({5, 0, 0, 0, 1, 0}), B({5, 0, 7, 0}), B({5, 0, 2, 0}), 3, 1, "SYSTEM_USER_GAME_EXIT"},
+    };
+    for (const Leave& l : leaves) {
+        SCOPED_TRACE(l.name);
+        InRoom();
+        title->currentRoom.players = 4;
+        title->ownInfo->state = 3;
+        title->roomSlots[1].state = 3;
+        title->roomSlots[7].occupied = 1;
+        title->roomSlots[7].number = 7;
+        for (auto& e : title->roomSlots[7].emoticons) e = -1;
+        title->roomSlots[7].emoticons[0] = 4;
+        manager.observerPresent = 1;
+        manager.state = ClientState::Title;
+        // The master leaves: the player in slot 1 takes the role.
+        Deliver(l.type, l.masterLeaves);
+        EXPECT_THAT(TakeLog(), ElementsAre("room.remove 0 1", "room.roles"));
+        EXPECT_EQ(title->currentRoom.master, 1);
+        EXPECT_EQ(title->currentRoom.players, 3);
+        EXPECT_EQ(title->roomSlots[1].state, l.newMasterState);
+        EXPECT_EQ(title->ownInfo->state, l.newMasterState);
+        // The observer's slot 7.
+        Deliver(l.type, l.observerLeaves);
+        EXPECT_THAT(TakeLog(), ElementsAre("room.remove 7 -1", "release 4"));
+        EXPECT_EQ(title->roomSlots[7].occupied, 0);
+        EXPECT_EQ(manager.observerPresent, l.observerAfter);
+        // In the race the scene says who left, and how.
+        manager.state = ClientState::Game;
+        Deliver(l.type, l.racerLeaves);
+        EXPECT_THAT(TakeLog(), ElementsAre(std::string("scene.left 2 ") + l.raceText));
+        EXPECT_EQ(title->currentRoom.players, 1);
+        manager.state = ClientState::Title;
+    }
+}
+
 TEST_F(LobbyTest, KickedFromRoomRemembersTheRoomOnce) {
     InRoom();
     RoomInfo room;

@@ -21,6 +21,7 @@ import sys
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import layouts  # noqa: E402
 import pdtest  # noqa: E402
 
 sys.path.insert(0, os.path.join(pdtest.SOURCE_DIR, "tests", "servers"))
@@ -34,18 +35,17 @@ SHEET = os.path.join(pdtest.BINARY_DIR, "contact-sheet.png")
 FIRST_CAR = lambda i: (101 + 109 * i, 138)  # noqa: E731
 FIRST_SWATCH = lambda i: (444 + 40 * i, 369)  # noqa: E731
 FIRST_CONFIRM = (584, 440)
-BOX_OK = (140 + 85 + 33, 160 + 110 + 22)  # a question's OK, in the box centred on the frame
-BOX_CANCEL = (140 + 207 + 33, 160 + 110 + 22)
+BOX_OK, BOX_CANCEL = layouts.box_ok(), layouts.box_cancel()  # a question's buttons
 CHANNEL_ROW0, CHANNEL_OPTIONS, CHANNEL_CAR_LIST = (60, 103), (598, 328), (586, 86)
 CHANNEL_GARAGE, CHANNEL_CAR_SHOP, CHANNEL_EMOTICONS, CHANNEL_QUIT = (302, 433), (403, 433), (490, 430), (598, 446)
-CAR_LIST_CANCEL = (150 + 177 + 33, 70 + 290 + 22)
+CAR_LIST_CANCEL = layouts.centre(layouts.dialog("CCarListPopup").control(layouts.ids()["IDCANCEL"]))
 GARAGE_SWATCH = lambda i: (297 + 61 * i, 424)  # noqa: E731
 GARAGE_SHOP = lambda i: (306 + 80 * i, 349)  # noqa: E731
 EXIT = (598, 446)
 SHOP_CLASS_B, SHOP_CAR0, SHOP_PART0, SHOP_BUY = (40, 107), (136, 81), (308, 413), (493, 273)
 EMOT_SLOT = lambda i: (19 + 85 * (i % 3) + 40, 82 + 91 * (i // 3) + 58)  # noqa: E731
 EMOT_OWN0, EMOT_TAB1, EMOT_BUY = (379, 284), (119, 53), (275, 424)
-WEB_SHOP_CLOSE = (90 + 197 + 34, 33 + 364 + 23)
+WEB_SHOP_CLOSE = layouts.centre(layouts.dialog("CWebShopPopup").control(layouts.ids()["IDOK"]))
 LOBBY_MAKE_ROOM, LOBBY_HELP, LOBBY_CHAT, LOBBY_REPORT = (45, 34), (445, 34), (200, 447), (417, 445)
 ROOM_ROW = lambda row: (60, 103 + 13 * row)  # noqa: E731
 MAKE_ROOM_OK = ((640 - 324) // 2 + 69 + 33, (480 - 299) // 2 + 249 + 22)

@@ -18,6 +18,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import layouts  # noqa: E402
 import pdtest  # noqa: E402
 
 OUT = os.path.join(pdtest.BINARY_DIR, "e2e-cars")
@@ -26,9 +27,9 @@ OUT = os.path.join(pdtest.BINARY_DIR, "e2e-cars")
 FIRST_CAR = lambda i: (101 + 109 * i, 138)  # noqa: E731  the five starter cars
 FIRST_SWATCH = lambda i: (444 + 40 * i, 369)  # noqa: E731
 CONFIRM = (584, 440)
-BOX_OK = (140 + 85 + 33, 160 + 110 + 22)  # a question's OK, in the box centred on the frame
+BOX_OK = layouts.box_ok()  # a question's OK
 CHANNEL_CAR_LIST, CHANNEL_GARAGE, CHANNEL_CAR_SHOP = (586, 86), (302, 433), (403, 433)
-CAR_LIST = (150, 70)  # the popup's corner, centred on the frame
+CAR_LIST_OK = layouts.centre(layouts.dialog("CCarListPopup").control(layouts.ids()["IDOK"]))
 GARAGE_SWATCH = lambda i: (297 + 61 * i, 424)  # noqa: E731
 GARAGE_SHOP = lambda i: (306 + 80 * i, 349)  # noqa: E731
 GARAGE_ROW = lambda i: (480, 51 + 31 * i)  # noqa: E731
@@ -80,7 +81,7 @@ def run(c):
     c.click(CHANNEL_CAR_LIST)
     time.sleep(0.5)
     c.picture(os.path.join(OUT, "car_list.bmp"))
-    c.click((CAR_LIST[0] + 88 + 33, CAR_LIST[1] + 290 + 22))  # OK
+    c.click(CAR_LIST_OK)
     assert not c.requests("SelectCarRequest"), "the channel list sends no car"
 
     # The garage: a new colour, a part bought and fitted.

@@ -21,15 +21,16 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import layouts  # noqa: E402
 import pdtest  # noqa: E402
 
 OUT = os.path.join(pdtest.BINARY_DIR, "e2e-demo-rooms")
 
 # Places on the 640 x 480 frame: the middle of each control.
-BOX_OK = (140 + 85 + 33, 160 + 110 + 22)  # a question's OK, in the box centred on the frame
+BOX_OK = layouts.box_ok()  # a question's OK
 CHANNEL_ROW0, CHANNEL_GARAGE, CHANNEL_CAR_SHOP, EXIT = (60, 103), (302, 433), (403, 433), (598, 446)
 SHOP_CLASS_S, SHOP_CAR0, SHOP_BUY = (40, 167), (136, 81), (493, 273)
-WEB_SHOP_CLOSE = (90 + 197 + 34, 33 + 364 + 23)
+WEB_SHOP_CLOSE = layouts.centre(layouts.dialog("CWebShopPopup").control(layouts.ids()["IDOK"]))
 GARAGE_CAR = lambda i: (142, 85 + 37 * i)  # noqa: E731  the owned cars' rows
 GARAGE_SWATCH = lambda i: (297 + 61 * i, 424)  # noqa: E731
 GARAGE_SHOP = lambda i: (306 + 80 * i, 349)  # noqa: E731

@@ -17,6 +17,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import layouts  # noqa: E402
 import pdtest  # noqa: E402
 
 sys.path.insert(0, os.path.join(pdtest.SOURCE_DIR, "tests", "servers"))
@@ -24,6 +25,12 @@ import scripted  # noqa: E402
 from testclient import ServerProcess  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+OK, CANCEL = layouts.ids()["IDOK"], layouts.ids()["IDCANCEL"]
+MAP_LIST_OK = layouts.centre(layouts.dialog("CMapListPopup").control(OK))
+INVITE_LIST = layouts.dialog("CInviteListPopup")
+INVITE_LIST_CANCEL = layouts.centre(INVITE_LIST.control(CANCEL))
+INVITE_REFUSED_OK = layouts.centre(layouts.dialog("CInviteRefusedPopup").control(OK))
+PROFILE = layouts.dialog("CProfilePopup").origin
 OUT = os.path.join(pdtest.BINARY_DIR, "e2e-room")
 ITEMS = "0101010201050180018301840000"
 
@@ -150,17 +157,17 @@ def play(p):
     p.click(530, 164)  # the map list
     p.wait("the map list", lambda: ["popup", "2"] in p.events("popup"))
     p.shot("popup_maplist.bmp")
-    p.click(221 + 23 + 30, 94 + 241 + 20)  # its OK without a row: closes, asks nothing
+    p.click(*MAP_LIST_OK)  # its OK without a row: closes, asks nothing
     assert not p.requests("SelectMapRequest")
 
     p.click(137, 67)  # invite
     p.wait("the lobby's users", lambda: len(p.sent("UserList")) >= 3)
     p.shot("popup_invitelist.bmp")
-    p.click(221 + 60, 94 + 56 + 28, double=True)  # the first user
+    p.click(INVITE_LIST.origin[0] + 60, INVITE_LIST.origin[1] + 56 + 28, double=True)  # the first user
     p.shot("popup_inviterequest.bmp")
     p.key("Return")
     p.wait("the invitation sent", lambda: p.requests("InviteRequest"))
-    p.click(221 + 107 + 30, 94 + 241 + 20)  # the list's cancel
+    p.click(*INVITE_LIST_CANCEL)  # the list's cancel
 
     p.click(58, 142)  # the own slot: the own profile
     p.shot("popup_profile_own.bmp")
@@ -174,7 +181,7 @@ def play(p):
     profile = p.sent("ProfileResult")[0]["fields"]
     assert profile["nickname"] == "guest", profile
     p.shot("popup_profile_master.bmp")
-    p.click(143 + 173, 78 + 294)  # whisper, in the middle for a master
+    p.click(PROFILE[0] + 173, PROFILE[1] + 294)  # whisper, in the middle for a master
     p.shot("popup_whisper.bmp")
     p.xdo("type", "--delay", 20, "see you")
     p.key("Return")
@@ -187,7 +194,7 @@ def play(p):
 
     p.click(58, 246)
     p.wait("the guest's profile again", lambda: len(p.sent("ProfileResult")) >= 2)
-    p.click(143 + 84, 78 + 294)  # expulsion, on the left
+    p.click(PROFILE[0] + 84, PROFILE[1] + 294)  # expulsion, on the left
     p.shot("popup_expulsionrequest.bmp")
     p.xdo("type", "--delay", 20, "afk")
     p.key("Return")
@@ -202,7 +209,7 @@ def play(p):
     p.say("!refused not now")
     p.wait("the refusal of an invitation", lambda: p.sent("InvitationRefused"))
     p.shot("popup_inviterefused.bmp")
-    p.click(152 + 135 + 30, 151 + 127 + 20)  # its OK (Enter closes no popup without a handler of its own)
+    p.click(*INVITE_REFUSED_OK)  # its OK (Enter closes no popup without a handler of its own)
     assert not p.requests("KickVoteAnswer")
 
     p.click(530, 77)  # start, the guest waiting

@@ -17,6 +17,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import layouts  # noqa: E402
 import pdtest  # noqa: E402
 
 sys.path.insert(0, os.path.join(pdtest.SOURCE_DIR, "tests", "servers"))
@@ -28,8 +29,8 @@ OUT = os.path.join(pdtest.BINARY_DIR, "e2e-lobby")
 CHANNEL_ROW0 = (60, 103)           # the channel list's first row
 ROOM_ROW = lambda row: (60, 103 + 13 * row)  # noqa: E731  the room list's rows
 MAKE_ROOM, HELP, OPTIONS = (45, 34), (445, 34), (598, 328)
-OPTION_POPUP = ((640 - 226) // 2, (480 - 294) // 2)
-MAKE_ROOM_POPUP = ((640 - 324) // 2, (480 - 299) // 2)
+OPTION_POPUP = layouts.dialog("COptionPopup")
+MAKE_ROOM_POPUP = layouts.dialog("CMakeRoomPopup")
 
 
 def wait(predicate, what, seconds=30):
@@ -80,9 +81,9 @@ def run(c):
     c.click(OPTIONS)
     wait(lambda: ["popup", "4"] in c.events("popup"), "no options popup")
     c.keep("popup4", os.path.join(OUT, "options.bmp"))
-    ox, oy = OPTION_POPUP
+    ox, oy = OPTION_POPUP.origin
     c.click((ox + 156 + 7, oy + 122 + 6))    # WHISPER OFF
-    c.click((ox + 64, oy + 240))             # OK
+    c.click(layouts.centre(OPTION_POPUP.control(layouts.ids()["IDOK"])))
     wait(lambda: c.requests("SetWhisperRefusal"), "no refusal sent")
     sent = [r["name"] for r in scripted.read_log(c.log) if r.get("dir") == "in" and r.get("name", "").startswith("Set")]
     assert sent == ["SetInviteRefusal", "SetWhisperRefusal"], sent
@@ -91,12 +92,12 @@ def run(c):
 
     c.click(MAKE_ROOM)
     wait(lambda: ["popup", "6"] in c.events("popup"), "no make-room popup")
-    mx, my = MAKE_ROOM_POPUP
+    mx, my = MAKE_ROOM_POPUP.origin
     c.click((mx + 60, my + 66))              # into the name edit
     c.key("End", "shift+Home")
     c.type("a&b")
     c.keep("popup6", os.path.join(OUT, "make_room.bmp"))
-    c.click((mx + 69 + 33, my + 249 + 22))   # OK
+    c.click(layouts.centre(MAKE_ROOM_POPUP.strip("btn_confirm.bmp")))
     wait(lambda: c.requests("CreateRoomRequest"), "no CreateRoomRequest")
     created = c.requests("CreateRoomRequest")[0]["fields"]
     assert created["name"] == "a&&b", created

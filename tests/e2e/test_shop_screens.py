@@ -21,6 +21,7 @@ import os
 import sys
 import time
 
+import layouts
 import pdtest
 
 OUT = os.path.join(pdtest.BINARY_DIR, "e2e-shops")
@@ -30,14 +31,14 @@ EMOTICON_SHOP_BUTTON = (490, 430)      # on the channel list
 CHANNEL_ROW0 = (60, 103)
 ITEM_SHOP_BUTTON = (365, 34)           # on the lobby
 LOBBY_CHAT_INPUT = (200, 447)
-CONFIRM_OK = (140 + 85 + 33, 160 + 110 + 22)   # the modal box's OK, left of Cancel
+CONFIRM_OK = layouts.box_ok()   # the modal box's OK, left of Cancel
 # The emoticon shop.
 SHOP_SLOT = lambda i: (19 + 85 * (i % 3) + 40, 82 + 91 * (i // 3) + 58)  # noqa: E731
 OWN_SLOT = lambda i: (339 + 84 * (i % 3) + 40, 234 + 77 * (i // 3) + 50)  # noqa: E731
 ATTACH_SLOT0 = (357, 75)
 TAB1 = (119, 53)
 EMOT_BUY, EMOT_ATTACH, EMOT_DETACH, EXIT = (275, 424), (439, 190), (515, 190), (598, 446)
-WEB_SHOP_CLOSE = (90 + 197 + 34, 33 + 364 + 23)
+WEB_SHOP_CLOSE = layouts.centre(layouts.dialog("CWebShopPopup").control(layouts.ids()["IDOK"]))
 # The item shop and the report popup.
 ATTACK_SLOT0, OWN_ITEM0 = (110, 150), (100, 43)
 ITEM_BUY, ITEM_SELL, REPORT = (468, 245), (375, 44), (417, 445)

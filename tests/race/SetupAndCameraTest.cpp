@@ -1,4 +1,6 @@
 #include "race/camera/KCamera.h"
+#include "race/car/KCar_Battle.h"
+#include "race/car/KCar_Soccer.h"
 #include "race/math/KMatrix4.h"
 #include "race/math/KVector2.h"
 #include "race/math/KVector3.h"
@@ -46,6 +48,41 @@ TEST(Setup, RaceCarsTakeThePermutationInSlotOrder) {
         EXPECT_EQ(car->position[2], map->startPoints[expect[m]][2]) << int(slot);
         EXPECT_FLOAT_EQ(car->rotation[1], map->lineAngles[0]);  // through "%f"
         ++m;
+    }
+}
+
+// The map's mode byte builds the world, the room's game mode sets the rules
+// the race plays by; a room of one mode on a map of another keeps both.
+TEST(Setup, TheMapsModeBuildsTheWorldTheRoomsModeSetsTheRules) {
+    struct Case {
+        const char* map;
+        GameMode room;
+        GameMode world;
+        const KRuntimeClass* car;
+        float coolDown;
+        bool ball;
+    };
+    const Case cases[] = {
+        {"track01", GameMode::Race, GameMode::Race, &KCar::classRecord, 2.0f, false},
+        {"soccer01", GameMode::Soccer, GameMode::Soccer, &KCar_Soccer::classRecord, 2.0f, true},
+        {"battle01", GameMode::Battle, GameMode::Battle, &KCar_Battle::classRecord, 4.0f, false},
+        {"track01", GameMode::Battle, GameMode::Race, &KCar::classRecord, 4.0f, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.map);
+        Client c({0, 1}, 0, 7, k.map);
+        c.m.room.gameMode = k.room;
+        c.Start();
+        EXPECT_EQ(c.scene->Rules().mode, k.room);
+        EXPECT_EQ(c.scene->World().mode, k.world);
+        EXPECT_EQ(c.scene->Rules().itemCoolDown, k.coolDown);
+        ASSERT_NE(c.Car(0), nullptr);
+        EXPECT_EQ(c.Car(0)->GetRuntimeClass(), k.car);
+        EXPECT_EQ(c.scene->FindObject(raceid::kBall) != nullptr, k.ball);
+        // A reset goes back to the race's rules.
+        c.scene->Reset();
+        EXPECT_EQ(c.scene->Rules().mode, GameMode::Race);
+        EXPECT_EQ(c.scene->World().mode, GameMode::Race);
     }
 }
 
