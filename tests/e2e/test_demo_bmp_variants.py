@@ -4,8 +4,9 @@ the login page's and the channel list's backgrounds as paletted RLE8 files
 (what it writes for a paletted BMP3), the channel list's join button strip
 as a 16-bit 5-6-5 file. The pages it pictures look as they do with the 24-bit
 twins of those files (ImageMagick's own decoding of each): the backgrounds
-pixel for pixel, the button within the rounding of 5 and 6 bits; the button
-is there, and nothing says a picture failed. The pages of both runs are kept
+pixel for pixel (but for the car turning in the channel list's preview),
+the button within the rounding of 5 and 6 bits; the button is there, and
+nothing says a picture failed. The pages of both runs are kept
 in build/e2e-bmp-variants/."""
 import os
 import shutil
@@ -29,6 +30,9 @@ VARIANTS = [
 ]
 # The channel list's join button (its strip's first frame) on the frame.
 JOIN = (128, 422, 128 + 273 // 3, 422 + 49)
+# Its car preview, where the car turns: the picture shows it wherever the
+# page's first tick left it.
+PREVIEW = (247, 117, 425, 279)
 
 
 def magick():
@@ -109,10 +113,11 @@ def main():
     (login_t, channel_t), (login_v, channel_v) = pages["twins"], pages["variants"]
     assert not differences(login_t, login_v), "the RLE8 login background differs from its twin"
     diff = differences(channel_t, channel_v)
-    outside = [d for d in diff if not inside(d, JOIN)]
+    outside = [d for d in diff if not inside(d, JOIN) and not inside(d, PREVIEW)]
     assert not outside, "the RLE8 channel background differs from its twin: %r" % outside[:5]
     # 5-6-5: red and blue within 8 of the twin, green within 4.
-    far = [d for d in diff if any(abs(d[2][i] - d[3][i]) >= (4 if i == 1 else 8) for i in range(3))]
+    far = [d for d in diff
+           if inside(d, JOIN) and any(abs(d[2][i] - d[3][i]) >= (4 if i == 1 else 8) for i in range(3))]
     assert not far, "the 5-6-5 join button differs from its twin: %r" % far[:5]
     # The button is drawn: the page there is not the background under it.
     _, _, back = pdtest.read_bmp(os.path.join(twins, TITLE, "bg_channel.bmp"))

@@ -197,7 +197,7 @@ def restart(env, game, tmp, server, driver=None):
         server.start()
         music_back(c, server, err, what, driver or "pulseaudio")
         assert len(lines(err, "Sound:")) == 2, lines(err, "Sound:")
-        assert c.alive()
+        assert c.alive() and not pdtest.sanitizer_reports(err), pdtest.sanitizer_reports(err)
     finally:
         c.stop()
 
@@ -214,7 +214,7 @@ def before(env, game, tmp, server):
         off = lines(err, "Sound: no audio output")
         assert len(off) == 1 and off[0].endswith("; the sound is off until one opens"), off
         assert len(lines(err, "Sound:")) == 2, lines(err, "Sound:")
-        assert c.alive()
+        assert c.alive() and not pdtest.sanitizer_reports(err), pdtest.sanitizer_reports(err)
     finally:
         c.stop()
 
