@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -57,8 +58,8 @@ std::string LegacyColor(std::string v) {
 
 // An element of the page with the style its presentational attributes
 // stand for, below the page's own style sheets as in a browser: a body's
-// bgcolor, text and background, a table's background, and the body's link
-// colour on its links. (litehtml reads the attributes of cells, rows and
+// bgcolor, text, background and margins, a table's background, and the
+// body's link colour on its links. (litehtml reads the attributes of cells, rows and
 // fonts itself.)
 template <class Base>
 class Hinted final : public Base {
@@ -70,6 +71,13 @@ public:
         if (tag == "body") {
             Hint("background-color", this->get_attr("bgcolor"), true);
             Hint("color", this->get_attr("text"), true);
+            // The margins of the two browsers of the time, in pixels.
+            for (const char* side : {"margin-left", "margin-right"}) Pixels(side, this->get_attr("marginwidth"));
+            for (const char* side : {"margin-top", "margin-bottom"}) Pixels(side, this->get_attr("marginheight"));
+            Pixels("margin-left", this->get_attr("leftmargin"));
+            Pixels("margin-right", this->get_attr("rightmargin"));
+            Pixels("margin-top", this->get_attr("topmargin"));
+            Pixels("margin-bottom", this->get_attr("bottommargin"));
         }
         if (tag == "body" || tag == "table") {
             if (const char* url = this->get_attr("background"); url && *url)
@@ -86,6 +94,14 @@ public:
     }
 
 private:
+    void Pixels(const char* property, const char* value) {
+        if (!value) return;
+        char* end = nullptr;
+        long n = std::strtol(value, &end, 10);
+        if (end == value || n < 0 || n > 10000) return;
+        Hint(property, (std::to_string(n) + "px").c_str(), false);
+    }
+
     void Hint(const char* property, const char* value, bool color) {
         if (!value || !*value) return;
         std::string v = color ? LegacyColor(value) : std::string(value);

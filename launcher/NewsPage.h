@@ -2,8 +2,9 @@
 // One news page laid out by litehtml and drawn through the platform's
 // surfaces, fonts and pictures: its text from Unicode, its pictures where
 // the layout puts them (once they have arrived), the presentational
-// attributes of a page of its time (a body's bgcolor, text, link and
-// background; a table's background) taken as the style they stand for.
+// attributes of a page of its time (a body's bgcolor, text, link,
+// background and margins; a table's background) taken as the style they
+// stand for.
 // Scripts, frames and style sheets of other addresses are not run or fetched.
 #include "platform/Geometry.h"
 #include "platform/Picture.h"

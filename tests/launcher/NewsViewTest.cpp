@@ -234,7 +234,7 @@ TEST(NewsView, DrawsCharactersThatCp949HasNoCodeForFromTheirUnicodeValue) {
     SavePicture(TextPicture("A&nbsp;B &copy; 2024 &#8226; news &raquo; more 한글"), "entities.bmp");
 }
 
-TEST(NewsView, TakesTheBodysColourAttributesAsABrowserDoes) {
+TEST(NewsView, TakesTheBodysAttributesAsABrowserDoes) {
     const char* pages[] = {
         "<body bgcolor=\"#204080\" text=\"#ffff00\" link=\"#00ff00\"><p>Yellow text <a href='x.html'>a link</a></p>",
         "<body bgcolor=\"204080\" text=\"ffff00\" link=\"00ff00\"><p>Yellow text <a href='x.html'>a link</a></p>",
@@ -248,6 +248,16 @@ TEST(NewsView, TakesTheBodysColourAttributesAsABrowserDoes) {
         EXPECT_GT(CountPixels(s, kNewsRect, [](std::uint32_t p) { return p == 0xFFFF00u; }), 15) << page;
         EXPECT_GT(CountPixels(s, kNewsRect, [](std::uint32_t p) { return p == 0x00FF00u; }), 15) << page;
         EXPECT_EQ(CountPixels(s, kNewsRect, [](std::uint32_t p) { return p == 0xFFFFFFu; }), 0) << page;
+    }
+    // Its margins, as either browser of the time named them (the page's
+    // style before them again).
+    for (const char* body : {"<body leftmargin='0' topmargin='0'>", "<body marginwidth='0' marginheight='0'>",
+                             "<body style='margin:0' leftmargin='30'>"}) {
+        CNewsView view(kNewsRect, nullptr, nullptr);
+        view.SetHtml(std::string(body) + "<div style='background:#ff0000;height:20px'></div>");
+        plat::Surface s = Drawn(view);
+        EXPECT_EQ(Bounds(s, kNewsRect, 0xFF0000).left, kNewsRect.left) << body;
+        EXPECT_EQ(Bounds(s, kNewsRect, 0xFF0000).top, kNewsRect.top) << body;
     }
     // The page's own style comes before the attributes.
     CNewsView view(kNewsRect, nullptr, nullptr);
