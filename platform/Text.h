@@ -1,6 +1,8 @@
 #pragma once
 // Fonts and text: CP949 text drawn with FreeType in faces found by
 // fontconfig. Text stays CP949 everywhere; it becomes Unicode only here.
+// The one exception is the launcher's news page, a web page whose text is
+// UTF-8 and may hold characters CP949 lacks: the fonts draw it as it is.
 //
 // Contract:
 //  - A font is asked for by face name (CP949, as the text table gives it),
