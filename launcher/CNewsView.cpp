@@ -179,6 +179,7 @@ plat::Rect CNewsView::ContentRect() const {
 }
 
 void CNewsView::Relayout() {
+    ++layouts_;
     scroll_.page = rect_.Height();
     scroll_.count = 0;
     if (!HasPage()) {
@@ -202,19 +203,34 @@ plat::Rect CNewsView::ScrollBarRect() const {
 }
 
 void CNewsView::Draw(plat::Surface& target) {
-    const plat::Rect content = ContentRect();
-    plat::Fill(target, rect_, plat::Rgb(255, 255, 255));
-    if (HasPage()) page_->Draw(target, rect_.left, rect_.top - scroll_.pos, content.Intersect(target.Bounds()));
-    if (scroll_.Shown()) {
-        plat::Fill(target, {content.right, rect_.top, rect_.right, rect_.bottom}, kTrack);
-        DrawScrollBar(target, scroll_, ScrollBarRect());
+    // The picture changes only with the layout and the scroll position, and
+    // the window is drawn far more often (at every progress block).
+    const bool fresh = !cache_.Valid() || cache_.Format() != target.Format();
+    if (fresh) cache_.Create(rect_.Width(), rect_.Height(), target.Format());
+    if (fresh || paintedLayout_ != layouts_ || paintedPos_ != scroll_.pos) {
+        Paint(cache_);
+        paintedLayout_ = layouts_;
+        paintedPos_ = scroll_.pos;
     }
-    plat::Rect c = CloseRect();
-    plat::Fill(target, c, plat::Rgb(224, 224, 224));
-    plat::FrameRect(target, c, plat::Rgb(64, 64, 64));
+    plat::Blit(target, rect_.left, rect_.top, cache_, cache_.Bounds());
+}
+
+void CNewsView::Paint(plat::Surface& s) {
+    // The view's own picture: the window's rectangles moved to its corner.
+    auto local = [&](const plat::Rect& r) { return r.Offset(-rect_.left, -rect_.top); };
+    const plat::Rect content = local(ContentRect());
+    plat::Fill(s, s.Bounds(), plat::Rgb(255, 255, 255));
+    if (HasPage()) page_->Draw(s, 0, -scroll_.pos, content);
+    if (scroll_.Shown()) {
+        plat::Fill(s, {content.right, 0, s.Width(), s.Height()}, kTrack);
+        DrawScrollBar(s, scroll_, local(ScrollBarRect()));
+    }
+    plat::Rect c = local(CloseRect());
+    plat::Fill(s, c, plat::Rgb(224, 224, 224));
+    plat::FrameRect(s, c, plat::Rgb(64, 64, 64));
     for (int d = 0; d < 2; ++d) {
-        plat::Line(target, {c.left + 3 + d, c.top + 3}, {c.right - 4 + d, c.bottom - 4}, plat::Rgb(32, 32, 32));
-        plat::Line(target, {c.right - 4 - d, c.top + 3}, {c.left + 3 - d, c.bottom - 4}, plat::Rgb(32, 32, 32));
+        plat::Line(s, {c.left + 3 + d, c.top + 3}, {c.right - 4 + d, c.bottom - 4}, plat::Rgb(32, 32, 32));
+        plat::Line(s, {c.right - 4 - d, c.top + 3}, {c.left + 3 - d, c.bottom - 4}, plat::Rgb(32, 32, 32));
     }
 }
 

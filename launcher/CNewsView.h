@@ -86,6 +86,7 @@ public:
 private:
     plat::Rect ContentRect() const;
     void Relayout();
+    void Paint(plat::Surface& s);
     void FetchPictures();
     plat::Point ToPage(plat::Point p) const;
 
@@ -97,6 +98,10 @@ private:
     bool loaded_ = false;
     plat::ui::ScrollBar scroll_;
     std::string pressedLink_;
+    plat::Surface cache_;  // the view as last painted
+    std::uint64_t layouts_ = 0;
+    std::uint64_t paintedLayout_ = 0;
+    int paintedPos_ = -1;
     std::uint64_t navigation_ = 0;  // what arrives for an older one is dropped
     std::shared_ptr<std::atomic<bool>> alive_;
     NewsWorker worker_;  // last: it ends before the rest goes
