@@ -5,8 +5,10 @@
 //
 // Contract:
 //  - DecodePicture tells the format by its signature, never by a name or a
-//    content type, and reads GIF (its first frame), JPEG, PNG and BMP;
-//    anything else, and a file cut short or damaged, fails with a reason.
+//    content type, and reads GIF (its first frame, on the logical screen),
+//    JPEG, PNG and BMP (as ReadBmp reads it); anything else, and a file cut
+//    short or damaged, fails with a reason (a JPEG damaged past its start
+//    shows what could be read, as browsers show it).
 //  - A picture whose header gives a side of more than kMaxPictureSide pixels
 //    or more than maxPixels pixels in all fails before anything is decoded,
 //    so a small file cannot claim a huge picture's memory.

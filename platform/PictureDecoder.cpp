@@ -1,111 +1,194 @@
-// Web pictures decoded by SDL2_image, after a look at the header's size.
+// Web pictures decoded by the formats' own libraries: giflib, libpng and
+// libjpeg-turbo; BMP by the layer's BMP reader. Each picture's size is
+// checked before its pixels are given room.
+#include "platform/Bitmap.h"
 #include "platform/Picture.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
+#include <gif_lib.h>
+#include <png.h>
+#include <turbojpeg.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace plat {
 
 namespace {
-
-u32 Be16(const u8* p) { return (p[0] << 8) | p[1]; }
-u32 Be32(const u8* p) { return (static_cast<u32>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
-u32 Le16(const u8* p) { return p[0] | (p[1] << 8); }
-u32 Le32(const u8* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<u32>(p[3]) << 24); }
 
 bool Fail(std::string& error, std::string why) {
     error = std::move(why);
     return false;
 }
 
-struct Header {
-    const char* type = nullptr;  // SDL_image's name of the format
-    long width = 0;
-    long height = 0;
+bool SizeFits(long width, long height, std::size_t maxPixels, std::string& error) {
+    if (width >= 1 && height >= 1 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) <= maxPixels)
+        return true;
+    return Fail(error, "a picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels is too large");
+}
+
+bool Starts(std::string_view bytes, std::string_view signature) { return bytes.substr(0, signature.size()) == signature; }
+
+// ---- GIF: the first frame on its logical screen ----
+
+struct GifSource {
+    const u8* data;
+    std::size_t size;
+    std::size_t at = 0;
 };
 
-// The size the first frame of a GIF gives: the logical screen's, and that
-// of the first image descriptor after the extensions, whichever is larger
-// on each side. False when no descriptor comes before the end.
-bool GifSize(const u8* p, std::size_t n, Header& h) {
-    if (n < 13) return false;
-    h.width = Le16(p + 6);
-    h.height = Le16(p + 8);
-    std::size_t i = 13;
-    if (p[10] & 0x80) i += 3u << ((p[10] & 7) + 1);
-    while (i < n) {
-        if (p[i] == 0x2C) {
-            if (i + 9 > n) return false;
-            h.width = std::max<long>(h.width, Le16(p + i + 5));
-            h.height = std::max<long>(h.height, Le16(p + i + 7));
-            return true;
-        }
-        if (p[i] != 0x21 || i + 2 > n) return false;
-        i += 2;  // introducer and label, then sub-blocks up to an empty one
-        while (i < n && p[i] != 0) i += 1 + p[i];
-        ++i;
-    }
-    return false;
+int ReadGif(GifFileType* gif, GifByteType* out, int wanted) {
+    auto* src = static_cast<GifSource*>(gif->UserData);
+    std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(wanted, 0)), src->size - src->at);
+    std::memcpy(out, src->data + src->at, n);
+    src->at += n;
+    return static_cast<int>(n);
 }
 
-// A JPEG's size from its first start-of-frame segment.
-bool JpegSize(const u8* p, std::size_t n, Header& h) {
-    std::size_t i = 2;
-    while (i + 4 <= n) {
-        if (p[i] != 0xFF) return false;
-        u8 m = p[i + 1];
-        if (m == 0xFF) {  // fill byte
-            ++i;
+struct GifCloser {
+    void operator()(GifFileType* g) const { DGifCloseFile(g, nullptr); }
+};
+
+bool DecodeGif(std::string_view bytes, std::size_t maxPixels, Picture& out, std::string& error) {
+    GifSource src{reinterpret_cast<const u8*>(bytes.data()), bytes.size()};
+    int code = 0;
+    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&src, &ReadGif, &code));
+    if (!gif) return Fail(error, std::string("not a GIF: ") + GifErrorString(code));
+    int transparent = -1;
+    for (;;) {
+        GifRecordType record;
+        if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR) return Fail(error, "a GIF cut before its picture");
+        if (record == TERMINATE_RECORD_TYPE) return Fail(error, "a GIF without a picture");
+        if (record == EXTENSION_RECORD_TYPE) {
+            int kind = 0;
+            GifByteType* ext = nullptr;
+            if (DGifGetExtension(gif.get(), &kind, &ext) == GIF_ERROR) return Fail(error, "a GIF's extension cut");
+            GraphicsControlBlock gcb;
+            if (kind == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4 &&
+                DGifExtensionToGCB(ext[0], ext + 1, &gcb) == GIF_OK)
+                transparent = gcb.TransparentColor;
+            while (ext)
+                if (DGifGetExtensionNext(gif.get(), &ext) == GIF_ERROR) return Fail(error, "a GIF's extension cut");
             continue;
         }
-        if (m == 0x01 || (m >= 0xD0 && m <= 0xD8)) {  // markers without a length
-            i += 2;
-            continue;
-        }
-        u32 len = Be16(p + i + 2);
-        if (len < 2) return false;
-        if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
-            if (i + 9 > n) return false;
-            h.height = Be16(p + i + 5);
-            h.width = Be16(p + i + 7);
-            return true;
-        }
-        if (m == 0xDA || m == 0xD9) return false;  // data or the end before any frame
-        i += 2 + len;
+        if (record != IMAGE_DESC_RECORD_TYPE) continue;
+        if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return Fail(error, "a GIF's picture cut");
+        break;
     }
-    return false;
+    const GifImageDesc& d = gif->Image;
+    const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+    if (!map || map->ColorCount < 1) return Fail(error, "a GIF without colours");
+    if (d.Left < 0 || d.Top < 0 || d.Width < 1 || d.Height < 1) return Fail(error, "a GIF's picture without a size");
+    // A frame that reaches past the logical screen widens it, as browsers
+    // show it.
+    const long width = std::max<long>(gif->SWidth, static_cast<long>(d.Left) + d.Width);
+    const long height = std::max<long>(gif->SHeight, static_cast<long>(d.Top) + d.Height);
+    if (!SizeFits(width, height, maxPixels, error)) return false;
+    Picture p;
+    p.width = static_cast<int>(width);
+    p.height = static_cast<int>(height);
+    p.argb.assign(static_cast<std::size_t>(p.width) * p.height, 0);
+    std::vector<GifPixelType> line(static_cast<std::size_t>(d.Width));
+    // Interlaced rows come in four passes.
+    static constexpr int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+    const int passes = d.Interlace ? 4 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int row = d.Interlace ? kStart[pass] : 0; row < d.Height; row += d.Interlace ? kStep[pass] : 1) {
+            if (DGifGetLine(gif.get(), line.data(), d.Width) == GIF_ERROR) return Fail(error, "a GIF's picture cut");
+            u32* dst = p.argb.data() + static_cast<std::size_t>(d.Top + row) * p.width + d.Left;
+            for (int x = 0; x < d.Width; ++x) {
+                const int i = line[static_cast<std::size_t>(x)];
+                if (i == transparent) continue;
+                // An index past the colour table shows black.
+                const GifColorType c = i < map->ColorCount ? map->Colors[i] : GifColorType{0, 0, 0};
+                dst[x] = 0xFF000000u | (u32{c.Red} << 16) | (u32{c.Green} << 8) | c.Blue;
+            }
+        }
+    }
+    out = std::move(p);
+    return true;
 }
 
-bool ReadHeader(std::string_view bytes, Header& h, std::string& error) {
-    const u8* p = reinterpret_cast<const u8*>(bytes.data());
-    const std::size_t n = bytes.size();
-    if (n >= 6 && (std::memcmp(p, "GIF87a", 6) == 0 || std::memcmp(p, "GIF89a", 6) == 0)) {
-        h.type = "GIF";
-        if (!GifSize(p, n, h)) return Fail(error, "a GIF without a picture");
-    } else if (n >= 8 && std::memcmp(p, "\x89PNG\r\n\x1A\n", 8) == 0) {
-        h.type = "PNG";
-        if (n < 24 || std::memcmp(p + 12, "IHDR", 4) != 0) return Fail(error, "a PNG without its header");
-        h.width = static_cast<long>(std::min<u32>(Be32(p + 16), 0x7FFFFFFF));
-        h.height = static_cast<long>(std::min<u32>(Be32(p + 20), 0x7FFFFFFF));
-    } else if (n >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF) {
-        h.type = "JPG";
-        if (!JpegSize(p, n, h)) return Fail(error, "a JPEG without a frame");
-    } else if (n >= 26 && p[0] == 'B' && p[1] == 'M') {
-        h.type = "BMP";
-        u32 headerSize = Le32(p + 14);
-        if (headerSize == 12) {
-            h.width = Le16(p + 18);
-            h.height = Le16(p + 20);
-        } else {
-            h.width = static_cast<s32>(Le32(p + 18));
-            h.height = std::labs(static_cast<long>(static_cast<s32>(Le32(p + 22))));
-        }
-    } else {
-        return Fail(error, "not a GIF, JPEG, PNG or BMP picture");
+// ---- PNG ----
+
+bool DecodePng(std::string_view bytes, std::size_t maxPixels, Picture& out, std::string& error) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+        return Fail(error, std::string("not a PNG: ") + image.message);
+    if (!SizeFits(image.width, image.height, maxPixels, error)) {
+        png_image_free(&image);
+        return false;
     }
+    // Blue, green, red, alpha in memory: 0xAARRGGBB words on this machine.
+    image.format = PNG_FORMAT_BGRA;
+    Picture p;
+    p.width = static_cast<int>(image.width);
+    p.height = static_cast<int>(image.height);
+    p.argb.resize(static_cast<std::size_t>(p.width) * p.height);
+    if (!png_image_finish_read(&image, nullptr, p.argb.data(), 0, nullptr))
+        return Fail(error, std::string("cannot decode the PNG: ") + image.message);
+    out = std::move(p);
+    return true;
+}
+
+// ---- JPEG ----
+
+struct JpegCloser {
+    void operator()(void* h) const { tjDestroy(h); }
+};
+
+bool DecodeJpeg(std::string_view bytes, std::size_t maxPixels, Picture& out, std::string& error) {
+    std::unique_ptr<void, JpegCloser> h(tjInitDecompress());
+    if (!h) return Fail(error, "no JPEG decoder");
+    auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto size = static_cast<unsigned long>(bytes.size());
+    int width = 0, height = 0, subsampling = 0, colours = 0;
+    if (tjDecompressHeader3(h.get(), data, size, &width, &height, &subsampling, &colours) != 0)
+        return Fail(error, std::string("not a JPEG: ") + tjGetErrorStr2(h.get()));
+    if (!SizeFits(width, height, maxPixels, error)) return false;
+    Picture p;
+    p.width = width;
+    p.height = height;
+    p.argb.resize(static_cast<std::size_t>(width) * height);
+    // A picture cut short or with a damaged stretch shows what was read, as
+    // a browser shows it; only a stop at the start fails.
+    if (tjDecompress2(h.get(), data, size, reinterpret_cast<unsigned char*>(p.argb.data()), width, 0, height, TJPF_BGRA,
+                      0) != 0 &&
+        tjGetErrorCode(h.get()) != TJERR_WARNING)
+        return Fail(error, std::string("cannot decode the JPEG: ") + tjGetErrorStr2(h.get()));
+    for (u32& px : p.argb) px |= 0xFF000000u;
+    out = std::move(p);
+    return true;
+}
+
+// ---- BMP ----
+
+bool DecodeBmp(std::string_view bytes, std::size_t maxPixels, Picture& out, std::string& error) {
+    // The size the header gives, checked before the reader makes room.
+    const auto* b = reinterpret_cast<const u8*>(bytes.data());
+    if (bytes.size() < 26) return Fail(error, "a BMP cut in its header");
+    auto le16 = [&](std::size_t at) { return static_cast<long>(b[at] | (b[at + 1] << 8)); };
+    auto le32 = [&](std::size_t at) {
+        return static_cast<long>(static_cast<s32>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+                                                  (static_cast<u32>(b[at + 3]) << 24)));
+    };
+    const bool core = le32(14) == 12;
+    const long width = core ? le16(18) : le32(18);
+    const long height = core ? le16(20) : std::labs(le32(22));
+    if (!SizeFits(width, height, maxPixels, error)) return false;
+    Surface s;
+    if (!ReadBmp(b, bytes.size(), PixelFormat::Xrgb8888, s, &error)) return false;
+    Picture p;
+    p.width = s.Width();
+    p.height = s.Height();
+    p.argb.resize(static_cast<std::size_t>(p.width) * p.height);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            p.argb[static_cast<std::size_t>(y) * p.width + x] = 0xFF000000u | s.GetPixel(x, y);
+    out = std::move(p);
     return true;
 }
 
@@ -113,41 +196,11 @@ bool ReadHeader(std::string_view bytes, Header& h, std::string& error) {
 
 bool DecodePicture(std::string_view bytes, std::size_t maxPixels, Picture& out, std::string& error) {
     out = {};
-    Header h;
-    if (!ReadHeader(bytes, h, error)) return false;
-    if (h.width < 1 || h.height < 1 || h.width > kMaxPictureSide || h.height > kMaxPictureSide ||
-        static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.height) > maxPixels) {
-        error = "a picture of " + std::to_string(h.width) + " x " + std::to_string(h.height) + " pixels is too large";
-        return false;
-    }
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (!rw) return Fail(error, SDL_GetError());
-    SDL_Surface* decoded = IMG_LoadTyped_RW(rw, 1, h.type);
-    if (!decoded) return Fail(error, std::string("cannot decode: ") + IMG_GetError());
-    // A colour key (a GIF's transparent colour) becomes alpha 0 in a format
-    // with alpha.
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(decoded);
-    if (!argb) return Fail(error, SDL_GetError());
-    bool ok = argb->w > 0 && argb->h > 0 && argb->w <= kMaxPictureSide && argb->h <= kMaxPictureSide &&
-              static_cast<std::size_t>(argb->w) * static_cast<std::size_t>(argb->h) <= maxPixels;
-    if (!ok) {
-        error = "the picture decoded larger than its header said";
-    } else if (SDL_LockSurface(argb) == 0) {
-        out.width = argb->w;
-        out.height = argb->h;
-        out.argb.resize(static_cast<std::size_t>(out.width) * out.height);
-        for (int y = 0; y < out.height; ++y)
-            std::memcpy(out.argb.data() + static_cast<std::size_t>(y) * out.width,
-                        static_cast<const u8*>(argb->pixels) + static_cast<std::size_t>(y) * argb->pitch,
-                        static_cast<std::size_t>(out.width) * 4);
-        SDL_UnlockSurface(argb);
-    } else {
-        ok = false;
-        error = SDL_GetError();
-    }
-    SDL_FreeSurface(argb);
-    return ok;
+    if (Starts(bytes, "GIF87a") || Starts(bytes, "GIF89a")) return DecodeGif(bytes, maxPixels, out, error);
+    if (Starts(bytes, "\x89PNG\r\n\x1A\n")) return DecodePng(bytes, maxPixels, out, error);
+    if (Starts(bytes, "\xFF\xD8\xFF")) return DecodeJpeg(bytes, maxPixels, out, error);
+    if (Starts(bytes, "BM")) return DecodeBmp(bytes, maxPixels, out, error);
+    return Fail(error, "not a GIF, JPEG, PNG or BMP picture");
 }
 
 }  // namespace plat

@@ -169,11 +169,20 @@ def pictures():
     })
     red, blue, back = (255, 0, 0), (0, 0, 255), (0x20, 0x40, 0x80)
 
+    def jpeg_columns(rows, gif):
+        """The columns right of the GIF that show the JPEG's red quarter
+        (near red: JPEG is lossy), on a row of the line's lower half."""
+        return [x for x in range(gif[2], NEWS[2])
+                if all(abs(a - b) < 24 for a, b in zip(rgb(rows, x, gif[1] + 7), red))]
+
     def drawn(rows):
         px = news_pixels(rows)
         # The PNG at its size and the GIF at twice it: a red and a blue
-        # quarter each, 20 x 15 and 40 x 30 (the JPEG's are near, not exact).
-        return px.count(red) == 1500 and px.count(blue) == 1500
+        # quarter each, 20 x 15 and 40 x 30; then the JPEG.
+        if px.count(red) != 1500 or px.count(blue) != 1500:
+            return False
+        gif = bounds(rows, blue, (NEWS[0] + 44, NEWS[1], NEWS[2], NEWS[3]))
+        return gif is not None and len(jpeg_columns(rows, gif)) >= 18
     with Launcher(base + "/news/page.html") as run:
         rows = run.wait_picture(drawn)
         run.save("launcher_news_pictures.bmp")
@@ -191,8 +200,7 @@ def pictures():
                  "the PNG's red quarter at the left: %r" % (png,))
         lt.check(gif and (gif[2] - gif[0], gif[3] - gif[1]) == (40, 30) and gif[1] >= png[1],
                  "the GIF's blue quarter, at twice its size, right of it: %r" % (gif,))
-        jpeg = [x for x in range(gif[2], NEWS[2]) if all(abs(a - b) < 24 for a, b in zip(rgb(rows, x, gif[1] + 7),
-                                                                                        red))]
+        jpeg = jpeg_columns(rows, gif)
         lt.check(len(jpeg) >= 18, "the JPEG's red quarter right of the GIF: %d columns" % len(jpeg))
         # The transparent quarters show the body's colour, which fills the box.
         lt.check(px.count(back) > 30000, "the body's bgcolor: %d pixels" % px.count(back))

@@ -33,6 +33,7 @@ TEST(PictureDecoder, ReadsEachFormatAsTheToolWroteIt) {
         {"quad.png", 0x00000000, 0},             // alpha
         {"quad8.png", 0x00000000, 0},            // palette with a transparent entry
         {"quad.gif", 0x00000000, 0},             // the first of two frames, its transparent colour
+        {"quad-interlaced.gif", 0x00000000, 0},  // rows in four passes
         {"quad.jpg", 0xFFFFFFFF, 8},
         {"quad-progressive.jpg", 0xFFFFFFFF, 8},
         {"quad.bmp", 0xFFFFFFFF, 0},
@@ -61,6 +62,19 @@ TEST(PictureDecoder, ReadsEachFormatAsTheToolWroteIt) {
     }
 }
 
+TEST(PictureDecoder, AGifsFirstFrameShowsOnItsLogicalScreen) {
+    // A 20 x 15 red frame at (20, 15) of a 40 x 30 screen.
+    plat::Picture p;
+    std::string error;
+    ASSERT_TRUE(plat::DecodePicture(ReadPictureFixture("offset.gif"), 1 << 20, p, error)) << error;
+    ASSERT_EQ(p.width, 40);
+    ASSERT_EQ(p.height, 30);
+    EXPECT_EQ(p.argb[0] >> 24, 0u);
+    EXPECT_EQ(p.argb[14 * 40 + 39] >> 24, 0u);
+    EXPECT_EQ(p.argb[15 * 40 + 20], 0xFFFF0000u);
+    EXPECT_EQ(p.argb.back(), 0xFFFF0000u);
+}
+
 TEST(PictureDecoder, RefusesWhatIsNotAPictureItReadsAndHugeOnesBeforeDecoding) {
     std::string png = ReadPictureFixture("quad.png");
     std::string gif = ReadPictureFixture("quad.gif");
@@ -86,6 +100,9 @@ TEST(PictureDecoder, RefusesWhatIsNotAPictureItReadsAndHugeOnesBeforeDecoding) {
         {"PNG of 30000 x 30000", hugePng, std::size_t(1) << 40},
         {"GIF wider than the largest side", wideGif, std::size_t(1) << 40},
         {"PNG over the pixel budget", png, 40 * 30 - 1},
+        // A fuzzer's GIF whose picture data is garbage (it made a GIF
+        // reader free a pointer it never had).
+        {"damaged GIF", ReadPictureFixture("damaged.gif"), 1 << 20},
     };
     for (const Case& c : cases) {
         plat::Picture p;
