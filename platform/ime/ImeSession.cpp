@@ -3,6 +3,8 @@
 #include "platform/Clock.h"
 #include "platform/ime/KeySyms.h"
 
+#include <algorithm>
+
 namespace plat::ime {
 
 Session::Session(std::unique_ptr<Link> link, Input& input, std::uint32_t replyMs)
@@ -83,6 +85,9 @@ void Session::Key(const KeyStroke& key) {
     std::vector<Message> held;
     bool handled = false;
     const Outcome o = Collect(serial, held, handled);
+    // A key handed back is the key that ended the composition: it acts
+    // after the text, whichever the input method sent first.
+    std::stable_partition(held.begin(), held.end(), [](const Message& m) { return m.kind != Message::Kind::Forward; });
     // The windows learn of a taken key before what it made: a page that
     // moves the focus to its chat input on a key does so first.
     if (handled && !key.release) input_.DeliverTakenKey(key.dik);
