@@ -1,6 +1,8 @@
 // The SDL form of the display and of the native event pump: one window
 // showing the composed frame, and SDL events turned into the input events of
-// Input.h.
+// Input.h. While text input is wanted, keys go through the layer's own
+// connection to the desktop's input method where there is one
+// (ime/InputMethod.h), with SDL's own text input off; else SDL's.
 //
 // The frame reaches the window one of two ways. Where the GL is a GPU's, a
 // streaming texture that the renderer scales. Where the GL is software (a

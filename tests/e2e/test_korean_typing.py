@@ -88,10 +88,13 @@ class InputMethod:
                               timeout=pdtest.patience(10))
 
     def start_ibus(self):
-        # As a desktop session starts it (ibus-daemon -drx); a daemon that
-        # stays in the foreground ends when its parent is the first process,
-        # as the test is in its namespace.
-        self.run("ibus-daemon", "--daemonize", "--replace", "--xim", "--panel", "disable")
+        # Korean as the player's one input source, as the settings make it;
+        # the daemon (and its panel, which draws the candidate window) as a
+        # desktop session starts it (ibus-daemon -drx): one that stays in the
+        # foreground ends when its parent is the first process, as the test
+        # is in its namespace.
+        self.run("gsettings", "set", "org.freedesktop.ibus.general", "preload-engines", "['hangul']")
+        self.run("ibus-daemon", "--daemonize", "--replace", "--xim")
         # The engine set as the player sets it, once the daemon answers.
         assert pdtest.wait_for(lambda: self.run("ibus", "engine", "hangul").returncode == 0, 30), \
             "ibus-daemon did not start"
@@ -202,24 +205,62 @@ class Player:
     def composed_picture(self, region, name):
         """Waits until the window shows a composition underlined in region
         (x, y, width, height of the frame): a run of the text's colour below
-        the text, which no committed text has; the window's picture is kept."""
+        the text, which no committed text has; the window's picture is kept.
+        Returns where the underline ends (the caret stands after it): x, y."""
         x, y, w, h = region
+        found = []
 
         def underlined():
             rows = self.c.seen()
             for ry in range(y + h // 2, y + h + 2):
                 row = rows[ry]
                 run = 0
-                for rx in range(x, x + w):
-                    if row[3 * rx:3 * rx + 3] == b"\xff\xff\xff":
+                for rx in range(x, x + w + 1):
+                    if rx < x + w and row[3 * rx:3 * rx + 3] == b"\xff\xff\xff":
                         run += 1
-                        if run >= 9:
-                            return True
+                    elif run >= 9:
+                        found.append((rx, ry))
+                        return True
                     else:
                         run = 0
             return False
         wait(underlined, "no composition shown underlined in %r" % (region,))
         self.c.picture(os.path.join(self.out, name))
+        return found[0]
+
+    def windows(self):
+        """The shown windows of the display but the client's: id -> (x, y, w, h)."""
+        out = {}
+        for i in self.c.xdo("search", "--onlyvisible", "--name", ".*").split():
+            if i == self.c.window:
+                continue
+            r = subprocess.run(["xdotool", "getwindowgeometry", "--shell", i], env=self.c.env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            if r.returncode == 0:
+                f = dict(line.split("=", 1) for line in r.stdout.decode().split())
+                out[i] = (int(f["X"]), int(f["Y"]), int(f["WIDTH"]), int(f["HEIGHT"]))
+        return out
+
+    def candidates_at(self, caret):
+        """F9 after a syllable opens the candidate window (the Hanja for it)
+        at the caret (a frame point): its left edge there, above or below the
+        caret's line; the first candidate is taken."""
+        before = set(self.windows())
+        self.press("F9")
+        new = lambda: {i: g for i, g in self.windows().items() if i not in before and g[2] > 20}  # noqa: E731
+        wait(new, "no candidate window")
+        wx, wy, ww, _ = self.c.geometry()
+        k = ww // 640
+        x, y, w, h = list(new().values())[0]
+        screen = pdtest.XServer(self.c.env["DISPLAY"])
+        pdtest.write_bmp(os.path.join(self.out, "candidates.bmp"), 1280, screen.screenshot(1280, 1024))
+        screen.close()
+        cx, cy = wx + caret[0] * k, wy + caret[1] * k
+        assert abs(x - cx) <= 2 * k, "the candidate window at x %d, the caret at %d" % (x, cx)
+        # Just below the caret's line, or (no room there) just above it.
+        below, above = -2 * k <= y - cy <= 20 * k, 0 <= cy - (y + h) <= 20 * k
+        assert below or above, "the candidate window %r, the caret's line ends at %d" % ((x, y, w, h), cy)
+        self.press("1")
 
 
 def lobby(p):
@@ -233,9 +274,9 @@ def lobby(p):
     c.click((LOBBY_CHAT[0] + 60, LOBBY_CHAT[1] + 8))
     p.press(*p.im.toggle_keys())
     p.press("g", "k", "s")
-    p.composed_picture(LOBBY_CHAT, "lobby_composing.bmp")
-    p.press("r", "m", "f")
-    assert p.send() == "한글", p.chat_texts()
+    caret = p.composed_picture(LOBBY_CHAT, "lobby_composing.bmp")
+    p.candidates_at(caret)
+    assert p.send() == "韓", p.chat_texts()
     for keys, want in LINES:
         p.line(keys, want)
     # A whisper: its command typed in Latin mode, the text in Hangul mode.

@@ -456,4 +456,22 @@ TEST_F(ImeSessionTest, TheCaretGoesToTheInputMethodAsItMoves) {
     EXPECT_EQ(caret.Height(), page.chat.GetFont()->Height());
 }
 
+// What a key types and which key it is, from the names an input method
+// gives it: by keycode where it has one (IBus), else by keysym (fcitx5).
+TEST(ImeKeys, TextAndKeyCodeOfTheKeysAnInputMethodNames) {
+    struct Row {
+        u32 keysym, state;
+        const char* text;
+    } texts[] = {{'a', 0, "a"}, {'A', ime::kShiftMask, "A"}, {'!', ime::kShiftMask, "!"}, {'a', ime::kControlMask, ""},
+                 {0xff0d, 0, ""}, {0xff08, 0, ""}, {0x20, 0, " "}, {0x1000e01, 0, "?"}};
+    for (const Row& r : texts) EXPECT_EQ(ime::TypedText(r.keysym, r.state), r.text) << std::hex << r.keysym;
+    struct Code {
+        u32 keysym, keycode;
+        u8 dik;
+    } codes[] = {{0xff0d, 28 + 8, dik::Return}, {0xff51, 105 + 8, dik::Left}, {'g', 34 + 8, dik::G},
+                 {0xff0d, 0, dik::Return}, {0xff51, 0, dik::Left}, {'G', 0, dik::G}, {'!', 0, dik::D1},
+                 {'.', 0, dik::Period}, {0xff31, 0, dik::Hangul}, {0x1234, 0, 0}};
+    for (const Code& c : codes) EXPECT_EQ(ime::DikOfKey(c.keysym, c.keycode), c.dik) << std::hex << c.keysym;
+}
+
 }  // namespace ime_order
