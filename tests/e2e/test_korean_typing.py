@@ -8,9 +8,11 @@ default key. What the scripted lobby receives, decoded as CP949, is the
 table below, exactly: the chat lines in the lobby (the room list focused
 too), a whisper, the make-room name with OK pressed mid-syllable and the
 room's next line, and the race chat line, after which the arrows drive the
-car again. Then the input method is killed mid-syllable: the syllable stays
-and Latin typing goes on. Pictures of the syllable being composed at the
-caret, in the lobby's chat input and in the race chat line, are kept in
+car again. F9 after a syllable opens the input method's candidate window at
+the caret, and the Hanja taken from it is sent. Then the input method is
+killed mid-syllable: the syllable stays and Latin typing goes on. Pictures
+of the syllable being composed at the caret, in the lobby's chat input and
+in the race chat line, and of the candidate window are kept in
 build/e2e-korean/<case>/."""
 # ctest-cases: ibus fcitx5
 import os

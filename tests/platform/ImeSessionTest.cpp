@@ -3,7 +3,8 @@
 // the desktop, an edit on a page that sends its line on Enter and moves
 // the focus to it on any other key, as the lobby does). The exchanges are
 // transcripts of IBus 1.5.27 with ibus-hangul 1.5.4 and of fcitx5 5.0.21
-// with fcitx5-hangul, both at their stock settings, answering one input
+// with fcitx5-hangul, both at their stock settings (and ibus-hangul with its
+// key forwarding turned off), answering one input
 // context in a private D-Bus session: per call, what came back in the
 // order it came. Key releases, answered "not taken" with nothing else by
 // both, are left out.
@@ -358,6 +359,28 @@ TEST_F(ImeSessionTest, TheLobbysTableAsBothInputMethodsAnswerIt) {
     }
 }
 
+// ibus-hangul with its key forwarding turned off answers "not taken" for the
+// key that ends a syllable, after committing it.
+TEST_F(ImeSessionTest, IBusWithoutKeyForwardingGivesTheSameLines) {
+    const Case cases[] = {
+        {"a word", "gksrmf Return",
+         "g: Pㅎ R1; k: P하 R1; s: P한 R1; r: P C한 Pㄱ R1; m: P그 R1; f: P글 R1; Return: P C글 P P R0", "", "한글"},
+        {"punctuation", "gk period Return", "g: Pㅎ R1; k: P하 R1; period: P C하 P P R0; Return: P P R0", "", "하."},
+        {"a space", "gksrmf space dkssud Return",
+         "g: Pㅎ R1; k: P하 R1; s: P한 R1; r: P C한 Pㄱ R1; m: P그 R1; f: P글 R1; space: P C글 P P R0; d: Pㅇ R1; "
+         "k: P아 R1; s: P안 R1; s: P C안 Pㄴ R1; u: P녀 R1; d: P녕 R1; Return: P C녕 P P R0",
+         "", "한글 안녕"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        page.lines.clear();
+        ScriptedLink& link = Start(c.ibus);
+        Type(c.keys);
+        EXPECT_TRUE(link.Done()) << ::testing::PrintToString(link.calls);
+        EXPECT_EQ(page.lines, (std::vector<std::string>{c.line}));
+    }
+}
+
 // Keys the input method takes reach the windows first as the process key:
 // the lobby moves the focus to its chat input on it, and the composition
 // lands there.
@@ -409,8 +432,8 @@ TEST_F(ImeSessionTest, APressElsewhereMidSyllableCommitsItOnceBeforeTheButtonRea
 // a commit that leaves the composition for the edit to end.
 TEST_F(ImeSessionTest, OtherOrdersOfCommitCompositionAndKeyGiveTheSameLine) {
     const char* orders[] = {
-        "g: Pㅎ R1; k: P하 R1; s: P한 R1; r: C한 Pㄱ R1; m: P그 R1; f: P글 R1; Return: R0 C글 P; "
-        "@FocusOut: R; @FocusIn: R",
+        ("g: Pㅎ R1; k: P하 R1; s: P한 R1; r: C한 Pㄱ R1; m: P그 R1; f: P글 R1; Return: R0 C글 P; "
+         "@FocusOut: R; @FocusIn: R"),
         "g: Pㅎ R1; k: P하 R1; s: P한 R1; r: C한 Pㄱ R1; m: P그 R1; f: P글 R1; Return: FReturn C글 P R1",
         "g: Pㅎ R1; k: P하 R1; s: P한 R1; r: C한 Pㄱ R1; m: P그 R1; f: P글 R1; Return: C글 R0",
     };
