@@ -349,7 +349,7 @@ def main():
         print("usage: test_korean_typing.py ibus|fcitx5")
         return 2
     kind = sys.argv[1]
-    needs = {"ibus": ["ibus-daemon", "ibus"], "fcitx5": ["fcitx5"]}[kind] + ["dbus-daemon", "dbus-send", "evilwm"]
+    needs = {"ibus": ["ibus-daemon", "ibus", "gsettings"], "fcitx5": ["fcitx5"]}[kind] + ["dbus-daemon", "dbus-send", "evilwm"]
     missing = [t for t in needs if not shutil.which(t)]
     if missing:
         return pdtest.skip("no %s (scripts/setup installs it)" % ", ".join(missing))
