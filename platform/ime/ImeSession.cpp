@@ -54,7 +54,7 @@ bool Session::EndComposition() {
         return true;
     }
     if (commits_ == 0 && !before.empty()) {
-        // Cleared, not committed (fcitx5's Reset does that): the player saw
+        // Cleared, not committed (as fcitx5's own Reset does): the player saw
         // it typed, so it is kept.
         if (!shown_.empty()) {
             shown_.clear();
