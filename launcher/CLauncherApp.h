@@ -1,6 +1,15 @@
 #pragma once
 // The launcher program: the single-run guard, the self-update through the
 // temporary copy "temp\kidupdate.exe", and the window run by the copy.
+//
+// Run as "launcher.exe" it changes to its own directory, copies itself to
+// the temporary copy keeping the file times, starts the copy with its own
+// arguments and ends, so that the patch may replace launcher.exe, which a
+// running program's file cannot be. Under any other name it runs the window
+// (CLauncherDlg). The guard refuses while a copy runs (one restarted by a
+// self-update, marked by "indicator", gives the ending copy 10 s). A
+// failure shows its "Launcher" box, on standard error too, and ends with
+// exit code 1.
 #include "platform/KeyFilter.h"
 
 #include <functional>

@@ -1,6 +1,20 @@
 #pragma once
 // The launcher's only window: two progress bars over a picture, the news page
 // below them when the news changed, the download thread behind them.
+//
+// The window thread (the main loop) prepares the update itself: it asks the
+// locator for the patch server (PATCH_HOST at kFallbackPort when it has no
+// answer), loads the file list and fetches "recent.ntc". Its sockets' waits
+// pump the window's events meanwhile, so Escape, Alt+F4 and the close
+// request abort from the first moment, and an abort sticks: one during the
+// locator also keeps the patch connection from being made. Enter does
+// nothing until the window may close.
+//
+// Then the one download thread owns the session. It reaches the window only
+// by the Post calls below and by ShowBox / ShowFailure, which wait for the
+// window thread's answer; the window thread only aborts it
+// (CTcpSocket::Abort) and serves it until it has ended before the window
+// goes.
 #include "launcher/CPatchSession.h"
 #include "launcher/CServerLocator.h"
 #include "launcher/ILauncherView.h"
@@ -63,6 +77,10 @@ public:
     // Enter: closes the window unless the download still runs.
     void OnOK();
     bool AbortDownload();
+    // Starts ./pdrome.exe with the launcher's arguments unchanged, or, once
+    // after an update replaced launcher.exe (its times no longer the copy's;
+    // "indicator" marks the restart), ./launcher.exe. Only these two fixed
+    // programs are ever started, never a name from the server.
     bool StartClient();
     // The application's filter for the window's messages; true when it took one.
     bool PreTranslateMessage(const plat::KeyMessage& m);

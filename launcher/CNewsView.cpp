@@ -2,245 +2,57 @@
 
 #include "platform/Cp949.h"
 #include "platform/EventLoop.h"
-#include "platform/Text.h"
-
-#include <curl/curl.h>
-#include <litehtml/litehtml.h>
+#include "platform/Picture.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdint>
-#include <mutex>
 #include <vector>
 
 namespace {
 
-// The defaults the page's own style builds on.
-const char kMasterCss[] = R"(
-html, address, blockquote, body, dd, div, dl, dt, fieldset, form, frame, frameset, h1, h2, h3, h4, h5, h6,
-noframes, ol, p, ul, center, dir, hr, menu, pre, li, table, tr, thead, tbody, tfoot { display: block; }
-li { display: list-item; }
-head, style, script, title, meta, link { display: none; }
-body { margin: 6px; color: black; }
-h1 { font-size: 1.6em; margin: .5em 0; font-weight: bold; }
-h2 { font-size: 1.3em; margin: .5em 0; font-weight: bold; }
-h3, h4, h5, h6 { font-weight: bold; margin: .4em 0; }
-p { margin: .4em 0; }
-b, strong { font-weight: bold; }
-i, em { font-style: italic; }
-a { color: #0000cc; text-decoration: underline; }
-ul, ol { margin-left: 24px; }
-ul { list-style-type: disc; }
-ol { list-style-type: decimal; }
-table { display: table; border-spacing: 2px; }
-tr { display: table-row; }
-td, th { display: table-cell; padding: 1px; }
-th { font-weight: bold; }
-thead { display: table-header-group; }
-tbody { display: table-row-group; }
-br { display: block; }
-center { text-align: center; }
-hr { border: 1px inset; margin: 4px 0; }
-img { display: inline-block; }
-)";
+const char kUnloadedPage[] = "<html><body><p>The news page could not be loaded.</p></body></html>";
 
-std::uint32_t ToRgb(const litehtml::web_color& c) { return plat::Rgb(c.red, c.green, c.blue); }
+// The scroll bar in the launcher's own colours: the dark blue of its bar
+// slots, their light edge, and the green of its progress blocks.
+constexpr std::uint32_t kTrack = plat::Rgb(0x0D, 0x17, 0x26);
+constexpr std::uint32_t kButton = plat::Rgb(0x17, 0x25, 0x3A);
+constexpr std::uint32_t kEdge = plat::Rgb(0xE8, 0xF4, 0xFF);
+constexpr std::uint32_t kThumb = plat::Rgb(0x7C, 0xFC, 0x9A);
+
+void Arrow(plat::Surface& s, const plat::Rect& r, bool down) {
+    int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+    for (int i = 0; i < 4; ++i) {
+        int y = down ? cy - 2 + i : cy + 1 - i;
+        plat::Fill(s, {cx - 3 + i, y, cx + 4 - i, y + 1}, kEdge);
+    }
+}
+
+void DrawScrollBar(plat::Surface& s, const plat::ui::ScrollBar& sb, const plat::Rect& bar) {
+    plat::Fill(s, bar, kTrack);
+    plat::FrameRect(s, bar, kEdge);
+    for (bool down : {false, true}) {
+        plat::Rect a = down ? sb.DownArrow(bar) : sb.UpArrow(bar);
+        plat::Fill(s, a, kButton);
+        plat::FrameRect(s, a, kEdge);
+        Arrow(s, a, down);
+    }
+    plat::Rect t = sb.Thumb(bar);
+    if (!t.IsEmpty()) plat::Fill(s, {t.left + 3, t.top + 1, t.right - 3, t.bottom - 1}, kThumb);
+}
 
 }  // namespace
-
-// The page and the container litehtml draws through.
-struct CNewsView::Page final : public litehtml::document_container {
-    explicit Page(const plat::Rect& r) : rect(r) { context.load_master_stylesheet(kMasterCss); }
-
-    litehtml::uint_ptr create_font(const litehtml::tchar_t*, int size, int weight, litehtml::font_style,
-                                   unsigned int decoration, litehtml::font_metrics* fm) override {
-        // The news shows in the Korean face whatever the page names.
-        plat::FontPtr f = plat::CreateFont("", std::max(8, size), weight >= 600 ? 700 : 400);
-        if (!f) return 0;
-        if (fm) {
-            fm->height = f->Height();
-            fm->ascent = f->Ascent();
-            fm->descent = f->Height() - f->Ascent();
-            fm->x_height = f->Ascent() / 2;
-            fm->draw_spaces = (decoration & litehtml::font_decoration_underline) != 0;
-        }
-        fonts.push_back({f, (decoration & litehtml::font_decoration_underline) != 0});
-        return fonts.size();
-    }
-    void delete_font(litehtml::uint_ptr) override {}
-    const plat::Font* FontOf(litehtml::uint_ptr h) const {
-        return h >= 1 && h <= fonts.size() ? fonts[h - 1].font.get() : nullptr;
-    }
-    int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr h) override {
-        const plat::Font* f = FontOf(h);
-        return f ? f->Extent(plat::Utf8ToCp949(text)).cx : 0;
-    }
-    void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr h,
-                   litehtml::web_color color, const litehtml::position& pos) override {
-        const plat::Font* f = FontOf(h);
-        if (!f) return;
-        auto* s = reinterpret_cast<plat::Surface*>(hdc);
-        std::string t = plat::Utf8ToCp949(text);
-        f->Draw(*s, pos.x, pos.y, t, ToRgb(color), clip);
-        if (fonts[h - 1].underline) {
-            int y = pos.y + f->Ascent() + 1;
-            plat::Fill(*s, {pos.x, y, pos.x + f->Extent(t).cx, y + 1}, ToRgb(color), clip);
-        }
-    }
-    int pt_to_px(int pt) const override { return pt * 96 / 72; }
-    int get_default_font_size() const override { return 12; }
-    const litehtml::tchar_t* get_default_font_name() const override { return ""; }
-    void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& m) override {
-        auto* s = reinterpret_cast<plat::Surface*>(hdc);
-        int d = std::max(2, m.pos.width / 2);
-        int x = m.pos.x + (m.pos.width - d) / 2, y = m.pos.y + (m.pos.height - d) / 2;
-        plat::Fill(*s, {x, y, x + d, y + d}, ToRgb(m.color), clip);
-    }
-    // Pictures of the page are not fetched: they take no room.
-    void load_image(const litehtml::tchar_t*, const litehtml::tchar_t*, bool) override {}
-    void get_image_size(const litehtml::tchar_t*, const litehtml::tchar_t*, litehtml::size& sz) override {
-        sz.width = sz.height = 0;
-    }
-    void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override {
-        if (bg.color.alpha == 0) return;
-        auto* s = reinterpret_cast<plat::Surface*>(hdc);
-        const litehtml::position& b = bg.clip_box;
-        plat::Fill(*s, {b.x, b.y, b.x + b.width, b.y + b.height}, ToRgb(bg.color), clip);
-    }
-    void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& br, const litehtml::position& p,
-                      bool) override {
-        auto* s = reinterpret_cast<plat::Surface*>(hdc);
-        auto side = [&](const litehtml::border& b, plat::Rect r) {
-            if (b.width > 0 && b.style != litehtml::border_style_none && b.style != litehtml::border_style_hidden)
-                plat::Fill(*s, r, ToRgb(b.color), clip);
-        };
-        int l = p.x, t = p.y, r = p.x + p.width, bt = p.y + p.height;
-        side(br.top, {l, t, r, t + br.top.width});
-        side(br.bottom, {l, bt - br.bottom.width, r, bt});
-        side(br.left, {l, t, l + br.left.width, bt});
-        side(br.right, {r - br.right.width, t, r, bt});
-    }
-    void set_caption(const litehtml::tchar_t*) override {}
-    void set_base_url(const litehtml::tchar_t*) override {}
-    void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override {}
-    void on_anchor_click(const litehtml::tchar_t*, const litehtml::element::ptr&) override {}
-    void set_cursor(const litehtml::tchar_t*) override {}
-    void transform_text(litehtml::tstring& text, litehtml::text_transform tt) override {
-        for (char& c : text) {
-            unsigned char u = static_cast<unsigned char>(c);
-            if (u >= 0x80) continue;
-            if (tt == litehtml::text_transform_uppercase) c = static_cast<char>(std::toupper(u));
-            else if (tt == litehtml::text_transform_lowercase) c = static_cast<char>(std::tolower(u));
-        }
-    }
-    // Style sheets of other addresses are not fetched.
-    void import_css(litehtml::tstring&, const litehtml::tstring&, litehtml::tstring&) override {}
-    void set_clip(const litehtml::position& pos, const litehtml::border_radiuses&, bool, bool) override {
-        clips.push_back(clip);
-        clip = clip->Intersect({pos.x, pos.y, pos.x + pos.width, pos.y + pos.height});
-    }
-    void del_clip() override {
-        if (!clips.empty()) {
-            clip = clips.back();
-            clips.pop_back();
-        }
-    }
-    void get_client_rect(litehtml::position& client) const override {
-        client.x = 0;
-        client.y = 0;
-        client.width = rect.Width();
-        client.height = rect.Height();
-    }
-    std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t*, const litehtml::string_map&,
-                                                      const std::shared_ptr<litehtml::document>&) override {
-        return nullptr;
-    }
-    void get_media_features(litehtml::media_features& m) const override {
-        m.type = litehtml::media_type_screen;
-        m.width = m.device_width = rect.Width();
-        m.height = m.device_height = rect.Height();
-        m.color = 8;
-        m.color_index = 0;
-        m.monochrome = 0;
-        m.resolution = 96;
-    }
-    void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override {
-        language = "ko";
-        culture = "";
-    }
-
-    struct FontEntry {
-        plat::FontPtr font;
-        bool underline;
-    };
-    plat::Rect rect;
-    litehtml::context context;
-    litehtml::document::ptr doc;
-    std::vector<FontEntry> fonts;
-    std::optional<plat::Rect> clip;
-    std::vector<std::optional<plat::Rect>> clips;
-};
 
 CNewsView::CNewsView(const plat::Rect& rect, std::function<void()> onCloseRequest, std::function<void()> onChanged)
     : rect_(rect),
       onCloseRequest_(std::move(onCloseRequest)),
       onChanged_(std::move(onChanged)),
-      alive_(std::make_shared<std::atomic<bool>>(true)) {}
-
-CNewsView::~CNewsView() {
-    *alive_ = false;
-    if (fetcher_.joinable()) fetcher_.join();
+      fetcher_(&FetchUrl),
+      alive_(std::make_shared<std::atomic<bool>>(true)) {
+    scroll_.page = rect_.Height();
 }
 
-bool CNewsView::HasPage() const { return page_ && page_->doc; }
+CNewsView::~CNewsView() { *alive_ = false; }
 
-namespace {
-
-std::size_t Collect(char* data, std::size_t size, std::size_t n, void* user) {
-    auto* body = static_cast<std::string*>(user);
-    std::size_t bytes = size * n;
-    if (body->size() + bytes > CNewsView::kMaxPageBytes) return 0;  // too big: the transfer fails
-    body->append(data, bytes);
-    return bytes;
-}
-
-std::once_flag g_curlInit;
-
-}  // namespace
-
-bool CNewsView::Fetch(const std::string& url, std::string& body, std::string& error, std::string* contentType) {
-    std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    body.clear();
-    CURL* c = curl_easy_init();
-    if (!c) {
-        error = "no transfer";
-        return false;
-    }
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 10L);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, 20L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Collect);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
-    CURLcode rc = curl_easy_perform(c);
-    if (contentType) {
-        char* type = nullptr;
-        contentType->clear();
-        if (rc == CURLE_OK && curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) *contentType = type;
-    }
-    curl_easy_cleanup(c);
-    if (rc != CURLE_OK) {
-        error = curl_easy_strerror(rc);
-        body.clear();
-        return false;
-    }
-    return true;
-}
+bool CNewsView::HasPage() const { return page_ && loaded_; }
 
 namespace {
 
@@ -303,54 +115,164 @@ std::string CNewsView::PageToUtf8(const std::string& body, const std::string& co
 }
 
 void CNewsView::Navigate(const std::string& url) {
-    if (fetcher_.joinable()) fetcher_.join();
-    std::string lower = plat::Cp949AsciiLower(url);
-    if (lower.rfind("http://", 0) != 0 && lower.rfind("https://", 0) != 0) return;
+    if (!IsWebUrl(url)) return;
+    worker_.Supersede();
+    const std::uint64_t navigation = ++navigation_;
     std::shared_ptr<std::atomic<bool>> alive = alive_;
-    fetcher_ = std::thread([this, url, alive] {
-        std::string body, error, type;
-        if (Fetch(url, body, error, &type))
-            body = PageToUtf8(body, type);
-        else
-            body = "<html><body><p>The news page could not be loaded.</p></body></html>";
-        plat::MainLoop().Post([this, alive, body] {
-            if (!*alive) return;
-            SetHtml(body);
+    Fetcher fetch = fetcher_;
+    worker_.Add([this, alive, navigation, url, fetch](const std::function<bool()>& stale) {
+        FetchResult r;
+        bool ok = fetch(url, kPageLimits, r, stale);
+        if (stale()) return;
+        std::string html = ok ? PageToUtf8(r.body, r.contentType) : std::string(kUnloadedPage);
+        std::string base = ok && !r.finalUrl.empty() ? r.finalUrl : url;
+        plat::MainLoop().Post([this, alive, navigation, html = std::move(html), base = std::move(base)] {
+            if (!*alive || navigation != navigation_) return;
+            SetHtml(html, base);
             if (onChanged_) onChanged_();
         });
     });
 }
 
-void CNewsView::SetHtml(const std::string& html) {
-    page_ = std::make_unique<Page>(rect_);
-    page_->doc = litehtml::document::createFromUTF8(html.c_str(), page_.get(), &page_->context);
-    if (page_->doc) page_->doc->render(rect_.Width());
+void CNewsView::SetHtml(const std::string& html, const std::string& base) {
+    // Whatever the page before asked for is of no use any more.
+    worker_.Supersede();
+    ++navigation_;
+    page_ = std::make_unique<NewsPage>(base);
+    loaded_ = page_->Load(html);
+    scroll_.pos = 0;
+    Relayout();
+    FetchPictures();
+}
+
+void CNewsView::FetchPictures() {
+    if (!loaded_ || page_->Pictures().empty()) return;
+    const std::uint64_t navigation = navigation_;
+    std::shared_ptr<std::atomic<bool>> alive = alive_;
+    Fetcher fetch = fetcher_;
+    std::vector<std::string> urls = page_->Pictures();
+    worker_.Add([this, alive, navigation, urls, fetch](const std::function<bool()>& stale) {
+        std::size_t budget = kMaxPagePixels;
+        for (const std::string& url : urls) {
+            if (stale()) return;
+            // A picture that fails leaves its box empty; the page goes on.
+            FetchResult r;
+            auto picture = std::make_shared<plat::Picture>();
+            std::string error;
+            if (!fetch(url, kPictureLimits, r, stale) || !plat::DecodePicture(r.body, budget, *picture, error))
+                continue;
+            budget -= static_cast<std::size_t>(picture->width) * picture->height;
+            plat::MainLoop().Post([this, alive, navigation, url, picture] {
+                if (!*alive || navigation != navigation_) return;
+                page_->SetPicture(url, picture);
+                Relayout();
+                if (onChanged_) onChanged_();
+            });
+        }
+    });
+}
+
+plat::Rect CNewsView::ContentRect() const {
+    plat::Rect r = rect_;
+    if (scroll_.Shown()) r.right -= kColumnWidth;
+    return r;
+}
+
+void CNewsView::Relayout() {
+    ++layouts_;
+    scroll_.page = rect_.Height();
+    scroll_.count = 0;
+    if (!HasPage()) {
+        scroll_.pos = 0;
+        return;
+    }
+    // A page taller than the box is laid out beside the scroll column.
+    int height = page_->Render(rect_.Width(), rect_.Height());
+    if (height > rect_.Height()) height = page_->Render(rect_.Width() - kColumnWidth, rect_.Height());
+    scroll_.count = height;
+    scroll_.Clamp();
 }
 
 plat::Rect CNewsView::CloseRect() const {
     return plat::Rect::FromSize(rect_.right - kCloseSize - 2, rect_.top + 2, kCloseSize, kCloseSize);
 }
 
+plat::Rect CNewsView::ScrollBarRect() const {
+    if (!scroll_.Shown()) return {};
+    return {rect_.right - kBarWidth - 2, CloseRect().bottom + 2, rect_.right - 2, rect_.bottom - 2};
+}
+
 void CNewsView::Draw(plat::Surface& target) {
-    plat::Fill(target, rect_, plat::Rgb(255, 255, 255));
-    if (HasPage()) {
-        page_->clip = rect_;
-        page_->clips.clear();
-        // The clip is in the target's coordinates, as the drawn positions are.
-        litehtml::position clip{rect_.left, rect_.top, rect_.Width(), rect_.Height()};
-        page_->doc->draw(reinterpret_cast<litehtml::uint_ptr>(&target), rect_.left, rect_.top, &clip);
+    // The picture changes only with the layout and the scroll position, and
+    // the window is drawn far more often (at every progress block).
+    const bool fresh = !cache_.Valid() || cache_.Format() != target.Format();
+    if (fresh) cache_.Create(rect_.Width(), rect_.Height(), target.Format());
+    if (fresh || paintedLayout_ != layouts_ || paintedPos_ != scroll_.pos) {
+        Paint(cache_);
+        paintedLayout_ = layouts_;
+        paintedPos_ = scroll_.pos;
     }
-    plat::Rect c = CloseRect();
-    plat::Fill(target, c, plat::Rgb(224, 224, 224));
-    plat::FrameRect(target, c, plat::Rgb(64, 64, 64));
+    plat::Blit(target, rect_.left, rect_.top, cache_, cache_.Bounds());
+}
+
+void CNewsView::Paint(plat::Surface& s) {
+    // The view's own picture: the window's rectangles moved to its corner.
+    auto local = [&](const plat::Rect& r) { return r.Offset(-rect_.left, -rect_.top); };
+    const plat::Rect content = local(ContentRect());
+    plat::Fill(s, s.Bounds(), plat::Rgb(255, 255, 255));
+    if (HasPage()) page_->Draw(s, 0, -scroll_.pos, content);
+    if (scroll_.Shown()) {
+        plat::Fill(s, {content.right, 0, s.Width(), s.Height()}, kTrack);
+        DrawScrollBar(s, scroll_, local(ScrollBarRect()));
+    }
+    plat::Rect c = local(CloseRect());
+    plat::Fill(s, c, plat::Rgb(224, 224, 224));
+    plat::FrameRect(s, c, plat::Rgb(64, 64, 64));
     for (int d = 0; d < 2; ++d) {
-        plat::Line(target, {c.left + 3 + d, c.top + 3}, {c.right - 4 + d, c.bottom - 4}, plat::Rgb(32, 32, 32));
-        plat::Line(target, {c.right - 4 - d, c.top + 3}, {c.left + 3 - d, c.bottom - 4}, plat::Rgb(32, 32, 32));
+        plat::Line(s, {c.left + 3 + d, c.top + 3}, {c.right - 4 + d, c.bottom - 4}, plat::Rgb(32, 32, 32));
+        plat::Line(s, {c.right - 4 - d, c.top + 3}, {c.left + 3 - d, c.bottom - 4}, plat::Rgb(32, 32, 32));
     }
 }
 
 bool CNewsView::OnMouseDown(plat::Point p) {
-    if (!CloseRect().Contains(p)) return false;
-    if (onCloseRequest_) onCloseRequest_();
-    return true;
+    pressedLink_.clear();
+    if (!rect_.Contains(p)) return false;
+    if (CloseRect().Contains(p)) {
+        if (onCloseRequest_) onCloseRequest_();
+        return false;
+    }
+    const plat::Rect bar = ScrollBarRect();
+    if (bar.Contains(p)) {
+        switch (scroll_.HitPart(bar, p)) {
+        case plat::ui::ScrollBar::Part::Up: return scroll_.SetPos(scroll_.pos - kLineStep);
+        case plat::ui::ScrollBar::Part::Down: return scroll_.SetPos(scroll_.pos + kLineStep);
+        case plat::ui::ScrollBar::Part::PageUp: return scroll_.SetPos(scroll_.pos - scroll_.page);
+        case plat::ui::ScrollBar::Part::PageDown: return scroll_.SetPos(scroll_.pos + scroll_.page);
+        case plat::ui::ScrollBar::Part::Thumb: return scroll_.Press(bar, p);
+        case plat::ui::ScrollBar::Part::None: return false;
+        }
+        return false;
+    }
+    if (HasPage() && ContentRect().Contains(p)) pressedLink_ = page_->LinkAt(ToPage(p));
+    return false;
 }
+
+bool CNewsView::OnMouseMove(plat::Point p) { return scroll_.Drag(ScrollBarRect(), p); }
+
+bool CNewsView::OnMouseUp(plat::Point p) {
+    scroll_.Release();
+    std::string pressed = std::move(pressedLink_);
+    pressedLink_.clear();
+    // A link pressed and released opens in the box, as the control
+    // followed it.
+    if (!pressed.empty() && HasPage() && ContentRect().Contains(p) && page_->LinkAt(ToPage(p)) == pressed)
+        Navigate(pressed);
+    return false;
+}
+
+bool CNewsView::OnMouseWheel(int delta, plat::Point) {
+    // A notch is 120; turning it towards the player scrolls down.
+    return scroll_.SetPos(scroll_.pos - delta * kWheelStep / 120);
+}
+
+plat::Point CNewsView::ToPage(plat::Point p) const { return {p.x - rect_.left, p.y - rect_.top + scroll_.pos}; }

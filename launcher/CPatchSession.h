@@ -1,6 +1,16 @@
 #pragma once
 // The client side of the patch service: the file list, one data packet per
 // step, resumes across runs ("restfile"), listed file times, zip archives.
+//
+// No server can hold the launcher: every packet must come whole within
+// kReceiveTimeoutMs plus a millisecond a byte (CTcpSocket::ExchangeBound),
+// so one that drips its bytes fails the step with its box. A failed list or
+// news download leaves no piece of it. An archive (an entry whose download
+// path is not its local name) is deleted whether its download fails or it
+// is unpacked, while a plain file's part stays for the resume; an archive
+// that came whole but cannot be unpacked fails its step (UnpackFailed) and
+// so ends the update, as going on would count a patch that did not apply
+// as done.
 #include "launcher/CTcpSocket.h"
 #include "launcher/PatchPacket.h"
 
@@ -65,6 +75,9 @@ public:
     // a record that does not fit its fields leaves it empty.
     void ParseRestRecord(const std::string& text);
     int IsUpToDate(PatchFileEntry* entry, int mode);
+    // One step of the current entry: 1 when it is done (or was up to date),
+    // 0 while more is to come (a data packet a step, written from the receive
+    // buffer straight into the file's buffer), -1 when it failed.
     int DownloadStep(int mode);
     // Whether the last step failed because the archive it had downloaded
     // whole could not be unpacked (a bad check, a cut or broken archive, an

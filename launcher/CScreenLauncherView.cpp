@@ -92,7 +92,7 @@ void CScreenLauncherView::Navigate(const std::string& url) {
 
 void CScreenLauncherView::Present(bool forceShot) {
     if (!back_.Valid()) return;
-    if (news_ && height_ > CLauncherDlg::kNoNewsHeight) news_->Draw(back_);
+    if (NewsShown()) news_->Draw(back_);
     int h = std::min(height_, back_.Height());
     if (!shown_.Valid() || shown_.Height() != h || shown_.Format() != back_.Format())
         shown_.Create(back_.Width(), h, back_.Format());
@@ -157,8 +157,22 @@ void CScreenLauncherView::OnKeyDown(const plat::KeyEvent& e) {
     theLauncherApp.PreTranslateMessage(m);
 }
 
+bool CScreenLauncherView::NewsShown() const { return news_ && height_ > CLauncherDlg::kNoNewsHeight; }
+
 void CScreenLauncherView::OnMouseDown(plat::MouseButton b, plat::Point p) {
-    if (b == plat::MouseButton::Left && news_ && height_ > CLauncherDlg::kNoNewsHeight) news_->OnMouseDown(p);
+    if (b == plat::MouseButton::Left && NewsShown() && news_->OnMouseDown(p)) Present(false);
+}
+
+void CScreenLauncherView::OnMouseMove(plat::Point p) {
+    if (NewsShown() && news_->OnMouseMove(p)) Present(false);
+}
+
+void CScreenLauncherView::OnMouseUp(plat::MouseButton b, plat::Point p) {
+    if (b == plat::MouseButton::Left && NewsShown() && news_->OnMouseUp(p)) Present(false);
+}
+
+void CScreenLauncherView::OnMouseWheel(int delta, plat::Point p) {
+    if (NewsShown() && news_->OnMouseWheel(delta, p)) Present(false);
 }
 
 void CScreenLauncherView::OnCloseRequested() { theLauncherApp.PreTranslateMessage({plat::KeyMessageKind::CloseRequest, 0}); }

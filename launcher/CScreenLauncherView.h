@@ -38,12 +38,16 @@ public:
 
     void OnKeyDown(const plat::KeyEvent& e) override;
     void OnMouseDown(plat::MouseButton b, plat::Point p) override;
+    void OnMouseMove(plat::Point p) override;
+    void OnMouseUp(plat::MouseButton b, plat::Point p) override;
+    void OnMouseWheel(int delta, plat::Point p) override;
     void OnCloseRequested() override;
 
     const plat::Surface& Frame() const { return back_; }
 
 private:
     void Present(bool forceShot);
+    bool NewsShown() const;
     void SaveShot();
 
     CLauncherDlg* dlg_ = nullptr;

@@ -38,6 +38,11 @@ const char* CRaceRoomLink::ChatText() {
     return page ? page->GetChatText() : "";
 }
 
+const char* CRaceRoomLink::ChatComposition() {
+    CRaceScreen* page = RacePage();
+    return page ? page->ChatEdit().Composition().c_str() : "";
+}
+
 void CRaceRoomLink::ClearChat() {
     if (CRaceScreen* page = RacePage()) page->ChatEdit().Clear();
 }

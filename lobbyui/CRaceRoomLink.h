@@ -21,6 +21,7 @@ public:
     const PlayerInfo* SlotRecord(int slot) override;
     KSprite* SlotCarSprite(int slot) override;
     const char* ChatText() override;
+    const char* ChatComposition() override;
     void ClearChat() override;
     void FocusChat() override;
 

@@ -3,16 +3,20 @@
 #include "platform/Clock.h"
 #include "platform/Env.h"
 #include "platform/Files.h"
+#include "platform/MessageBox.h"
 #include "platform/Trace.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace plat {
 
-// sdl/SdlAudio.cpp: nullptr when no output device can be opened.
-std::unique_ptr<AudioDevice> MakeSdlAudioDevice();
+// sdl/SdlAudio.cpp
+std::unique_ptr<AudioOutput> MakeSdlAudioOutput();
 // Mp3Decoder.cpp
 SoundRef DecodeMp3(const u8* data, std::size_t size);
 bool Mp3Startup(std::string* error);
@@ -331,6 +335,7 @@ struct AudioDevice::State {
     std::vector<float> acc;
     std::vector<StartedSound> started;
     bool positionalOpen = false;
+    bool outputDown = false;
     bool clockStarted = false;
     u32 lastMs = 0;
     u64 msRemainder = 0;  // thousandths of a frame not yet mixed
@@ -352,9 +357,10 @@ struct AudioDevice::State {
     void Release(int h, bool positional) {
         if (Voice* v = Get(h, positional)) *v = Voice{};
     }
-    void AdvanceAll(std::size_t frames) {
+    // endless: the voices that loop for ever move on too.
+    void AdvanceAll(std::size_t frames, bool endless = true) {
         for (Voice& v : voices)
-            if (v.used && !v.positional) Advance(v, frames);
+            if (v.used && !v.positional && (endless || v.loopsLeft != 0)) Advance(v, frames);
     }
 };
 
@@ -362,8 +368,8 @@ AudioDevice::AudioDevice(bool null) : state_(std::make_unique<State>()), null_(n
 AudioDevice::~AudioDevice() = default;
 
 void AudioDevice::CatchUp() {
-    if (!null_) return;
     State& s = *state_;
+    if (!null_ && !s.outputDown) return;
     u32 now = NowMs();
     if (!s.clockStarted) {
         s.clockStarted = true;
@@ -375,7 +381,26 @@ void AudioDevice::CatchUp() {
     u64 thousandths = static_cast<u64>(delta) * kAudioRate + s.msRemainder;
     s.msRemainder = thousandths % 1000;
     std::size_t frames = static_cast<std::size_t>(thousandths / 1000);
-    if (frames) s.AdvanceAll(frames);
+    if (frames) s.AdvanceAll(frames, null_);
+}
+
+void AudioDevice::SetOutputDown(bool down) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    State& s = *state_;
+    if (!down) {
+        // Back: what plays once is not heard again (its time went by while
+        // nothing played); what loops for ever goes on where it waited.
+        for (Voice& v : s.voices)
+            if (v.used && !v.positional && v.status == kVoicePlaying && v.loopsLeft != 0) {
+                v.status = kVoiceDone;
+                v.pos = 0;
+            }
+    }
+    // Down, the clock counts from now.
+    s.outputDown = down;
+    s.clockStarted = down;
+    s.lastMs = NowMs();
+    s.msRemainder = 0;
 }
 
 int AudioDevice::AllocateVoice() {
@@ -538,8 +563,10 @@ void AudioDevice::Mix(s16* out, std::size_t frames) {
     std::lock_guard<std::mutex> lock(state_->mutex);
     State& s = *state_;
     s.acc.assign(frames * 2, 0.0f);
+    // An output that has just come back mixes no voice that plays once
+    // before the keeper has ended them.
     for (Voice& v : s.voices)
-        if (v.used && !v.positional) MixVoice(v, s.acc.data(), frames);
+        if (v.used && !v.positional && !(s.outputDown && v.loopsLeft != 0)) MixVoice(v, s.acc.data(), frames);
     for (std::size_t i = 0; i < frames * 2; ++i) {
         float x = s.acc[i] * 32768.0f;
         x = std::clamp(x, -32768.0f, 32767.0f);
@@ -572,6 +599,83 @@ public:
 
 std::unique_ptr<AudioDevice> OpenNullAudio() { return std::make_unique<NullAudioDevice>(); }
 
+AudioOutput::~AudioOutput() = default;
+
+namespace {
+
+void SoundLine(const std::string& text) { WriteFailure("Sound", text); }
+
+// The mixer over an output, and the thread that keeps the output open: it
+// watches an open one and tries to open a closed one, so the main thread
+// never waits for a sound server.
+class KeptAudioDevice final : public AudioDevice {
+public:
+    KeptAudioDevice(std::unique_ptr<AudioOutput> output, KeeperTimes times)
+        : AudioDevice(false), output_(std::move(output)), times_(times) {
+        std::string why;
+        open_ = output_->Open(*this, &why);
+        if (!open_) {
+            SetOutputDown(true);
+            SoundLine("no audio output (" + why + "); the sound is off until one opens");
+        }
+        thread_ = std::thread([this] { Keep(); });
+    }
+    ~KeptAudioDevice() override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+        // The output's calls to Mix end here, before the mixer goes.
+        if (open_) output_->Close();
+    }
+
+private:
+    // True when the wait ended because the device is going.
+    bool Wait(int ms) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stop_; });
+    }
+
+    void Keep() {
+        int retry = times_.firstRetryMs;
+        while (!Wait(open_ ? times_.watchMs : retry)) {
+            if (open_) {
+                if (output_->Alive()) continue;
+                output_->Close();
+                open_ = false;
+                SetOutputDown(true);
+                SoundLine("the audio output was lost; trying to open it again");
+                retry = times_.firstRetryMs;
+                continue;
+            }
+            std::string why;
+            open_ = output_->Open(*this, &why);
+            if (open_) {
+                SetOutputDown(false);
+                SoundLine("the audio output is back (" + output_->Name() + ")");
+                continue;
+            }
+            retry = std::min(retry * 2, times_.lastRetryMs);
+        }
+    }
+
+    std::unique_ptr<AudioOutput> output_;
+    KeeperTimes times_;
+    bool open_ = false;  // the keeper's thread's, after the constructor
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioDevice> OpenKeptAudio(std::unique_ptr<AudioOutput> output, KeeperTimes times) {
+    return std::make_unique<KeptAudioDevice>(std::move(output), times);
+}
+
 std::unique_ptr<AudioDevice> OpenAudio(std::string* error) {
     {
         std::lock_guard<std::mutex> lock(g_failureMutex);
@@ -584,8 +688,7 @@ std::unique_ptr<AudioDevice> OpenAudio(std::string* error) {
     // done without; a missing output device only makes it silent.
     if (!Mp3Startup(error)) return nullptr;
     if (env::Headless()) return OpenNullAudio();
-    if (auto dev = MakeSdlAudioDevice()) return dev;
-    return OpenNullAudio();  // silence that still keeps time
+    return OpenKeptAudio(MakeSdlAudioOutput());
 }
 
 void SetAudioStartupFailure(std::string text) {

@@ -11,13 +11,24 @@
 //    and after the last loop, VoicePlaying, VoiceStopped after StopVoice.
 //  - All calls come from the main thread; the SDL device mixes on its own
 //    audio thread. Every call is safe against the mixer (one lock).
-//  - OpenAudio: PDROME_HEADLESS=1 or no output device that can be opened
-//    gives the null device, which plays nothing audible but still moves its
-//    voices along by the clock in force (Clock.h: a VirtualClock in tests),
-//    or by MixFrames on demand, and records every voice started. Every
-//    device writes a trace line "sound<TAB>name" for each 2D voice started. A failure
-//    of the audio system itself (its decoder library) gives no device and
-//    its error text.
+//  - OpenAudio: PDROME_HEADLESS=1 gives the null device, which plays
+//    nothing audible but still moves its voices along by the clock in force
+//    (Clock.h: a VirtualClock in tests), or by MixFrames on demand, and
+//    records every voice started. Otherwise the SDL output, kept by a thread
+//    of its own (OpenKeptAudio). Every device writes a trace line
+//    "sound<TAB>name" for each 2D voice started. A failure of the audio
+//    system itself (its decoder library) gives no device and its error text.
+//  - A kept output that cannot be opened at start-up, or that is lost (its
+//    device removed, its sound server gone), is opened again by the keeper
+//    thread, which tries every few seconds (1, 2, then every 4 s); the main
+//    thread never waits for it. Standard error gets one line when the
+//    output cannot be opened at start-up ("Sound: no audio output (reason);
+//    the sound is off until one opens"), one when it is lost ("Sound: the
+//    audio output was lost; trying to open it again"), and one each time it
+//    is back ("Sound: the audio output is back (name)"). While it is down,
+//    voices that play once run out by the clock in force, as on the null
+//    device, and endless ones wait where they were; once it is back the
+//    endless ones go on from there and none that plays once is heard again.
 //  - Decoders: PCM WAV (8 or 16 bit, mono or stereo), IMA-ADPCM WAV and MP3
 //    (MPEG audio, any rate; mono or stereo). Decoding happens once, into a
 //    SoundImage that any number of voices share.
@@ -117,13 +128,44 @@ public:
 
 protected:
     explicit AudioDevice(bool null);
-    // The null device catches up with the clock before each call.
+    // The null device, and an output that is down, catch up with the clock
+    // before each call.
     void CatchUp();
+    // The keeper's: the output went down, or is about to come back up.
+    void SetOutputDown(bool down);
     std::unique_ptr<State> state_;
 
 private:
     bool null_;
 };
+
+// What plays a mixer's output (the SDL device; tests give a fake). Its calls
+// come from the keeper: OpenKeptAudio's caller for the first Open, then the
+// keeper's thread.
+class AudioOutput {
+public:
+    virtual ~AudioOutput();
+    // Starts calling mixer.Mix from a thread of its own; false with the
+    // reason when nothing can play.
+    virtual bool Open(AudioDevice& mixer, std::string* why) = 0;
+    // False once an open output has been lost.
+    virtual bool Alive() = 0;
+    // Stops the calls to Mix (returns when none runs); then Open again.
+    virtual void Close() = 0;
+    // What plays, for the line that says the output is back.
+    virtual std::string Name() = 0;
+};
+
+// How often the keeper looks at an open output and how it spaces its tries
+// to open one (each wait twice the one before, up to the last).
+struct KeeperTimes {
+    int watchMs = 250;
+    int firstRetryMs = 1000;
+    int lastRetryMs = 4000;
+};
+
+// A device that mixes into the output and keeps it open (see above).
+std::unique_ptr<AudioDevice> OpenKeptAudio(std::unique_ptr<AudioOutput> output, KeeperTimes times = {});
 
 // The audio system's start-up. nullptr with the error text on failure.
 std::unique_ptr<AudioDevice> OpenAudio(std::string* error);

@@ -1,10 +1,18 @@
 #include "platform/Bitmap.h"
 
 #include "platform/Files.h"
+#include "platform/MessageBox.h"
+#include "platform/Trace.h"
 
 #include <cstring>
+#include <mutex>
+#include <set>
 
 namespace plat {
+
+// sdl/SdlBmp.cpp
+bool DecodeBmpPixels(const u8* data, std::size_t size, IndexedImage& indexed, Surface& rgb, bool& paletted,
+                     std::string* error);
 
 namespace {
 
@@ -16,136 +24,194 @@ bool Fail(std::string* error, const char* why) {
     return false;
 }
 
-// The checked layout of a file.
-struct BmpLayout {
-    int width = 0;
-    int height = 0;  // always positive
-    bool topDown = false;
+// What the checks of the headers found.
+struct Layout {
     int bits = 0;
-    std::size_t rowBytes = 0;
-    std::size_t pixelOffset = 0;
-    Palette256 palette;
-    int paletteCount = 0;
-    u32 masks[3] = {0xFF0000, 0x00FF00, 0x0000FF};
+    int tableCount = 0;        // entries of the colour table the file gives (paletted files)
+    std::size_t tableAt = 0;   // where the table starts
+    std::size_t entry = 4;     // bytes an entry
+    std::size_t offBits = 0;
 };
 
-bool Parse(const u8* d, std::size_t size, BmpLayout& L, std::string* error) {
-    if (!d || size < 14 + 40) return Fail(error, "file too short for the headers");
+// The checks of the headers against the file, before any pixel is decoded.
+bool Check(const u8* d, std::size_t size, Layout& L, std::string* error) {
+    if (!d || size < 14 + 12) return Fail(error, "file too short for the headers");
     if (d[0] != 'B' || d[1] != 'M') return Fail(error, "not a BMP file");
-    u32 offBits = Le32(d + 10);
-    u32 hdr = Le32(d + 14);
-    if (hdr < 40 || hdr > size - 14) return Fail(error, "bad information header size");
-    s32 w = static_cast<s32>(Le32(d + 18));
-    s32 h = static_cast<s32>(Le32(d + 22));
-    u16 planes = Le16(d + 26);
-    u16 bits = Le16(d + 28);
-    u32 compression = Le32(d + 30);
-    u32 clrUsed = Le32(d + 46);
+    const u32 offBits = Le32(d + 10);
+    const u32 hdr = Le32(d + 14);
+    // 12: the OS/2 core header; 40 and longer: the information header and
+    // its later versions.
+    if ((hdr != 12 && hdr < 40) || hdr > size - 14) return Fail(error, "bad information header size");
+    s32 w, h;
+    u16 planes, bits;
+    u32 compression = 0, clrUsed = 0;
+    std::size_t entry = 4;
+    if (hdr == 12) {
+        w = Le16(d + 18);
+        h = Le16(d + 20);
+        planes = Le16(d + 22);
+        bits = Le16(d + 24);
+        entry = 3;
+    } else {
+        w = static_cast<s32>(Le32(d + 18));
+        h = static_cast<s32>(Le32(d + 22));
+        planes = Le16(d + 26);
+        bits = Le16(d + 28);
+        compression = Le32(d + 30);
+        clrUsed = Le32(d + 46);
+    }
     if (planes != 1) return Fail(error, "bad plane count");
     if (w < 1 || w > 16384 || h == 0 || h < -16384 || h > 16384) return Fail(error, "bad dimensions");
-    L.width = w;
-    L.topDown = h < 0;
-    L.height = h < 0 ? -h : h;
-    L.bits = bits;
-    if (bits != 8 && bits != 24 && bits != 32) return Fail(error, "unsupported bits per pixel");
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return Fail(error, "unsupported bits per pixel");
+    const bool rle = compression == 1 || compression == 2;
+    if (compression > 3) return Fail(error, "unsupported compression");
+    if ((compression == 1 && bits != 8) || (compression == 2 && bits != 4) ||
+        (compression == 3 && bits != 16 && bits != 32))
+        return Fail(error, "compression does not fit the bits per pixel");
+    if (rle && h < 0) return Fail(error, "a compressed bitmap cannot be top-down");
     std::size_t tableAt = 14 + static_cast<std::size_t>(hdr);
-    if (compression == 3 && bits == 32) {
-        // Bit fields: the masks follow a 40-byte header, or sit inside a longer one.
-        std::size_t at = 14 + 40;
-        if (hdr == 40) tableAt += 12;
-        if (at + 12 > size) return Fail(error, "masks outside the file");
-        for (int i = 0; i < 3; ++i) L.masks[i] = Le32(d + at + 4 * i);
-        for (u32 m : L.masks)
-            if (m == 0) return Fail(error, "bad bit-field mask");
-    } else if (compression != 0) {
-        return Fail(error, "compressed bitmaps are not supported");
+    if (compression == 3 && hdr == 40) {
+        // The masks follow a 40-byte header; a longer one holds them.
+        if (tableAt + 12 > size) return Fail(error, "masks outside the file");
+        tableAt += 12;
     }
-    if (bits == 8) {
-        u32 count = clrUsed == 0 ? 256 : clrUsed;
+    L.bits = bits;
+    L.tableCount = 0;
+    L.tableAt = tableAt;
+    L.entry = entry;
+    L.offBits = offBits;
+    if (bits <= 8) {
+        u32 count = clrUsed == 0 ? 1u << bits : clrUsed;
         if (count > 256) return Fail(error, "bad colour count");
-        if (tableAt + static_cast<std::size_t>(count) * 4 > size) return Fail(error, "colour table outside the file");
-        if (offBits < tableAt + count * 4) return Fail(error, "pixel data overlaps the colour table");
-        for (u32 i = 0; i < count; ++i) {
-            const u8* q = d + tableAt + i * 4;
-            L.palette.colour[i] = Rgb(q[2], q[1], q[0]);
-        }
-        L.paletteCount = static_cast<int>(count);
+        if (tableAt + count * entry > size) return Fail(error, "colour table outside the file");
+        if (offBits < tableAt + count * entry) return Fail(error, "pixel data overlaps the colour table");
+        L.tableCount = static_cast<int>(count < (1u << bits) ? count : 1u << bits);
     }
-    L.rowBytes = ((static_cast<std::size_t>(L.width) * bits + 31) / 32) * 4;
-    if (offBits < 14 + 40 || offBits > size) return Fail(error, "bad pixel offset");
-    L.pixelOffset = offBits;
-    if (L.rowBytes * static_cast<std::size_t>(L.height) > size - L.pixelOffset)
-        return Fail(error, "pixel data outside the file");
+    if (offBits < 14 + hdr || offBits > size) return Fail(error, "bad pixel offset");
+    if (!rle) {
+        const std::size_t rowBytes = ((static_cast<std::size_t>(w) * bits + 31) / 32) * 4;
+        const std::size_t rows = static_cast<std::size_t>(h < 0 ? -h : h);
+        if (rowBytes * rows > size - offBits) return Fail(error, "pixel data outside the file");
+    }
     return true;
 }
 
-const u8* RowOf(const u8* d, const BmpLayout& L, int y) {
-    int fileRow = L.topDown ? y : L.height - 1 - y;
-    return d + L.pixelOffset + static_cast<std::size_t>(fileRow) * L.rowBytes;
+// The file with its colour table made as long as its bits allow, the new
+// entries black: SDL refuses a pixel past the table, which the loader drew
+// in black.
+std::vector<u8> WithWholeTable(const u8* d, std::size_t size, const Layout& L) {
+    const std::size_t have = static_cast<std::size_t>(L.tableCount) * L.entry;
+    const std::size_t whole = (std::size_t{1} << L.bits) * L.entry;
+    std::vector<u8> out(d, d + L.tableAt + have);
+    out.resize(L.tableAt + whole, 0);
+    const std::size_t offBits = out.size();
+    out.insert(out.end(), d + L.offBits, d + size);
+    auto put32 = [&](std::size_t at, std::size_t v) {
+        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<u8>(v >> (8 * i));
+    };
+    put32(2, out.size());
+    put32(10, offBits);
+    put32(46, std::size_t{1} << L.bits);  // colours used: information headers only, as the core one gives all
+    return out;
 }
 
-u32 Channel(u32 pixel, u32 mask) {
-    int shift = 0;
-    while (!((mask >> shift) & 1)) ++shift;
-    int width = 0;
-    while (shift + width < 32 && ((mask >> (shift + width)) & 1)) ++width;
-    u32 v = (pixel & mask) >> shift;
-    if (width >= 8) return v >> (width - 8);
-    return v << (8 - width);
+// Either an indexed image (a paletted file: 1, 4 or 8 bits) or an Xrgb8888
+// surface.
+bool Decode(const u8* data, std::size_t size, IndexedImage& indexed, Surface& rgb, bool& paletted,
+            std::string* error) {
+    Layout L;
+    if (!Check(data, size, L, error)) return false;
+    std::vector<u8> whole;
+    if (L.bits <= 8 && L.tableCount < (1 << L.bits)) {
+        whole = WithWholeTable(data, size, L);
+        data = whole.data();
+        size = whole.size();
+    }
+    if (!DecodeBmpPixels(data, size, indexed, rgb, paletted, error)) return false;
+    if (paletted) {
+        // SDL reads a table as long as an 8-bit file's when the count is
+        // left to the bit count; the file's own entries are kept, the rest
+        // are black.
+        if (indexed.paletteCount > L.tableCount) indexed.paletteCount = L.tableCount;
+        for (int i = indexed.paletteCount; i < 256; ++i) indexed.palette.colour[i] = 0;
+    }
+    return true;
+}
+
+std::mutex g_reportedMutex;
+std::set<std::string, std::less<>> g_reported;
+
+// A picture that cannot be read says so once per file: the call still fails
+// as the loader's did, and the page goes on without it.
+void ReportUnreadable(std::string_view path, const std::string& why) {
+    {
+        std::lock_guard<std::mutex> lock(g_reportedMutex);
+        if (!g_reported.emplace(path).second) return;
+    }
+    WriteFailure("", std::string(path) + ": the picture cannot be read (" + why + ")");
+    trace::Event("image", {path, why});
+}
+
+template <class Read>
+bool LoadFile(std::string_view path, std::string* error, Read read) {
+    std::vector<unsigned char> bytes;
+    std::string why;
+    bool ok = ReadWholeFile(path, bytes) ? read(bytes, &why) : Fail(&why, "cannot read the file");
+    // An empty path names no picture (a dialog that has none): nothing to report.
+    if (!ok && !path.empty()) ReportUnreadable(path, why);
+    if (!ok && error) *error = why;
+    return ok;
 }
 
 }  // namespace
 
 bool ReadBmp(const u8* data, std::size_t size, PixelFormat format, Surface& out, std::string* error) {
-    BmpLayout L;
-    if (!Parse(data, size, L, error)) return false;
-    Surface s(L.width, L.height, format);
-    for (int y = 0; y < L.height; ++y) {
-        const u8* r = RowOf(data, L, y);
-        for (int x = 0; x < L.width; ++x) {
-            u32 c;
-            if (L.bits == 8) {
-                c = L.palette.colour[r[x]];
-            } else if (L.bits == 24) {
-                c = Rgb(r[x * 3 + 2], r[x * 3 + 1], r[x * 3]);
-            } else {
-                u32 p = Le32(r + x * 4);
-                c = Rgb(Channel(p, L.masks[0]), Channel(p, L.masks[1]), Channel(p, L.masks[2]));
-            }
-            s.SetPixel(x, y, c);
-        }
+    IndexedImage indexed;
+    Surface rgb;
+    bool paletted = false;
+    if (!Decode(data, size, indexed, rgb, paletted, error)) return false;
+    if (!paletted && format == PixelFormat::Xrgb8888) {
+        out = std::move(rgb);
+        return true;
+    }
+    if (!paletted) {
+        Surface s(rgb.Width(), rgb.Height(), format);
+        for (int y = 0; y < s.Height(); ++y)
+            for (int x = 0; x < s.Width(); ++x) s.SetPixel(x, y, rgb.GetPixel(x, y));
+        out = std::move(s);
+        return true;
+    }
+    Surface s(indexed.width, indexed.height, format);
+    const int stride = Stride8(indexed.width);
+    for (int y = 0; y < s.Height(); ++y) {
+        const u8* r = indexed.pixels.data() + static_cast<std::size_t>(y) * stride;
+        for (int x = 0; x < s.Width(); ++x) s.SetPixel(x, y, indexed.palette.colour[r[x]]);
     }
     out = std::move(s);
     return true;
 }
 
 bool ReadBmpIndexed(const u8* data, std::size_t size, IndexedImage& out, std::string* error) {
-    BmpLayout L;
-    if (!Parse(data, size, L, error)) return false;
-    if (L.bits != 8) return Fail(error, "not an 8-bit bitmap");
-    IndexedImage img;
-    img.width = L.width;
-    img.height = L.height;
-    img.palette = L.palette;
-    img.paletteCount = L.paletteCount;
-    const int stride = Stride8(L.width);
-    img.pixels.assign(static_cast<std::size_t>(stride) * L.height, 0);
-    for (int y = 0; y < L.height; ++y)
-        std::memcpy(img.pixels.data() + static_cast<std::size_t>(y) * stride, RowOf(data, L, y), L.width);
-    out = std::move(img);
+    IndexedImage indexed;
+    Surface rgb;
+    bool paletted = false;
+    if (!Decode(data, size, indexed, rgb, paletted, error)) return false;
+    if (!paletted) return Fail(error, "not a paletted bitmap");
+    out = std::move(indexed);
     return true;
 }
 
 bool LoadBmpFile(std::string_view path, PixelFormat format, Surface& out, std::string* error) {
-    std::vector<unsigned char> bytes;
-    if (!ReadWholeFile(path, bytes)) return Fail(error, "cannot read the file");
-    return ReadBmp(bytes.data(), bytes.size(), format, out, error);
+    return LoadFile(path, error, [&](const std::vector<unsigned char>& bytes, std::string* why) {
+        return ReadBmp(bytes.data(), bytes.size(), format, out, why);
+    });
 }
 
 bool LoadBmpIndexedFile(std::string_view path, IndexedImage& out, std::string* error) {
-    std::vector<unsigned char> bytes;
-    if (!ReadWholeFile(path, bytes)) return Fail(error, "cannot read the file");
-    return ReadBmpIndexed(bytes.data(), bytes.size(), out, error);
+    return LoadFile(path, error, [&](const std::vector<unsigned char>& bytes, std::string* why) {
+        return ReadBmpIndexed(bytes.data(), bytes.size(), out, why);
+    });
 }
 
 std::vector<u8> EncodeBmp24(const Surface& s) {

@@ -1,19 +1,32 @@
 #pragma once
-// BMP files: reading the backgrounds and strips of the interface (8-bit with
-// a colour table, 24-bit, 32-bit; bottom-up or top-down) and writing the
-// 24-bit screenshot.
+// BMP files: reading the backgrounds and strips of the interface, every
+// variant the Windows loader reads, and writing the 24-bit screenshot.
 //
 // Contract:
-//  - Readers check every size and offset against the file: header sizes, the
-//    colour table, the pixel offset, rows of the declared size (padded to 4
-//    bytes) inside the file, dimensions of 1..16384. A bad file gives false
-//    and a short reason in *error; nothing is half-filled on failure.
-//  - Accepted: uncompressed 8, 24 and 32 bits per pixel (32-bit also with
-//    bit-field masks), information headers of 40 bytes or longer (the later
-//    versions' extra fields are skipped).
-//  - ReadBmp converts to a surface of the given format (colours truncated as
-//    ColorToPixel does). ReadBmpIndexed keeps an 8-bit file's indices and
-//    colour table, top row first, rows of Stride8(width) bytes.
+//  - Readers check every size and offset of the headers against the file:
+//    header sizes, the colour table, the masks, the pixel offset, rows of
+//    the declared size (padded to 4 bytes) inside the file for uncompressed
+//    pixels, dimensions of 1..16384. A bad file gives false and a short
+//    reason in *error; nothing is half-filled on failure.
+//  - Accepted (decoded by SDL's reader): the OS/2 core header of 12 bytes
+//    and information headers of 40 bytes or longer (V4, V5: their extra
+//    fields are skipped); 1, 4 and 8 bits with a colour table, uncompressed
+//    or run-length encoded (RLE4, RLE8; pixels a cursor move or a row's
+//    early end passes over take entry 0); 16 bits (plain: 5-5-5; bit-field
+//    masks of 5-6-5, 5-5-5 or 1-5-5-5, after a 40-byte header or inside a
+//    longer one), 24 bits, 32 bits (plain, or with masks of 8 bits a
+//    channel); bottom-up or top-down (uncompressed only). A file's alpha is
+//    dropped: every pixel keeps its colour.
+//  - ReadBmp converts to a surface of the given format (16-bit channels
+//    widened to 8 bits by repeating their top bits, then truncated as
+//    ColorToPixel does). ReadBmpIndexed keeps a paletted file's indices (one
+//    byte each) and colour table (entries past the file's table are black),
+//    top row first, rows of Stride8(width) bytes.
+//  - LoadBmpFile and LoadBmpIndexedFile: a file that cannot be read also
+//    writes one line on standard error ("path: the picture cannot be read
+//    (reason)") and one trace event (image, path, reason), once per path
+//    for the program's life; an empty path names no picture and says
+//    nothing.
 //  - EncodeBmp24 writes: "BM", file size, two zero words, pixel offset 54;
 //    information header 40, width, height (positive: bottom-up), 1 plane, 24
 //    bits, compression 0, then six zero fields; rows bottom row first, blue,

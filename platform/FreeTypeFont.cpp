@@ -119,6 +119,10 @@ struct SizedFace {
     FT_Face face = nullptr;
     bool embolden = false;
     int ascent = 0;
+    // The face's ascent and descent at this size, each rounded up, so that
+    // a line of this height holds the ink of its glyphs.
+    int lineAscent = 0;
+    int lineDescent = 0;
     std::unordered_map<u32, Glyph> glyphs;
 
     ~SizedFace() {
@@ -146,6 +150,8 @@ struct SizedFace {
         double em = height * face->units_per_EM / (asc + desc);
         FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(em * 64.0)), 72, 72);
         ascent = static_cast<int>(std::lround(height * asc / (asc + desc)));
+        lineAscent = static_cast<int>(std::ceil(height * asc / (asc + desc) - 1e-9));
+        lineDescent = static_cast<int>(std::ceil(height * desc / (asc + desc) - 1e-9));
         embolden = wantBold && !f.bold;
         return true;
     }
@@ -178,6 +184,28 @@ struct SizedFace {
         return glyphs.emplace(cp, std::move(g)).first->second;
     }
 };
+
+// The code point of the UTF-8 sequence at s[i], which i passes; a byte that
+// starts no well-formed sequence is U+FFFD and passes alone.
+u32 NextUtf8(std::string_view s, std::size_t& i) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    const unsigned char c = p[i];
+    std::size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    u32 cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+    bool ok = len > 0 && i + len <= n;
+    for (std::size_t k = 1; ok && k < len; ++k) {
+        ok = (p[i + k] & 0xC0) == 0x80;
+        cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    static constexpr u32 kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (!ok || cp < kLeast[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return 0xFFFD;
+    }
+    i += len;
+    return cp;
+}
 
 // CP949 character -> Unicode code point, converted once per character.
 u32 CodePoint(std::string_view ch) {
@@ -235,18 +263,55 @@ public:
         return {w, height_};
     }
 
+    Size ExtentUtf8(std::string_view s) const override {
+        int w = 0;
+        ForEachUtf8(s, [&](const Glyph& g, int) { w += g.advance; });
+        return {w, height_};
+    }
+
+    // Every face draws on the cell's baseline, Ascent() below its top.
+    int LineAscent() const override {
+        int a = std::max(primary_.ascent, primary_.lineAscent);
+        return secondary_ ? std::max(a, secondary_->lineAscent) : a;
+    }
+
+    int LineDescent() const override {
+        int d = std::max(height_ - primary_.ascent, primary_.lineDescent);
+        return secondary_ ? std::max(d, secondary_->lineDescent) : d;
+    }
+
     void Advances(std::string_view s, std::vector<int>& out) const override {
         out.clear();
         ForEach(s, [&](const Glyph& g, int) { out.push_back(g.advance); });
     }
 
     void Draw(Surface& dst, int x, int y, std::string_view s, u32 rgb, const std::optional<Rect>& clip) const override {
+        DrawGlyphs(dst, x, y, rgb, clip, [&](auto&& f) { ForEach(s, f); });
+    }
+
+    void DrawUtf8(Surface& dst, int x, int y, std::string_view s, u32 rgb,
+                  const std::optional<Rect>& clip) const override {
+        DrawGlyphs(dst, x, y, rgb, clip, [&](auto&& f) { ForEachUtf8(s, f); });
+    }
+
+    void Inks(std::string_view s, std::vector<Ink>& out) const override {
+        out.clear();
+        int pen = 0;
+        ForEach(s, [&](const Glyph& g, int ascent) {
+            if (g.width > 0 && g.height > 0) out.push_back({pen + g.left, ascent - g.top, g.width, g.height, g.coverage.data()});
+            pen += g.advance;
+        });
+    }
+
+private:
+    template <typename Walk>
+    void DrawGlyphs(Surface& dst, int x, int y, u32 rgb, const std::optional<Rect>& clip, Walk&& walk) const {
         if (!dst.Valid()) return;
         Rect c = dst.Bounds();
         if (clip) c = c.Intersect(*clip);
         if (c.IsEmpty()) return;
         int pen = x;
-        ForEach(s, [&](const Glyph& g, int ascent) {
+        walk([&](const Glyph& g, int ascent) {
             int gx = pen + g.left, gy = y + ascent - g.top;
             Rect box = Rect::FromSize(gx, gy, g.width, g.height).Intersect(c);
             for (int yy = box.top; yy < box.bottom; ++yy) {
@@ -261,30 +326,30 @@ public:
         });
     }
 
-    void Inks(std::string_view s, std::vector<Ink>& out) const override {
-        out.clear();
-        int pen = 0;
-        ForEach(s, [&](const Glyph& g, int ascent) {
-            if (g.width > 0 && g.height > 0) out.push_back({pen + g.left, ascent - g.top, g.width, g.height, g.coverage.data()});
-            pen += g.advance;
-        });
-    }
-
-private:
     template <typename F>
     void ForEach(std::string_view s, F&& f) const {
         for (std::size_t i = 0; i < s.size();) {
             std::size_t n = Cp949CharLen(s, i);
             u32 cp = CodePoint(s.substr(i, n));
             i += n;
-            if (cp < 0x20) {
-                // Control characters take no room and draw nothing.
-                static const Glyph empty;
-                f(empty, primary_.ascent);
-                continue;
-            }
-            f(Resolve(cp), primary_.ascent);
+            Each(cp, f);
         }
+    }
+
+    template <typename F>
+    void ForEachUtf8(std::string_view s, F&& f) const {
+        for (std::size_t i = 0; i < s.size();) Each(NextUtf8(s, i), f);
+    }
+
+    template <typename F>
+    void Each(u32 cp, F& f) const {
+        if (cp < 0x20) {
+            // Control characters take no room and draw nothing.
+            static const Glyph empty;
+            f(empty, primary_.ascent);
+            return;
+        }
+        f(Resolve(cp), primary_.ascent);
     }
 
     // The glyph of a code point from the face that has it, found once: a

@@ -116,10 +116,33 @@ void Input::Deliver(const KeyEvent& e, bool down) {
         handler_->OnKeyUp(e);
 }
 
-void Input::FeedKey(u8 code, bool down, bool repeat) {
+void Input::NoteKey(u8 code, bool down) {
     if (code == 0) return;
     keys_[code] = down ? 0x80 : 0;
     if (down) pressedSinceRead_[code] = 0x80;
+}
+
+void Input::DeliverKey(u8 code, bool down, bool repeat) {
+    if (code != 0) Deliver(MakeKey(code, down && repeat), down);
+}
+
+void Input::DeliverTakenKey(u8 code) {
+    KeyEvent e = MakeKey(code, false);
+    e.taken = true;
+    Deliver(e, true);
+}
+
+void Input::DeliverText(std::string_view cp949) {
+    if (!cp949.empty() && handler_) handler_->OnText(std::string(cp949));
+}
+
+void Input::DeliverComposition(std::string_view cp949) {
+    if (handler_) handler_->OnComposition(std::string(cp949));
+}
+
+void Input::FeedKey(u8 code, bool down, bool repeat) {
+    if (code == 0) return;
+    NoteKey(code, down);
     KeyEvent e = MakeKey(code, down && repeat);
     if (composing_ || !held_.empty()) {
         if (held_.empty()) heldSince_ = NowMs();
@@ -215,8 +238,10 @@ void Input::FeedWindowMoved(const Rect& clientOnDesktop) {
 
 void Input::Reset() {
     auto hook = textInputHook_;
+    auto end = endCompositionHook_;
     *this = Input();
     textInputHook_ = hook;
+    endCompositionHook_ = end;
 }
 
 }  // namespace plat

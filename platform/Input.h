@@ -18,6 +18,11 @@
 //    committed or ended, or until ReleaseHeldKeys finds them older than
 //    200 ms (the backend calls it after each pump). The key state is updated
 //    at once all the same.
+//  - Where the layer talks to the input method itself (ime/ImeSession.h),
+//    the session puts its events in order and hands them over through the
+//    Deliver calls, which hold nothing: a key the input method took arrives
+//    as OnKeyDown with `taken` set (the framework's process key) before the
+//    composition or commit it made.
 //  - Mouse positions are in the 640 x 480 frame. A second press of the same
 //    button within the double-click time (default 500 ms, injectable) and the
 //    4 x 4 pixel box around the first (2 pixels each way) arrives as OnMouseDoubleClick instead of a down; the
@@ -81,6 +86,7 @@ struct KeyEvent {
     bool shift = false;
     bool ctrl = false;
     bool alt = false;
+    bool taken = false;   // the input method took the key: what it makes of it follows
 };
 
 class InputHandler {
@@ -130,9 +136,14 @@ public:
     std::uint32_t DoubleClickTime() const { return doubleClickMs_; }
 
     // Asks the backend to start or stop text input (the input method) while
-    // an edit has the focus; 'caret' is where the composition shows.
+    // an edit has the focus; 'caret' is where the composition shows and the
+    // caret is (frame coordinates), where the candidate window opens.
     void SetTextInput(bool active, const Rect& caret = {});
     bool TextInputActive() const { return textInput_; }
+    // Asks the input method to end its composition (a click, a focus
+    // change): what it commits reaches the handler before this returns.
+    // False when the backend has no input method of its own to ask.
+    bool EndComposition() { return endCompositionHook_ && endCompositionHook_(); }
 
     // ---- feeding (the backends; tests use these as the null backend's input) ----
     void FeedKey(u8 dik, bool down, bool repeat = false);
@@ -148,11 +159,22 @@ public:
     // than maxAgeMs (an input method that never answers keeps nothing).
     void ReleaseHeldKeys(std::uint32_t maxAgeMs = 200);
 
+    // ---- an input-method session's events, in the order it settled ----
+    // The key state only: the event waits for the input method's answer.
+    void NoteKey(u8 dik, bool down);
+    // A key's event as without an input method.
+    void DeliverKey(u8 dik, bool down, bool repeat = false);
+    // A key the input method took.
+    void DeliverTakenKey(u8 dik);
+    void DeliverText(std::string_view cp949);
+    void DeliverComposition(std::string_view cp949);
+
     // Clears all state, the handler included (tests).
     void Reset();
 
-    // The backend's hook for SetTextInput.
+    // The backend's hooks for SetTextInput and EndComposition.
     void SetTextInputHook(void (*hook)(bool active, const Rect& caret)) { textInputHook_ = hook; }
+    void SetEndCompositionHook(bool (*hook)()) { endCompositionHook_ = hook; }
 
 private:
     KeyEvent MakeKey(u8 dik, bool repeat) const;
@@ -184,6 +206,7 @@ private:
     Point lastDownPos_;
     std::uint32_t lastDownTime_ = 0;
     void (*textInputHook_)(bool, const Rect&) = nullptr;
+    bool (*endCompositionHook_)() = nullptr;
 };
 
 Input& GetInput();

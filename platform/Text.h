@@ -1,6 +1,8 @@
 #pragma once
 // Fonts and text: CP949 text drawn with FreeType in faces found by
 // fontconfig. Text stays CP949 everywhere; it becomes Unicode only here.
+// The one exception is the launcher's news page, a web page whose text is
+// UTF-8 and may hold characters CP949 lacks: the fonts draw it as it is.
 //
 // Contract:
 //  - A font is asked for by face name (CP949, as the text table gives it),
@@ -58,6 +60,20 @@ public:
         const u8* coverage;
     };
     virtual void Inks(std::string_view cp949, std::vector<Ink>& out) const = 0;
+
+    // The same for UTF-8 text (a web page's), with every character drawn
+    // from its Unicode value, those CP949 has no code for included (a
+    // no-break space, a bullet); a byte that is not UTF-8 draws as U+FFFD.
+    virtual Size ExtentUtf8(std::string_view utf8) const = 0;
+    virtual void DrawUtf8(Surface& dst, int x, int y, std::string_view utf8, u32 rgb,
+                          const std::optional<Rect>& clip = std::nullopt) const = 0;
+    // The room a line needs: the highest ascent and the deepest descent of
+    // the faces the font draws from (the face found and its fallback), in
+    // whole pixels from the cell's baseline. Text is still drawn in its cell
+    // (the baseline Ascent() below the top): a line laid out with these
+    // puts its cell LineAscent() - Ascent() below the line's top.
+    virtual int LineAscent() const = 0;
+    virtual int LineDescent() const = 0;
 };
 
 // A pixel of colour d under text of colour rgb covering it by a (1..254), as

@@ -26,7 +26,8 @@ struct PlayerInfo;
 
 // What the race reads of the lobby interface: the game room's eight player
 // slots (the record a slot shows, null for an empty one; the car picture it
-// shows, null when it has none) and the race page's chat edit (its text,
+// shows, null when it has none) and the race page's chat edit (its text, the
+// syllable the input method is composing in it, not yet part of the text;
 // emptied, given the keyboard focus as the race chat opens). The lobby
 // interface implements it (lobbyui/CRaceRoomLink.h).
 class IRaceRoom {
@@ -35,6 +36,7 @@ public:
     virtual const PlayerInfo* SlotRecord(int slot) = 0;
     virtual KSprite* SlotCarSprite(int slot) = 0;
     virtual const char* ChatText() = 0;
+    virtual const char* ChatComposition() { return ""; }
     virtual void ClearChat() = 0;
     virtual void FocusChat() = 0;
 };
@@ -67,6 +69,7 @@ struct RaceContext {
     const PlayerInfo* OwnRecord() const;
     // The race page's chat edit: "" and nothing without a room.
     const char* ChatText() const { return room ? room->ChatText() : ""; }
+    const char* ChatComposition() const { return room ? room->ChatComposition() : ""; }
     void ClearChat() const {
         if (room) room->ClearChat();
     }

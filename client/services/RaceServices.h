@@ -96,9 +96,10 @@ struct OwnCarRef {
 
 // How the client manager makes the race's objects, in CreateDevices. Each
 // maker gets the client manager that creates and owns the object, whose
-// devices and race-wide values (the fields piece 2's client-core services
-// list) the race uses; its devices exist from its construction, so a
-// reference taken there stays valid, and its main frame is manager.frame.
+// devices and race-wide values (state, current frame, own car, room
+// settings, latency, step adjustment ...) the race uses; its devices exist
+// from its construction, so a reference taken there stays valid, and its
+// main frame is manager.frame.
 // Nothing of the race reaches the client through a global.
 struct RaceFactory {
     std::function<std::unique_ptr<IGameScene>(CClientManager&)> makeScene;

@@ -48,7 +48,10 @@ public:
     KRenderer& operator=(const KRenderer&) = delete;
 
     // window: the main window's handle (kept, not used by the platform display).
-    // faceCp949: the font face, the text of "PD_FONT".
+    // faceCp949: the font face, the text of "PD_FONT". A desktop depth
+    // without one of the three formats (24 bits a pixel as stored, 8 or
+    // fewer, any other), or a display that will not open, fails with its box
+    // (ShowFailureBox: on standard error too), which ends the start-up.
     bool Init(void* window, u8 windowed, int width, int height, const char* faceCp949);
     bool SetWindowed(u8 windowed);
 

@@ -1,7 +1,9 @@
 #pragma once
 // The client's one way to sound: named effects, loaded from the sound
-// directory on first use and kept loaded until the next Reset, and one music
-// track from the music directory. Honours the effects and music switches.
+// directory on first use and kept loaded until the next Reset (the client
+// manager resets it with the race objects, on entering TITLE and GAME), and
+// one music track from the music directory. Honours the effects and music
+// switches.
 //
 // The effect name is the key: the file matters only on the first call for a
 // name, so "car_hit_3" and "car_hit_4" are two voices of "car_hit.wav".

@@ -1,6 +1,8 @@
 // The SDL form of the display and of the native event pump: one window
 // showing the composed frame, and SDL events turned into the input events of
-// Input.h.
+// Input.h. While text input is wanted, keys go through the layer's own
+// connection to the desktop's input method where there is one
+// (ime/InputMethod.h), with SDL's own text input off; else SDL's.
 //
 // The frame reaches the window one of two ways. Where the GL is a GPU's, a
 // streaming texture that the renderer scales. Where the GL is software (a
@@ -16,6 +18,9 @@
 #include "platform/Display.h"
 #include "platform/EventLoop.h"
 #include "platform/Input.h"
+#include "platform/ime/InputMethod.h"
+#include "platform/ime/KeySyms.h"
+#include "platform/sdl/SdlImeKeys.h"
 #include "platform/sdl/SdlWindows.h"
 
 #include <SDL.h>
@@ -23,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -147,7 +153,14 @@ public:
         UseArrow();
         ApplyCursor();
         g_active = this;
+        // The desktop's input method through the layer's own connection
+        // where the window is an X one (ime/InputMethod.h): its key events
+        // come from the X events SDL hands over.
+        if (!ime_ && std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
+            ime_ = std::make_unique<ime::InputMethod>(GetInput());
+        if (ime_) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         GetInput().SetTextInputHook(&SdlDisplay::TextInputHook);
+        GetInput().SetEndCompositionHook(&SdlDisplay::EndCompositionHook);
         MainLoop().SetNativeEvents(&events_);
         return true;
     }
@@ -156,6 +169,7 @@ public:
         if (g_active == this) {
             g_active = nullptr;
             GetInput().SetTextInputHook(nullptr);
+            GetInput().SetEndCompositionHook(nullptr);
             if (MainLoop().GetNativeEvents() == &events_) MainLoop().SetNativeEvents(nullptr);
         }
         picture_.Release();
@@ -524,23 +538,59 @@ private:
     }
 
     static void TextInputHook(bool active, const Rect& caret) {
-        if (!active) {
-            SDL_StopTextInput();
+        SdlDisplay* d = g_active;
+        if (!d || !d->window_) {
+            if (!active) SDL_StopTextInput();
             return;
         }
-        if (g_active && g_active->window_) {
+        d->textWanted_ = active;
+        if (active) {
             int w = 0, h = 0;
-            SDL_GetWindowSize(g_active->window_, &w, &h);
-            Size f = g_active->FrameSize();
-            Rect l = FrameLayout({w, h}, g_active->windowed_, f);
+            SDL_GetWindowSize(d->window_, &w, &h);
+            Size f = d->FrameSize();
+            Rect l = FrameLayout({w, h}, d->windowed_, f);
             if (!l.IsEmpty()) {
-                SDL_Rect r{l.left + caret.left * l.Width() / f.cx, l.top + caret.top * l.Height() / f.cy,
-                           std::max(1, caret.Width() * l.Width() / f.cx), std::max(1, caret.Height() * l.Height() / f.cy)};
-                SDL_SetTextInputRect(&r);
+                d->textRect_ = {l.left + caret.left * l.Width() / f.cx, l.top + caret.top * l.Height() / f.cy,
+                                std::max(1, caret.Width() * l.Width() / f.cx),
+                                std::max(1, caret.Height() * l.Height() / f.cy)};
+                d->haveTextRect_ = true;
             }
         }
-        SDL_StartTextInput();
+        if (d->ime_) {
+            // The input method places its candidate window on the screen.
+            int x = 0, y = 0;
+            SDL_GetWindowPosition(d->window_, &x, &y);
+            const SDL_Rect& r = d->textRect_;
+            d->ime_->SetWanted(active, Rect::FromSize(x + r.x, y + r.y, r.w, r.h));
+        }
+        d->FollowTextInput();
     }
+
+    static bool EndCompositionHook() {
+        SdlDisplay* d = g_active;
+        if (!d || !d->ime_) return false;
+        const bool asked = d->ime_->EndComposition();
+        d->FollowTextInput();
+        return asked;
+    }
+
+public:
+    ime::InputMethod* Ime() const { return ime_.get(); }
+
+    // SDL's own text input is on while text is wanted and the layer's own
+    // connection to the input method is not there (none, or it went away):
+    // never both, so no text comes twice.
+    void FollowTextInput() {
+        const bool sdlText = textWanted_ && !(ime_ && ime_->Connected());
+        if (sdlText) {
+            if (haveTextRect_) SDL_SetTextInputRect(&textRect_);
+            if (!SDL_IsTextInputActive()) SDL_StartTextInput();
+        } else if (SDL_IsTextInputActive()) {
+            SDL_StopTextInput();
+        }
+    }
+
+private:
 
     SdlEvents events_;
     SDL_Window* window_ = nullptr;
@@ -572,24 +622,12 @@ private:
     bool askedReached_ = false;
     int cursor_ = 0;
     SDL_Cursor* arrow_ = nullptr;
+    // Text input: wanted by the window layer, at that caret (window pixels).
+    std::unique_ptr<ime::InputMethod> ime_;
+    bool textWanted_ = false;
+    bool haveTextRect_ = false;
+    SDL_Rect textRect_{};
 };
-
-// Typed text to CP949 one character at a time, so a character CP949 lacks
-// becomes one '?' rather than one per UTF-8 byte.
-std::string TypedToCp949(const char* utf8) {
-    std::string out;
-    std::string_view s(utf8);
-    for (std::size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-        n = std::min(n, s.size() - i);
-        std::string one = Utf8ToCp949(s.substr(i, n));
-        bool lost = one.empty() || (one.find('?') != std::string::npos && s.substr(i, n) != "?");
-        out += lost ? std::string("?") : one;
-        i += n;
-    }
-    return out;
-}
 
 MouseButton ButtonOf(Uint8 b) {
     if (b == SDL_BUTTON_RIGHT) return MouseButton::Right;
@@ -599,24 +637,43 @@ MouseButton ButtonOf(Uint8 b) {
 
 int SdlEvents::Pump() {
     Input& in = GetInput();
+    ime::InputMethod* im = display_.Ime();
     int count = 0;
     SDL_Event e;
+    // The X key event of the SDL key event that follows it.
+    ime::KeyStroke xkey;
+    bool haveX = false;
     while (SDL_PollEvent(&e)) {
         if (e.type == wakeType_) {
             wakePending_ = false;
             continue;
         }
+        if (e.type == SDL_SYSWMEVENT) {
+            if (e.syswm.msg) haveX = sdl::ImeKeyOf(*e.syswm.msg, xkey);
+            continue;
+        }
         ++count;
         switch (e.type) {
         case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            in.FeedKey(DikFromHidUsage(e.key.keysym.scancode), e.type == SDL_KEYDOWN, e.key.repeat != 0);
+        case SDL_KEYUP: {
+            const u8 dik = DikFromHidUsage(e.key.keysym.scancode);
+            const bool down = e.type == SDL_KEYDOWN;
+            if (im && im->TakesKeys() && haveX && xkey.release == !down) {
+                xkey.dik = dik;
+                xkey.repeat = e.key.repeat != 0;
+                im->Key(xkey);
+                display_.FollowTextInput();
+            } else {
+                in.FeedKey(dik, down, e.key.repeat != 0);
+            }
+            haveX = false;
             break;
+        }
         case SDL_TEXTINPUT:
-            in.FeedText(TypedToCp949(e.text.text));
+            in.FeedText(ime::TypedToCp949(e.text.text));
             break;
         case SDL_TEXTEDITING:
-            in.FeedComposition(TypedToCp949(e.edit.text));
+            in.FeedComposition(ime::TypedToCp949(e.edit.text));
             break;
         case SDL_MOUSEMOTION:
             in.FeedMouseMove(display_.ToFrame(e.motion.x, e.motion.y), e.motion.xrel, e.motion.yrel);
@@ -636,8 +693,16 @@ int SdlEvents::Pump() {
         case SDL_WINDOWEVENT:
             if (e.window.windowID != display_.WindowId()) break;
             switch (e.window.event) {
-            case SDL_WINDOWEVENT_FOCUS_GAINED: in.FeedFocus(true); break;
-            case SDL_WINDOWEVENT_FOCUS_LOST: in.FeedFocus(false); break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                in.FeedFocus(true);
+                if (im) im->SetWindowFocus(true);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                // What the input method commits on losing the focus goes
+                // where it was typed, before the window hears of the loss.
+                if (im) im->SetWindowFocus(false);
+                in.FeedFocus(false);
+                break;
             case SDL_WINDOWEVENT_CLOSE: in.FeedClose(); break;
             case SDL_WINDOWEVENT_MOVED: in.FeedWindowMoved(display_.WindowRect()); break;
             case SDL_WINDOWEVENT_SHOWN:
@@ -653,6 +718,10 @@ int SdlEvents::Pump() {
         default:
             break;
         }
+    }
+    if (im) {
+        im->Pump();
+        display_.FollowTextInput();
     }
     in.ReleaseHeldKeys();
     return count;

@@ -62,6 +62,7 @@ void Edit::SetSel(std::size_t start, std::size_t end) {
         caret_ = SnapToChar(text_, end);
     }
     Invalidate(true);
+    ReportCaret();
 }
 
 void Edit::GetSel(std::size_t& start, std::size_t& end) const {
@@ -75,7 +76,33 @@ bool Edit::Fits(std::size_t adding, std::size_t removing) const {
 
 void Edit::Changed() {
     Invalidate(true);
+    ReportCaret();
     NotifyParentCommand(Cmd::Change);
+}
+
+std::size_t Edit::ScrollFor(std::string_view shown, std::size_t caret, int avail,
+                            const std::function<int(std::size_t)>& width) const {
+    std::size_t scroll = std::min(scroll_, caret);
+    while (scroll < caret && width(caret) - width(scroll) > avail) scroll += Cp949CharLen(shown, scroll);
+    return scroll > shown.size() ? 0 : scroll;
+}
+
+Rect Edit::CaretRect() const {
+    const Rect c = GetClientRect();
+    FontPtr font = GetFont();
+    const int height = font ? font->Height() : c.Height();
+    const std::string shown = DisplayText();
+    const std::size_t caret = std::min(DisplayCaret(), shown.size());
+    auto width = [&](std::size_t n) { return measure_ ? measure_(std::string_view(shown).substr(0, n)) : 0; };
+    const std::size_t scroll = ScrollFor(shown, caret, std::max(1, c.Width() - 2), width);
+    const int x = std::min(1 + width(caret) - width(scroll), std::max(0, c.right - 1));
+    return Rect::FromSize(x, (c.Height() - height) / 2, 1, height);
+}
+
+void Edit::ReportCaret() {
+    if (!HasFocus() || (GetStyle() & StyleReadOnly)) return;
+    const Point o = ClientOrigin();
+    TheDesktop().RequestTextInput(true, CaretRect().Offset(o.x, o.y));
 }
 
 void Edit::DeleteRange(std::size_t from, std::size_t to) {
@@ -127,6 +154,7 @@ void Edit::MoveCaret(std::size_t to, bool extend) {
     caret_ = to;
     if (!extend) anchor_ = to;
     Invalidate(true);
+    ReportCaret();
 }
 
 void Edit::OnKeyDown(Key key, unsigned mods) {
@@ -177,6 +205,7 @@ void Edit::OnImeComposition(std::string_view cp949) {
     }
     comp_.assign(cp949);
     Invalidate(true);
+    ReportCaret();
 }
 
 void Edit::OnImeText(std::string_view cp949) {
@@ -269,9 +298,8 @@ void Edit::OnLButtonUp(unsigned, Point) {
 }
 
 void Edit::OnSetFocus(Window*) {
-    Rect r = GetClientRect();
-    Point o = ClientOrigin();
-    TheDesktop().RequestTextInput(!(GetStyle() & StyleReadOnly), r.Offset(o.x, o.y));
+    if (GetStyle() & StyleReadOnly) TheDesktop().RequestTextInput(false);
+    ReportCaret();
     Invalidate(true);
     NotifyParentCommand(Cmd::SetFocus);
 }

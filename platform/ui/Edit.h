@@ -18,7 +18,9 @@
 //    caret (replacing the selection) while it is typed, and is not part of
 //    the text; committed text is inserted whole characters at a time. A
 //    composition that would not fit the limit is not shown. CommitComposition
-//    (a key ended it) inserts what was composed.
+//    (a key ended it) inserts what was composed. While the edit has the
+//    focus it tells the desktop where its caret is after every change
+//    (CaretRect), where the input method opens its candidate window.
 //  - StylePassword shows one '*' per character.
 //  - Colours come from the parent's OnCtlColor (CtlType::Edit).
 #include "platform/ui/Window.h"
@@ -72,8 +74,16 @@ public:
 
     // The first display byte shown at the left edge (horizontal scroll).
     std::size_t ScrollOffset() const { return scroll_; }
+    // The caret as it is drawn, one pixel wide and the font's height, in
+    // client coordinates.
+    Rect CaretRect() const;
+    // The first display byte shown once the caret is kept in view: the
+    // scroll moves by whole characters, from where it is now.
+    std::size_t ScrollFor(std::string_view shown, std::size_t caret, int avail,
+                          const std::function<int(std::size_t)>& width) const;
 
 private:
+    void ReportCaret();
     bool Fits(std::size_t adding, std::size_t removing) const;
     void DeleteRange(std::size_t from, std::size_t to);
     void Changed();

@@ -126,10 +126,7 @@ void Edit::OnPaint(PaintDC& dc) {
     std::size_t caret = std::min(DisplayCaret(), shown.size());
     auto width = [&](std::size_t n) { return font->Extent(std::string_view(shown).substr(0, n)).cx; };
     // Keep the caret in view: scroll by whole characters.
-    int avail = std::max(1, c.Width() - 2);
-    if (caret < scroll_) scroll_ = caret;
-    while (scroll_ < caret && width(caret) - width(scroll_) > avail) scroll_ += Cp949CharLen(shown, scroll_);
-    if (scroll_ > shown.size()) scroll_ = 0;
+    scroll_ = ScrollFor(shown, caret, std::max(1, c.Width() - 2), width);
     int base = width(scroll_);
     int y = (c.Height() - font->Height()) / 2;
     auto xAt = [&](std::size_t n) { return 1 + width(n) - base; };

@@ -50,6 +50,7 @@ bool Screen::Attach(Display& display, bool autoPresent) {
     inner_ = MainLoop().GetNativeEvents();
     MainLoop().SetNativeEvents(this);
     TheDesktop().SetTextInputHook([](bool active, const Rect& caret) { GetInput().SetTextInput(active, caret); });
+    TheDesktop().SetEndCompositionHook([] { return GetInput().EndComposition(); });
     TheDesktop().SetCursorHook([this](bool show) {
         if (display_) display_->ShowCursor(show);
     });
@@ -62,6 +63,7 @@ void Screen::Detach() {
     if (MainLoop().GetNativeEvents() == this) MainLoop().SetNativeEvents(inner_);
     if (GetInput().Handler() == this) GetInput().SetHandler(oldHandler_);
     TheDesktop().SetTextInputHook(nullptr);
+    TheDesktop().SetEndCompositionHook(nullptr);
     TheDesktop().SetCursorHook(nullptr);
     TheCompositor().Uninstall();
     display_ = nullptr;
@@ -94,7 +96,7 @@ bool Screen::Shot(std::string_view tag) {
 }
 
 void Screen::OnKeyDown(const KeyEvent& e) {
-    Key k = KeyFromDik(e.dik);
+    Key k = e.taken ? Key::ProcessKey : KeyFromDik(e.dik);
     if (k != Key::None) TheDesktop().KeyDown(k, Mods(e));
 }
 

@@ -198,6 +198,8 @@ void Window::SetTopmost(bool topmost) {
 void Window::ShowWindow(bool show) {
     if (!created_ || visible_ == show) return;
     Desktop& d = TheDesktop();
+    if (!show && d.focus_ && d.focus_->IsDescendantOf(this) && d.focus_->HasComposition())
+        d.CommitPendingComposition();
     visible_ = show;
     if (show) {
         if (!parent_) d.Raise(this);
@@ -228,8 +230,10 @@ bool Window::IsWindowVisible() const {
 
 void Window::EnableWindow(bool enable) {
     if (!created_ || enabled_ == enable) return;
-    enabled_ = enable;
     Desktop& d = TheDesktop();
+    if (!enable && d.focus_ && d.focus_->IsDescendantOf(this) && d.focus_->HasComposition())
+        d.CommitPendingComposition();
+    enabled_ = enable;
     if (!enable) {
         if (d.focus_ && d.focus_->IsDescendantOf(this)) {
             Window* old = d.focus_;
@@ -722,6 +726,9 @@ void Desktop::MouseButton(bool left, bool down, Point pt, unsigned mods) {
         }
         return;
     }
+    // A press ends a composition before anything acts on it: the button
+    // pressed mid-syllable reads the edit with its last syllable.
+    if (down) CommitPendingComposition();
     Window* target = capture_ ? capture_ : HitTest(pt);
     if (!target) return;
     MsgKind kind;
@@ -766,14 +773,26 @@ void Desktop::MouseWheel(int delta, Point pt, unsigned mods) {
 
 void Desktop::CommitPendingComposition() {
     if (!focus_ || !focus_->HasComposition()) return;
+    Window* w = focus_;
+    auto alive = w->Handle();
+    if (endCompositionHook_ && endCompositionHook_()) {
+        // The input method ended it: its commit has reached the window, and
+        // it keeps nothing that could come again. What it left shown (it
+        // went away meanwhile) is the window's to commit.
+        if (!alive.expired() && *alive.lock() && w->HasComposition()) w->CommitComposition();
+        composing_.clear();
+        return;
+    }
+    // The input method commits the same text itself afterwards: it is
+    // dropped then (TextInput).
     forcedCommit_ = composing_;
     composing_.clear();
-    focus_->CommitComposition();
+    w->CommitComposition();
 }
 
 void Desktop::KeyDown(Key key, unsigned mods) {
     bool modifier = key == Key::Shift || key == Key::Control || key == Key::Menu;
-    if (!modifier && key != Key::Back) CommitPendingComposition();
+    if (!modifier && key != Key::Back && key != Key::ProcessKey) CommitPendingComposition();
     Message msg;
     msg.kind = (mods & ModAlt) ? MsgKind::SysKeyDown : MsgKind::KeyDown;
     msg.key = key;

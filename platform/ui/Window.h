@@ -48,7 +48,12 @@
 //    window's innermost shown, enabled dialog (a popup itself, or the shown
 //    page of the frame). A key other than a modifier or Backspace that comes
 //    while the focus window composes text first commits the composition, so
-//    the key reaches handlers after the committed text. Every input message first walks
+//    the key reaches handlers after the committed text; so does a mouse
+//    press anywhere, and the focus leaving the window (SetFocus elsewhere,
+//    the window or an ancestor hidden or disabled): the composition is
+//    committed once, into the window it was typed in. Where the input
+//    method is the layer's own (Input::EndComposition), it is asked to end
+//    it and its commit is what lands. Every input message first walks
 //    PreTranslateMessage from its target through the parents (a top-level
 //    window's parent is its owner) up to the main window; the first handler
 //    that answers true consumes it.
@@ -115,6 +120,9 @@ enum class Key : u16 {
     F4 = 0x73,
     F11 = 0x7A,
     F12 = 0x7B,
+    // A key the input method took: what it makes of the key (a composition,
+    // a commit) follows this key-down.
+    ProcessKey = 0xE5,
 };
 inline Key KeyFromChar(char c) { return static_cast<Key>(static_cast<unsigned char>(c)); }
 
@@ -475,6 +483,10 @@ public:
     void TextInput(std::string_view cp949);
     // The text being composed by the input method, CP949 (empty: none).
     void Composition(std::string_view cp949);
+    // Asks the input method to end its composition (true when it did; what
+    // it commits arrives meanwhile). The screen (Screen.h) passes it on to
+    // the input device.
+    void SetEndCompositionHook(std::function<bool()> hook) { endCompositionHook_ = std::move(hook); }
     // The window system asks the main window to close (Alt+F4, close button).
     void CloseRequested();
     // The display's window moved on the desktop: the main window's OnMove.
@@ -560,6 +572,7 @@ private:
     void Raise(Window* w);
     void CheckHover(Window* w);
     void Activate(Window* w);
+    // Commits the focus window's composition, once (see the contract).
     void CommitPendingComposition();
 
     std::vector<Window*> topLevels_;
@@ -592,6 +605,7 @@ private:
     Painter painter_;
     ToolFilter toolFilter_ = nullptr;
     TextInputHook textInputHook_;
+    std::function<bool()> endCompositionHook_;
     bool editWantsText_ = false;
     bool keepText_ = false;
     Rect textCaret_;

@@ -8,6 +8,7 @@
 //
 // Every call is safe with a null archive or map (it draws nothing); a
 // missing animation or frame draws nothing either (KSprite's rule).
+#include "platform/Geometry.h"
 #include "platform/Types.h"
 
 class KSprite;
@@ -32,6 +33,11 @@ public:
     // CP949 text with its top-left corner at (x, y), font of 11, 12 or 14 pixels.
     virtual void Text(int x, int y, const char* text, u32 colour, int fontSize, int style) = 0;
     virtual void Minimap(KMap* map, int x, int y) = 0;
+    // The size of that text in that font (plain, without its outline): none
+    // where the canvas measures nothing.
+    virtual plat::Size TextExtent(const char* text, int fontSize) { return {}; }
+    // A line of one pixel from (x1, y1) to (x2, y2), both ends included.
+    virtual void Line(int x1, int y1, int x2, int y2, u32 colour) {}
 };
 
 // The canvas of the race view: sprites into the viewport, text and the
@@ -43,6 +49,8 @@ public:
     void Clipped(KSprite* archive, const char* animation, int frame, const int src[4], const int dst[4]) override;
     void Text(int x, int y, const char* text, u32 colour, int fontSize, int style) override;
     void Minimap(KMap* map, int x, int y) override;
+    plat::Size TextExtent(const char* text, int fontSize) override;
+    void Line(int x1, int y1, int x2, int y2, u32 colour) override;
 
 private:
     KViewport* viewport_;

@@ -423,9 +423,22 @@ void KUI::DrawEmoticonPanel(IHudCanvas& c) {
 void KUI::DrawChatInput(IHudCanvas& c) {
     c.Sprite(uiSprites_, "game_chat_icon", 0, 27, 210, IHudCanvas::Way::Plain);
     const float blink = chatCursorClock * 1.2f;
+    const char* typed = scene_->Ctx().ChatText();
+    // The syllable the input method is composing shows where it is typed,
+    // underlined, the caret after it.
+    const char* composing = scene_->Ctx().ChatComposition();
     char line[64];
-    std::snprintf(line, sizeof line, "%s%s", scene_->Ctx().ChatText(), blink - std::trunc(blink) > 0.5f ? "_" : "");
+    std::snprintf(line, sizeof line, "%s%s%s", typed, composing, blink - std::trunc(blink) > 0.5f ? "_" : "");
     DrawOutlinedText(c, 45, 210, line, kWhite);
+    if (!*composing) return;
+    char both[64];
+    std::snprintf(both, sizeof both, "%s%s", typed, composing);
+    const plat::Size before = c.TextExtent(typed, 14), after = c.TextExtent(both, 14);
+    if (after.cx <= before.cx) return;
+    const int y = 210 + after.cy;
+    c.Line(45 + before.cx, y, 45 + after.cx - 1, y, kWhite);
+    // Its outline, as the text's: it shows on a bright road too.
+    c.Line(45 + before.cx, y + 1, 45 + after.cx - 1, y + 1, 0x000000);
 }
 
 void KUI::DrawTopPlayers(IHudCanvas& c) {

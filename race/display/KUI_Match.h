@@ -20,6 +20,8 @@ public:
     void UpdateFinish(float dt) override;
     // Slot 14: the banner, then the team result (soccer adds its sides).
     void DrawResult(IHudCanvas& c) override;
+    // The moments of a match, once each: "kickoff", "play" (from frame 300,
+    // with no goal being shown), "goal" (the first), "banner", "results".
     const char* TakeShotTag() override;
 
     // The time left on the match clock now.

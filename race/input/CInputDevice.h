@@ -6,6 +6,13 @@
 // once per fixed step before the state's update, in every client state.
 // A key is down when its state is not 0 (a key released at this poll still
 // counts), pressed when its state is 1. Without a device every key is up.
+//
+// The poll comes before the step's network poll and history advance, so a
+// key acts on what the steps before it applied. The soccer shot needs the
+// hold on the ball at the read that sees C pressed: a tap that comes while
+// the take's relay is on its way, or with it, meets a free ball, and one
+// after the ball shows on the car shoots, the shot a player sees. A press
+// is not kept for a state that comes later: one read, one action.
 #include "client/services/RaceServices.h"
 #include "platform/Types.h"
 

@@ -5,7 +5,8 @@
 // per-race results and the soccer and battle scores. One instance for the
 // client's life, emptied by Reset between races and filled by the set-up.
 //
-// One race step, as the client manager runs it: OnPacket for every received
+// One race step, as the client manager runs it: the input controller reads
+// the keys first (CInputDevice.h), then OnPacket for every received
 // message (SceneProtocol.cpp: records are queued), the history advance (which
 // calls the event slots: SceneReplay.cpp re-steps the world from the record's
 // frame to the present), ComputeRanks (SceneRanking.cpp), then Update: commit,
@@ -19,6 +20,12 @@
 // Soccer and battle are the race's mechanisms under the rules of their mode
 // (ModeRules.h, chosen by the set-up: Rules, World); their cars, items and
 // displays derive from the race classes (KCar, KItem, KUI).
+//
+// Every client computes the same bits from the same records: single
+// precision in the written order (no contraction: cmake/PdFlags.cmake),
+// every frame kFrameSeconds, live and replayed alike (the time sync's 38 and
+// 42 ms steps change only how often frames come), stable sorts with ties
+// broken by car id, and the set-up's generators seeded by the race seed.
 #include "client/services/RaceServices.h"
 #include "engine/network/KPacketListener.h"
 #include "engine/objects/KObjectList.h"
@@ -95,6 +102,10 @@ public:
     void Render(KViewport* viewport) override;
     void Reset() override;
     void ComputeRanks() override;
+    // Every pointer to the car (the own car's links, the camera's target,
+    // the ball's holder, the car-present flag) goes before the commit
+    // deletes it; a spectator watching it watches the car ranked next, or
+    // none (the observer's top view, a display and camera without a car).
     void OnPlayerLeft(u8 car, const char* format) override;
     bool HasDisplay() const override { return display_ != nullptr; }
     int DisplayLineCount() const override;
@@ -148,7 +159,14 @@ public:
     void OnBallEvent(u32 frame, u32 id) override;
     void OnHistoryLost() override;
     // The replays of a late record of each kind: one for every mode that is
-    // played, soccer and battle replaying as the race does.
+    // played, soccer and battle replaying as the race does. Two rules of the
+    // race make a replay differ from the first pass: a car contact writes
+    // the other car's velocity into the frame being stepped, and the car
+    // object's state (a speed-zone boost, which a crash ends, and the items'
+    // spin, slide, booster and shield) is not history, so a replay writes the
+    // present state into the frames it re-steps and a spin ends by each
+    // client's live clock. The players' car reports (every 0.8 s) bring the
+    // cars back together; bots send none.
     void ReplayInputRace(u32 frame, u32 id);
     void ReplayStateRace(u32 frame, u32 id);
     void ReplayItemRace(u32 frame, u32 id);
@@ -216,7 +234,9 @@ private:
     void RenderTopView(KViewport* viewport);
     void ClearLinks();
     bool InRoomWithObserver() const;
-    // The `car` trace lines: every 250 frames, frame F - 200 of the history.
+    // The `car` trace lines: every 250 frames, frame F - 200 of the history
+    // (settled by then), one line a car, floats as "%a": the clients of one
+    // race write byte-equal lines.
     void TraceCars(u32 frame) const;
     // The sweep of the cars, race or arena.
     float SweepObjectsOf(KCar* car, const float p[3], const float d[3], float radius, u32 frame, float velocity[2],

@@ -2,8 +2,11 @@
 Xvfb, item slot 0 holding a missile) presses A behind bob, who stands ahead
 of her on the start grid. Only alice's client reports the hit; the game
 server relays it, and both clients spin bob's car and post the hit line,
-while their `car` trace lines stay byte-equal. The screen right after the
-hit is saved in build/race-shots/items.bmp."""
+while their `car` trace lines stay byte-equal. The target is a player's car
+that stands still: a spin is no part of the history and ends by each
+client's own clock, and only a player's car reports (every 0.8 s) bring the
+clients' copies of a car back together; bots send none. The screen right
+after the hit is saved in build/race-shots/items.bmp."""
 import os
 import shutil
 import unittest

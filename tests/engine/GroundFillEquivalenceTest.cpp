@@ -4,7 +4,9 @@
 // exactly the pixels of the straightforward form below, which evaluates every
 // run end and every texel one at a time. Compared on the polygons the
 // viewport's clipper makes of the track mesh for a table of cameras, and on
-// random polygons that reach past every bound.
+// random polygons that reach past every bound; every form also in two bands
+// of rows split at a moving row, and the viewport's pass shared with its
+// second thread against the pass alone, as the race draws it.
 #include "engine/graphics/KGroundFill.h"
 #include "engine/graphics/KViewport.h"
 

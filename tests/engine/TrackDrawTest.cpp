@@ -1,8 +1,10 @@
 // Tracks through the renderer: loading into the renderer's ground, the
-// factories of the resource manager, the backdrop scroll, scenery archives
-// and their animation, the far-to-near queue through sprites, and the
-// picture of the generated track from a chase camera (saved in the build
-// tree as pictures/track_chase.bmp).
+// factories of the resource manager, the backdrop scroll, the one-pass sky
+// against keyed blits of its layers, scenery archives and their animation,
+// the far-to-near queue through sprites, the frame of the shared ground pass
+// against the pass alone, and the pictures of the generated track and
+// arenas from a chase camera (saved in the build tree as
+// pictures/track_chase.bmp and pictures/<arena>_boards.bmp).
 #include "engine/graphics/KMap.h"
 #include "engine/graphics/KRenderer.h"
 #include "engine/graphics/KSprite.h"

@@ -319,6 +319,156 @@ TEST_F(MixerTest, PositionalProviderIsNamedAndPlaysNothing) {
     EXPECT_TRUE(dev->Started()[0].positional);
 }
 
+// ---- the kept output -------------------------------------------------------------
+
+// An output the test lets open or not, loses, and mixes by hand (Mix in
+// place of its thread).
+struct FakeOutputWorld {
+    std::mutex mutex;
+    bool canOpen = true;
+    bool alive = true;
+    int tries = 0, opens = 0, closes = 0;
+};
+
+class FakeOutput final : public plat::AudioOutput {
+public:
+    explicit FakeOutput(std::shared_ptr<FakeOutputWorld> world) : w_(std::move(world)) {}
+    bool Open(plat::AudioDevice&, std::string* why) override {
+        std::lock_guard<std::mutex> lock(w_->mutex);
+        ++w_->tries;
+        if (!w_->canOpen) {
+            *why = "no server";
+            return false;
+        }
+        ++w_->opens;
+        w_->alive = true;
+        return true;
+    }
+    bool Alive() override {
+        std::lock_guard<std::mutex> lock(w_->mutex);
+        return w_->alive;
+    }
+    void Close() override {
+        std::lock_guard<std::mutex> lock(w_->mutex);
+        ++w_->closes;
+    }
+    std::string Name() override { return "fake"; }
+
+private:
+    std::shared_ptr<FakeOutputWorld> w_;
+};
+
+class KeptOutputTest : public ::testing::Test {
+protected:
+    plat::VirtualClock clock{5000};
+    plat::ScopedClock scoped{clock};
+    std::shared_ptr<FakeOutputWorld> world = std::make_shared<FakeOutputWorld>();
+
+    std::unique_ptr<plat::AudioDevice> Open() {
+        return plat::OpenKeptAudio(std::make_unique<FakeOutput>(world), {2, 2, 8});
+    }
+    void Set(bool canOpen, bool alive) {
+        std::lock_guard<std::mutex> lock(world->mutex);
+        world->canOpen = canOpen;
+        world->alive = alive;
+    }
+    // Waits (as long as a loaded machine needs) for the world to be so.
+    void WaitFor(bool (*holds)(const FakeOutputWorld&)) {
+        for (int i = 0; i < 10000; ++i) {
+            {
+                std::lock_guard<std::mutex> lock(world->mutex);
+                if (holds(*world)) return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        FAIL() << "the keeper did not get there";
+    }
+    static int Voice(plat::AudioDevice& dev, plat::SoundRef sound, int loopCount) {
+        int v = dev.AllocateVoice();
+        dev.SetVoiceSound(v, std::move(sound), "kept");
+        dev.SetLoopCount(v, loopCount);
+        dev.StartVoice(v);
+        return v;
+    }
+    // A sound whose every frame says where it is: frame i is i.
+    static plat::SoundRef Ramp(int frames) {
+        auto img = std::make_shared<plat::SoundImage>();
+        img->channels = 1;
+        img->rate = plat::kAudioRate;
+        for (int i = 0; i < frames; ++i) img->pcm.push_back(static_cast<s16>(i));
+        return img;
+    }
+    static std::vector<s16> Left(plat::AudioDevice& dev, std::size_t frames) {
+        std::vector<s16> out(frames * 2);
+        dev.Mix(out.data(), frames);
+        std::vector<s16> left;
+        for (std::size_t i = 0; i < frames; ++i) left.push_back(out[2 * i]);
+        return left;
+    }
+};
+
+std::vector<s16> Frames(int from, int n, int plus = 0) {
+    std::vector<s16> out;
+    for (int i = 0; i < n; ++i) out.push_back(static_cast<s16>(from + i + plus));
+    return out;
+}
+
+TEST_F(KeptOutputTest, ALostOutputIsOpenedAgainTheMusicGoingOnWhereItWasAndNoEffectReplayed) {
+    testing::internal::CaptureStderr();
+    auto dev = Open();
+    EXPECT_FALSE(dev->IsNull());
+    int music = Voice(*dev, Ramp(1000), 0);
+    int shot = Voice(*dev, LevelSound(100000, 7), 1);
+    EXPECT_EQ(Left(*dev, 100), Frames(0, 100, 7));
+    Set(false, false);
+    // Lost, closed, then tried again and again while nothing can open.
+    WaitFor([](const FakeOutputWorld& w) { return w.closes == 1 && w.tries >= 4; });
+    // Meanwhile the effect runs out by the clock; the music waits.
+    clock.Advance(1000);
+    EXPECT_EQ(dev->Status(shot), plat::kVoicePlaying);
+    clock.Advance(2000);
+    EXPECT_EQ(dev->Status(shot), plat::kVoiceDone);
+    int late = Voice(*dev, LevelSound(100000, 5), 1);  // started while nothing plays
+    EXPECT_EQ(dev->Status(music), plat::kVoicePlaying);
+    Set(true, true);
+    WaitFor([](const FakeOutputWorld& w) { return w.opens == 2; });
+    EXPECT_EQ(Left(*dev, 100), Frames(100, 100));
+    // The keeper ends it once the output is open (before it says so).
+    for (int i = 0; i < 10000 && dev->Status(late) != plat::kVoiceDone; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(dev->Status(late), plat::kVoiceDone);
+    // Lost a second time: one more line each way.
+    Set(false, false);
+    WaitFor([](const FakeOutputWorld& w) { return w.closes == 2; });
+    Set(true, true);
+    WaitFor([](const FakeOutputWorld& w) { return w.opens == 3; });
+    EXPECT_EQ(Left(*dev, 10), Frames(200, 10));
+    dev.reset();
+    std::string twice = "Sound: the audio output was lost; trying to open it again\n"
+                        "Sound: the audio output is back (fake)\n";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), twice + twice);
+}
+
+TEST_F(KeptOutputTest, WithoutAnOutputAtStartTheSoundIsOffUntilOneOpens) {
+    Set(false, false);
+    testing::internal::CaptureStderr();
+    auto dev = Open();
+    int music = Voice(*dev, Ramp(1000), 0);
+    clock.Advance(5000);
+    WaitFor([](const FakeOutputWorld& w) { return w.tries >= 4; });
+    Set(true, true);
+    WaitFor([](const FakeOutputWorld& w) { return w.opens == 1; });
+    // The music begins where it began: nothing played before.
+    EXPECT_EQ(Left(*dev, 50), Frames(0, 50));
+    EXPECT_EQ(dev->Status(music), plat::kVoicePlaying);
+    dev.reset();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Sound: no audio output (no server); the sound is off until one opens\n"
+              "Sound: the audio output is back (fake)\n");
+    std::lock_guard<std::mutex> lock(world->mutex);
+    EXPECT_EQ(world->closes, 1);  // the output closed when the device went
+}
+
 TEST(AudioStartup, HeadlessGivesTheNullDeviceAndAFailureGivesItsText) {
     std::string error;
     auto dev = plat::OpenAudio(&error);  // the tests run with PDROME_HEADLESS=1

@@ -530,6 +530,13 @@ TEST(Bmp, ReadsEightTwentyFourAndThirtyTwoBits) {
         IndexedImage no;
         EXPECT_FALSE(ReadBmpIndexed(Bytes(f24), f24.size(), no));
     }
+    // An index past the file's table is black.
+    std::string past = fixtures::Bmp8(2, 1, {1, 5}, {0x000000, 0xFFFFFF});
+    Surface s;
+    std::string why;
+    ASSERT_TRUE(ReadBmp(Bytes(past), past.size(), PixelFormat::Xrgb8888, s, &why)) << why;
+    EXPECT_EQ(s.GetPixel(0, 0), 0xFFFFFFu);
+    EXPECT_EQ(s.GetPixel(1, 0), 0u);
 }
 
 TEST(Bmp, RefusesBadSizesAndOffsets) {
@@ -549,12 +556,13 @@ TEST(Bmp, RefusesBadSizesAndOffsets) {
         {"pixel offset past the end", patch32(10, 100000)},
         {"pixel offset inside the table", patch32(10, 54)},
         {"header size too big", patch32(14, 100000)},
-        {"header size too small", patch32(14, 12)},
+        {"header size too small", patch32(14, 16)},
         {"zero width", patch32(18, 0)},
         {"huge width", patch32(18, 1u << 30)},
         {"zero height", patch32(22, 0)},
         {"most negative height", patch32(22, 0x80000000u)},
-        {"compressed", patch32(30, 1)},
+        {"unknown compression", patch32(30, 7)},
+        {"bit fields on 8 bits", patch32(30, 3)},
         {"colour count over 256", patch32(46, 300)},
         {"table past the end", patch32(46, 200)},
         {"not BM", "XM" + good.substr(2)},

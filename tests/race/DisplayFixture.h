@@ -18,6 +18,7 @@
 #include "tests/client/LobbyFixture.h"
 #include "tests/race/RaceFixture.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,16 @@ public:
         texts.push_back({x, y, text, colour, fontSize, style});
     }
     void Minimap(KMap*, int x, int y) override { minimaps.push_back({x, y}); }
+    // Every byte 7 pixels wide, the 14-pixel font 16 high.
+    plat::Size TextExtent(const char* text, int fontSize) override {
+        return {7 * static_cast<int>(std::strlen(text)), fontSize + 2};
+    }
+    void Line(int x1, int y1, int x2, int y2, u32 colour) override { lines.push_back({x1, y1, x2, y2, colour}); }
+    struct Drawn1 {
+        int x1, y1, x2, y2;
+        u32 colour;
+    };
+    std::vector<Drawn1> lines;
 
     std::vector<Drawn> Of(const std::string& animation) const {
         std::vector<Drawn> out;
@@ -89,12 +100,13 @@ public:
     const PlayerInfo* SlotRecord(int slot) override { return &title_.roomSlots[slot]; }
     KSprite* SlotCarSprite(int) override { return nullptr; }
     const char* ChatText() override { return text.c_str(); }
+    const char* ChatComposition() override { return composition.c_str(); }
     void ClearChat() override {
         text.clear();
         ++cleared;
     }
     void FocusChat() override { ++focused; }
-    std::string text;
+    std::string text, composition;
     int cleared = 0, focused = 0;
 
 private:

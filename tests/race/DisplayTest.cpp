@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 using namespace displaytest;
 
@@ -570,6 +571,29 @@ TEST(Display, TheChatCursorBlinksAndSpectatorsSeeNoChat) {
     c.m.observer = 1;
     EXPECT_EQ(inputLine(), "-");
     for (const Written& t : c.Paint().Shown()) EXPECT_NE(t.text, "hello");
+}
+
+// The syllable the input method composes shows after the typed text,
+// underlined under itself alone (white, its outline below), the caret after it.
+TEST(Display, TheComposedSyllableShowsUnderlinedAtTheCaretOfTheChatLine) {
+    DisplayRace c;
+    c.Start();
+    c.m.raceChatOpen = 1;
+    c.Ui().chatCursorClock = 0.5f;
+    c.room.text = "hi";
+    c.room.composition = plat::KR("한");
+    Recorder r = c.Paint();
+    std::string line = "-";
+    for (const Written& t : r.Shown())
+        if (t.x == 45 && t.y == 210) line = t.text;
+    EXPECT_EQ(line, "hi" + plat::KR("한") + "_");
+    ASSERT_EQ(r.lines.size(), 2u);
+    EXPECT_EQ(std::tuple(r.lines[0].x1, r.lines[0].x2, r.lines[0].y1, r.lines[0].y2, r.lines[0].colour),
+              std::tuple(45 + 14, 45 + 28 - 1, 210 + 16, 210 + 16, 0xFFFFFFu));
+    EXPECT_EQ(std::tuple(r.lines[1].y1, r.lines[1].colour), std::tuple(210 + 17, 0u));
+    // Nothing composed, nothing underlined.
+    c.room.composition.clear();
+    EXPECT_TRUE(c.Paint().lines.empty());
 }
 
 // ---- the countdown ----

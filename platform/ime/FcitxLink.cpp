@@ -1,0 +1,142 @@
+// fcitx5 over its own interface on the session bus (see ImeLinks.h). Its
+// keycodes are X keycodes; a key it hands back comes by keysym only.
+#include "platform/ime/DBusConnection.h"
+#include "platform/ime/ImeLinks.h"
+
+namespace plat::ime {
+
+namespace {
+
+constexpr const char* kService = "org.fcitx.Fcitx5";
+constexpr const char* kMethodPath = "/org/freedesktop/portal/inputmethod";
+constexpr const char* kMethod = "org.fcitx.Fcitx.InputMethod1";
+constexpr const char* kContext = "org.fcitx.Fcitx.InputContext1";
+// Its capability bits: the composition drawn by the client, as runs of text.
+constexpr dbus_uint64_t kPreedit = 1ull << 1, kFormattedPreedit = 1ull << 4;
+
+class FcitxLink final : public BusLink {
+public:
+    FcitxLink(std::unique_ptr<Bus> bus, std::string owner, std::string context)
+        : BusLink(std::move(bus)), owner_(std::move(owner)), context_(std::move(context)) {}
+
+    const char* Name() const override { return "fcitx5"; }
+
+    u32 ProcessKey(const KeyStroke& k) override {
+        DBusMessage* m = Call("ProcessKeyEvent");
+        dbus_uint32_t keyval = k.keysym, keycode = k.keycode, state = k.state, time = 0;
+        dbus_bool_t release = k.release;
+        if (m) dbus_message_append_args(m, DBUS_TYPE_UINT32, &keyval, DBUS_TYPE_UINT32, &keycode, DBUS_TYPE_UINT32,
+                                        &state, DBUS_TYPE_BOOLEAN, &release, DBUS_TYPE_UINT32, &time,
+                                        DBUS_TYPE_INVALID);
+        return bus_->Send(m);
+    }
+    u32 FocusIn() override { return bus_->Send(Call("FocusIn")); }
+    u32 FocusOut() override { return bus_->Send(Call("FocusOut")); }
+    void SetCursor(const Rect& r) override {
+        DBusMessage* m = Call("SetCursorRect");
+        dbus_int32_t x = r.left, y = r.top, w = r.Width(), h = r.Height();
+        if (m) {
+            dbus_message_set_no_reply(m, TRUE);
+            dbus_message_append_args(m, DBUS_TYPE_INT32, &x, DBUS_TYPE_INT32, &y, DBUS_TYPE_INT32, &w,
+                                     DBUS_TYPE_INT32, &h, DBUS_TYPE_INVALID);
+        }
+        bus_->Send(m);
+    }
+
+private:
+    // Calls go to the instance that made the context: one started again
+    // later has none of it.
+    DBusMessage* Call(const char* method) const {
+        return dbus_message_new_method_call(owner_.c_str(), context_.c_str(), kContext, method);
+    }
+
+    bool Translate(DBusMessage* m, Message& out) override {
+        if (dbus_message_get_type(m) != DBUS_MESSAGE_TYPE_SIGNAL) return false;
+        ArgReader args(m);
+        if (dbus_message_is_signal(m, DBUS_INTERFACE_DBUS, "NameOwnerChanged")) {
+            const std::string name = args.String();
+            args.String();
+            const std::string now = args.String();
+            if (!args.Ok() || name != owner_ || !now.empty()) return false;
+            gone_ = true;
+            out.kind = Message::Kind::Gone;
+            return true;
+        }
+        const char* path = dbus_message_get_path(m);
+        if (!path || context_ != path) return false;
+        if (dbus_message_is_signal(m, kContext, "CommitString")) {
+            out.kind = Message::Kind::Commit;
+            out.utf8 = args.String();
+            return args.Ok() && !out.utf8.empty();
+        }
+        if (dbus_message_is_signal(m, kContext, "UpdateFormattedPreedit")) {
+            // Runs of (text, format); the composition is their texts.
+            ArgReader runs = args.Enter();
+            while (runs.Ok() && runs.Type() == DBUS_TYPE_STRUCT) {
+                ArgReader run = runs.Enter();
+                out.utf8 += run.String();
+            }
+            if (!args.Ok()) return false;
+            out.kind = Message::Kind::Preedit;
+            return true;
+        }
+        if (dbus_message_is_signal(m, kContext, "ForwardKey")) {
+            out.kind = Message::Kind::Forward;
+            out.key.keysym = args.Uint32();
+            out.key.state = args.Uint32() & 0x1FFF;  // the X modifiers, not fcitx's own marks
+            out.key.release = args.Bool();
+            return args.Ok();
+        }
+        return false;
+    }
+
+    std::string owner_;
+    std::string context_;
+};
+
+}  // namespace
+
+std::unique_ptr<Link> ConnectFcitx(std::string& why) {
+    std::unique_ptr<Bus> bus = Bus::Session(why);
+    if (!bus) return nullptr;
+    DBusMessage* create = dbus_message_new_method_call(kService, kMethodPath, kMethod, "CreateInputContext");
+    if (create) {
+        DBusMessageIter args, array, pair;
+        dbus_message_iter_init_append(create, &args);
+        dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "(ss)", &array);
+        // Its candidate window is placed in the X screen's coordinates.
+        const char* fields[][2] = {{"program", "pdrome.exe"}, {"display", "x11:"}};
+        for (const auto& f : fields) {
+            dbus_message_iter_open_container(&array, DBUS_TYPE_STRUCT, nullptr, &pair);
+            dbus_message_iter_append_basic(&pair, DBUS_TYPE_STRING, &f[0]);
+            dbus_message_iter_append_basic(&pair, DBUS_TYPE_STRING, &f[1]);
+            dbus_message_iter_close_container(&array, &pair);
+        }
+        dbus_message_iter_close_container(&args, &array);
+    }
+    DBusMessagePtr reply = bus->Call(create, 1000, why);
+    if (!reply) return nullptr;
+    ArgReader args(reply.get());
+    std::string context = args.String();
+    const char* sender = dbus_message_get_sender(reply.get());
+    if (!args.Ok() || context.empty() || !sender) {
+        why = "CreateInputContext gave no context";
+        return nullptr;
+    }
+    std::string owner = sender;
+    bus->AddMatch("type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
+                  "member='NameOwnerChanged',arg0='" + owner + "'");
+    DBusMessage* caps = dbus_message_new_method_call(owner.c_str(), context.c_str(), kContext, "SetCapability");
+    dbus_uint64_t flags = kPreedit | kFormattedPreedit;
+    if (caps) {
+        dbus_message_set_no_reply(caps, TRUE);
+        dbus_message_append_args(caps, DBUS_TYPE_UINT64, &flags, DBUS_TYPE_INVALID);
+    }
+    if (!bus->Send(caps)) {
+        why = "fcitx5 went away";
+        return nullptr;
+    }
+    return std::make_unique<FcitxLink>(std::move(bus), std::move(owner), std::move(context));
+}
+
+}  // namespace plat::ime
