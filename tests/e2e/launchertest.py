@@ -44,8 +44,7 @@ def _reaper():
 def enter_namespaces():
     """Re-runs the calling test inside its own namespaces; returns in the child."""
     if not pdtest.isolate():
-        print("launcher e2e: user and network namespaces are not available here; not run")
-        sys.exit(0)
+        sys.exit(pdtest.skip("user and network namespaces are not available here"))
     if os.getpid() == 1:
         threading.Thread(target=_reaper, daemon=True).start()
 

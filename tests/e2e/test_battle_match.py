@@ -12,6 +12,7 @@ banner and the team result; alice's window is pictured at the countdown,
 after the hit and at the result. Both clients write byte-equal `car` lines
 and leave the match once after the standings."""
 import shutil
+import sys
 import unittest
 
 import pdtest
@@ -71,4 +72,4 @@ class BattleMatch(racetest.MatchCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    sys.exit(pdtest.unittest_main())

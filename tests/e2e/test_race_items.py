@@ -6,6 +6,7 @@ while their `car` trace lines stay byte-equal. The screen right after the
 hit is saved in build/race-shots/items.bmp."""
 import os
 import shutil
+import sys
 import unittest
 
 import pdtest
@@ -59,4 +60,4 @@ class RaceItems(racetest.RaceCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    sys.exit(pdtest.unittest_main())
