@@ -9,8 +9,10 @@ pictured once, in order, when it has drawn its first whole frame: the car
 previews of the first-car page, the channel list and the room show the
 car, the race page the loading picture the engine drew, not the room it
 came from; and the player, who drove nothing, keeps the level: the results
-show no level mark. The commands build, stage and run the build/ tree, so
-only that tree's test run runs them."""
+show no level mark. The commands build, stage and run the build/ tree;
+another tree's run (the sanitizer tree's) runs the road scripts/demo
+takes after its build, tests/servers/demo.py, against its own staged game
+directory, and its clients report nothing to the sanitizers."""
 import os
 import re
 import shutil
@@ -22,7 +24,11 @@ import pdtest
 sys.path.insert(0, os.path.join(pdtest.SOURCE_DIR, "tests", "servers"))
 import scripted  # noqa: E402
 
-OUT = os.path.join(pdtest.SOURCE_DIR, "build", "demo-shots")
+# The README's commands are the build/ tree's.
+OWN_TREE = os.path.realpath(pdtest.BINARY_DIR) == os.path.realpath(os.path.join(pdtest.SOURCE_DIR, "build"))
+OUT = os.path.join(pdtest.SOURCE_DIR, "build", "demo-shots") if OWN_TREE else \
+    os.path.join(pdtest.BINARY_DIR, "demo-shots")
+DEMO = os.path.join(pdtest.SOURCE_DIR, "tests", "servers", "demo.py")
 
 # The command, the pages it reaches in that order, ending on the last (the
 # race page and the room again in the race demos), the pictures it leaves
@@ -86,15 +92,29 @@ def check_pictures(command, shots, moments):
         assert pdtest.level_mark_pixels(results[0]) == 0, "%s: a level mark on the results" % what
 
 
+def this_tree(command):
+    """A command of the README as this tree runs it: as it is on the build/
+    tree; on another, scripts/demo's last step (demo.py) on this tree's
+    staged game directory, writing into its demo-shots/."""
+    if OWN_TREE:
+        return command
+    at = command.index("scripts/demo")
+    return command[:at] + [sys.executable, DEMO, "--game", pdtest.GAME_DIR, "--out", OUT] + command[at + 1:]
+
+
 def demo(command):
     """Runs a command of the README from the repository, without a display:
-    (exit code, what it printed)."""
+    (exit code, what it printed). Nothing it printed is a sanitizer's
+    report."""
     env = dict(os.environ, PD_E2E_PATIENCE=str(pdtest.PATIENCE))
     for k in ("DISPLAY", "WAYLAND_DISPLAY", "PDROME_HEADLESS", "PDROME_SHOTS", "PDROME_TRACE", "PDROME_ANSWERS"):
         env.pop(k, None)
-    r = subprocess.run(command, cwd=pdtest.SOURCE_DIR, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                       timeout=pdtest.patience(300))
-    return r.returncode, r.stdout.decode("utf-8", "replace")
+    r = subprocess.run(this_tree(command), cwd=pdtest.SOURCE_DIR, env=env, stdout=subprocess.PIPE,
+                       stderr=subprocess.STDOUT, timeout=pdtest.patience(300))
+    output = r.stdout.decode("utf-8", "replace")
+    reports = [line for line in output.splitlines() if any(m in line for m in pdtest.SANITIZER_MARKS)]
+    assert not reports, "%s: %s" % (" ".join(command), "\n".join(reports))
+    return r.returncode, output
 
 
 def reached(output):
@@ -156,9 +176,8 @@ def guard_cases():
 
 
 def main():
-    if os.path.realpath(pdtest.BINARY_DIR) != os.path.realpath(os.path.join(pdtest.SOURCE_DIR, "build")):
-        print("SKIP: the demo runs the build/ tree, not", pdtest.BINARY_DIR)
-        return 0
+    if not OWN_TREE:
+        print("the demo's road on", pdtest.GAME_DIR)
     for case in CASES:
         check(*case)
     guard_cases()
