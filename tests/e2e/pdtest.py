@@ -555,6 +555,11 @@ class WindowSession:
         error, where given, is kept (a sanitizer tree reports there)."""
         sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "servers"))
         from testclient import ServerProcess
+        # The client and the servers add to their files: a session's trace
+        # and logs are its own, not those of an earlier session of tmp.
+        for path in (self.trace, self.log, self.game_log):
+            if os.path.exists(path):
+                os.remove(path)
         ini = os.path.join(self.game, "server.ini")
         extra = []
         if game_scenario:
