@@ -26,6 +26,19 @@ def skip(reason):
     return SKIP
 
 
+def unittest_main(argv=None):
+    """unittest.main for a test of several cases, ended as CTest reads it:
+    1 when a case failed (or none ran), SKIP when a case was skipped (each
+    reason printed), else 0."""
+    import unittest
+    result = unittest.main(argv=argv, exit=False).result
+    if not result.wasSuccessful() or not result.testsRun:
+        return 1
+    if result.skipped:
+        return skip("; ".join("%s: %s" % (case.id(), why) for case, why in result.skipped))
+    return 0
+
+
 def free_port():
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
         s.bind(("127.0.0.1", 0))
@@ -286,8 +299,7 @@ def run_picture_test(program, gtest_filter, out_name, env_var, images, depth=24)
     back at a whole multiple of 640 x 480. Returns the exit code."""
     import struct
     if not shutil.which("Xvfb"):
-        print("SKIP: no Xvfb")
-        return 0
+        return skip("no Xvfb (scripts/setup installs it)")
     out = os.path.join(BINARY_DIR, out_name)
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
@@ -543,6 +555,11 @@ class WindowSession:
         error, where given, is kept (a sanitizer tree reports there)."""
         sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "servers"))
         from testclient import ServerProcess
+        # The client and the servers add to their files: a session's trace
+        # and logs are its own, not those of an earlier session of tmp.
+        for path in (self.trace, self.log, self.game_log):
+            if os.path.exists(path):
+                os.remove(path)
         ini = os.path.join(self.game, "server.ini")
         extra = []
         if game_scenario:
@@ -675,8 +692,7 @@ def window_test(out, prefix, body, depth=24):
     directory of its own. Returns the exit code."""
     for tool in ("Xvfb", "xdotool"):
         if not shutil.which(tool):
-            print("SKIP: no %s (scripts/setup installs it)" % tool)
-            return 0
+            return skip("no %s (scripts/setup installs it)" % tool)
     if out:
         shutil.rmtree(out, ignore_errors=True)
         os.makedirs(out)
@@ -713,19 +729,39 @@ def frame_layout(w, h):
     return int((w - 640 * k) / 2), int((h - 480 * k) / 2), k
 
 
+def captures(folder):
+    """The finished captures of a capture folder: name -> (inode, mtime in
+    ns). The client writes each under a temporary name and renames it into
+    place, so a capture that takes an old name (every client of a game
+    directory numbers its captures from sc000) is a new file there."""
+    found = {}
+    for name in os.listdir(folder) if os.path.isdir(folder) else ():
+        if name.endswith(".bmp"):
+            try:
+                st = os.stat(os.path.join(folder, name))
+            except FileNotFoundError:  # replaced while listed
+                continue
+            found[name] = (st.st_ino, st.st_mtime_ns)
+    return found
+
+
 def frame_now(c):
     """The frame a window client shows now, as its Print Screen writes it
-    (rows of RGB bytes): pressed until a new capture comes (at most one
-    every 4 s)."""
-    capture = os.path.join(c.game, "capture")
-    before = set(os.listdir(capture)) if os.path.isdir(capture) else set()
-    new = lambda: sorted(set(os.listdir(capture)) - before) if os.path.isdir(capture) else []  # noqa: E731
+    (rows of RGB bytes): pressed until a capture comes that was not there
+    before (at most one every 4 s)."""
+    folder = os.path.join(c.game, "capture")
+    before = captures(folder)
+
+    def new():
+        now = captures(folder)
+        fresh = sorted((v[1], n) for n, v in now.items() if before.get(n) != v)
+        return os.path.join(folder, fresh[-1][1]) if fresh else None
     deadline = time.monotonic() + patience(30)
-    while not (new() and bmp_written(os.path.join(capture, new()[-1]))):
+    while not (new() and bmp_written(new())):
         assert time.monotonic() < deadline, "Print Screen wrote nothing"
         c.key("Print")
-        wait_for(lambda: new(), 1)
-    return read_bmp(os.path.join(capture, new()[-1]))[2]
+        wait_for(new, 1)
+    return read_bmp(new())[2]
 
 
 def as_screen_keeps(rows, channel_bits):

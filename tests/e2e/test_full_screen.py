@@ -124,8 +124,7 @@ def main():
     depth = int(sys.argv[1]) if len(sys.argv) > 1 else 24
     OUT = os.path.join(OUT, "depth%d" % depth)
     if not shutil.which("evilwm"):
-        print("SKIP: no evilwm (scripts/setup installs it)")
-        return 0
+        return pdtest.skip("no evilwm (scripts/setup installs it)")
 
     def body(env, game, tmp):
         for name in ("evilwm", "nowm"):

@@ -67,4 +67,4 @@ class SystemBox(LoginCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    sys.exit(pdtest.unittest_main())
