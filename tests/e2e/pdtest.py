@@ -175,11 +175,14 @@ def rss_kb(pid):
 
 
 def read_trace(path):
-    """The trace as a list of field lists."""
+    """The trace as a list of field lists: its finished lines only, since the
+    program may be writing the last one (part of a UTF-8 character, say)."""
     if not os.path.exists(path):
         return []
-    with open(path, encoding="utf-8") as f:
-        return [line.rstrip("\n").split("\t") for line in f if line.strip()]
+    with open(path, "rb") as f:
+        data = f.read()
+    done = data[:data.rfind(b"\n") + 1].decode("utf-8")
+    return [line.split("\t") for line in done.split("\n") if line.strip()]
 
 
 def sounds(trace):
