@@ -35,6 +35,13 @@ unsigned Channel(unsigned long pixel, unsigned long mask) {
     return static_cast<unsigned>((((pixel & mask) >> shift) * 255 + top / 2) / top);
 }
 
+// An image of ours holds its pixels in this processor's order, whatever
+// order the server wants (X's images say which order they hold).
+bool SetHostOrder(XImage* image) {
+    image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    return XInitImage(image) != 0;
+}
+
 // The X window of an SDL window, with its connection; false for a window of
 // another window system.
 bool XWindowOf(SDL_Window* window, ::Display*& display, ::Window& xwindow) {
@@ -71,14 +78,18 @@ void CoverScreenIfUnmanaged(SDL_Window* window, const SDL_Rect& screen) {
 #endif
 }
 
-bool ReadWindowPicture(SDL_Window* window, Surface& out) {
 #if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+
+// The window's pixels as the server holds them; null where the window is
+// not an X11 one, not shown, or cannot be read.
+XImage* GetWindowImage(SDL_Window* window) {
     ::Display* display = nullptr;
     ::Window xwindow = 0;
-    if (!XWindowOf(window, display, xwindow)) return false;
+    if (!XWindowOf(window, display, xwindow)) return nullptr;
     XSync(display, False);
     XWindowAttributes a{};
-    if (!XGetWindowAttributes(display, xwindow, &a) || a.map_state != IsViewable) return false;
+    if (!XGetWindowAttributes(display, xwindow, &a) || a.map_state != IsViewable) return nullptr;
     // A part off the screen is an error of the request, not of the program.
     g_readErrors = 0;
     auto* previous = XSetErrorHandler(CountError);
@@ -86,10 +97,23 @@ bool ReadWindowPicture(SDL_Window* window, Surface& out) {
                               AllPlanes, ZPixmap);
     XSync(display, False);
     XSetErrorHandler(previous);
+    if (image && g_readErrors) {
+        XDestroyImage(image);
+        return nullptr;
+    }
+    return image;
+}
+
+}  // namespace
+#endif
+
+bool ReadWindowPicture(SDL_Window* window, Surface& out) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    XImage* image = GetWindowImage(window);
     if (!image) return false;
-    bool ok = g_readErrors == 0 && out.Create(a.width, a.height, PixelFormat::Xrgb8888);
-    for (int y = 0; ok && y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) {
+    const bool ok = out.Create(image->width, image->height, PixelFormat::Xrgb8888);
+    for (int y = 0; ok && y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x) {
             const unsigned long p = XGetPixel(image, x, y);
             out.SetPixel(x, y, Rgb(Channel(p, image->red_mask), Channel(p, image->green_mask), Channel(p, image->blue_mask)));
         }
@@ -98,6 +122,28 @@ bool ReadWindowPicture(SDL_Window* window, Surface& out) {
 #else
     (void)window;
     (void)out;
+    return false;
+#endif
+}
+
+bool ReadWindowPixels(SDL_Window* window, std::vector<u32>& pixels, Size& size, DisplayMode& layout) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    XImage* image = GetWindowImage(window);
+    if (!image) return false;
+    size = {image->width, image->height};
+    layout = {image->bits_per_pixel, static_cast<u32>(image->red_mask), static_cast<u32>(image->green_mask),
+              static_cast<u32>(image->blue_mask)};
+    pixels.resize(static_cast<std::size_t>(image->width) * image->height);
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x)
+            pixels[static_cast<std::size_t>(y) * image->width + x] = static_cast<u32>(XGetPixel(image, x, y));
+    XDestroyImage(image);
+    return true;
+#else
+    (void)window;
+    (void)pixels;
+    (void)size;
+    (void)layout;
     return false;
 #endif
 }
@@ -178,15 +224,18 @@ struct WindowPicture::Own {
         }
     }
 
-    // The visuals served: true colour of four bytes a pixel, stored in the
-    // processor's own order, each channel contiguous and 16 bits at most.
+    // The visuals served: true colour of four bytes a pixel, each channel
+    // contiguous and 16 bits at most. A DirectColor visual (SDL's choice
+    // where the screen offers one, as Xvfb's of depth 30 does) is written
+    // as true colour: SDL gives such a window a colormap that ramps each
+    // channel linearly.
     static std::unique_ptr<Own> Make(SDL_Window* window) {
         auto own = std::make_unique<Own>();
         XWindowAttributes a{};
         if (!XWindowOf(window, own->display, own->window) || !XGetWindowAttributes(own->display, own->window, &a))
             return nullptr;
         const Visual* v = a.visual;
-        if (!v || v->c_class != TrueColor || std::endian::native != std::endian::little) return nullptr;
+        if (!v || (v->c_class != TrueColor && v->c_class != DirectColor)) return nullptr;
         for (unsigned long m : {v->red_mask, v->green_mask, v->blue_mask})
             if (!m || std::popcount(m) > 16 || std::popcount(m >> std::countr_zero(m)) != std::countr_one(m >> std::countr_zero(m)))
                 return nullptr;
@@ -219,7 +268,9 @@ struct WindowPicture::Own {
         image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, pixels, static_cast<unsigned>(w),
                              static_cast<unsigned>(h), 32, static_cast<int>(pitch));
         if (!image) std::free(pixels);
-        if (!image || image->bits_per_pixel != 32 || image->byte_order != LSBFirst) {
+        // The pixels are written as this processor stores a 32-bit value;
+        // where the server wants the other order, XPutImage swaps them.
+        if (!image || image->bits_per_pixel != 32 || !SetHostOrder(image)) {
             Drop();
             return false;
         }

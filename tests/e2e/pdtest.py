@@ -278,12 +278,14 @@ def capture_window(fbdir, x, y, width, height, path):
         f.write(body)
 
 
-def run_picture_test(program, gtest_filter, out_name, env_var, images, depth=24):
+def run_picture_test(program, gtest_filter, out_name, env_var, images, depth=24, extra=(), ways=None):
     """Runs one gtest picture test of a test program on its own Xvfb (of the
-    depth given, which the test reads from PD_PICTURE_DEPTH), then checks
-    the BMP files it saved in build/<out_name>/: images is a list of (file
-    name, (width, height)) for the composed frame, or None for a window read
-    back at a whole multiple of 640 x 480. Returns the exit code."""
+    depth given, which the test reads from PD_PICTURE_DEPTH; extra: more
+    Xvfb arguments), then checks the BMP files it saved in build/<out_name>/:
+    images is a list of (file name, (width, height)) for the composed frame,
+    or None for a window read back at a whole multiple of 640 x 480. ways,
+    where given, are the display's trace events of the ways it presented,
+    in order (["display", "picture", "surface"] ...). Returns the exit code."""
     import struct
     if not shutil.which("Xvfb"):
         print("SKIP: no Xvfb")
@@ -292,15 +294,21 @@ def run_picture_test(program, gtest_filter, out_name, env_var, images, depth=24)
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     prog = os.path.join(BINARY_DIR, "tests", program)
-    with xvfb(depth=depth) as env:
+    with xvfb(extra=extra, depth=depth) as env:
         env[env_var] = out
         env["PD_PICTURE_DEPTH"] = str(depth)
+        trace = os.path.join(out, "trace.txt")
+        env["PDROME_TRACE"] = trace
         r = subprocess.run([prog, "--gtest_filter=" + gtest_filter, "--gtest_also_run_disabled_tests"],
                            env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=patience(120))
         print(r.stdout.decode("utf-8", "replace"))
         if r.returncode != 0 or b"[  SKIPPED ]" in r.stdout or b"[  PASSED  ] 1 test" not in r.stdout:
             print("FAIL: the picture test %s did not pass" % gtest_filter)
             return 1
+    shown = [e for e in read_trace(trace) if e[0] == "display"]
+    if ways is not None and shown != ways:
+        print("FAIL: the display presented %r, not %r" % (shown, ways))
+        return 1
     for name, dims in images:
         path = os.path.join(out, name)
         with open(path, "rb") as f:
@@ -461,6 +469,40 @@ class XServer:
                 rows.append(bytes(rgb))
             return rows
         return self._by_masks(data, img, w, h)
+
+    def values(self, w, h, x=0, y=0):
+        """The screen's w x h pixels from (x, y), which must lie on it, as the
+        server holds them: rows of red, green and blue values three to a
+        pixel (array of unsigned shorts), each of its channel's own width
+        (ten bits on a screen of depth 30), and those widths."""
+        import array
+        ct = self.ct
+
+        class XImage(ct.Structure):
+            _fields_ = [("width", ct.c_int), ("height", ct.c_int), ("xoffset", ct.c_int), ("format", ct.c_int),
+                        ("data", ct.c_void_p), ("byte_order", ct.c_int), ("bitmap_unit", ct.c_int),
+                        ("bitmap_bit_order", ct.c_int), ("bitmap_pad", ct.c_int), ("depth", ct.c_int),
+                        ("bytes_per_line", ct.c_int), ("bits_per_pixel", ct.c_int), ("red_mask", ct.c_ulong),
+                        ("green_mask", ct.c_ulong), ("blue_mask", ct.c_ulong)]
+
+        root = self.x11.XDefaultRootWindow(self.dpy)
+        p = self.x11.XGetImage(self.dpy, root, x, y, w, h, 0xFFFFFFFF, 2)  # ZPixmap
+        assert p, "the screen's pixels at %r cannot be read" % ((x, y, w, h),)
+        img = ct.cast(p, ct.POINTER(XImage)).contents
+        assert img.bits_per_pixel in (16, 32) and img.byte_order == 0, (img.bits_per_pixel, img.byte_order)
+        data = ct.string_at(img.data, img.bytes_per_line * h)
+        masks = (img.red_mask, img.green_mask, img.blue_mask)
+        widths = tuple(bin(m).count("1") for m in masks)
+        shifts = tuple((m & -m).bit_length() - 1 for m in masks)
+        rows = []
+        for r in range(h):
+            line = array.array("H" if img.bits_per_pixel == 16 else "I",
+                               data[r * img.bytes_per_line:r * img.bytes_per_line + w * img.bits_per_pixel // 8])
+            out = array.array("H", bytes(6 * w))
+            for c in range(3):
+                out[c::3] = array.array("H", [(v & masks[c]) >> shifts[c] for v in line])
+            rows.append(out)
+        return rows, widths
 
     @staticmethod
     def _by_masks(data, img, w, h):
@@ -726,6 +768,13 @@ def frame_now(c):
         c.key("Print")
         wait_for(lambda: new(), 1)
     return read_bmp(os.path.join(capture, new()[-1]))[2]
+
+
+def widen(v, bits):
+    """An 8-bit channel as a screen channel of that many bits holds it: its
+    top bits, or, wider, its bits with its top ones repeated below them
+    ((v << 2) | (v >> 6) for ten bits)."""
+    return v >> (8 - bits) if bits <= 8 else ((v << (bits - 8)) | (v >> (16 - bits))) & ((1 << bits) - 1)
 
 
 def as_screen_keeps(rows, channel_bits):
