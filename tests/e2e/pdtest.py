@@ -471,12 +471,22 @@ class XServer:
         return self._by_masks(data, img, w, h)
 
     def values(self, w, h, x=0, y=0):
-        """The screen's w x h pixels from (x, y), which must lie on it, as the
-        server holds them: rows of red, green and blue values three to a
-        pixel (array of unsigned shorts), each of its channel's own width
-        (ten bits on a screen of depth 30), and those widths."""
+        """The screen's w x h pixels from (x, y) as the server stores them:
+        rows of red, green and blue values three to a pixel (arrays of
+        unsigned shorts), each of its channel's own width (ten bits on a
+        screen of depth 30), and those widths. What lies off the screen reads
+        as 0."""
         import array
         ct = self.ct
+        self.x11.XDisplayWidth.argtypes = self.x11.XDisplayHeight.argtypes = [ct.c_void_p, ct.c_int]
+        sw, sh = self.x11.XDisplayWidth(self.dpy, 0), self.x11.XDisplayHeight(self.dpy, 0)
+        left, top, right, bottom = max(0, x), max(0, y), min(sw, x + w), min(sh, y + h)
+        if (left, top, right, bottom) != (x, y, x + w, y + h):
+            on, widths = self.values(right - left, bottom - top, left, top) if left < right and top < bottom else \
+                ([], self.values(1, 1)[1])
+            zero = array.array("H", bytes(6 * w))
+            return [zero[:3 * (left - x)] + on[r - top] + zero[:3 * (x + w - right)] if top <= r < bottom else zero
+                    for r in range(y, y + h)], widths
 
         class XImage(ct.Structure):
             _fields_ = [("width", ct.c_int), ("height", ct.c_int), ("xoffset", ct.c_int), ("format", ct.c_int),
@@ -710,11 +720,12 @@ class WindowClient(WindowSession):
         return window_rows(self.x_server, self.geometry())
 
 
-def window_test(out, prefix, body, depth=24):
+def window_test(out, prefix, body, depth=24, extra=()):
     """The frame of a window test: skipped without Xvfb or xdotool; out
     emptied for the pictures (None: the test keeps none); body(env, game,
-    tmp) on its own Xvfb (of the depth given) with a game copy and a scratch
-    directory of its own. Returns the exit code."""
+    tmp) on its own Xvfb (of the depth given; extra: more Xvfb arguments)
+    with a game copy and a scratch directory of its own. Returns the exit
+    code."""
     for tool in ("Xvfb", "xdotool"):
         if not shutil.which(tool):
             print("SKIP: no %s (scripts/setup installs it)" % tool)
@@ -725,7 +736,7 @@ def window_test(out, prefix, body, depth=24):
     game = game_copy()
     tmp = temp_dir(prefix)
     try:
-        with xvfb(depth=depth) as env:
+        with xvfb(extra=extra, depth=depth) as env:
             body(env, game, tmp)
     finally:
         shutil.rmtree(game, ignore_errors=True)
@@ -794,19 +805,22 @@ def as_screen_keeps(rows, channel_bits):
 
 
 def check_shown(c, path, share=0.97):
-    """The client's window as the X server shows it, against the frame its
+    """The client's window as the X server stores it, against the frame its
     Print Screen writes, laid out in the window as frame_layout says: at
     least that share of the pixels the same (the turning car of the car
-    preview and a caret differ), each channel to the bits the screen keeps
-    of it (a 32-bit frame on a 16-bit screen loses the low bits). The
-    window's picture is written to path."""
+    preview and a caret differ), each channel exactly as the screen stores
+    the frame's (widen: a 16-bit screen keeps the top bits, a screen of ten
+    bits a channel widens them). The window's picture is written to path."""
+    import array
     x, y, w, h = c.geometry()
     frame = frame_now(c)
     x_server = XServer(c.env["DISPLAY"])
-    window = x_server.screenshot(w, h, x, y)
+    write_bmp(path, w, x_server.screenshot(w, h, x, y))
+    window, widths = x_server.values(w, h, x, y)
     x_server.close()
-    write_bmp(path, w, window)
-    frame = as_screen_keeps(frame, x_server.channel_bits)
+    tables = [[widen(v, bits) for v in range(256)] for bits in widths]
+    stored = [array.array("H", [tables[i % 3][v] for i, v in enumerate(row)]) for row in frame]
+    black = array.array("H", [0, 0, 0])
     left, top, k = frame_layout(w, h)
     same = total = 0
     first = None
@@ -814,11 +828,11 @@ def check_shown(c, path, share=0.97):
         fy = (wy - top) // k
         for wx in range(0, w, 2):
             fx = (wx - left) // k
-            want = frame[fy][3 * fx:3 * fx + 3] if 0 <= fx < 640 and 0 <= fy < 480 else b"\0\0\0"
+            want = stored[fy][3 * fx:3 * fx + 3] if 0 <= fx < 640 and 0 <= fy < 480 else black
             got = window[wy][3 * wx:3 * wx + 3]
             same += got == want
             total += 1
             if got != want and first is None:
-                first = "first at %d, %d: %s for %s" % (wx, wy, got.hex(), want.hex())
+                first = "first at %d, %d: %s for %s" % (wx, wy, list(got), list(want))
     assert same >= share * total, "%s: the window shows %d of its %d pixels of the frame (%s)" % (
         path, same, total, first)

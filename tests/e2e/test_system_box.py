@@ -1,9 +1,13 @@
 """A system message box as a player sees it, on the real SDL backend under an
-Xvfb that has no Korean core fonts (as most desktops): the repeated-login
-question, a Korean text of the text table, shows in a window of its own drawn
-by the client's own text layer, pixel for pixel the picture the client saved
-of it, and a real click on its Yes logs in again with the force flag. The
-screen and the box are saved in the build tree (build/e2e-sysbox/)."""
+Xvfb that has no Korean core fonts (as most desktops), of depth 16, 24 and
+30 (the argument; at 30 the box is the display's own X image, ten bits a
+channel): the repeated-login question, a Korean text of the text table,
+shows in a window of its own drawn by the client's own text layer, pixel
+for pixel the picture the client saved of it (each channel exactly as the
+screen stores it), and waits: the login goes no further while it shows,
+and a real click on its Yes logs in again with the force flag. The screen
+and the box are saved in the build tree (build/e2e-sysbox/depth<N>/)."""
+# ctest-cases: 16 24 30
 import os
 import shutil
 import sys
@@ -14,7 +18,8 @@ import unittest
 import pdtest
 from logintest import LOGIN, LoginCase, wait_for
 
-OUT = os.path.join(pdtest.BINARY_DIR, "e2e-sysbox")
+DEPTH = int(sys.argv.pop(1)) if len(sys.argv) > 1 and sys.argv[1].isdigit() else 24
+OUT = os.path.join(pdtest.BINARY_DIR, "e2e-sysbox", "depth%d" % DEPTH)
 SCREEN = (1280, 1024)
 # The box's buttons, as SystemBoxPicture lays them out: 75 x 23, 8 apart,
 # centred, 14 pixels above the bottom edge.
@@ -22,13 +27,13 @@ BUTTON, GAP, MARGIN = (75, 23), 8, 14
 
 
 class SystemBox(LoginCase):
-    def test_the_korean_question_is_drawn_by_the_client_and_answered_by_a_click(self):
+    def test_the_korean_question_is_drawn_by_the_client_and_waits_for_a_click(self):
         if not shutil.which("Xvfb") or not shutil.which("xdotool"):
             self.skipTest("no Xvfb or xdotool")
         shutil.rmtree(OUT, ignore_errors=True)
         os.makedirs(OUT)
         shots = os.path.join(self.tmp, "shots")
-        with pdtest.xvfb(*SCREEN) as env:
+        with pdtest.xvfb(*SCREEN, depth=DEPTH) as env:
             x = pdtest.XServer(env["DISPLAY"])
             self.assertEqual(x.core_fonts("*-ksc5601*"), 0, "this X server has Korean core fonts")
             env["PDROME_SHOTS"] = shots
@@ -48,11 +53,22 @@ class SystemBox(LoginCase):
             deadline = time.monotonic() + pdtest.patience(10)
             while place is None and time.monotonic() < deadline:
                 screen = x.screenshot(*SCREEN)
-                place = pdtest.find_picture(screen, rows)
+                place = pdtest.find_picture(screen, pdtest.as_screen_keeps(rows, x.channel_bits))
                 if place is None:
                     time.sleep(0.1)
             pdtest.write_bmp(os.path.join(OUT, "screen.bmp"), SCREEN[0], screen)
             self.assertIsNotNone(place, "the box picture is not on the screen")
+            # Each channel as the screen stores it: ten bits (v << 2) | (v >> 6) at depth 30.
+            values, widths = x.values(w, h, *place)
+            wrong = [(bx, by) for by in range(h) for bx in range(w)
+                     if list(values[by][3 * bx:3 * bx + 3]) != [pdtest.widen(v, bits) for v, bits in
+                                                                zip(rows[by][3 * bx:3 * bx + 3], widths)]]
+            self.assertEqual(wrong, [], "pixels of the box not stored as its picture (widths %r)" % (widths,))
+
+            # It waits: shown, and read back, the login went no further.
+            self.assertEqual([p for n, p in self.requests() if n == "LoginRequest"], [LOGIN + b"\x00"])
+            self.assertNotIn(["page", "2"], self.events())
+            self.assertIsNone(self.proc.poll())
 
             # A click on Yes, with the X server's own pointer.
             left = place[0] + (w - (2 * BUTTON[0] + GAP)) // 2
