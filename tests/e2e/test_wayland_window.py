@@ -53,7 +53,9 @@ def run(env, game, tmp):
     try:
         wait(lambda: os.path.exists(os.path.join(runtime, SOCKET)) or weston.poll() is not None, "weston never started")
         assert weston.poll() is None, "weston ended: %s" % open(weston_log.name, errors="replace").read()[-2000:]
-        wl = dict(env, XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY=SOCKET, SDL_VIDEODRIVER="wayland", PDROME_TRACE=trace)
+        wl = dict(env, XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY=SOCKET, SDL_VIDEODRIVER="wayland", PDROME_TRACE=trace,
+                  LSAN_OPTIONS='suppressions="%s"' % os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                                  "lsan_wayland.supp"))
         wl.pop("DISPLAY")
         with open(stderr, "wb") as err:
             client = subprocess.Popen([os.path.join(game, "pdrome.exe"), "WAYLAND,127.0.0.1,%d" % lobby.port],
