@@ -236,6 +236,22 @@ def xvfb(width=1280, height=1024, extra=(), depth=24):
 
 
 @contextlib.contextmanager
+def msb_first(env):
+    """The display of env as an X server that wants its images most
+    significant byte first (tests/servers/msb_x_proxy.py in front of it):
+    yields the environment whose DISPLAY is that server."""
+    proxy = subprocess.Popen([sys.executable, os.path.join(SOURCE_DIR, "tests", "servers", "msb_x_proxy.py"),
+                              "--display", env["DISPLAY"]], stdout=subprocess.PIPE, text=True)
+    try:
+        line = proxy.stdout.readline().split()
+        assert line[:1] == ["DISPLAY"], "the proxy did not start: %r" % line
+        yield dict(env, DISPLAY=line[1])
+    finally:
+        proxy.terminate()
+        proxy.wait()
+
+
+@contextlib.contextmanager
 def window_manager(env, on=True):
     """evilwm on the display of env while the block runs (nothing when on is
     false). It draws nothing but needs a core font; the server's built-in
@@ -278,14 +294,16 @@ def capture_window(fbdir, x, y, width, height, path):
         f.write(body)
 
 
-def run_picture_test(program, gtest_filter, out_name, env_var, images, depth=24, extra=(), ways=None):
+def run_picture_test(program, gtest_filter, out_name, env_var, images, depth=24, extra=(), ways=None, msb=False):
     """Runs one gtest picture test of a test program on its own Xvfb (of the
     depth given, which the test reads from PD_PICTURE_DEPTH; extra: more
     Xvfb arguments), then checks the BMP files it saved in build/<out_name>/:
     images is a list of (file name, (width, height)) for the composed frame,
     or None for a window read back at a whole multiple of 640 x 480. ways,
     where given, are the display's trace events of the ways it presented,
-    in order (["display", "picture", "surface"] ...). Returns the exit code."""
+    in order (["display", "picture", "surface"] ...). msb: the test's X
+    server wants its images most significant byte first (msb_first).
+    Returns the exit code."""
     import struct
     if not shutil.which("Xvfb"):
         print("SKIP: no Xvfb")
@@ -294,7 +312,7 @@ def run_picture_test(program, gtest_filter, out_name, env_var, images, depth=24,
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     prog = os.path.join(BINARY_DIR, "tests", program)
-    with xvfb(extra=extra, depth=depth) as env:
+    with xvfb(extra=extra, depth=depth) as real, (msb_first(real) if msb else contextlib.nullcontext(real)) as env:
         env[env_var] = out
         env["PD_PICTURE_DEPTH"] = str(depth)
         trace = os.path.join(out, "trace.txt")

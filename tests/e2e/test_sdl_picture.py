@@ -6,8 +6,11 @@ and saved as BMP files in the build tree (build/e2e-picture/depth<N>/). The
 display's trace says which way it took each time: its own choice first
 (the window's picture, as the GL is Mesa's software one), then the
 window's picture and the renderer as asked; without GLX the renderer is
-SDL's software one, drawing into the display's own X image."""
-# ctest-cases: 15 16 24 30 30-noglx
+SDL's software one, drawing into the display's own X image. At depth 30
+once more on a server that wants its images most significant byte first
+(a proxy in front of Xvfb, which hides GLX and MIT-SHM), where the X
+library swaps the display's pixels."""
+# ctest-cases: 15 16 24 30 30-noglx 30-msb
 import os
 import sys
 
@@ -24,8 +27,8 @@ def ways(depth, glx):
 
 if __name__ == "__main__":
     case = sys.argv[1] if len(sys.argv) > 1 else "24"
-    depth, glx = int(case.split("-")[0]), not case.endswith("-noglx")
+    depth, glx, msb = int(case.split("-")[0]), not case.endswith(("-noglx", "-msb")), case.endswith("-msb")
     sys.exit(pdtest.run_picture_test("test_platform", "SdlPicture.*", os.path.join("e2e-picture", "depth" + case),
                                      "PD_PICTURE_DIR", [("frame.bmp", (640, 480)), ("window.bmp", None)],
                                      depth=depth, extra=() if glx else ("-extension", "GLX"),
-                                     ways=ways(depth, glx)))
+                                     ways=ways(depth, glx), msb=msb))
