@@ -227,45 +227,42 @@ std::vector<int> NearestTaps(int source, int output) {
     return taps;
 }
 
-// Two frame rows blended down, each byte as 128ths (at most 255 * 128).
-void BlendRows(u16* blend, const u8* top, const u8* bottom, int weight, int bytes) {
-    int i = 0;
+// A frame row stretched across, each output pixel's channels its two
+// neighbours' weighted, in 128ths (at most 255 * 128).
+void StretchAcross(u16* wide, const u8* row, const Tap* taps, int count) {
 #if defined(__SSE2__)
-    const __m128i wt = _mm_set1_epi16(static_cast<short>(128 - weight)), wb = _mm_set1_epi16(static_cast<short>(weight));
     const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= bytes; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + i));
-        const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), wt),
-                                         _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), wb));
-        const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), wt),
-                                         _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), wb));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(blend + i), lo);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(blend + i + 8), hi);
-    }
 #endif
-    for (; i < bytes; ++i) blend[i] = static_cast<u16>(top[i] * (128 - weight) + bottom[i] * weight);
-}
-
-// A blended row stretched across: each output pixel two neighbours of it
-// blended, rounded down once from 128ths of 128ths, as SDL's SSE2 stretch.
-void BlendAcross(u8* out, const u16* blend, const Tap* taps, int count) {
-    for (int j = 0; j < count; ++j, out += 4) {
-        const u16* p = blend + taps[j].index * 4;
+    for (int j = 0; j < count; ++j, wide += 4) {
+        const u8* p = row + taps[j].index * 4;
         const int w = taps[j].weight;
 #if defined(__SSE2__)
-        const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i two = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
         const __m128i pairs = _mm_unpacklo_epi16(two, _mm_srli_si128(two, 8));
         const __m128i sum = _mm_madd_epi16(pairs, _mm_set1_epi32((128 - w) | (w << 16)));
-        __m128i px = _mm_srli_epi32(sum, 14);
-        px = _mm_packs_epi32(px, px);
-        px = _mm_packus_epi16(px, px);
-        const int value = _mm_cvtsi128_si32(px);
-        std::memcpy(out, &value, 4);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(wide), _mm_packs_epi32(sum, sum));
 #else
-        for (int c = 0; c < 4; ++c) out[c] = static_cast<u8>(((128 - w) * p[c] + w * p[4 + c]) >> 14);
+        for (int c = 0; c < 4; ++c) wide[c] = static_cast<u16>((128 - w) * p[c] + w * p[4 + c]);
 #endif
     }
+}
+
+// Two stretched rows blended down into output bytes. The weights multiply
+// out as SDL's stretch multiplies them (down, then across) and the sum is
+// rounded down once, from 128ths of 128ths, so the bytes are its bytes.
+void BlendDown(u8* out, const u16* top, const u16* bottom, int weight, int values) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i weights = _mm_set1_epi32((128 - weight) | (weight << 16)), zero = _mm_setzero_si128();
+    for (; i + 8 <= values; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + i));
+        const __m128i lo = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights), 14);
+        const __m128i hi = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), weights), 14);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(_mm_packs_epi32(lo, hi), zero));
+    }
+#endif
+    for (; i < values; ++i) out[i] = static_cast<u8>(((128 - weight) * top[i] + weight * bottom[i]) >> 14);
 }
 
 }  // namespace
@@ -283,16 +280,28 @@ Rect StretchRows(u8* out, int outPitch, Size output, const Rect& to, const u8* f
     int first = -1, last = -1;
     if (filtered && bytesPerPixel == 4 && fw >= 2 && fh >= 2) {
         const std::vector<Tap> across = LinearTaps(fw, w), down = LinearTaps(fh, h);
-        std::vector<u16> blend(static_cast<std::size_t>(fw) * 4);
+        // Each frame row is stretched across once, into one of two rows
+        // held: the output rows go down the frame, two rows at a time.
+        std::vector<u16> wide[2] = {std::vector<u16>(static_cast<std::size_t>(w) * 4),
+                                    std::vector<u16>(static_cast<std::size_t>(w) * 4)};
+        int held[2] = {-1, -1};
+        auto stretched = [&](int row, int keep) -> const u16* {
+            for (int k = 0; k < 2; ++k)
+                if (held[k] == row) return wide[k].data();
+            const int k = held[0] == keep ? 1 : 0;
+            StretchAcross(wide[k].data(), frame + static_cast<std::ptrdiff_t>(row) * framePitch, across.data(), w);
+            held[k] = row;
+            return wide[k].data();
+        };
         for (int y = 0; y < h; ++y) {
             const Tap t = down[static_cast<std::size_t>(y)];
             // The frame rows this output row reads: a row of weight 0 counts for nothing.
             const int top = t.weight == 128 ? t.index + 1 : t.index, bottom = t.weight == 0 ? t.index : t.index + 1;
             if (bottom < rowBegin || top >= rowEnd) continue;
-            const u8* row = frame + static_cast<std::ptrdiff_t>(t.index) * framePitch;
-            BlendRows(blend.data(), row, row + framePitch, t.weight, fw * 4);
-            BlendAcross(out + static_cast<std::ptrdiff_t>(to.top + y) * outPitch + to.left * 4, blend.data(),
-                        across.data(), w);
+            const u16* upper = stretched(top, -1);
+            const u16* lower = bottom == top ? upper : stretched(bottom, top);
+            BlendDown(out + static_cast<std::ptrdiff_t>(to.top + y) * outPitch + to.left * 4, upper, lower,
+                      top == bottom ? 0 : t.weight, w * 4);
             if (first < 0) first = y;
             last = y;
         }

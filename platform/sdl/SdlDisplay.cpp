@@ -423,8 +423,8 @@ private:
 
     // Which way frames reach the window (the tests of each way check that
     // they ran it): "picture" into SDL's window surface or the layer's own
-    // X image, or "renderer" and SDL's name of it (and "ximage" where it
-    // draws into the own picture).
+    // X image, or "renderer" and SDL's name of it (and the picture it
+    // draws into, where it draws into the window's picture).
     void TraceWay() {
         if (!renderer_) {
             trace::Event("display", {"picture", picture_.OwnImage() ? "ximage" : "surface"});
@@ -432,8 +432,8 @@ private:
         }
         SDL_RendererInfo info{};
         const char* name = SDL_GetRendererInfo(renderer_, &info) == 0 && info.name ? info.name : "unknown";
-        if (rendererCanvas_) trace::Event("display", {"renderer", name, "ximage"});
-        else trace::Event("display", {"renderer", name});
+        if (!rendererCanvas_) trace::Event("display", {"renderer", name});
+        else trace::Event("display", {"renderer", name, picture_.OwnImage() ? "ximage" : "surface"});
     }
 
     bool DrawTexture() {
