@@ -16,6 +16,19 @@
 
 namespace plat::sdl {
 
+namespace {
+
+// One channel of a stored pixel by its mask, as the nearest 8-bit value
+// (a 10-bit channel widened from 8 bits reads back as those 8 bits).
+unsigned Channel(u32 pixel, u32 mask) {
+    if (!mask) return 0;
+    const int shift = std::countr_zero(mask);
+    const u32 top = mask >> shift;
+    return static_cast<unsigned>((((pixel & mask) >> shift) * 255 + top / 2) / top);
+}
+
+}  // namespace
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 namespace {
 
@@ -23,16 +36,6 @@ int g_readErrors = 0;
 int CountError(::Display*, XErrorEvent*) {
     ++g_readErrors;
     return 0;
-}
-
-// One channel of an image pixel by its mask, as the nearest 8-bit value
-// (a 10-bit channel widened from 8 bits reads back as those 8 bits).
-unsigned Channel(unsigned long pixel, unsigned long mask) {
-    if (!mask) return 0;
-    int shift = 0;
-    while (!((mask >> shift) & 1)) ++shift;
-    const unsigned long top = mask >> shift;
-    return static_cast<unsigned>((((pixel & mask) >> shift) * 255 + top / 2) / top);
 }
 
 // An image of ours holds its pixels in this processor's order, whatever
@@ -78,18 +81,14 @@ void CoverScreenIfUnmanaged(SDL_Window* window, const SDL_Rect& screen) {
 #endif
 }
 
+bool ReadWindowPixels(SDL_Window* window, std::vector<u32>& pixels, Size& size, DisplayMode& layout) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-namespace {
-
-// The window's pixels as the server holds them; null where the window is
-// not an X11 one, not shown, or cannot be read.
-XImage* GetWindowImage(SDL_Window* window) {
     ::Display* display = nullptr;
     ::Window xwindow = 0;
-    if (!XWindowOf(window, display, xwindow)) return nullptr;
+    if (!XWindowOf(window, display, xwindow)) return false;
     XSync(display, False);
     XWindowAttributes a{};
-    if (!XGetWindowAttributes(display, xwindow, &a) || a.map_state != IsViewable) return nullptr;
+    if (!XGetWindowAttributes(display, xwindow, &a) || a.map_state != IsViewable) return false;
     // A part off the screen is an error of the request, not of the program.
     g_readErrors = 0;
     auto* previous = XSetErrorHandler(CountError);
@@ -97,48 +96,17 @@ XImage* GetWindowImage(SDL_Window* window) {
                               AllPlanes, ZPixmap);
     XSync(display, False);
     XSetErrorHandler(previous);
-    if (image && g_readErrors) {
-        XDestroyImage(image);
-        return nullptr;
-    }
-    return image;
-}
-
-}  // namespace
-#endif
-
-bool ReadWindowPicture(SDL_Window* window, Surface& out) {
-#if defined(SDL_VIDEO_DRIVER_X11)
-    XImage* image = GetWindowImage(window);
     if (!image) return false;
-    const bool ok = out.Create(image->width, image->height, PixelFormat::Xrgb8888);
-    for (int y = 0; ok && y < image->height; ++y)
-        for (int x = 0; x < image->width; ++x) {
-            const unsigned long p = XGetPixel(image, x, y);
-            out.SetPixel(x, y, Rgb(Channel(p, image->red_mask), Channel(p, image->green_mask), Channel(p, image->blue_mask)));
-        }
-    XDestroyImage(image);
-    return ok;
-#else
-    (void)window;
-    (void)out;
-    return false;
-#endif
-}
-
-bool ReadWindowPixels(SDL_Window* window, std::vector<u32>& pixels, Size& size, DisplayMode& layout) {
-#if defined(SDL_VIDEO_DRIVER_X11)
-    XImage* image = GetWindowImage(window);
-    if (!image) return false;
+    const bool ok = g_readErrors == 0;
     size = {image->width, image->height};
     layout = {image->bits_per_pixel, static_cast<u32>(image->red_mask), static_cast<u32>(image->green_mask),
               static_cast<u32>(image->blue_mask)};
-    pixels.resize(static_cast<std::size_t>(image->width) * image->height);
-    for (int y = 0; y < image->height; ++y)
+    pixels.resize(ok ? static_cast<std::size_t>(image->width) * image->height : 0);
+    for (int y = 0; ok && y < image->height; ++y)
         for (int x = 0; x < image->width; ++x)
             pixels[static_cast<std::size_t>(y) * image->width + x] = static_cast<u32>(XGetPixel(image, x, y));
     XDestroyImage(image);
-    return true;
+    return ok;
 #else
     (void)window;
     (void)pixels;
@@ -146,6 +114,20 @@ bool ReadWindowPixels(SDL_Window* window, std::vector<u32>& pixels, Size& size, 
     (void)layout;
     return false;
 #endif
+}
+
+bool ReadWindowPicture(SDL_Window* window, Surface& out) {
+    std::vector<u32> pixels;
+    Size size;
+    DisplayMode layout;
+    if (!ReadWindowPixels(window, pixels, size, layout) || !out.Create(size.cx, size.cy, PixelFormat::Xrgb8888))
+        return false;
+    for (int y = 0; y < size.cy; ++y)
+        for (int x = 0; x < size.cx; ++x) {
+            const u32 p = pixels[static_cast<std::size_t>(y) * size.cx + x];
+            out.SetPixel(x, y, Rgb(Channel(p, layout.redMask), Channel(p, layout.greenMask), Channel(p, layout.blueMask)));
+        }
+    return true;
 }
 
 bool ServerMode(DisplayMode& mode) {
