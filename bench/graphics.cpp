@@ -2,7 +2,8 @@
 // 640 x 480 colour-keyed blit (goal: within 4x of memcpy), the present of a
 // full frame on the null display, and the frame scaled 2x into a window's
 // picture (against a memcpy of the 1280 x 960 picture), by the display's
-// whole-factor scale and, for comparison, by the nearest-pixel stretch blit.
+// whole-factor scale and, for comparison, by the nearest-pixel stretch blit;
+// and the filtered full-screen stretch at 2.25x, whole and a band of rows.
 #include "platform/Display.h"
 #include "platform/Surface.h"
 
@@ -90,6 +91,24 @@ void BM_ScaleWhole2(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_ScaleWhole2)->Arg(static_cast<int>(PixelFormat::Xrgb8888))->Arg(static_cast<int>(PixelFormat::Rgb565));
+
+// Full screen on a 1920 x 1080 screen: the frame stretched, filtered, into
+// 1440 x 1080 of the picture; all its rows (a race's frame), or a band of 40
+// (the channel list's turning car), against a memcpy of the 1440 x 1080
+// pixels.
+void BM_StretchFullScreen(benchmark::State& state) {
+    Surface frame = Sprite(PixelFormat::Xrgb8888);
+    Surface screen(1920, 1080, PixelFormat::Xrgb8888);
+    const Rect to{240, 0, 1680, 1080};
+    const int rows = static_cast<int>(state.range(0)), top = (480 - rows) / 2;
+    Measure(state, static_cast<std::size_t>(to.Width()) * to.Height() * 4, [&] {
+        StretchRows(screen.Data(), screen.Pitch(), {1920, 1080}, to, frame.Data(), frame.Pitch(), {640, 480}, 4, top,
+                    top + rows, true);
+        benchmark::DoNotOptimize(screen.Data());
+        benchmark::ClobberMemory();
+    });
+}
+BENCHMARK(BM_StretchFullScreen)->Arg(480)->Arg(40);
 
 void BM_StretchBlit2(benchmark::State& state) {
     Surface frame = Sprite(PixelFormat::Xrgb8888);

@@ -10,6 +10,7 @@ window is not shown, the client goes on), and over a stretch of the static
 result table; the X server's own, for reference.
 
     bench/race_cpu.py [--game DIR ...] [--way 0|1 ...] [--rounds N] [--seconds N]
+                      [--screen WxH] [--full-screen] [--wm COMMAND]
 
 Goal: the whole process at most 20 % of one core while racing and at most
 10 % on the results; unmapped, the lobby and the race cost what the client's
@@ -19,10 +20,16 @@ renderer; by default the display chooses); given both, each is measured.
 The build must be staged (build/game), or give --game another staged game
 directory (a copy is used); given several, each round runs each of them in
 turn (a build before a change beside the build after it, in the same
-session)."""
+session). --screen sizes the Xvfb (1280x1024 by default; the window is 2x
+on both it and 1920x1080), --full-screen starts the client in full screen
+(its drome.ini), and --wm runs a window manager on the display, whose CPU is
+reported beside the X server's (a compositing one, such as
+"xfwm4 --compositor=on", redraws what the client puts on its window)."""
 import argparse
+import contextlib
 import glob
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -86,18 +93,30 @@ def x_server():
     return None
 
 
+# The settings of the run: the screen, full screen or not, the window manager.
+SCREEN = (1280, 1024)
+FULL_SCREEN = False
+WM = None
+WM_PID = None
+
+
 def measure(pid, seconds, server):
     """Percent of one core over the stretch: the whole process's, the main
-    thread's, the other threads' ((percent, name) each) and the X server's."""
-    before, whole0, x0, t0 = threads(pid), process_cpu(pid), server and process_cpu(server), time.monotonic()
+    thread's, the other threads' ((percent, name) each), the X server's and
+    the window manager's (None without one)."""
+    wm = WM_PID
+    before, whole0, t0 = threads(pid), process_cpu(pid), time.monotonic()
+    x0, w0 = server and process_cpu(server), wm and process_cpu(wm)
     time.sleep(seconds)
-    after, whole1, x1, t1 = threads(pid), process_cpu(pid), server and process_cpu(server), time.monotonic()
+    after, whole1, t1 = threads(pid), process_cpu(pid), time.monotonic()
+    x1, w1 = server and process_cpu(server), wm and process_cpu(wm)
     wall = t1 - t0
     used = {tid: (after[tid][0], after[tid][1] - before.get(tid, (None, 0.0))[1]) for tid in after}
     main = used.get(pid, ("", 0.0))[1] / wall * 100
     others = sorted(((cpu / wall * 100, name) for tid, (name, cpu) in used.items() if tid != pid), reverse=True)
     xs = (x1 - x0) / wall * 100 if server else None
-    return (whole1 - whole0) / wall * 100, main, others, xs
+    wms = (w1 - w0) / wall * 100 if wm else None
+    return (whole1 - whole0) / wall * 100, main, others, xs, wms
 
 
 def wait_file(pattern, seconds):
@@ -112,15 +131,16 @@ def wait_file(pattern, seconds):
 GOALS = {"racing": 20.0, "results": 10.0}
 
 
-def report(label, whole, main, others, xs):
+def report(label, whole, main, others, xs, wms):
     busy = [o for o in others if o[0] >= 0.5]
     rest = sum(o[0] for o in others)
     goal = GOALS.get(label.split()[0])
     print("  %-15s process %5.1f %% of a core%s; main thread %5.1f %%; other threads %5.1f %%%s; "
-          "X server %s" % (label, whole, " (goal %g: %s)" % (goal, "met" if whole <= goal else "NOT met")
-                           if goal and label == label.split()[0] else "", main, rest,
-                           "".join(" (%s %.1f %%)" % (n, c) for c, n in busy[:3]),
-                           "%.1f %%" % xs if xs is not None else "?"), flush=True)
+          "X server %s%s" % (label, whole, " (goal %g: %s)" % (goal, "met" if whole <= goal else "NOT met")
+                             if goal and label == label.split()[0] else "", main, rest,
+                             "".join(" (%s %.1f %%)" % (n, c) for c, n in busy[:3]),
+                             "%.1f %%" % xs if xs is not None else "?",
+                             "; window manager %.1f %%" % wms if wms is not None else ""), flush=True)
 
 
 def xdo(env, *args):
@@ -138,12 +158,56 @@ def shown_and_hidden(label, env, pid, seconds, server):
 
 
 def staged(build):
-    """A copy of the staged game directory, with a directory for the pictures."""
+    """A copy of the staged game directory, with a directory for the pictures
+    (and, for --full-screen, settings that start it in full screen)."""
     game = pdtest.temp_dir("pdcpu.")
     shutil.rmtree(game)
     shutil.copytree(build, game)
     os.makedirs(os.path.join(game, "shots"))
+    if FULL_SCREEN:
+        with open(os.path.join(game, "data", "local", "austr", "info", "drome.ini"), "w") as f:
+            f.write("WINDOW_SCREEN = 0\r\n")
     return game
+
+
+@contextlib.contextmanager
+def display():
+    """The run's Xvfb, with its window manager (--wm) where one is asked."""
+    global WM_PID
+    with pdtest.xvfb(*SCREEN) as env:
+        wm = WM and subprocess.Popen(shlex.split(WM), env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        WM_PID = wm.pid if wm else None
+        try:
+            if wm:
+                # Managing the root once it has selected its events there.
+                pdtest.wait_for(lambda: root_managed(env), 30)
+            yield env
+        finally:
+            if wm:
+                wm.terminate()
+                wm.wait()
+            WM_PID = None
+
+
+def root_managed(env):
+    x = pdtest.XServer(env["DISPLAY"])
+    try:
+        import ctypes
+        x.x11.XGetSelectionOwner.restype = ctypes.c_ulong
+        x.x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.x11.XInternAtom.restype = ctypes.c_ulong
+        x.x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        return x.x11.XGetSelectionOwner(x.dpy, x.x11.XInternAtom(x.dpy, b"WM_S0", 0)) != 0
+    finally:
+        x.close()
+
+
+def frame_point(env, window, at):
+    """A point of the 640 x 480 frame in the window, as the display lays the frame out."""
+    g = dict(f.split("=") for f in xdo(env, "getwindowgeometry", "--shell", window))
+    w, h = int(g["WIDTH"]), int(g["HEIGHT"])
+    k = min(w / 640.0, h / 480.0) if FULL_SCREEN else max(1, min(w // 640, h // 480))
+    return str(int((w - 640 * k) / 2 + (at[0] + 0.5) * k)), str(int((h - 480 * k) / 2 + (at[1] + 0.5) * k))
 
 
 def start(game, env, lobby_port, trace=None):
@@ -163,7 +227,7 @@ def lobby_run(build, seconds, way):
     server, proc = None, None
     try:
         server = ServerProcess("lobby_server.py", ["--ini", os.path.join(game, "server.ini"), "--scenario", "demo"])
-        with pdtest.xvfb() as env:
+        with display() as env:
             if way is not None:
                 env["SDL_FRAMEBUFFER_ACCELERATION"] = way
             proc = start(game, env, server.port, trace)
@@ -171,11 +235,10 @@ def lobby_run(build, seconds, way):
                 print("no channel list")
                 return False
             window = xdo(env, "search", "--sync", "--onlyvisible", "--pid", str(proc.pid))[0]
-            k = int(dict(f.split("=") for f in xdo(env, "getwindowgeometry", "--shell", window))["WIDTH"]) // 640
-            xdo(env, "mousemove", "--window", window, str(CHANNEL_ROW0[0] * k), str(CHANNEL_ROW0[1] * k))
+            xdo(env, "mousemove", "--window", window, *frame_point(env, window, CHANNEL_ROW0))
             xdo(env, "click", "--repeat", "2", "--delay", "80", "1")
-            # The pointer off the window: no hover lights anything up.
-            xdo(env, "mousemove", "1279", "1023")
+            # The pointer off the frame (in full screen, a bar): no hover lights anything up.
+            xdo(env, "mousemove", str(SCREEN[0] - 1), str(SCREEN[1] - 1))
             if not pdtest.wait_for(lambda: page(3), 60):
                 print("no lobby")
                 return False
@@ -200,7 +263,7 @@ def race_run(build, seconds, way):
         servers.append(gs)
         lobby = ServerProcess("lobby_server.py", ["--ini", ini, "--scenario", LOBBY, "--game-port", str(gs.port)])
         servers.append(lobby)
-        with pdtest.xvfb() as env:
+        with display() as env:
             if way is not None:
                 env["SDL_FRAMEBUFFER_ACCELERATION"] = way
             server = x_server()
@@ -234,7 +297,16 @@ def main():
     ap.add_argument("--way", action="append", choices=("0", "1"))
     ap.add_argument("--rounds", type=int, default=1)
     ap.add_argument("--seconds", type=float, default=8.0)
+    ap.add_argument("--screen", default="1280x1024")
+    ap.add_argument("--full-screen", action="store_true")
+    ap.add_argument("--wm")
     args = ap.parse_args()
+    global SCREEN, FULL_SCREEN, WM
+    SCREEN = tuple(int(v) for v in args.screen.split("x"))
+    FULL_SCREEN, WM = args.full_screen, args.wm
+    if WM and not shutil.which(shlex.split(WM)[0]):
+        print("needs %s" % shlex.split(WM)[0])
+        return 1
     builds = args.game or [os.path.join(SOURCE_DIR, "build", "game")]
     if not shutil.which("Xvfb"):
         print("needs Xvfb")

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -187,6 +188,143 @@ Rect ScaleWhole(u8* out, int outPitch, Size output, Point at, const u8* frame, i
         y = blockEnd;
     }
     return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom)};
+}
+
+namespace {
+
+// Where one output pixel reads the frame along one axis: the frame pixel
+// `index` weighted 128 - weight and the next one weighted `weight` (of 128).
+struct Tap {
+    int index = 0, weight = 0;
+};
+
+// The taps of SDL's linear stretch: output centres stepped in 16.16 fixed
+// point from half a step, the frame's pixel centres at whole positions; an
+// output pixel before the frame's first centre or past its last takes that
+// pixel alone. source >= 2.
+std::vector<Tap> LinearTaps(int source, int output) {
+    std::vector<Tap> taps(static_cast<std::size_t>(output));
+    const long long step = (static_cast<long long>(source) << 16) / output;
+    long long at = (step + 1) / 2 - 0x8000;
+    for (Tap& t : taps) {
+        if (at < 0) t = {0, 0};
+        else if ((at >> 16) > source - 2) t = {source - 2, 128};
+        else t = {static_cast<int>(at >> 16), static_cast<int>((at >> 9) & 127)};
+        at += step;
+    }
+    return taps;
+}
+
+// The nearest frame pixel of each output pixel, as SDL's stretch picks it.
+std::vector<int> NearestTaps(int source, int output) {
+    std::vector<int> taps(static_cast<std::size_t>(output));
+    const unsigned long long step = (static_cast<unsigned long long>(source) << 16) / output;
+    unsigned long long at = step / 2;
+    for (int& t : taps) {
+        t = static_cast<int>(std::min<unsigned long long>(at >> 16, source - 1));
+        at += step;
+    }
+    return taps;
+}
+
+// A frame row stretched across, each output pixel's channels its two
+// neighbours' weighted, in 128ths (at most 255 * 128).
+void StretchAcross(u16* wide, const u8* row, const Tap* taps, int count) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+#endif
+    for (int j = 0; j < count; ++j, wide += 4) {
+        const u8* p = row + taps[j].index * 4;
+        const int w = taps[j].weight;
+#if defined(__SSE2__)
+        const __m128i two = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+        const __m128i pairs = _mm_unpacklo_epi16(two, _mm_srli_si128(two, 8));
+        const __m128i sum = _mm_madd_epi16(pairs, _mm_set1_epi32((128 - w) | (w << 16)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(wide), _mm_packs_epi32(sum, sum));
+#else
+        for (int c = 0; c < 4; ++c) wide[c] = static_cast<u16>((128 - w) * p[c] + w * p[4 + c]);
+#endif
+    }
+}
+
+// Two stretched rows blended down into output bytes. The weights multiply
+// out as SDL's stretch multiplies them (down, then across) and the sum is
+// rounded down once, from 128ths of 128ths, so the bytes are its bytes.
+void BlendDown(u8* out, const u16* top, const u16* bottom, int weight, int values) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i weights = _mm_set1_epi32((128 - weight) | (weight << 16)), zero = _mm_setzero_si128();
+    for (; i + 8 <= values; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + i));
+        const __m128i lo = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights), 14);
+        const __m128i hi = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), weights), 14);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(_mm_packs_epi32(lo, hi), zero));
+    }
+#endif
+    for (; i < values; ++i) out[i] = static_cast<u8>(((128 - weight) * top[i] + weight * bottom[i]) >> 14);
+}
+
+}  // namespace
+
+Rect StretchRows(u8* out, int outPitch, Size output, const Rect& to, const u8* frame, int framePitch, Size frameSize,
+                 int bytesPerPixel, int rowBegin, int rowEnd, bool filtered) {
+    const int fw = frameSize.cx, fh = frameSize.cy;
+    if (to.IsEmpty() || to.left < 0 || to.top < 0 || to.right > output.cx || to.bottom > output.cy || fw < 1 || fh < 1 ||
+        bytesPerPixel < 1 || bytesPerPixel > 4)
+        return {};
+    rowBegin = std::max(rowBegin, 0);
+    rowEnd = std::min(rowEnd, fh);
+    if (rowBegin >= rowEnd) return {};
+    const int w = to.Width(), h = to.Height();
+    int first = -1, last = -1;
+    if (filtered && bytesPerPixel == 4 && fw >= 2 && fh >= 2) {
+        const std::vector<Tap> across = LinearTaps(fw, w), down = LinearTaps(fh, h);
+        // Each frame row is stretched across once, into one of two rows
+        // held: the output rows go down the frame, two rows at a time.
+        std::vector<u16> wide[2] = {std::vector<u16>(static_cast<std::size_t>(w) * 4),
+                                    std::vector<u16>(static_cast<std::size_t>(w) * 4)};
+        int held[2] = {-1, -1};
+        auto stretched = [&](int row, int keep) -> const u16* {
+            for (int k = 0; k < 2; ++k)
+                if (held[k] == row) return wide[k].data();
+            const int k = held[0] == keep ? 1 : 0;
+            StretchAcross(wide[k].data(), frame + static_cast<std::ptrdiff_t>(row) * framePitch, across.data(), w);
+            held[k] = row;
+            return wide[k].data();
+        };
+        for (int y = 0; y < h; ++y) {
+            const Tap t = down[static_cast<std::size_t>(y)];
+            // The frame rows this output row reads: a row of weight 0 counts for nothing.
+            const int top = t.weight == 128 ? t.index + 1 : t.index, bottom = t.weight == 0 ? t.index : t.index + 1;
+            if (bottom < rowBegin || top >= rowEnd) continue;
+            const u16* upper = stretched(top, -1);
+            const u16* lower = bottom == top ? upper : stretched(bottom, top);
+            BlendDown(out + static_cast<std::ptrdiff_t>(to.top + y) * outPitch + to.left * 4, upper, lower,
+                      top == bottom ? 0 : t.weight, w * 4);
+            if (first < 0) first = y;
+            last = y;
+        }
+    } else {
+        const std::vector<int> across = NearestTaps(fw, w), down = NearestTaps(fh, h);
+        for (int y = 0; y < h; ++y) {
+            const int fy = down[static_cast<std::size_t>(y)];
+            if (fy < rowBegin || fy >= rowEnd) continue;
+            u8* line = out + static_cast<std::ptrdiff_t>(to.top + y) * outPitch + to.left * bytesPerPixel;
+            if (first >= 0 && down[static_cast<std::size_t>(y - 1)] == fy) {
+                std::memcpy(line, line - outPitch, static_cast<std::size_t>(w) * bytesPerPixel);
+            } else {
+                const u8* in = frame + static_cast<std::ptrdiff_t>(fy) * framePitch;
+                for (int x = 0; x < w; ++x)
+                    std::memcpy(line + x * bytesPerPixel, in + across[static_cast<std::size_t>(x)] * bytesPerPixel,
+                                static_cast<std::size_t>(bytesPerPixel));
+            }
+            if (first < 0) first = y;
+            last = y;
+        }
+    }
+    if (first < 0) return {};
+    return {to.left, to.top + first, to.right, to.top + last + 1};
 }
 
 Point OutputToFrame(Point p, const Rect& layout, Size frame) {

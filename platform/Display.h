@@ -7,7 +7,9 @@
 //    by default) times the options' scale, or by default the largest whole
 //    factor that fits the desktop's usable area (at least 1), centred on the
 //    desktop, with a caption unless borderless; full screen
-//    uses the desktop mode and shows the frame scaled to fit, letterboxed.
+//    uses the desktop mode and shows the frame scaled to fit, letterboxed
+//    (at a fit that is not whole, filtered; only the rows a change reaches
+//    are drawn again, as at a whole factor).
 //    The window is not resizable. Open also installs the display's native
 //    events on the main loop (Input.h), so it is made on the main thread.
 //  - The null form (PDROME_HEADLESS=1, or no display to open) shows nothing;
@@ -55,6 +57,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 
@@ -110,6 +113,13 @@ public:
     // otherwise; the null form copies the last frame). For the picture
     // tests; false when there is nothing to read.
     virtual bool ReadBack(Surface& out) = 0;
+    // The window's pixels as the window system stores them, row by row, and
+    // their layout (bits as stored and masks: ten bits a channel at X's
+    // depth 30, which ReadBack rounds to eight; a GL's window may be of
+    // another depth than the screen's), whichever way frames reach the
+    // window. For the picture tests' exact look; false where they cannot be
+    // read (the null form).
+    virtual bool ReadBackStored(std::vector<u32>& pixels, Size& size, DisplayMode& layout) = 0;
     // The last frame given to Present (the null display keeps it; the SDL one
     // keeps it too, for the shots), or null before the first.
     virtual const Surface* LastFrame() const = 0;
@@ -158,6 +168,18 @@ Rect FrameLayout(Size output, bool wholeFactor, Size frame = {640, 480});
 // written, empty when none of the rows falls inside.
 Rect ScaleWhole(u8* out, int outPitch, Size output, Point at, const u8* frame, int framePitch, int bytesPerPixel,
                 int width, int rowBegin, int rowEnd, int factor);
+// The full-screen fit that is not whole: rows of a frame stretched into the
+// rectangle `to` of an output of `output` pixels with the same pixel layout
+// (bytesPerPixel 1 to 4). Filtered (bilinear, four bytes a pixel, each byte
+// a channel; the weights and rounding of SDL's linear stretch, so that the
+// picture is the one SDL's stretch of the whole frame gives) or, for other
+// pixel sizes, unfiltered or a frame of one row or column, the nearest
+// pixel. Writes only the output rows whose pixels read frame rows
+// [rowBegin, rowEnd) (the filter reaches one frame row down from each
+// output row), each across the whole of `to`, and returns that rectangle;
+// empty when none, or when `to` does not lie inside the output.
+Rect StretchRows(u8* out, int outPitch, Size output, const Rect& to, const u8* frame, int framePitch, Size frameSize,
+                 int bytesPerPixel, int rowBegin, int rowEnd, bool filtered);
 // A point of the output mapped into frame coordinates, clamped to the frame.
 Point OutputToFrame(Point p, const Rect& layout, Size frame = {640, 480});
 // The largest whole factor >= 1 with which the frame fits the area.

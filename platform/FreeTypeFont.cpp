@@ -46,23 +46,26 @@ struct FaceFile {
 };
 
 bool MatchFace(const std::string& familyUtf8, int weight, FaceFile& out) {
-    // Fontconfig keeps its configuration until FcFini; release it at exit so
-    // leak checkers see a clean process.
-    static bool inited = [] {
-        bool ok = FcInit();
-        if (ok) std::atexit(FcFini);
-        return ok;
+    // A configuration of the layer's own, released at exit so that leak
+    // checkers see a clean process. Fontconfig itself is never torn down
+    // (FcFini): other libraries of the process may share it to the end (the
+    // cairo decorations of SDL's Wayland windows, through pango), and its
+    // teardown asserts that nobody still holds its caches.
+    static FcConfig* const config = [] {
+        FcConfig* c = FcInitLoadConfigAndFonts();
+        if (c) std::atexit([] { FcConfigDestroy(config); });
+        return c;
     }();
-    if (!inited) return false;
+    if (!config) return false;
     FcPattern* pat = FcPatternCreate();
     if (!familyUtf8.empty()) FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(familyUtf8.c_str()));
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(kKoreanFallback));
     FcPatternAddInteger(pat, FC_WEIGHT, FcWeightFromOpenType(weight < 1 ? 400 : weight));
     FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcConfigSubstitute(config, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pat, &result);
+    FcPattern* match = FcFontMatch(config, pat, &result);
     FcPatternDestroy(pat);
     if (!match) return false;
     FcChar8* file = nullptr;

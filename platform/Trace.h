@@ -8,6 +8,10 @@
 //   line   text
 //   open   address       (an address shown in the desktop's browser)
 //   exit   code
+//   display way how [picture]  (how frames reach the window, at each open:
+//                  "picture surface|ximage", "renderer <SDL's name>", and
+//                  "surface|ximage" where SDL's software renderer draws
+//                  into the window's picture)
 // Text given to these functions is CP949, as everywhere inside the program.
 // Safe to call from any thread. Does nothing when no trace file is set.
 #include <initializer_list>

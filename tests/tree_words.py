@@ -8,6 +8,9 @@ import subprocess
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+import pdtest  # noqa: E402
+
 WORDS = re.compile(r"\bthe original\b|\boriginal's\b|\boriginal (runtime|reader|game|program|client|display)\b",
                    re.IGNORECASE)
 ALLOWED = re.compile(r"original (arguments|name|size|order|file|text)", re.IGNORECASE)
@@ -16,8 +19,7 @@ ALLOWED = re.compile(r"original (arguments|name|size|order|file|text)", re.IGNOR
 def main():
     listed = subprocess.run(["git", "-C", ROOT, "ls-files", "-z"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     if listed.returncode != 0:
-        print("SKIP: not a git checkout")
-        return 0
+        return pdtest.skip("not a git checkout")
     found = []
     for name in listed.stdout.decode().split("\0"):
         path = os.path.join(ROOT, name)

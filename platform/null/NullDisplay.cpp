@@ -62,6 +62,7 @@ public:
         out = last_;
         return true;
     }
+    bool ReadBackStored(std::vector<u32>&, Size&, DisplayMode&) override { return false; }
 
     int ShowCursor(bool show) override { return cursor_ += show ? 1 : -1; }
     int CursorCount() const override { return cursor_; }

@@ -12,8 +12,11 @@
 // on a screen of ten bits a channel, which SDL has no format for, an X image
 // of the layer's own, sdl::WindowPicture) by the display itself. Either way
 // only the rows that changed since the last frame are scaled or uploaded, and
-// a frame equal to the one shown is not presented again. SDL_FRAMEBUFFER_ACCELERATION, where set, chooses instead of
-// the GL: "0" the window's picture, "1" the renderer.
+// a frame equal to the one shown is not presented again.
+// SDL_FRAMEBUFFER_ACCELERATION, where set, chooses instead of the GL: "0" the
+// window's picture, "1" the renderer. With no GL to be had and no picture of
+// SDL's (ten bits a channel without GLX) the renderer is SDL's software one,
+// drawing into the layer's own picture. The way taken is traced (display).
 #include "platform/Cp949.h"
 #include "platform/Display.h"
 #include "platform/EventLoop.h"
@@ -21,6 +24,7 @@
 #include "platform/ime/InputMethod.h"
 #include "platform/ime/KeySyms.h"
 #include "platform/sdl/SdlImeKeys.h"
+#include "platform/Trace.h"
 #include "platform/sdl/SdlWindows.h"
 
 #include <SDL.h>
@@ -146,6 +150,7 @@ public:
             Close();
             return false;
         }
+        TraceWay();
         whole_ = true;
         if (!windowed) CoverScreen();
         SDL_ShowWindow(window_);
@@ -172,14 +177,11 @@ public:
             GetInput().SetEndCompositionHook(nullptr);
             if (MainLoop().GetNativeEvents() == &events_) MainLoop().SetNativeEvents(nullptr);
         }
+        DropRenderer();
         picture_.Release();
-        if (texture_) SDL_DestroyTexture(texture_);
-        if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
         if (arrow_) SDL_FreeCursor(arrow_);
         arrow_ = nullptr;
-        texture_ = nullptr;
-        renderer_ = nullptr;
         window_ = nullptr;
         pictureOf_ = nullptr;
         pictureSize_ = {};
@@ -263,7 +265,7 @@ public:
 
     bool ReadBack(Surface& out) override {
         if (!window_ || !last_.Valid()) return false;
-        if (!renderer_) {
+        if (!renderer_ || rendererCanvas_) {
             // As the X server shows it, so that rows never put there are seen;
             // elsewhere the window's picture as drawn.
             if (!Show()) return false;
@@ -278,6 +280,14 @@ public:
         int w = 0, h = 0;
         if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || !out.Create(w, h, PixelFormat::Xrgb8888)) return false;
         return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, out.Data(), out.Pitch()) == 0;
+    }
+
+    bool ReadBackStored(std::vector<u32>& pixels, Size& size, DisplayMode& layout) override {
+        if (!window_ || !last_.Valid()) return false;
+        // The GL's window shows whatever it last presented, a whole frame
+        // each time: presented again here, as ReadBack draws it again.
+        if (renderer_ && !rendererCanvas_) whole_ = true;
+        return Show() && sdl::ReadWindowPixels(window_, pixels, size, layout);
     }
 
     int ShowCursor(bool show) override {
@@ -383,8 +393,7 @@ private:
                 if (*softwareGl) {
                     // The renderer's window is of its GL's kind (its visual
                     // may carry alpha); the picture goes to a plain one.
-                    SDL_DestroyRenderer(renderer_);
-                    renderer_ = nullptr;
+                    DropRenderer();
                     SDL_DestroyWindow(window_);
                     window_ = nullptr;
                     if (!MakeWindow(flags)) return false;
@@ -401,9 +410,53 @@ private:
     void MakeRenderer() {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        // Neither a GL nor a picture of SDL's to draw into (a screen of ten
+        // bits a channel without GLX): SDL's software renderer draws into
+        // the window's own picture, put on the window as it presents.
+        if (!renderer_) RenderIntoPicture();
+    }
+
+    bool RenderIntoPicture() {
+        SDL_Surface* canvas = picture_.Get(window_);
+        renderer_ = canvas ? SDL_CreateSoftwareRenderer(canvas) : nullptr;
+        if (!renderer_) return false;
+        // Kept while the renderer draws into it, whatever the picture does.
+        ++canvas->refcount;
+        rendererCanvas_ = canvas;
+        return true;
+    }
+
+    void DropRenderer() {
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (rendererCanvas_) SDL_FreeSurface(rendererCanvas_);
+        texture_ = nullptr;
+        renderer_ = nullptr;
+        rendererCanvas_ = nullptr;
+    }
+
+    // Which way frames reach the window (the tests of each way check that
+    // they ran it): "picture" into SDL's window surface or the layer's own
+    // X image, or "renderer" and SDL's name of it (and the picture it
+    // draws into, where it draws into the window's picture).
+    void TraceWay() {
+        if (!renderer_) {
+            trace::Event("display", {"picture", picture_.OwnImage() ? "ximage" : "surface"});
+            return;
+        }
+        SDL_RendererInfo info{};
+        const char* name = SDL_GetRendererInfo(renderer_, &info) == 0 && info.name ? info.name : "unknown";
+        if (!rendererCanvas_) trace::Event("display", {"renderer", name});
+        else trace::Event("display", {"renderer", name, picture_.OwnImage() ? "ximage" : "surface"});
     }
 
     bool DrawTexture() {
+        // The window's own picture is made again at a new size: the
+        // renderer drawing into the old one goes with it.
+        if (rendererCanvas_ && picture_.Get(window_) != rendererCanvas_) {
+            DropRenderer();
+            if (!RenderIntoPicture()) return false;
+        }
         Rows upload = pending_;
         if (!texture_ || texW_ != last_.Width() || texH_ != last_.Height() || texFormat_ != last_.Format()) {
             if (texture_) SDL_DestroyTexture(texture_);
@@ -485,15 +538,16 @@ private:
             if (done.IsEmpty() && !whole_) return true;
             changed = {done.left, done.top, done.Width(), done.Height()};
         } else {
-            // The full-screen fit that is not whole: SDL's filtered stretch
-            // where it has one (four bytes a pixel), else its nearest one.
-            SDL_Surface* in = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<u8*>(src), fw, fh, bpp * 8, srcPitch,
-                                                                 out->format->format);
-            if (!in) return false;
-            const int done = bpp == 4 ? SDL_SoftStretchLinear(in, nullptr, out, &changed)
-                                      : SDL_SoftStretch(in, nullptr, out, &changed);
-            SDL_FreeSurface(in);
-            if (done != 0) return false;
+            // The full-screen fit that is not whole (1440 x 1080 on the
+            // common 1920 x 1080 screen): filtered at four bytes a pixel,
+            // else the nearest pixel, and like the whole factor only the
+            // rows the changed ones reach; a compositing window manager
+            // redraws what the window puts, so a turning car must not cost
+            // the whole screen.
+            const Rect done = StretchRows(static_cast<u8*>(out->pixels), out->pitch, {out->w, out->h}, r, src, srcPitch,
+                                          {fw, fh}, bpp, rows.top, rows.bottom, true);
+            if (done.IsEmpty() && !whole_) return true;
+            changed = {done.left, done.top, done.Width(), done.Height()};
         }
         return whole_ ? picture_.Put(nullptr, 0) : picture_.Put(&changed, 1);
     }
@@ -508,6 +562,7 @@ private:
         if (renderer_) {
             if (!DrawTexture()) return false;
             SDL_RenderPresent(renderer_);
+            if (rendererCanvas_ && !picture_.Put(nullptr, 0)) return false;
         } else if (!DrawPicture()) {
             return false;
         }
@@ -596,6 +651,8 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    // The window's own picture the renderer draws into, where it does.
+    SDL_Surface* rendererCanvas_ = nullptr;
     int texW_ = 0, texH_ = 0;
     PixelFormat texFormat_ = PixelFormat::Xrgb8888;
     // Without a renderer: the window's picture, the one last drawn into, and

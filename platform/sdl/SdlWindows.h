@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <vector>
 
 namespace plat::sdl {
 
@@ -24,6 +25,9 @@ void CoverScreenIfUnmanaged(SDL_Window* window, const SDL_Rect& screen);
 // tests' look from outside the program); false where the window is not an
 // X11 one, not shown, or cannot be read.
 bool ReadWindowPicture(SDL_Window* window, Surface& out);
+// The same pixels as the X server stores them, and their layout (the
+// window's visual's masks, bits a pixel as stored).
+bool ReadWindowPixels(SDL_Window* window, std::vector<u32>& pixels, Size& size, DisplayMode& layout);
 // The X server's own screen, where SDL knows no pixel format for it (X's
 // depth 30, and the depths of 8 bits or fewer): bits a pixel as stored and
 // the channel masks of its default visual. False where there is no X display.
@@ -54,6 +58,8 @@ public:
     bool Put(const SDL_Rect* rects, int count);
     // Forgets the picture (its window is going).
     void Release();
+    // Whether the picture got last is the layer's own X image.
+    bool OwnImage() const { return own_ != nullptr; }
 
 private:
     struct Own;

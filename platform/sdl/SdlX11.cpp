@@ -16,6 +16,19 @@
 
 namespace plat::sdl {
 
+namespace {
+
+// One channel of a stored pixel by its mask, as the nearest 8-bit value
+// (a 10-bit channel widened from 8 bits reads back as those 8 bits).
+unsigned Channel(u32 pixel, u32 mask) {
+    if (!mask) return 0;
+    const int shift = std::countr_zero(mask);
+    const u32 top = mask >> shift;
+    return static_cast<unsigned>((((pixel & mask) >> shift) * 255 + top / 2) / top);
+}
+
+}  // namespace
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 namespace {
 
@@ -25,14 +38,11 @@ int CountError(::Display*, XErrorEvent*) {
     return 0;
 }
 
-// One channel of an image pixel by its mask, as the nearest 8-bit value
-// (a 10-bit channel widened from 8 bits reads back as those 8 bits).
-unsigned Channel(unsigned long pixel, unsigned long mask) {
-    if (!mask) return 0;
-    int shift = 0;
-    while (!((mask >> shift) & 1)) ++shift;
-    const unsigned long top = mask >> shift;
-    return static_cast<unsigned>((((pixel & mask) >> shift) * 255 + top / 2) / top);
+// An image of ours holds its pixels in this processor's order, whatever
+// order the server wants (X's images say which order they hold).
+bool SetHostOrder(XImage* image) {
+    image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    return XInitImage(image) != 0;
 }
 
 // The X window of an SDL window, with its connection; false for a window of
@@ -71,7 +81,7 @@ void CoverScreenIfUnmanaged(SDL_Window* window, const SDL_Rect& screen) {
 #endif
 }
 
-bool ReadWindowPicture(SDL_Window* window, Surface& out) {
+bool ReadWindowPixels(SDL_Window* window, std::vector<u32>& pixels, Size& size, DisplayMode& layout) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     ::Display* display = nullptr;
     ::Window xwindow = 0;
@@ -87,19 +97,37 @@ bool ReadWindowPicture(SDL_Window* window, Surface& out) {
     XSync(display, False);
     XSetErrorHandler(previous);
     if (!image) return false;
-    bool ok = g_readErrors == 0 && out.Create(a.width, a.height, PixelFormat::Xrgb8888);
-    for (int y = 0; ok && y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) {
-            const unsigned long p = XGetPixel(image, x, y);
-            out.SetPixel(x, y, Rgb(Channel(p, image->red_mask), Channel(p, image->green_mask), Channel(p, image->blue_mask)));
-        }
+    const bool ok = g_readErrors == 0;
+    size = {image->width, image->height};
+    layout = {image->bits_per_pixel, static_cast<u32>(image->red_mask), static_cast<u32>(image->green_mask),
+              static_cast<u32>(image->blue_mask)};
+    pixels.resize(ok ? static_cast<std::size_t>(image->width) * image->height : 0);
+    for (int y = 0; ok && y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x)
+            pixels[static_cast<std::size_t>(y) * image->width + x] = static_cast<u32>(XGetPixel(image, x, y));
     XDestroyImage(image);
     return ok;
 #else
     (void)window;
-    (void)out;
+    (void)pixels;
+    (void)size;
+    (void)layout;
     return false;
 #endif
+}
+
+bool ReadWindowPicture(SDL_Window* window, Surface& out) {
+    std::vector<u32> pixels;
+    Size size;
+    DisplayMode layout;
+    if (!ReadWindowPixels(window, pixels, size, layout) || !out.Create(size.cx, size.cy, PixelFormat::Xrgb8888))
+        return false;
+    for (int y = 0; y < size.cy; ++y)
+        for (int x = 0; x < size.cx; ++x) {
+            const u32 p = pixels[static_cast<std::size_t>(y) * size.cx + x];
+            out.SetPixel(x, y, Rgb(Channel(p, layout.redMask), Channel(p, layout.greenMask), Channel(p, layout.blueMask)));
+        }
+    return true;
 }
 
 bool ServerMode(DisplayMode& mode) {
@@ -178,15 +206,18 @@ struct WindowPicture::Own {
         }
     }
 
-    // The visuals served: true colour of four bytes a pixel, stored in the
-    // processor's own order, each channel contiguous and 16 bits at most.
+    // The visuals served: true colour of four bytes a pixel, each channel
+    // contiguous and 16 bits at most. A DirectColor visual (SDL's choice
+    // where the screen offers one, as Xvfb's of depth 30 does) is written
+    // as true colour: SDL gives such a window a colormap that ramps each
+    // channel linearly.
     static std::unique_ptr<Own> Make(SDL_Window* window) {
         auto own = std::make_unique<Own>();
         XWindowAttributes a{};
         if (!XWindowOf(window, own->display, own->window) || !XGetWindowAttributes(own->display, own->window, &a))
             return nullptr;
         const Visual* v = a.visual;
-        if (!v || v->c_class != TrueColor || std::endian::native != std::endian::little) return nullptr;
+        if (!v || (v->c_class != TrueColor && v->c_class != DirectColor)) return nullptr;
         for (unsigned long m : {v->red_mask, v->green_mask, v->blue_mask})
             if (!m || std::popcount(m) > 16 || std::popcount(m >> std::countr_zero(m)) != std::countr_one(m >> std::countr_zero(m)))
                 return nullptr;
@@ -219,7 +250,9 @@ struct WindowPicture::Own {
         image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, pixels, static_cast<unsigned>(w),
                              static_cast<unsigned>(h), 32, static_cast<int>(pitch));
         if (!image) std::free(pixels);
-        if (!image || image->bits_per_pixel != 32 || image->byte_order != LSBFirst) {
+        // The pixels are written as this processor stores a 32-bit value;
+        // where the server wants the other order, XPutImage swaps them.
+        if (!image || image->bits_per_pixel != 32 || !SetHostOrder(image)) {
             Drop();
             return false;
         }

@@ -62,6 +62,7 @@ bool KItem::Create(const char* params) {
     if (look) SetSprite(look->firstAnimation);
     armed = 0;
     reported_ = 0;
+    createdFrame_ = scene_ ? scene_->Manager().frameNumber : 0;
     return ok;
 }
 
@@ -81,14 +82,22 @@ void KItem::SetSprite(const char* name) {
 }
 
 void KItem::StepFrame(u32 frame, u8 apply, float dt) {
-    if (type_ == kIdle || !scene_) return;
+    if (!scene_) return;
     CHistoryBuffer* h = scene_->Ctx().history;
     const u32 slot = static_cast<u32>(id_) - 8u;
     if (!h || slot >= FrameRecord::kItems) return;
+    if (type_ == kIdle) {
+        // Once a replay has ended the item, the later frames are as new:
+        // nothing steps an idle item.
+        if (apply && replaying_)
+            if (FrameRecord* next = h->FindFrame(frame + 1)) next->item[slot] = ItemFrameState{};
+        return;
+    }
     const FrameRecord* cur = h->FindFrame(frame);
     if (!cur) return;
     work_ = cur->item[slot];
     if (!apply) return;
+    Keep(frame);
     ApplyFrame(dt, work_);
     if (FrameRecord* next = h->FindFrame(frame + 1)) next->item[slot] = work_;
     position[0] = work_.x;
@@ -96,6 +105,31 @@ void KItem::StepFrame(u32 frame, u8 apply, float dt) {
     position[2] = work_.z;
     rotation[1] = work_.heading;
     state_ = work_.itemState;
+}
+
+void KItem::Keep(u32 frame) {
+    Kept& k = kept_[frame % CHistoryBuffer::kFrames];
+    k.frame = frame;
+    k.type = type_;
+    k.armed = armed;
+    k.itemTimer = itemTimer_;
+    k.spriteTimer = spriteTimer_;
+    k.spriteFrame = spriteFrame_;
+    k.animation = animation_;
+    std::memcpy(k.spriteName, spriteName_, sizeof k.spriteName);
+}
+
+void KItem::BeginReplay(u32 frame) {
+    const Kept& k = kept_[frame % CHistoryBuffer::kFrames];
+    if (k.frame != frame || createdFrame_ > frame || k.type == kIdle) return;
+    type_ = k.type;
+    armed = k.armed;
+    itemTimer_ = k.itemTimer;
+    spriteTimer_ = k.spriteTimer;
+    spriteFrame_ = k.spriteFrame;
+    animation_ = k.animation;
+    std::memcpy(spriteName_, k.spriteName, sizeof spriteName_);
+    replaying_ = true;
 }
 
 void KItem::Update(float dt) {

@@ -10,7 +10,15 @@
 // and StepFrame stores it into F + 1, so a relayed event for an earlier
 // frame rewrites the item's past and the scene replays it (SceneReplay.cpp).
 // What lives outside the history, as on every client alike: the type, the
-// timers, the animation and the armed flag.
+// timers, the animation and the armed flag. Each step keeps them as it found
+// them, by frame, in a ring of the history's length, and a replay of the
+// item (a relayed event for it) steps it from its event's frame with them as
+// the first pass had them there: a hit relayed after a missile's flight ran
+// out on this client (it flew on and exploded there) still hits, and the
+// frames after the one where a replay ends the item are left as a run that
+// ended it there left them, so every client ends with the same records. A
+// grant that re-created the item since that frame keeps the present. A run
+// without replays computes the same either way.
 //
 // Authority: every client steps every item alike; only the owner's client
 // decides the missiles' hits and the first-place missile's lock and hit, and
@@ -29,6 +37,7 @@
 // lying bomb or dung of the viewer's side. OnHitReported lets the soccer item
 // knock the ball loose when its missile hits the carrier.
 #include "race/effects/KEffect.h"
+#include "race/history/CHistoryBuffer.h"
 #include "race/history/FrameRecord.h"
 #include "race/world/KC3DObject.h"
 
@@ -64,6 +73,9 @@ public:
     virtual void ApplyFrame(float dt, ItemFrameState& st);
     // From frame to frame + 1; without apply only the working state is reloaded.
     virtual void StepFrame(u32 frame, u8 apply, float dt);
+    // Around the steps of a replay of this item from frame (above).
+    void BeginReplay(u32 frame);
+    void EndReplay() { replaying_ = false; }
     virtual void RenderOverview(KViewport* v);
     void SetSprite(const char* name);
 
@@ -132,4 +144,21 @@ protected:
     KSpriteAnimation* animation_ = nullptr;
     u8 reported_ = 0;  // the Report kinds sent since the last Create
     bool arena_ = false;  // the soccer and battle rules (above)
+
+private:
+    // What a step of a frame found outside the history (above).
+    struct Kept {
+        u32 frame = 0xFFFFFFFF;  // none kept
+        u8 type = kIdle;
+        u8 armed = 0;
+        float itemTimer = 0.0f;
+        float spriteTimer = 0.0f;
+        s32 spriteFrame = 0;
+        KSpriteAnimation* animation = nullptr;
+        char spriteName[32] = {};
+    };
+    void Keep(u32 frame);
+    Kept kept_[CHistoryBuffer::kFrames];
+    u32 createdFrame_ = 0;   // the frame of the last Create
+    bool replaying_ = false;  // a replay restored the item (BeginReplay)
 };

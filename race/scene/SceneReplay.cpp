@@ -103,9 +103,14 @@ void CGameScene::ReplayItemRace(u32 frame, u32 id) {
     RefreshKinds();
     const u32 now = ctx_.manager.frameNumber;
     const ReplayedCars replayed(cars_);
+    KItem* stepped = nullptr;
+    for (KItem* item : items_)
+        if (item->Id() == (id & 0xFF)) stepped = item;
+    if (stepped) stepped->BeginReplay(frame);
     for (u32 v = frame; v <= now; ++v) {
         replayed.At(v);
         for (KCar* car : cars_) car->StepFrame(v, 0, kReplayStep);
-        for (KItem* item : items_) item->StepFrame(v, item->Id() == (id & 0xFF) ? 1 : 0, kReplayStep);
+        for (KItem* item : items_) item->StepFrame(v, item == stepped ? 1 : 0, kReplayStep);
     }
+    if (stepped) stepped->EndReplay();
 }

@@ -26,6 +26,19 @@ def skip(reason):
     return SKIP
 
 
+def unittest_main(argv=None):
+    """unittest.main for a test of several cases, ended as CTest reads it:
+    1 when a case failed (or none ran), SKIP when a case was skipped (each
+    reason printed), else 0."""
+    import unittest
+    result = unittest.main(argv=argv, exit=False).result
+    if not result.wasSuccessful() or not result.testsRun:
+        return 1
+    if result.skipped:
+        return skip("; ".join("%s: %s" % (case.id(), why) for case, why in result.skipped))
+    return 0
+
+
 def free_port():
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
         s.bind(("127.0.0.1", 0))
@@ -162,11 +175,14 @@ def rss_kb(pid):
 
 
 def read_trace(path):
-    """The trace as a list of field lists."""
+    """The trace as a list of field lists: its finished lines only, since the
+    program may be writing the last one (part of a UTF-8 character, say)."""
     if not os.path.exists(path):
         return []
-    with open(path, encoding="utf-8") as f:
-        return [line.rstrip("\n").split("\t") for line in f if line.strip()]
+    with open(path, "rb") as f:
+        data = f.read()
+    done = data[:data.rfind(b"\n") + 1].decode("utf-8")
+    return [line.split("\t") for line in done.split("\n") if line.strip()]
 
 
 def sounds(trace):
@@ -236,6 +252,22 @@ def xvfb(width=1280, height=1024, extra=(), depth=24):
 
 
 @contextlib.contextmanager
+def msb_first(env):
+    """The display of env as an X server that wants its images most
+    significant byte first (tests/servers/msb_x_proxy.py in front of it):
+    yields the environment whose DISPLAY is that server."""
+    proxy = subprocess.Popen([sys.executable, os.path.join(SOURCE_DIR, "tests", "servers", "msb_x_proxy.py"),
+                              "--display", env["DISPLAY"]], stdout=subprocess.PIPE, text=True)
+    try:
+        line = proxy.stdout.readline().split()
+        assert line[:1] == ["DISPLAY"], "the proxy did not start: %r" % line
+        yield dict(env, DISPLAY=line[1])
+    finally:
+        proxy.terminate()
+        proxy.wait()
+
+
+@contextlib.contextmanager
 def window_manager(env, on=True):
     """evilwm on the display of env while the block runs (nothing when on is
     false). It draws nothing but needs a core font; the server's built-in
@@ -278,29 +310,38 @@ def capture_window(fbdir, x, y, width, height, path):
         f.write(body)
 
 
-def run_picture_test(program, gtest_filter, out_name, env_var, images, depth=24):
+def run_picture_test(program, gtest_filter, out_name, env_var, images, depth=24, extra=(), ways=None, msb=False):
     """Runs one gtest picture test of a test program on its own Xvfb (of the
-    depth given, which the test reads from PD_PICTURE_DEPTH), then checks
-    the BMP files it saved in build/<out_name>/: images is a list of (file
-    name, (width, height)) for the composed frame, or None for a window read
-    back at a whole multiple of 640 x 480. Returns the exit code."""
+    depth given, which the test reads from PD_PICTURE_DEPTH; extra: more
+    Xvfb arguments), then checks the BMP files it saved in build/<out_name>/:
+    images is a list of (file name, (width, height)) for the composed frame,
+    or None for a window read back at a whole multiple of 640 x 480. ways,
+    where given, are the display's trace events of the ways it presented,
+    in order (["display", "picture", "surface"] ...). msb: the test's X
+    server wants its images most significant byte first (msb_first).
+    Returns the exit code."""
     import struct
     if not shutil.which("Xvfb"):
-        print("SKIP: no Xvfb")
-        return 0
+        return skip("no Xvfb (scripts/setup installs it)")
     out = os.path.join(BINARY_DIR, out_name)
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     prog = os.path.join(BINARY_DIR, "tests", program)
-    with xvfb(depth=depth) as env:
+    with xvfb(extra=extra, depth=depth) as real, (msb_first(real) if msb else contextlib.nullcontext(real)) as env:
         env[env_var] = out
         env["PD_PICTURE_DEPTH"] = str(depth)
+        trace = os.path.join(out, "trace.txt")
+        env["PDROME_TRACE"] = trace
         r = subprocess.run([prog, "--gtest_filter=" + gtest_filter, "--gtest_also_run_disabled_tests"],
                            env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=patience(120))
         print(r.stdout.decode("utf-8", "replace"))
         if r.returncode != 0 or b"[  SKIPPED ]" in r.stdout or b"[  PASSED  ] 1 test" not in r.stdout:
             print("FAIL: the picture test %s did not pass" % gtest_filter)
             return 1
+    shown = [e for e in read_trace(trace) if e[0] == "display"]
+    if ways is not None and shown != ways:
+        print("FAIL: the display presented %r, not %r" % (shown, ways))
+        return 1
     for name, dims in images:
         path = os.path.join(out, name)
         with open(path, "rb") as f:
@@ -462,6 +503,50 @@ class XServer:
             return rows
         return self._by_masks(data, img, w, h)
 
+    def values(self, w, h, x=0, y=0):
+        """The screen's w x h pixels from (x, y) as the server stores them:
+        rows of red, green and blue values three to a pixel (arrays of
+        unsigned shorts), each of its channel's own width (ten bits on a
+        screen of depth 30), and those widths. What lies off the screen reads
+        as 0."""
+        import array
+        ct = self.ct
+        self.x11.XDisplayWidth.argtypes = self.x11.XDisplayHeight.argtypes = [ct.c_void_p, ct.c_int]
+        sw, sh = self.x11.XDisplayWidth(self.dpy, 0), self.x11.XDisplayHeight(self.dpy, 0)
+        left, top, right, bottom = max(0, x), max(0, y), min(sw, x + w), min(sh, y + h)
+        if (left, top, right, bottom) != (x, y, x + w, y + h):
+            on, widths = self.values(right - left, bottom - top, left, top) if left < right and top < bottom else \
+                ([], self.values(1, 1)[1])
+            zero = array.array("H", bytes(6 * w))
+            return [zero[:3 * (left - x)] + on[r - top] + zero[:3 * (x + w - right)] if top <= r < bottom else zero
+                    for r in range(y, y + h)], widths
+
+        class XImage(ct.Structure):
+            _fields_ = [("width", ct.c_int), ("height", ct.c_int), ("xoffset", ct.c_int), ("format", ct.c_int),
+                        ("data", ct.c_void_p), ("byte_order", ct.c_int), ("bitmap_unit", ct.c_int),
+                        ("bitmap_bit_order", ct.c_int), ("bitmap_pad", ct.c_int), ("depth", ct.c_int),
+                        ("bytes_per_line", ct.c_int), ("bits_per_pixel", ct.c_int), ("red_mask", ct.c_ulong),
+                        ("green_mask", ct.c_ulong), ("blue_mask", ct.c_ulong)]
+
+        root = self.x11.XDefaultRootWindow(self.dpy)
+        p = self.x11.XGetImage(self.dpy, root, x, y, w, h, 0xFFFFFFFF, 2)  # ZPixmap
+        assert p, "the screen's pixels at %r cannot be read" % ((x, y, w, h),)
+        img = ct.cast(p, ct.POINTER(XImage)).contents
+        assert img.bits_per_pixel in (16, 32) and img.byte_order == 0, (img.bits_per_pixel, img.byte_order)
+        data = ct.string_at(img.data, img.bytes_per_line * h)
+        masks = (img.red_mask, img.green_mask, img.blue_mask)
+        widths = tuple(bin(m).count("1") for m in masks)
+        shifts = tuple((m & -m).bit_length() - 1 for m in masks)
+        rows = []
+        for r in range(h):
+            line = array.array("H" if img.bits_per_pixel == 16 else "I",
+                               data[r * img.bytes_per_line:r * img.bytes_per_line + w * img.bits_per_pixel // 8])
+            out = array.array("H", bytes(6 * w))
+            for c in range(3):
+                out[c::3] = array.array("H", [(v & masks[c]) >> shifts[c] for v in line])
+            rows.append(out)
+        return rows, widths
+
     @staticmethod
     def _by_masks(data, img, w, h):
         import array
@@ -543,6 +628,11 @@ class WindowSession:
         error, where given, is kept (a sanitizer tree reports there)."""
         sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "servers"))
         from testclient import ServerProcess
+        # The client and the servers add to their files: a session's trace
+        # and logs are its own, not those of an earlier session of tmp.
+        for path in (self.trace, self.log, self.game_log):
+            if os.path.exists(path):
+                os.remove(path)
         ini = os.path.join(self.game, "server.ini")
         extra = []
         if game_scenario:
@@ -668,22 +758,22 @@ class WindowClient(WindowSession):
         return window_rows(self.x_server, self.geometry())
 
 
-def window_test(out, prefix, body, depth=24):
+def window_test(out, prefix, body, depth=24, extra=()):
     """The frame of a window test: skipped without Xvfb or xdotool; out
     emptied for the pictures (None: the test keeps none); body(env, game,
-    tmp) on its own Xvfb (of the depth given) with a game copy and a scratch
-    directory of its own. Returns the exit code."""
+    tmp) on its own Xvfb (of the depth given; extra: more Xvfb arguments)
+    with a game copy and a scratch directory of its own. Returns the exit
+    code."""
     for tool in ("Xvfb", "xdotool"):
         if not shutil.which(tool):
-            print("SKIP: no %s (scripts/setup installs it)" % tool)
-            return 0
+            return skip("no %s (scripts/setup installs it)" % tool)
     if out:
         shutil.rmtree(out, ignore_errors=True)
         os.makedirs(out)
     game = game_copy()
     tmp = temp_dir(prefix)
     try:
-        with xvfb(depth=depth) as env:
+        with xvfb(extra=extra, depth=depth) as env:
             body(env, game, tmp)
     finally:
         shutil.rmtree(game, ignore_errors=True)
@@ -713,19 +803,46 @@ def frame_layout(w, h):
     return int((w - 640 * k) / 2), int((h - 480 * k) / 2), k
 
 
+def captures(folder):
+    """The finished captures of a capture folder: name -> (inode, mtime in
+    ns). The client writes each under a temporary name and renames it into
+    place, so a capture that takes an old name (every client of a game
+    directory numbers its captures from sc000) is a new file there."""
+    found = {}
+    for name in os.listdir(folder) if os.path.isdir(folder) else ():
+        if name.endswith(".bmp"):
+            try:
+                st = os.stat(os.path.join(folder, name))
+            except FileNotFoundError:  # replaced while listed
+                continue
+            found[name] = (st.st_ino, st.st_mtime_ns)
+    return found
+
+
 def frame_now(c):
     """The frame a window client shows now, as its Print Screen writes it
-    (rows of RGB bytes): pressed until a new capture comes (at most one
-    every 4 s)."""
-    capture = os.path.join(c.game, "capture")
-    before = set(os.listdir(capture)) if os.path.isdir(capture) else set()
-    new = lambda: sorted(set(os.listdir(capture)) - before) if os.path.isdir(capture) else []  # noqa: E731
+    (rows of RGB bytes): pressed until a capture comes that was not there
+    before (at most one every 4 s)."""
+    folder = os.path.join(c.game, "capture")
+    before = captures(folder)
+
+    def new():
+        now = captures(folder)
+        fresh = sorted((v[1], n) for n, v in now.items() if before.get(n) != v)
+        return os.path.join(folder, fresh[-1][1]) if fresh else None
     deadline = time.monotonic() + patience(30)
-    while not (new() and bmp_written(os.path.join(capture, new()[-1]))):
+    while not (new() and bmp_written(new())):
         assert time.monotonic() < deadline, "Print Screen wrote nothing"
         c.key("Print")
-        wait_for(lambda: new(), 1)
-    return read_bmp(os.path.join(capture, new()[-1]))[2]
+        wait_for(new, 1)
+    return read_bmp(new())[2]
+
+
+def widen(v, bits):
+    """An 8-bit channel as a screen channel of that many bits holds it: its
+    top bits, or, wider, its bits with its top ones repeated below them
+    ((v << 2) | (v >> 6) for ten bits)."""
+    return v >> (8 - bits) if bits <= 8 else ((v << (bits - 8)) | (v >> (16 - bits))) & ((1 << bits) - 1)
 
 
 def as_screen_keeps(rows, channel_bits):
@@ -745,19 +862,22 @@ def as_screen_keeps(rows, channel_bits):
 
 
 def check_shown(c, path, share=0.97):
-    """The client's window as the X server shows it, against the frame its
+    """The client's window as the X server stores it, against the frame its
     Print Screen writes, laid out in the window as frame_layout says: at
     least that share of the pixels the same (the turning car of the car
-    preview and a caret differ), each channel to the bits the screen keeps
-    of it (a 32-bit frame on a 16-bit screen loses the low bits). The
-    window's picture is written to path."""
+    preview and a caret differ), each channel exactly as the screen stores
+    the frame's (widen: a 16-bit screen keeps the top bits, a screen of ten
+    bits a channel widens them). The window's picture is written to path."""
+    import array
     x, y, w, h = c.geometry()
     frame = frame_now(c)
     x_server = XServer(c.env["DISPLAY"])
-    window = x_server.screenshot(w, h, x, y)
+    write_bmp(path, w, x_server.screenshot(w, h, x, y))
+    window, widths = x_server.values(w, h, x, y)
     x_server.close()
-    write_bmp(path, w, window)
-    frame = as_screen_keeps(frame, x_server.channel_bits)
+    tables = [[widen(v, bits) for v in range(256)] for bits in widths]
+    stored = [array.array("H", [tables[i % 3][v] for i, v in enumerate(row)]) for row in frame]
+    black = array.array("H", [0, 0, 0])
     left, top, k = frame_layout(w, h)
     same = total = 0
     first = None
@@ -765,11 +885,11 @@ def check_shown(c, path, share=0.97):
         fy = (wy - top) // k
         for wx in range(0, w, 2):
             fx = (wx - left) // k
-            want = frame[fy][3 * fx:3 * fx + 3] if 0 <= fx < 640 and 0 <= fy < 480 else b"\0\0\0"
+            want = stored[fy][3 * fx:3 * fx + 3] if 0 <= fx < 640 and 0 <= fy < 480 else black
             got = window[wy][3 * wx:3 * wx + 3]
             same += got == want
             total += 1
             if got != want and first is None:
-                first = "first at %d, %d: %s for %s" % (wx, wy, got.hex(), want.hex())
+                first = "first at %d, %d: %s for %s" % (wx, wy, list(got), list(want))
     assert same >= share * total, "%s: the window shows %d of its %d pixels of the frame (%s)" % (
         path, same, total, first)

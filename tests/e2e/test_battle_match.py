@@ -1,5 +1,8 @@
 """A battle of two clients on the generated arena until time runs out
-(racetest.MatchCase): the server fills alice's (team 1) first item slot
+(racetest.MatchCase), which the test has the server call once both
+displays showed the hit and bob's pictured the play (a match of a fixed
+length would end before the hit on a loaded machine, and the clients then
+take it no more): the server fills alice's (team 1) first item slot
 with a missile; once the controls open she drives up behind the host's car
 (slot 0, team 0, standing on its spot) and fires. Only her client reports
 the hit; both clients post the hit line and take one energy off the host,
@@ -11,7 +14,9 @@ ready countdown, the play with the energy bars over the cars, the time-out
 banner and the team result; alice's window is pictured at the countdown,
 after the hit and at the result. Both clients write byte-equal `car` lines
 and leave the match once after the standings."""
+import os
 import shutil
+import sys
 import unittest
 
 import pdtest
@@ -20,7 +25,7 @@ from racetest import wait_for, xdo
 
 # At frame 230 the server fills alice's first item slot (item 12) with a
 # missile, as a box claim's relay does.
-GAME = "race:mode=2,players=2,bots=0,bot_scripts=0:250:0,race_ms=16000,sync_ms=1000,inject=230:29:010c020000000000"
+GAME = "race:mode=2,players=2,bots=0,bot_scripts=0:250:0,sync_ms=1000,inject=230:29:010c020000000000"
 ITEM = 8 + 4 * 1  # car 1's first item slot
 LOBBY = {"seed": "7", "seats": "alice+bob", "bots": "0", "mode": "2"}
 TEAMS = {"host1": 0, "alice": 1, "bob": 0}
@@ -33,7 +38,8 @@ SIX_NOT_FIVE, WHITE = (244, 84), (255, 255, 255)
 class BattleMatch(racetest.MatchCase):
     def test_a_battle_of_two_clients_alike(self):
         with pdtest.xvfb(extra=["-ardelay", "60000"]) as env:
-            alice, proc, bob = self.start_match("battle", GAME, LOBBY, env)
+            time_out = os.path.join(self.tmp, "time-out")
+            alice, proc, bob = self.start_match("battle", "%s,end_file=%s" % (GAME, time_out), LOBBY, env)
             self.window_shot("1_ready.bmp", "kickoff")  # the ready countdown
             self.wait_controls(alice)
             # Alice drives up behind the host until her reports show her off her spot.
@@ -52,7 +58,8 @@ class BattleMatch(racetest.MatchCase):
                             (lines(alice), lines(bob)))
             # Alice's score panel shows team 0's 06 become 05.
             self.assertTrue(wait_for(lambda: self.frame_pixel(*SIX_NOT_FIVE) != WHITE, racetest.RACE_WAIT))
-            self.window_shot("2_hit.bmp")
+            self.window_shot("2_hit.bmp", "play")
+            open(time_out, "w").close()
             launch, hit = reports(14), reports(19)
             self.assertEqual([(r["fields"]["item"], r["fields"]["target"]) for r in launch], [(ITEM, 255)])
             self.assertEqual([(r["fields"]["item"], r["fields"]["target"], r["conn"]) for r in hit],
@@ -71,4 +78,4 @@ class BattleMatch(racetest.MatchCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    sys.exit(pdtest.unittest_main())

@@ -56,8 +56,7 @@ def read_png(path):
 def main():
     for tool in ("Xvfb", "xdotool"):
         if not shutil.which(tool):
-            print("SKIP: no %s (scripts/setup installs it)" % tool)
-            return 0
+            return pdtest.skip("no %s (scripts/setup installs it)" % tool)
     if os.path.exists(SHEET):
         os.remove(SHEET)
     r = subprocess.run([os.path.join(pdtest.SOURCE_DIR, "scripts", "contact-sheet")], stdout=subprocess.PIPE,

@@ -5,12 +5,15 @@ pages it reached, printed; the pictures in build/demo-shots/ of each page
 and of the race's or the match's moments, with the trace and the servers'
 logs; the race cut to 25 s, or to the --race-seconds given; the goals and
 hits of the game server's cars in the matches. Each page reached is
-pictured once, in order, when it has drawn its first whole frame: the car
-previews of the first-car page, the channel list and the room show the
-car, the race page the loading picture the engine drew, not the room it
+pictured once, in order, when it has drawn its first whole frame (or as
+it was shown when it was left before): the car previews of the first-car
+page, the channel list and the room show the car where a command ends on
+them, the race page the loading picture the engine drew, not the room it
 came from; and the player, who drove nothing, keeps the level: the results
-show no level mark. The commands build, stage and run the build/ tree, so
-only that tree's test run runs them."""
+show no level mark. The commands build, stage and run the build/ tree;
+another tree's run (the sanitizer tree's) runs the road scripts/demo
+takes after its build, tests/servers/demo.py, against its own staged game
+directory, and its clients report nothing to the sanitizers."""
 import os
 import re
 import shutil
@@ -22,7 +25,11 @@ import pdtest
 sys.path.insert(0, os.path.join(pdtest.SOURCE_DIR, "tests", "servers"))
 import scripted  # noqa: E402
 
-OUT = os.path.join(pdtest.SOURCE_DIR, "build", "demo-shots")
+# The README's commands are the build/ tree's.
+OWN_TREE = os.path.realpath(pdtest.BINARY_DIR) == os.path.realpath(os.path.join(pdtest.SOURCE_DIR, "build"))
+OUT = os.path.join(pdtest.SOURCE_DIR, "build", "demo-shots") if OWN_TREE else \
+    os.path.join(pdtest.BINARY_DIR, "demo-shots")
+DEMO = os.path.join(pdtest.SOURCE_DIR, "tests", "servers", "demo.py")
 
 # The command, the pages it reaches in that order, ending on the last (the
 # race page and the room again in the race demos), the pictures it leaves
@@ -67,16 +74,19 @@ def alike(a, b):
 
 
 def check_pictures(command, shots, moments):
-    """Each page pictured once it has drawn, in the order reached; after a
+    """Each page pictured once it has drawn, in the order reached, the car in
+    the preview of the page the command ends on (one it passes through at
+    the lobby's pace, as on the race demos' way into the room, may be left
+    before its first whole frame, and is pictured as it was shown); after a
     race the room's picture is not the race's, and a race's results show no
     level mark."""
     what = " ".join(command)
     traced = [e[1] for e in pdtest.read_trace(os.path.join(OUT, "trace.txt")) if e[0] == "page"]
     pages = [(f[5:-4][4:], os.path.join(OUT, f)) for f in shots if f[5:-4].startswith("page")]
     assert collapsed([p for p, _ in pages]) == collapsed(traced), (what, traced, pages)
-    for page, path in pages:
-        if page in PREVIEWS:
-            assert preview_ink(path, page) > 100, "%s: no car in the preview of %s" % (what, path)
+    page, path = pages[-1]
+    if page in PREVIEWS:
+        assert preview_ink(path, page) > 100, "%s: no car in the preview of %s" % (what, path)
     if "results" in moments:
         room = [path for page, path in pages if page == "4"][0]
         race = [path for page, path in pages if page == "8"][0]
@@ -86,15 +96,29 @@ def check_pictures(command, shots, moments):
         assert pdtest.level_mark_pixels(results[0]) == 0, "%s: a level mark on the results" % what
 
 
+def this_tree(command):
+    """A command of the README as this tree runs it: as it is on the build/
+    tree; on another, scripts/demo's last step (demo.py) on this tree's
+    staged game directory, writing into its demo-shots/."""
+    if OWN_TREE:
+        return command
+    at = command.index("scripts/demo")
+    return command[:at] + [sys.executable, DEMO, "--game", pdtest.GAME_DIR, "--out", OUT] + command[at + 1:]
+
+
 def demo(command):
     """Runs a command of the README from the repository, without a display:
-    (exit code, what it printed)."""
+    (exit code, what it printed). Nothing it printed is a sanitizer's
+    report."""
     env = dict(os.environ, PD_E2E_PATIENCE=str(pdtest.PATIENCE))
     for k in ("DISPLAY", "WAYLAND_DISPLAY", "PDROME_HEADLESS", "PDROME_SHOTS", "PDROME_TRACE", "PDROME_ANSWERS"):
         env.pop(k, None)
-    r = subprocess.run(command, cwd=pdtest.SOURCE_DIR, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                       timeout=pdtest.patience(300))
-    return r.returncode, r.stdout.decode("utf-8", "replace")
+    r = subprocess.run(this_tree(command), cwd=pdtest.SOURCE_DIR, env=env, stdout=subprocess.PIPE,
+                       stderr=subprocess.STDOUT, timeout=pdtest.patience(300))
+    output = r.stdout.decode("utf-8", "replace")
+    reports = [line for line in output.splitlines() if any(m in line for m in pdtest.SANITIZER_MARKS)]
+    assert not reports, "%s: %s" % (" ".join(command), "\n".join(reports))
+    return r.returncode, output
 
 
 def reached(output):
@@ -156,9 +180,8 @@ def guard_cases():
 
 
 def main():
-    if os.path.realpath(pdtest.BINARY_DIR) != os.path.realpath(os.path.join(pdtest.SOURCE_DIR, "build")):
-        print("SKIP: the demo runs the build/ tree, not", pdtest.BINARY_DIR)
-        return 0
+    if not OWN_TREE:
+        print("the demo's road on", pdtest.GAME_DIR)
     for case in CASES:
         check(*case)
     guard_cases()

@@ -52,8 +52,7 @@ def keep(shots, pattern, name):
 
 def main():
     if not shutil.which("Xvfb"):
-        print("SKIP: no Xvfb")
-        return 0
+        return pdtest.skip("no Xvfb (scripts/setup installs it)")
     shutil.rmtree(OUT, ignore_errors=True)
     os.makedirs(OUT)
     game = pdtest.game_copy()

@@ -6,8 +6,11 @@ scaled and letterboxed (a screenshot of the X screen, compared with the page's
 own picture); the screen-mode button at the right edge brings the window
 back and takes it to full screen again; then a click on QUIT in the bottom
 right corner asks its question, and Enter ends the client. CTest runs it on
-screens of depth 15, 24 and 30 (the argument). The screenshots are kept in
-build/e2e-fullscreen/depth<N>/."""
+screens of depth 15, 24 and 30 (the argument), each both ways a frame
+reaches the window (the window's own picture and the renderer; the
+display's trace says which), the screen compared with the page channel by
+channel as the screen stores it (ten bits at depth 30). The screenshots are
+kept in build/e2e-fullscreen/depth<N>/."""
 # ctest-cases: 15 24 30
 import os
 import shutil
@@ -36,24 +39,31 @@ def wait(predicate, what, seconds=30):
 
 
 def screen_picture(c, path):
-    """The X screen as a player sees it, written as a BMP; its rows, and the
-    bits it keeps of each channel."""
+    """The X screen as a player sees it, written as a BMP; its values as the
+    server stores them, and each channel's bits."""
     x = pdtest.XServer(c.env["DISPLAY"])
-    rows = x.screenshot(*DESKTOP)
+    pdtest.write_bmp(path, DESKTOP[0], x.screenshot(*DESKTOP))
+    values, widths = x.values(*DESKTOP)
     x.close()
-    pdtest.write_bmp(path, DESKTOP[0], rows)
-    return rows, x.channel_bits
+    return values, widths
 
 
 def shown_frame(rows, box):
     """The 640 x 480 frame read back from the screen at the layout's box
-    (one screen pixel at the centre of each frame pixel)."""
+    (one screen pixel at the centre of each frame pixel), as lists of
+    stored values, three to a pixel."""
     x0, y0, w, h = box
     out = []
     for r in range(480):
         line = rows[y0 + (2 * r + 1) * h // 960]
-        out.append(b"".join(line[3 * (x0 + (2 * c + 1) * w // 1280):][:3] for c in range(640)))
+        out.append([v for c in range(640) for v in line[3 * (x0 + (2 * c + 1) * w // 1280):][:3]])
     return out
+
+
+def as_stored(page, widths):
+    """A page's RGB rows as lists of the values the screen stores for them."""
+    tables = [[pdtest.widen(v, bits) for v in range(256)] for bits in widths]
+    return [[tables[i % 3][v] for i, v in enumerate(row)] for row in page]
 
 
 def click_screen(c, at):
@@ -68,7 +78,8 @@ def full_screen_point(c, at):
     return x + bx + int((at[0] + 0.5) * bw / 640), y + by + int((at[1] + 0.5) * bh / 480)
 
 
-def run(c, name):
+def run(c, name, took):
+    assert c.events("display") == [took], "the display took %r, not %r" % (c.events("display"), took)
     wait(lambda: 2 in c.pages(), "no channel list: %r" % c.events("page"))
     windowed = c.geometry()
     assert windowed[2] % 640 == 0 and windowed[2] * 480 == windowed[3] * 640, windowed
@@ -86,10 +97,9 @@ def run(c, name):
     wait(lambda: os.path.exists(capture) and os.path.getsize(capture) == 921654, "Print Screen wrote nothing")
     page = pdtest.read_bmp(capture)[2]
     box = layout(*DESKTOP)
-    rows, bits = screen_picture(c, os.path.join(OUT, name + "_1_full.bmp"))
-    page = pdtest.as_screen_keeps(page, bits)
+    rows, widths = screen_picture(c, os.path.join(OUT, name + "_1_full.bmp"))
+    page = as_stored(page, widths)
     shown = shown_frame(rows, box)
-    pdtest.write_bmp(os.path.join(OUT, name + "_1_full_frame.bmp"), 640, shown)
     # The bars above and below are black; the frame is the page's picture
     # (but for its turning car).
     assert all(set(rows[y]) == {0} for y in list(range(box[1])) + list(range(box[1] + box[3], DESKTOP[1]))), \
@@ -124,24 +134,28 @@ def main():
     depth = int(sys.argv[1]) if len(sys.argv) > 1 else 24
     OUT = os.path.join(OUT, "depth%d" % depth)
     if not shutil.which("evilwm"):
-        print("SKIP: no evilwm (scripts/setup installs it)")
-        return 0
+        return pdtest.skip("no evilwm (scripts/setup installs it)")
 
     def body(env, game, tmp):
-        for name in ("evilwm", "nowm"):
-            run_tmp = os.path.join(tmp, name)
-            os.makedirs(run_tmp)
-            # Each run starts in the window (the last one left full screen in drome.ini).
-            ini = os.path.join(game, "data", "local", "austr", "info", "drome.ini")
-            if os.path.exists(ini):
-                os.remove(ini)
-            with pdtest.window_manager(env, name == "evilwm"):
-                c = pdtest.WindowClient(env, game, run_tmp, "lobby", "FULL", shots=True)
-                try:
-                    run(c, name)
-                finally:
-                    c.stop()
-            print("ok:", name)
+        for renderer in (False, True):
+            took = ["display", "renderer", "opengl"] if renderer else ["display", "picture",
+                                                                       "ximage" if depth == 30 else "surface"]
+            for wm in ("evilwm", "nowm"):
+                name = "%s_%s" % ("renderer" if renderer else "picture", wm)
+                run_tmp = os.path.join(tmp, name)
+                os.makedirs(run_tmp)
+                # Each run starts in the window (the last one left full screen in drome.ini).
+                ini = os.path.join(game, "data", "local", "austr", "info", "drome.ini")
+                if os.path.exists(ini):
+                    os.remove(ini)
+                with pdtest.window_manager(env, wm == "evilwm"):
+                    c = pdtest.WindowClient(dict(env, SDL_FRAMEBUFFER_ACCELERATION="1" if renderer else "0"), game,
+                                            run_tmp, "lobby", "FULL", shots=True)
+                    try:
+                        run(c, name, took)
+                    finally:
+                        c.stop()
+                print("ok:", name)
     return pdtest.window_test(OUT, "pdfull.", body, depth=depth)
 
 

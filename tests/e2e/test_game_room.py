@@ -236,8 +236,7 @@ def play(p):
 
 def main():
     if not shutil.which("Xvfb") or not shutil.which("xdotool"):
-        print("SKIP: no Xvfb or xdotool")
-        return 0
+        return pdtest.skip("no Xvfb or xdotool (scripts/setup installs them)")
     shutil.rmtree(OUT, ignore_errors=True)
     os.makedirs(OUT)
     game = pdtest.game_copy()

@@ -111,8 +111,7 @@ def run_layout(what, dirs, links, named, roots):
 
 def main():
     if not pdtest.isolate():
-        print("SKIP: no namespaces here")
-        return 0
+        return pdtest.skip("no namespaces here")
     root = pdtest.temp_dir("pd isolation ")
     # Outside /tmp: in the build tree (when that tree lies in /tmp itself,
     # these layouts are ones of links within /tmp).

@@ -6,6 +6,7 @@ pressed while the list comes in fails it at once."""
 import os
 import shutil
 import subprocess
+import sys
 
 import launchertest as lt
 import pdtest
@@ -61,8 +62,7 @@ def escape_on_display(root):
     """The real window under Xvfb: Escape reaches the launcher while the
     window fetches the list, before its modal loop runs."""
     if not shutil.which("Xvfb") or not shutil.which("xdotool"):
-        print("SKIP: no Xvfb or xdotool")
-        return
+        return pdtest.skip("no Xvfb or xdotool (scripts/setup installs them)")
     game = lt.make_game()
     trace = os.path.join(game, "trace.txt")
     with pdtest.xvfb() as env, lt.PatchServer(root, {"drip": {"filelist": 2.0}}) as srv:
@@ -90,6 +90,7 @@ def escape_on_display(root):
             os.kill(pid, 15)
         lt.check(not os.path.exists(os.path.join(game, "filelist")), "no piece of the list")
         print("ok: Escape during the list")
+    return 0
 
 
 def main():
@@ -97,8 +98,9 @@ def main():
     with open(os.path.join(root, "pack.zip"), "wb") as f:
         f.write(os.urandom(300))
     headless_cases(root)
-    escape_on_display(root)
+    code = escape_on_display(root)
     print("ok")
+    return code
 
 
-main()
+sys.exit(main())

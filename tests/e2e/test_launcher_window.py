@@ -4,11 +4,16 @@ with litehtml. The same news served as EUC-KR (named by a meta tag only)
 shows pixel for pixel as it does in UTF-8, Hangul included. With the news
 seen once, the next run cuts the window to the progress bars (while the
 frame shown is still the whole one) and starts the client, with no window
-manager and with one, and on screens of depth 15 and 30. On a screen of 8
-bits, where no window can show, it says so on standard error and patches
-and starts the client all the same. The window's pictures are saved in the
-build tree as launcher_window.bmp, launcher_window_euckr.bmp and
-launcher_window_no_news_*.bmp (nowm, evilwm, depth15, depth30)."""
+manager and with one, and on screens of depth 15 and 30 both ways a frame
+reaches the window (the window's own picture and the renderer; the
+display's trace says which), where the screen, read from the X server while
+the window shows, holds the bars' picture of the depth-24 run channel by
+channel as the screen stores it (ten bits: (v << 2) | (v >> 6)). On a
+screen of 8 bits, where no window can show, it says so on standard error
+and patches and starts the client all the same. The window's pictures are
+saved in the build tree as launcher_window.bmp, launcher_window_euckr.bmp
+and launcher_window_no_news_*.bmp (nowm, evilwm, depth15, depth30, and
+depth15_renderer, depth30_renderer)."""
 import http.server
 import os
 import shutil
@@ -122,9 +127,42 @@ def shown(rows):
 
 
 # The runs after the news was seen: name, under a window manager, the
-# screen's depth.
-RUNS = (("nowm", False, 24), ("evilwm", True, 24), ("depth15", False, 15), ("depth30", False, 30),
-        ("depth8", False, 8))
+# screen's depth, the way a frame reaches the window (None: the display's
+# choice). The first is the others' picture.
+RUNS = (("nowm", False, 24, None), ("evilwm", True, 24, None), ("depth15", False, 15, "0"),
+        ("depth15_renderer", False, 15, "1"), ("depth30", False, 30, "0"), ("depth30_renderer", False, 30, "1"),
+        ("depth8", False, 8, None))
+CUT = (400, 158)
+
+
+def watch_window(env, game):
+    """What the X server stores of the launcher's cut window while it shows
+    (until every launcher of the game directory has ended): each distinct
+    read of its pixels (pdtest.XServer.values), and the channels' widths."""
+    import subprocess
+    x = pdtest.XServer(env["DISPLAY"])
+    reads, widths = [], None
+    deadline = time.monotonic() + pdtest.patience(30)
+    while lt.launcher_processes(game) and time.monotonic() < deadline:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Launcher$"], env=env,
+                               capture_output=True, text=True).stdout.split()
+        for w in found:
+            # The window may go between the questions.
+            r = subprocess.run(["xdotool", "getwindowgeometry", "--shell", w], env=env, capture_output=True, text=True)
+            g = dict(line.split("=", 1) for line in r.stdout.split()) if r.returncode == 0 else {}
+            if (int(g.get("WIDTH", 0)), int(g.get("HEIGHT", 0))) == CUT:
+                values, widths = x.values(CUT[0], CUT[1], int(g["X"]), int(g["Y"]))
+                if not reads or reads[-1] != values:
+                    reads.append(values)
+        time.sleep(0.01)
+    x.close()
+    return reads, widths
+
+
+def stored(rows, widths):
+    """A picture's rows of 0xRRGGBB as the screen stores them, three values a pixel."""
+    tables = [[pdtest.widen(v, bits) for v in range(256)] for bits in widths]
+    return [[tables[c][(p >> (16 - 8 * c)) & 255] for p in row for c in range(3)] for row in rows]
 UNSHOWN = "Launcher: the window cannot be shown on this display (8 bits a pixel); the update goes on without it"
 
 
@@ -140,7 +178,8 @@ def without_news(url):
         # Closed as soon as the download lets it (a close during it is refused).
         lt.run_launcher(game, ["seen"], env={"PDROME_NEWS_CLOSE": "0,1000,3000,10000,30000"})
         lt.check(len(lt.wait_runs(game, 1)) == 1, "the client started after the news")
-        for n, (name, managed, depth) in enumerate(RUNS, 2):
+        reference = None
+        for n, (name, managed, depth, way) in enumerate(RUNS, 2):
             shots = pdtest.temp_dir("pdshots.")
             stderr = os.path.join(shots, "stderr.txt")
             with pdtest.xvfb(depth=depth) as env, pdtest.window_manager(env, managed), open(stderr, "wb") as err:
@@ -148,8 +187,13 @@ def without_news(url):
                 trace = os.path.join(game, "trace.txt")
                 os.remove(trace)
                 env["PDROME_TRACE"] = trace
-                subprocess.Popen([os.path.join(game, "launcher.exe"), name], env=env,
-                                 stderr=err).wait(timeout=pdtest.patience(20))
+                if way:
+                    env["SDL_FRAMEBUFFER_ACCELERATION"] = way
+                launcher = subprocess.Popen([os.path.join(game, "launcher.exe"), name], env=env, stderr=err)
+                # It hands itself over to a copy of its own, which shows the window.
+                pdtest.wait_for(lambda: lt.launcher_processes(game), 20)
+                reads, widths = watch_window(env, game) if way else ([], None)
+                launcher.wait(timeout=pdtest.patience(20))
                 runs = lt.wait_runs(game, n)
                 pdtest.wait_for(lambda: not lt.launcher_processes(game), 30)
             events = pdtest.read_trace(trace)
@@ -169,8 +213,28 @@ def without_news(url):
             out = os.path.join(pdtest.BINARY_DIR, "launcher_window_no_news_%s.bmp" % name)
             shutil.copy(shot, out)
             w, h, rows = read_bmp(out)
-            lt.check((w, h) == (400, 158), "%s: the window cut to the bars: %dx%d" % (name, w, h))
-            print("ok: %s: without news the window is cut to %dx%d and the client starts" % (name, w, h))
+            lt.check((w, h) == CUT, "%s: the window cut to the bars: %dx%d" % (name, w, h))
+            took = [e for e in events if e[0] == "display"]
+            if way:
+                want = ["display", "renderer", "opengl"] if way == "1" else ["display", "picture",
+                                                                            "ximage" if depth == 30 else "surface"]
+                lt.check(took == [want], "%s: the display took %r, not %r" % (name, took, want))
+                want = stored(reference, widths)
+                same = [r for r in reads if [list(row) for row in r] == want]
+                lt.check(same, "%s: of %d reads of the window while it showed, none holds the picture %s" % (
+                    name, len(reads), first_difference(reads[-1], want) if reads else ""))
+            elif name == "nowm":
+                reference = rows
+            print("ok: %s: without news the window is cut to %dx%d and the client starts%s" % (
+                name, w, h, ", shown as stored at %s bits a channel (%d of %d reads)" % (widths, len(same), len(reads)) if way else ""))
+
+
+def first_difference(read, want):
+    for y, (got, row) in enumerate(zip(read, want)):
+        for i in range(0, len(row), 3):
+            if list(got[i:i + 3]) != row[i:i + 3]:
+                return "(first at %d, %d: %r for %r)" % (i // 3, y, list(got[i:i + 3]), row[i:i + 3])
+    return ""
 
 
 def main():

@@ -10,6 +10,7 @@ lines."""
 import glob
 import os
 import shutil
+import sys
 import time
 import unittest
 
@@ -101,4 +102,4 @@ class RaceDisplay(racetest.RaceCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    sys.exit(pdtest.unittest_main())

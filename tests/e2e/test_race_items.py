@@ -9,6 +9,7 @@ clients' copies of a car back together; bots send none. The screen right
 after the hit is saved in build/race-shots/items.bmp."""
 import os
 import shutil
+import sys
 import unittest
 
 import pdtest
@@ -62,4 +63,4 @@ class RaceItems(racetest.RaceCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    sys.exit(pdtest.unittest_main())

@@ -11,6 +11,7 @@ the client has sent the throttle's InputChange.
 Without the latch a read falls inside a 20-ms tap about every other time,
 so five taps in a row would all count about once in thirty runs."""
 import shutil
+import sys
 import unittest
 
 import pdtest
@@ -72,4 +73,4 @@ class RaceKeyTaps(racetest.RaceCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    sys.exit(pdtest.unittest_main())

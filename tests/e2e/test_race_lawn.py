@@ -9,6 +9,7 @@ and road.bmp. The car's places come from the trace's `car` lines."""
 import math
 import os
 import shutil
+import sys
 import time
 import unittest
 
@@ -96,4 +97,4 @@ class RaceLawn(racetest.RaceCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    sys.exit(pdtest.unittest_main())

@@ -7,6 +7,7 @@ its frame from outside (xdotool, no window manager: 400 x 300, 1280 x 400,
 the keys answering at each size (race-shots/race_WxH.bmp)."""
 import os
 import shutil
+import sys
 import unittest
 
 import pdtest
@@ -77,4 +78,4 @@ class RaceWindow(racetest.RaceCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    sys.exit(pdtest.unittest_main())

@@ -14,6 +14,7 @@ shot, after the goal, at the second kick-off and at the result. Both
 clients write byte-equal `car` lines and leave the match once after the
 standings."""
 import shutil
+import sys
 import unittest
 
 import pdtest
@@ -87,4 +88,4 @@ class SoccerMatch(racetest.MatchCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    sys.exit(pdtest.unittest_main())

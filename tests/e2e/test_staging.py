@@ -38,8 +38,7 @@ def read(path):
 
 def main():
     if not shutil.which("cmake"):
-        print("SKIP: no cmake")
-        return 0
+        return pdtest.skip("no cmake (scripts/setup installs it)")
     original = read(INI)
     before = files()
     stage()

@@ -1,9 +1,14 @@
 """A system message box as a player sees it, on the real SDL backend under an
-Xvfb that has no Korean core fonts (as most desktops): the repeated-login
-question, a Korean text of the text table, shows in a window of its own drawn
-by the client's own text layer, pixel for pixel the picture the client saved
-of it, and a real click on its Yes logs in again with the force flag. The
-screen and the box are saved in the build tree (build/e2e-sysbox/)."""
+Xvfb that has no Korean core fonts (as most desktops), of depth 16, 24 and
+30 (the argument; at 30 the box is the display's own X image, ten bits a
+channel), the client's window either way a frame reaches it (the display's
+trace says which): the repeated-login question, a Korean text of the text table,
+shows in a window of its own drawn by the client's own text layer, pixel
+for pixel the picture the client saved of it (each channel exactly as the
+screen stores it), and waits: the login goes no further while it shows,
+and a real click on its Yes logs in again with the force flag. The screen
+and the box are saved in the build tree (build/e2e-sysbox/depth<N>/)."""
+# ctest-cases: 16 24 30
 import os
 import shutil
 import sys
@@ -14,7 +19,8 @@ import unittest
 import pdtest
 from logintest import LOGIN, LoginCase, wait_for
 
-OUT = os.path.join(pdtest.BINARY_DIR, "e2e-sysbox")
+DEPTH = int(sys.argv.pop(1)) if len(sys.argv) > 1 and sys.argv[1].isdigit() else 24
+OUT = os.path.join(pdtest.BINARY_DIR, "e2e-sysbox", "depth%d" % DEPTH)
 SCREEN = (1280, 1024)
 # The box's buttons, as SystemBoxPicture lays them out: 75 x 23, 8 apart,
 # centred, 14 pixels above the bottom edge.
@@ -22,24 +28,41 @@ BUTTON, GAP, MARGIN = (75, 23), 8, 14
 
 
 class SystemBox(LoginCase):
-    def test_the_korean_question_is_drawn_by_the_client_and_answered_by_a_click(self):
+    def test_the_korean_question_is_drawn_by_the_client_and_waits_for_a_click(self):
         if not shutil.which("Xvfb") or not shutil.which("xdotool"):
             self.skipTest("no Xvfb or xdotool")
         shutil.rmtree(OUT, ignore_errors=True)
         os.makedirs(OUT)
-        shots = os.path.join(self.tmp, "shots")
-        with pdtest.xvfb(*SCREEN) as env:
+        with pdtest.xvfb(*SCREEN, depth=DEPTH) as env:
             x = pdtest.XServer(env["DISPLAY"])
             self.assertEqual(x.core_fonts("*-ksc5601*"), 0, "this X server has Korean core fonts")
-            env["PDROME_SHOTS"] = shots
-            self.start("login-repeated", display_env=env)
+            # The client's window either way a frame reaches it; the box is a
+            # window of its own picture both times.
+            for renderer in (False, True):
+                with self.subTest(renderer=renderer):
+                    self.shows_and_waits(x, env, renderer)
+        print("pictures saved in", OUT)
+
+    def shows_and_waits(self, x, env, renderer):
+        name = "renderer" if renderer else "picture"
+        shots = os.path.join(self.tmp, "shots_" + name)
+        for old in ("trace.txt", "lobby.log"):
+            if os.path.exists(os.path.join(self.tmp, old)):
+                os.remove(os.path.join(self.tmp, old))
+        self.start("login-repeated", display_env=dict(env, PDROME_SHOTS=shots,
+                                                      SDL_FRAMEBUFFER_ACCELERATION="1" if renderer else "0"))
+        try:
             question = self.text("PANEL_REPETITION_USER")
             self.assertTrue(wait_for(lambda: ["box", "yesno", "Plinkerdrome", question] in self.events()),
                             "no question; trace %r" % self.events())
+            took = [e for e in self.events() if e[0] == "display"]
+            want = ["display", "renderer", "opengl"] if renderer else ["display", "picture",
+                                                                       "ximage" if DEPTH == 30 else "surface"]
+            self.assertEqual(took, [want])
             self.assertTrue(wait_for(lambda: os.path.isdir(shots) and
                                      any(f.endswith("_sysbox.bmp") for f in os.listdir(shots))))
             box = os.path.join(shots, [f for f in sorted(os.listdir(shots)) if f.endswith("_sysbox.bmp")][0])
-            shutil.copy(box, os.path.join(OUT, "box.bmp"))
+            shutil.copy(box, os.path.join(OUT, name + "_box.bmp"))
             w, h, rows = pdtest.read_bmp(box)
             self.assertGreater(len(set(rows[MARGIN + 6])), 2, "no text in the box picture")
 
@@ -48,11 +71,22 @@ class SystemBox(LoginCase):
             deadline = time.monotonic() + pdtest.patience(10)
             while place is None and time.monotonic() < deadline:
                 screen = x.screenshot(*SCREEN)
-                place = pdtest.find_picture(screen, rows)
+                place = pdtest.find_picture(screen, pdtest.as_screen_keeps(rows, x.channel_bits))
                 if place is None:
                     time.sleep(0.1)
-            pdtest.write_bmp(os.path.join(OUT, "screen.bmp"), SCREEN[0], screen)
+            pdtest.write_bmp(os.path.join(OUT, name + "_screen.bmp"), SCREEN[0], screen)
             self.assertIsNotNone(place, "the box picture is not on the screen")
+            # Each channel as the screen stores it: ten bits (v << 2) | (v >> 6) at depth 30.
+            values, widths = x.values(w, h, *place)
+            wrong = [(bx, by) for by in range(h) for bx in range(w)
+                     if list(values[by][3 * bx:3 * bx + 3]) != [pdtest.widen(v, bits) for v, bits in
+                                                                zip(rows[by][3 * bx:3 * bx + 3], widths)]]
+            self.assertEqual(wrong, [], "pixels of the box not stored as its picture (widths %r)" % (widths,))
+
+            # It waits: shown, and read back, the login went no further.
+            self.assertEqual([p for n, p in self.requests() if n == "LoginRequest"], [LOGIN + b"\x00"])
+            self.assertNotIn(["page", "2"], self.events())
+            self.assertIsNone(self.proc.poll())
 
             # A click on Yes, with the X server's own pointer.
             left = place[0] + (w - (2 * BUTTON[0] + GAP)) // 2
@@ -63,8 +97,12 @@ class SystemBox(LoginCase):
             requests = [p for n, p in self.requests() if n == "LoginRequest"]
             self.assertEqual(requests, [LOGIN + b"\x00", LOGIN + b"\x01"])
             self.assertIsNone(self.proc.poll())
-        print("pictures saved in", OUT)
+        finally:
+            pdtest.stop(self.proc)
+            for server in self.servers:
+                server.stop()
+            self.servers = []
 
 
 if __name__ == "__main__":
-    unittest.main()
+    sys.exit(pdtest.unittest_main())

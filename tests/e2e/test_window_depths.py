@@ -1,17 +1,21 @@
 """The client's window on every depth an X server offers: the real client
 under its own Xvfb of depth 15 (5-5-5), 16 (5-6-5), 24 and 30 (ten bits a
-channel), each both ways a frame reaches the window (the window's own
-picture and the renderer, SDL_FRAMEBUFFER_ACCELERATION 0 and 1), with no
-window manager and under evilwm. Each reaches the channel list and the
-lobby, where the screen, read back from the X server, shows the frame its
-Print Screen writes; then the window is unmapped and mapped again (under
-evilwm resized to 333 x 777 while unmapped) and shows the whole frame at
-the size the server gives it. On a depth of 8 bits the client refuses with
-its box, on standard error too, and exits with code 1.
+channel), and of depth 30 without GLX, each both ways a frame reaches the
+window (the window's own picture and the renderer,
+SDL_FRAMEBUFFER_ACCELERATION 0 and 1; the display's trace says which it
+took: at depth 30 the picture is its own X image, and without GLX the
+renderer is SDL's software one drawing into it), with no window manager and
+under evilwm. Each reaches the channel list and the lobby, where the
+screen, read back from the X server as it stores the pixels, shows the
+frame its Print Screen writes, each channel exactly as the screen holds it
+(ten bits: (v << 2) | (v >> 6)); then the window is unmapped and mapped
+again (under evilwm resized to 333 x 777 while unmapped) and shows the whole
+frame at the size the server gives it. On a depth of 8 bits the client
+refuses with its box, on standard error too, and exits with code 1.
 
 CTest runs one depth a test (the argument); the pictures are kept in
 build/e2e-window-depths/depth<N>/."""
-# ctest-cases: 8 15 16 24 30
+# ctest-cases: 8 15 16 24 30 30-noglx
 import os
 import subprocess
 import sys
@@ -41,7 +45,17 @@ def remap(c, managed):
         wait(lambda: c.geometry()[2:] == REMAPPED, "the window is %r, not %r" % (c.geometry(), REMAPPED))
 
 
-def run(c, name, managed):
+def way(depth, glx, renderer):
+    """The display's trace of the way it took."""
+    if not renderer:
+        return ["display", "picture", "ximage" if depth == 30 else "surface"]
+    if glx:
+        return ["display", "renderer", "opengl"]
+    return ["display", "renderer", "software"] + (["ximage"] if depth == 30 else [])
+
+
+def run(c, name, managed, took):
+    assert c.events("display") == [took], "the display took %r, not %r" % (c.events("display"), took)
     wait(lambda: 2 in c.pages(), "no channel list: %r" % c.events("page"))
     # The pointer off the window, so that no hover changes the picture.
     c.xdo("mousemove", str(DESKTOP[0] - 1), str(DESKTOP[1] - 1))
@@ -56,16 +70,19 @@ def run(c, name, managed):
     assert c.alive(), "the client ended"
 
 
-def shows_the_game(env, game, tmp, out):
-    for way in ("0", "1"):
+def shows_the_game(env, game, tmp, out, depth, glx):
+    for renderer in (False, True):
         for managed in (False, True):
-            name = "%s_%s" % ("picture" if way == "0" else "renderer", "evilwm" if managed else "nowm")
-            stderr = os.path.join(tmp, name + ".stderr.txt")
+            name = "%s_%s" % ("renderer" if renderer else "picture", "evilwm" if managed else "nowm")
+            # A trace and logs of the run's own.
+            run_tmp = os.path.join(tmp, name)
+            os.makedirs(run_tmp)
+            stderr = os.path.join(run_tmp, "stderr.txt")
             with pdtest.window_manager(env, managed):
-                c = pdtest.WindowClient(dict(env, SDL_FRAMEBUFFER_ACCELERATION=way), game, tmp, "demo", "DEPTHS",
-                                        stderr=stderr)
+                c = pdtest.WindowClient(dict(env, SDL_FRAMEBUFFER_ACCELERATION="1" if renderer else "0"), game, run_tmp,
+                                        "demo", "DEPTHS", stderr=stderr)
                 try:
-                    run(c, os.path.join(out, name), managed)
+                    run(c, os.path.join(out, name), managed, way(depth, glx, renderer))
                 finally:
                     c.stop()
             reports = pdtest.sanitizer_reports(stderr)
@@ -96,10 +113,13 @@ def refuses(env, game, tmp, out):
 
 def main():
     pdtest.isolate()
-    depth = int(sys.argv[1]) if len(sys.argv) > 1 else 24
-    out = os.path.join(OUT, "depth%d" % depth)
-    return pdtest.window_test(out, "pddepth.", lambda env, game, tmp: (refuses if depth <= 8 else shows_the_game)(
-        env, game, tmp, out), depth=depth)
+    case = sys.argv[1] if len(sys.argv) > 1 else "24"
+    depth, glx = int(case.split("-")[0]), not case.endswith("-noglx")
+    out = os.path.join(OUT, "depth" + case)
+    if depth <= 8:
+        return pdtest.window_test(out, "pddepth.", lambda env, game, tmp: refuses(env, game, tmp, out), depth=depth)
+    return pdtest.window_test(out, "pddepth.", lambda env, game, tmp: shows_the_game(env, game, tmp, out, depth, glx),
+                              depth=depth, extra=() if glx else ("-extension", "GLX"))
 
 
 if __name__ == "__main__":

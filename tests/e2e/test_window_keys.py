@@ -154,8 +154,7 @@ def race_page(s, game_scenario):
 def main():
     for tool in ("Xvfb", "xdotool", "evilwm"):
         if not shutil.which(tool):
-            print("SKIP: no %s (scripts/setup installs it)" % tool)
-            return 0
+            return pdtest.skip("no %s (scripts/setup installs it)" % tool)
     shutil.rmtree(OUT, ignore_errors=True)
     os.makedirs(OUT)
     game = pdtest.game_copy()

@@ -224,11 +224,9 @@ def run(env, game, tmp, fbdir, name):
 def main():
     for tool in ("Xvfb", "xdotool", "evilwm"):
         if not shutil.which(tool):
-            print("SKIP: no %s (scripts/setup installs it)" % tool)
-            return 0
+            return pdtest.skip("no %s (scripts/setup installs it)" % tool)
     if not ctypes.util.find_library("Xfixes"):
-        print("SKIP: no libXfixes")
-        return 0
+        return pdtest.skip("no libXfixes")
     shutil.rmtree(OUT, ignore_errors=True)
     os.makedirs(OUT)
     for name in ("bare", "evilwm"):

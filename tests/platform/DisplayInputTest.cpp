@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -330,6 +331,75 @@ TEST(DisplayLayout, ScaleWholeRepeatsEachPixelOfTheRowsGivenAndWritesOnlyInsideT
         EXPECT_EQ(wrong, 0);
         EXPECT_EQ(done, shown);
     }
+}
+
+TEST(DisplayLayout, StretchRowsRedrawsOnlyTheRowsAChangeReachesAsTheWholeFrameShowsThem) {
+    // The common full-screen fit (640 x 480 into 1440 x 1080 on a 1920 x
+    // 1080 screen), the picture test's 600 x 400 on 1280 x 1024, a small odd
+    // one both ways of stretching, and frames too thin to filter.
+    struct Case {
+        Size frame, output;
+        Rect to;
+        int bytes;
+        bool filtered;
+    };
+    const Case cases[] = {
+        {{640, 480}, {1920, 1080}, {240, 0, 1680, 1080}, 4, true},
+        {{600, 400}, {1280, 1024}, {0, 85, 1280, 938}, 4, true},
+        {{640, 480}, {1920, 1080}, {240, 0, 1680, 1080}, 2, true},  // 16 bits: the nearest pixel
+        {{37, 23}, {101, 77}, {3, 5, 90, 70}, 4, true},
+        {{37, 23}, {101, 77}, {3, 5, 90, 70}, 3, false},
+        {{37, 23}, {30, 20}, {1, 1, 29, 19}, 4, true},  // smaller than the frame
+        {{1, 9}, {50, 40}, {0, 0, 50, 40}, 4, true},    // one column: the nearest pixel
+    };
+    std::srand(54);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frame.cx << " x " << c.frame.cy << " into " << c.to.Width() << " x "
+                                        << c.to.Height() << ", " << c.bytes << " bytes");
+        const int pitch = c.frame.cx * c.bytes + 3, outPitch = c.output.cx * c.bytes + 5;
+        std::vector<u8> frame(static_cast<std::size_t>(pitch) * c.frame.cy);
+        for (u8& b : frame) b = static_cast<u8>(std::rand());
+        // Ends with its last pixel, so that a write past it is a sanitizer's report.
+        const std::size_t outBytes = static_cast<std::size_t>(outPitch) * (c.output.cy - 1) + c.output.cx * c.bytes;
+        auto whole = [&] {
+            std::vector<u8> out(outBytes, 0xEE);
+            EXPECT_EQ(StretchRows(out.data(), outPitch, c.output, c.to, frame.data(), pitch, c.frame, c.bytes, 0,
+                                  c.frame.cy, c.filtered),
+                      c.to);
+            return out;
+        };
+        std::vector<u8> shown = whole();
+        // Rows changed at the top, at the bottom, one at a time and in bands
+        // anywhere: the picture drawn again from them alone is the whole
+        // frame's, the rows the filter reaches from them included.
+        std::vector<std::pair<int, int>> changes = {{0, 1}, {c.frame.cy - 1, c.frame.cy}, {0, c.frame.cy}};
+        for (int i = 0; i < 24; ++i) {
+            const int b = std::rand() % c.frame.cy, n = i % 2 ? 1 : 1 + std::rand() % 9;
+            changes.push_back({b, std::min(c.frame.cy, b + n)});
+        }
+        for (auto [b, e] : changes) {
+            SCOPED_TRACE(testing::Message() << "rows " << b << " to " << e);
+            for (int y = b; y < e; ++y)
+                for (int x = 0; x < c.frame.cx * c.bytes; ++x) frame[static_cast<std::size_t>(y) * pitch + x] = static_cast<u8>(std::rand());
+            const Rect done =
+                StretchRows(shown.data(), outPitch, c.output, c.to, frame.data(), pitch, c.frame, c.bytes, b, e, c.filtered);
+            ASSERT_TRUE(shown == whole()) << "the picture differs from the whole frame stretched";
+            // Only those rows: a row of the frame is scale rows of the output,
+            // and the filter's reach one frame row up and down.
+            const double scale = static_cast<double>(c.to.Height()) / c.frame.cy;
+            EXPECT_LE(done.Height(), static_cast<int>(std::ceil((e - b + 2) * scale)) + 1);
+            EXPECT_GE(done.Height(), 1);
+            EXPECT_EQ(done.left, c.to.left);
+            EXPECT_EQ(done.right, c.to.right);
+        }
+    }
+    // Outside the output, or nothing to draw: nothing is written.
+    std::vector<u8> out(100 * 100 * 4, 0xEE), frame(10 * 10 * 4, 1);
+    EXPECT_TRUE(StretchRows(out.data(), 400, {100, 100}, {50, 50, 101, 90}, frame.data(), 40, {10, 10}, 4, 0, 10, true)
+                    .IsEmpty());
+    EXPECT_TRUE(StretchRows(out.data(), 400, {100, 100}, {0, 0, 100, 100}, frame.data(), 40, {10, 10}, 4, 5, 5, true)
+                    .IsEmpty());
+    EXPECT_EQ(out, std::vector<u8>(100 * 100 * 4, 0xEE));
 }
 
 TEST(NullDisplay, KeepsTheLastFrameAndWritesShots) {

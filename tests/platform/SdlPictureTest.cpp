@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 using namespace plat;
@@ -69,24 +71,92 @@ void Compose(Surface& frame) {
                kTextWordBreak | kTextEndEllipsis);
 }
 
-// The window's picture read back, against the frame as the window lays it
-// out (FrameLayout, a whole factor): every pixel of the frame the window
-// holds (16-bit channels widened, so within 8), black beside it.
+// An 8-bit channel as a screen channel of `bits` stores it: its top bits,
+// itself, or ten bits widened with its top bits repeated below.
+u32 StoredChannel(u32 v, int bits) {
+    switch (bits) {
+    case 5:
+    case 6: return v >> (8 - bits);
+    case 8: return v;
+    case 10: return (v << 2) | (v >> 6);
+    default: ADD_FAILURE() << "a channel of " << bits << " bits"; return 0;
+    }
+}
+
+// A frame's pixel (as Rgb) as the screen of the mode stores it.
+u32 Stored(u32 rgb, const DisplayMode& mode) {
+    u32 out = 0;
+    int shift = 16;
+    for (u32 mask : {mode.redMask, mode.greenMask, mode.blueMask}) {
+        out |= StoredChannel((rgb >> shift) & 255, std::popcount(mask)) << std::countr_zero(mask);
+        shift -= 8;
+    }
+    return out;
+}
+
+// A stored pixel's channels as their top 8 bits.
+u32 TopBits(u32 stored, const DisplayMode& mode) {
+    u32 out = 0;
+    int shift = 16;
+    for (u32 mask : {mode.redMask, mode.greenMask, mode.blueMask}) {
+        const int bits = std::popcount(mask);
+        const u32 v = (stored & mask) >> std::countr_zero(mask);
+        out |= (bits >= 8 ? v >> (bits - 8) : v << (8 - bits)) << shift;
+        shift -= 8;
+    }
+    return out;
+}
+
+// The window's pixels as the X server stores them, against the frame as the
+// window lays it out (FrameLayout, a whole factor), black beside it. Exact
+// where the display itself puts the frame's pixels on the window: a 32-bit
+// frame on a window of 8 or 10 bits a channel (ten bits: v << 2 | v >> 6),
+// a frame of the window's own format. Where SDL or the GL converts a frame
+// to another format (16 bits to 32, 32 to 16), within 8 of each 8-bit
+// channel. (The GL's window may be of another depth than the screen.)
 void ExpectShown(Display& display, const Surface& frame) {
-    Surface shown;
-    ASSERT_TRUE(display.ReadBack(shown));
-    const Rect l = FrameLayout({shown.Width(), shown.Height()}, true, {frame.Width(), frame.Height()});
+    std::vector<u32> shown;
+    Size size;
+    DisplayMode mode;
+    ASSERT_TRUE(display.ReadBackStored(shown, size, mode));
+    const Rect l = FrameLayout(size, true, {frame.Width(), frame.Height()});
     const int k = l.Width() / frame.Width();
     ASSERT_GE(k, 1);
-    const int slack = frame.Format() == PixelFormat::Xrgb8888 ? ScreenSlack() : 8;
+    const bool exact = (frame.Format() == PixelFormat::Xrgb8888 && mode.bits == 32) || ModeOf(frame.Format()) == mode;
     int wrong = 0;
     testing::Message first;
-    for (int y = 0; y < shown.Height(); ++y)
-        for (int x = 0; x < shown.Width(); ++x) {
-            const bool inside = l.Contains({x, y});
-            const u32 a = shown.GetPixel(x, y), b = inside ? frame.GetPixel((x - l.left) / k, (y - l.top) / k) : 0;
-            if (!Near(a, b, slack) && wrong++ == 0)
-                first << "first at " << x << ", " << y << ": " << std::hex << a << " for " << b;
+    for (int y = 0; y < size.cy; ++y)
+        for (int x = 0; x < size.cx; ++x) {
+            // Only the channels: a GL's window of 32 bits stores alpha too.
+            const u32 a = shown[static_cast<std::size_t>(y) * size.cx + x] & (mode.redMask | mode.greenMask | mode.blueMask);
+            const u32 b = l.Contains({x, y}) ? frame.GetPixel((x - l.left) / k, (y - l.top) / k) : 0;
+            if (exact ? a == Stored(b, mode) : Near(TopBits(a, mode), b, 8)) continue;
+            if (wrong++ == 0)
+                first << "first at " << x << ", " << y << ": " << std::hex << a << " for " << b << " (" << Stored(b, mode)
+                      << " stored)";
+        }
+    EXPECT_EQ(wrong, 0) << first;
+}
+
+// The full-screen picture of a 32-bit frame as the X server stores it, against
+// the whole frame stretched into the fit, black beside it.
+void ExpectStretched(Display& display, const Surface& frame, const Rect& fit) {
+    std::vector<u32> shown;
+    Size size;
+    DisplayMode mode;
+    ASSERT_TRUE(display.ReadBackStored(shown, size, mode));
+    Surface whole(size.cx, size.cy, PixelFormat::Xrgb8888);
+    Fill(whole, whole.Bounds(), 0);
+    ASSERT_FALSE(StretchRows(whole.Data(), whole.Pitch(), size, fit, frame.Data(), frame.Pitch(),
+                             {frame.Width(), frame.Height()}, 4, 0, frame.Height(), true)
+                     .IsEmpty());
+    int wrong = 0;
+    testing::Message first;
+    for (int y = 0; y < size.cy; ++y)
+        for (int x = 0; x < size.cx; ++x) {
+            const u32 a = shown[static_cast<std::size_t>(y) * size.cx + x] & (mode.redMask | mode.greenMask | mode.blueMask);
+            const u32 b = Stored(whole.GetPixel(x, y) & 0xFFFFFF, mode);
+            if (a != b && wrong++ == 0) first << "first at " << x << ", " << y << ": " << std::hex << a << " for " << b;
         }
     EXPECT_EQ(wrong, 0) << first;
 }
@@ -183,6 +253,18 @@ void PresentsEachWay(Display& display, const Surface& frame) {
         EXPECT_EQ(shown.GetPixel(320, 512), 0xFF0000u);
         EXPECT_EQ(shown.GetPixel(960, 512), 0x0000FFu);
         EXPECT_EQ(shown.GetPixel(5, fit.top + 2), 0xFF0000u);
+        // A band changed and a row at each edge: the window's picture
+        // stretches again only the rows they reach, and shows what the whole
+        // frame stretched shows (the filter's rows above and below them too).
+        if (std::string(way) == "0" && display.Mode().bits == 32) {
+            Fill(odd, {100, 150, 500, 170}, Rgb(30, 200, 90));
+            Fill(odd, {0, 0, 600, 1}, Rgb(200, 30, 90));
+            ASSERT_TRUE(display.Present(odd));
+            ExpectStretched(display, odd, fit);
+            Fill(odd, {0, 399, 600, 400}, Rgb(90, 30, 200));
+            ASSERT_TRUE(display.Present(odd));
+            ExpectStretched(display, odd, fit);
+        }
         ASSERT_TRUE(display.SetWindowed(true));
         ASSERT_TRUE(display.Present(frame));
         WaitForWindowSize(display, window);

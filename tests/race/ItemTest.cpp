@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace racetest;
 
@@ -170,6 +171,45 @@ TEST(Item, MissileMissesOnTimeAndHitsOnlyThroughTheOwnersReport) {
     c.Steps(2);
     EXPECT_EQ(c.Item(0)->ItemType(), KItem::kIdle);
     EXPECT_FALSE(c.Item(0)->EventEffect(0).Active());
+}
+
+// A hit relayed late, when the missile's flight has ended on the other client
+// (it flew on and exploded after its 2.0 s there), still hits there: the
+// replay steps the missile as it was in the hit's frame, and both clients end
+// with the same records of the missile. (The car's spin runs from the
+// present on, as the cars' reactions live outside the history.)
+TEST(Item, AHitRelayedAfterTheFlightEndedStillHits) {
+    ItemRace a(1, {2}), b(2, {2});
+    const u8 id = raceid::ItemId(1, 0);
+    float x, z, h;
+    AimAt(a.Pos(1), a.Pos(2), 400.0f, &x, &z, &h);
+    const u32 f1 = a.c.m.frameNumber;
+    for (ItemRace* r : {&a, &b}) r->Relay(ItemRelay(14, f1, id, 255, x, z, h));
+    a.Steps(4);
+    b.Steps(4);
+    const std::vector<ItemEvent> sent = a.Reports();
+    ASSERT_EQ(sent.size(), 1u);
+    std::vector<u8> relay(21);
+    WriteItemEvent(ByteWriter(relay.data(), relay.size()), sent[0]);
+    a.Relay(relay);
+    a.Steps(60);
+    b.Steps(60);
+    ASSERT_EQ(b.Item(0)->ItemType(), KItem::kIdle);  // flown on and exploded
+    ASSERT_EQ(b.c.Car(2)->State(), 1);
+    b.Relay(relay);
+    a.Steps(1);
+    b.Steps(1);
+    EXPECT_EQ(b.c.Car(2)->State(), 6);
+    EXPECT_EQ(b.Item(0)->ItemType(), KItem::kIdle);
+    const u32 now = a.c.m.frameNumber;
+    ASSERT_EQ(now, b.c.m.frameNumber);
+    for (u32 f = f1; f <= now; ++f) {
+        const FrameRecord* ra = a.c.history->FindFrame(f);
+        const FrameRecord* rb = b.c.history->FindFrame(f);
+        ASSERT_TRUE(ra && rb) << f;
+        EXPECT_EQ(std::memcmp(&ra->item[id - 8], &rb->item[id - 8], sizeof ra->item[0]), 0) << "frame " << f;
+    }
+    EXPECT_TRUE(b.Reports().empty());
 }
 
 // Through car 3 at car 2: the missile takes the first car on its path, the

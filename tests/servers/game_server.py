@@ -148,7 +148,7 @@ class Race:
     (bot_items) at frames of its clock, taken exactly as a client's reports.
 
     Arguments (see README.md): mode, join, clock_ms, sync_ms, race_ms,
-    players, bots, room, bot_scripts, bot_goals, bot_items, delay, inject,
+    end_file, players, bots, room, bot_scripts, bot_goals, bot_items, delay, inject,
     grant, seed, finish, teams, kick_off_ms."""
 
     def __init__(self, args):
@@ -158,6 +158,9 @@ class Race:
         self.clock_ms = int_arg(args, "clock_ms", 200)
         self.sync_ms = int_arg(args, "sync_ms", 1000)
         self.race_ms = int_arg(args, "race_ms", 0)
+        # end_file=<path>: the standings, as time run out, once that file
+        # exists (a test makes it when it has seen what the race is for).
+        self.end_file = args.get("end_file")
         self.players = int_arg(args, "players", 1)
         self.bots = list_arg(args, "bots", [])
         # room=1: the mode and the cars the server drives are the room's, as
@@ -290,6 +293,8 @@ class Race:
         first = clients[0]
         if self.race_ms:
             first.post(self.clock_ms + self.race_ms, lambda: self.standings())
+        if self.end_file:
+            first.post(self.clock_ms, lambda: scripted.when_file(first, self.end_file, self.standings))
         for frame, car, side in self.bot_goals:
             self.at_frame(first, frame, lambda f=dict(frame=frame, side=side, car=car): self.goal(first, f))
         for frame, fields in self.bot_items:

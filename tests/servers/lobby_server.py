@@ -591,17 +591,7 @@ class Lobby:
         if self.race_end_ms:
             ctx.later(self.race_end_ms, lambda: self.end_race(ctx, race, 0, 0))
         if self.race_end_file:
-            self.when_file(ctx, self.race_end_file, lambda: self.end_race(ctx, race, 0, 0))
-
-    @staticmethod
-    def when_file(ctx, path, fn):
-        """fn() on the connection's thread once path exists (looked for every 50 ms)."""
-        def look():
-            if os.path.exists(path):
-                fn()
-            elif not ctx.closed:
-                ctx.later(50, look)
-        look()
+            scripted.when_file(ctx, self.race_end_file, lambda: self.end_race(ctx, race, 0, 0))
 
     def server_cars(self):
         """The room's cars that no client drives: every member but the

@@ -127,6 +127,18 @@ def parse_scenario_name(text):
     return name, args
 
 
+def when_file(ctx, path, fn):
+    """fn() on the connection's thread once path exists (looked for every 50
+    ms while the connection is open): a test's signal to a server. Called on
+    that thread."""
+    def look():
+        if os.path.exists(path):
+            fn()
+        elif not ctx.closed:
+            ctx.later(50, look)
+    look()
+
+
 def int_arg(args, key, default):
     v = args.get(key)
     if v is None or v == "":

@@ -1,0 +1,120 @@
+"""The client under SDL's Wayland driver, as on a Wayland desktop: weston
+(its X11 backend, its output a window on a private Xvfb) with libdecor's
+cairo plugin drawing the window's decorations, which brings pango and
+fontconfig into the client's process. The client reaches the channel list,
+where the screen shows the frame its Print Screen writes at 2x; QUIT asks,
+and Enter ends the client with exit code 0 and no abort at exit
+(fontconfig, which the plugin shares, is left standing).
+Weston's headless backend offers no seat, and SDL's Wayland driver ends in a
+crash of its start-up without one, hence the X11 backend. The screen is
+kept in build/e2e-wayland/."""
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pdtest  # noqa: E402
+
+OUT = os.path.join(pdtest.BINARY_DIR, "e2e-wayland")
+SCREEN = (1280, 1024)
+QUIT = (598, 446)  # the channel list's QUIT button, in the frame
+SOCKET = "wayland-pd"
+WESTON_INI = """[core]
+idle-time=0
+[shell]
+panel-position=none
+background-color=0xff3050a0
+"""
+
+
+def wait(predicate, what, seconds=30):
+    assert pdtest.wait_for(predicate, seconds), what
+
+
+def run(env, game, tmp):
+    x = pdtest.XServer(env["DISPLAY"])
+    runtime = os.path.join(tmp, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    ini = os.path.join(tmp, "weston.ini")
+    with open(ini, "w") as f:
+        f.write(WESTON_INI)
+    weston_log = open(os.path.join(tmp, "weston.log"), "wb")
+    weston = subprocess.Popen(["weston", "--config=" + ini, "--backend=x11-backend.so", "--use-pixman",
+                               "--socket=" + SOCKET, "--width=%d" % SCREEN[0], "--height=%d" % SCREEN[1]],
+                              env=dict(env, XDG_RUNTIME_DIR=runtime), stdout=weston_log, stderr=weston_log)
+    sys.path.insert(0, os.path.join(pdtest.SOURCE_DIR, "tests", "servers"))
+    from testclient import ServerProcess
+    lobby = ServerProcess("lobby_server.py", ["--ini", os.path.join(game, "server.ini"), "--scenario", "demo"])
+    trace, stderr = os.path.join(tmp, "trace.txt"), os.path.join(tmp, "stderr.txt")
+    client = None
+    try:
+        wait(lambda: os.path.exists(os.path.join(runtime, SOCKET)) or weston.poll() is not None, "weston never started")
+        assert weston.poll() is None, "weston ended: %s" % open(weston_log.name, errors="replace").read()[-2000:]
+        wl = dict(env, XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY=SOCKET, SDL_VIDEODRIVER="wayland", PDROME_TRACE=trace,
+                  LSAN_OPTIONS='suppressions="%s"' % os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                                  "lsan_wayland.supp"))
+        wl.pop("DISPLAY")
+        with open(stderr, "wb") as err:
+            client = subprocess.Popen([os.path.join(game, "pdrome.exe"), "WAYLAND,127.0.0.1,%d" % lobby.port],
+                                      cwd=game, env=wl, stdout=subprocess.DEVNULL, stderr=err)
+        events = lambda kind: [e for e in pdtest.read_trace(trace) if e[0] == kind]  # noqa: E731
+        wait(lambda: ["page", "2"] in pdtest.read_trace(trace) or client.poll() is not None,
+             "no channel list: %r" % pdtest.read_trace(trace))
+        assert client.poll() is None, "the client ended: %s" % open(stderr, errors="replace").read()[-2000:]
+        assert events("display") == [["display", "picture", "surface"]], events("display")
+
+        # Keys go to the X window under the pointer (no X window manager),
+        # weston's, and from it to the client it focused.
+        xdo = lambda *a: subprocess.run(["xdotool"] + list(a), env=env, check=True)  # noqa: E731
+        xdo("mousemove", str(SCREEN[0] - 1), str(SCREEN[1] - 1))
+        capture = os.path.join(game, "capture", "sc000.bmp")
+        xdo("key", "Print")
+        wait(lambda: pdtest.bmp_written(capture), "Print Screen wrote nothing")
+        frame = pdtest.read_bmp(capture)[2]
+        # The window, wherever weston put it: the frame's top rows at 2x.
+        k = 2
+        top_rows = [b"".join(r[i:i + 3] * k for i in range(0, len(r), 3)) for r in frame[:40] for _ in range(k)]
+        rows = x.screenshot(*SCREEN)
+        pdtest.write_bmp(os.path.join(OUT, "window.bmp"), SCREEN[0], rows)
+        place = pdtest.find_picture(rows, top_rows)
+        assert place, "the frame's top is not on the screen"
+        left, top = place
+        same = sum(rows[top + k * fy][3 * (left + k * fx):3 * (left + k * fx) + 3] == frame[fy][3 * fx:3 * fx + 3]
+                   for fy in range(480) for fx in range(640) if top + k * fy < SCREEN[1])
+        assert same >= 0.97 * 640 * 480, "the screen shows %d of the frame's %d pixels" % (same, 640 * 480)
+
+        xdo("mousemove", str(left + k * QUIT[0] + 1), str(top + k * QUIT[1] + 1))
+        time.sleep(0.05)
+        xdo("click", "1")
+        wait(lambda: events("box"), "QUIT asked nothing")
+        xdo("key", "Return")
+        wait(lambda: client.poll() is not None, "Enter on the quit question left the client running")
+        said = open(stderr, errors="replace").read()
+        assert client.returncode == 0, "exit %s: %s" % (client.returncode, said[-2000:])
+        assert events("exit") == [["exit", "0"]], events("exit")
+        assert "Assertion" not in said, said
+        print("ok: the window under Wayland, and exit 0")
+    finally:
+        if client and client.poll() is None:
+            pdtest.stop(client)
+        lobby.stop()
+        weston.terminate()
+        weston.wait()
+        weston_log.close()
+        x.close()
+
+
+def main():
+    pdtest.isolate()
+    if not shutil.which("weston"):
+        return pdtest.skip("no weston (scripts/setup installs it)")
+    if not glob.glob("/usr/lib/*/libdecor/plugins-1/libdecor-cairo.so"):
+        return pdtest.skip("no libdecor cairo plugin (scripts/setup installs libdecor-0-plugin-1-cairo)")
+    return pdtest.window_test(OUT, "pdwayland.", run)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
