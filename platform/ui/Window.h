@@ -29,7 +29,9 @@
 //  - EnableWindow: a window takes input when it and every ancestor are
 //    enabled; a disabled parent blocks its children. A disabled top-level
 //    window (the frame while a modal dialog runs) does not block the popups
-//    it owns.
+//    it owns. A control draws its disabled look from its own flag only: a
+//    page disabled while its request is out blocks its controls' input
+//    without greying them.
 //  - Mouse input goes to the capture window when one is set, else to the
 //    topmost seen window under the pointer; a disabled child is passed over
 //    (its parent gets the event), and nothing is delivered when the window
@@ -487,7 +489,10 @@ public:
     // it commits arrives meanwhile). The screen (Screen.h) passes it on to
     // the input device.
     void SetEndCompositionHook(std::function<bool()> hook) { endCompositionHook_ = std::move(hook); }
-    // The window system asks the main window to close (Alt+F4, close button).
+    // The window system asks the main window to close (Alt+F4, close button):
+    // it arrives as an Alt+F4 key down through the same PreTranslateMessage
+    // walk, and the main window closes only when no handler takes it (the
+    // race page refuses it).
     void CloseRequested();
     // The display's window moved on the desktop: the main window's OnMove.
     void WindowMoved(const Rect& clientOnDesktop);

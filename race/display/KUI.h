@@ -16,6 +16,12 @@
 // checked by recording the calls. It owns only its chat list; the archives
 // belong to the client manager, the pictures of the emoticons to the cache.
 //
+// Enter opens the race chat (the race page's hidden edit takes the focus);
+// the next Enter hands at most 48 bytes, cut at a character boundary, to the
+// title manager's ProcessChatInput, as every typed line goes. The input
+// line shows the edit's text and the input method's composition at its
+// caret, underlined.
+//
 // Every posted chat line is written to the trace as a `line` event when it
 // is shown (a repeat of the newest line is dropped and not traced).
 //
