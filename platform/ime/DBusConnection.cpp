@@ -141,6 +141,16 @@ bool BusLink::Next(Message& out, std::uint32_t waitMs) {
     return false;
 }
 
+void BusLink::SendRect(DBusMessage* m, const Rect& r) {
+    dbus_int32_t x = r.left, y = r.top, w = r.Width(), h = r.Height();
+    if (m) {
+        dbus_message_set_no_reply(m, TRUE);
+        dbus_message_append_args(m, DBUS_TYPE_INT32, &x, DBUS_TYPE_INT32, &y, DBUS_TYPE_INT32, &w, DBUS_TYPE_INT32,
+                                 &h, DBUS_TYPE_INVALID);
+    }
+    bus_->Send(m);
+}
+
 bool BusLink::TranslateAnswer(DBusMessage* m, Message& out) {
     switch (dbus_message_get_type(m)) {
     case DBUS_MESSAGE_TYPE_METHOD_RETURN: {

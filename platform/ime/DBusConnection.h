@@ -62,6 +62,9 @@ protected:
     virtual bool Translate(DBusMessage* m, Message& out) = 0;
     // The reply and error messages, the same for every link.
     static bool TranslateAnswer(DBusMessage* m, Message& out);
+    // Sends a call that takes the caret's rectangle (x, y, width, height) and
+    // wants no answer; m may be null (it could not be made).
+    void SendRect(DBusMessage* m, const Rect& r);
     std::unique_ptr<Bus> bus_;
     bool gone_ = false;
 };

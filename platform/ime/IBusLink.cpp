@@ -42,16 +42,7 @@ public:
     }
     u32 FocusIn() override { return bus_->Send(Call("FocusIn")); }
     u32 FocusOut() override { return bus_->Send(Call("FocusOut")); }
-    void SetCursor(const Rect& r) override {
-        DBusMessage* m = Call("SetCursorLocation");
-        dbus_int32_t x = r.left, y = r.top, w = r.Width(), h = r.Height();
-        if (m) {
-            dbus_message_set_no_reply(m, TRUE);
-            dbus_message_append_args(m, DBUS_TYPE_INT32, &x, DBUS_TYPE_INT32, &y, DBUS_TYPE_INT32, &w,
-                                     DBUS_TYPE_INT32, &h, DBUS_TYPE_INVALID);
-        }
-        bus_->Send(m);
-    }
+    void SetCursor(const Rect& r) override { SendRect(Call("SetCursorLocation"), r); }
 
 private:
     DBusMessage* Call(const char* method) const {
