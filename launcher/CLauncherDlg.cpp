@@ -7,6 +7,7 @@
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
+#include "platform/Thread.h"
 
 #include <cstdio>
 #include <cstring>
@@ -250,7 +251,7 @@ void CLauncherDlg::ShowFailure(const std::string& text) {
 void CLauncherDlg::StartThread() {
     running_ = true;
     threadDone_ = false;
-    thread_ = std::thread([this] {
+    thread_ = plat::StartThread([this] {
         DownloadThreadProc(this);
         threadDone_ = true;
         plat::MainLoop().Post([] {});  // wakes the window thread's wait

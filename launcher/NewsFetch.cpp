@@ -1,6 +1,7 @@
 #include "launcher/NewsFetch.h"
 
 #include "platform/Cp949.h"
+#include "platform/Thread.h"
 
 #include <curl/curl.h>
 
@@ -137,7 +138,7 @@ NewsWorker::~NewsWorker() {
 void NewsWorker::Add(Job job) {
     std::lock_guard<std::mutex> lock(mutex_);
     jobs_.emplace_back(generation_, std::move(job));
-    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    if (!thread_.joinable()) thread_ = plat::StartThread([this] { Run(); });
     wake_.notify_one();
 }
 

@@ -4,6 +4,7 @@
 #include "platform/Env.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
+#include "platform/Thread.h"
 #include "platform/Trace.h"
 
 #include <algorithm>
@@ -618,7 +619,7 @@ public:
             SetOutputDown(true);
             SoundLine("no audio output (" + why + "); the sound is off until one opens");
         }
-        thread_ = std::thread([this] { Keep(); });
+        thread_ = StartThread([this] { Keep(); });
     }
     ~KeptAudioDevice() override {
         {

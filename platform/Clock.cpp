@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 
 #include "platform/EventLoop.h"
+#include "platform/Thread.h"
 
 #include <algorithm>
 #include <chrono>
@@ -42,7 +43,7 @@ public:
         }
         auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
         try {
-            timer->thread = std::thread([timer, due, cb = std::move(callback)] {
+            timer->thread = StartThread([timer, due, cb = std::move(callback)] {
                 std::unique_lock<std::mutex> lock(timer->mutex);
                 if (timer->cv.wait_until(lock, due, [&] { return timer->cancelled; })) return;
                 lock.unlock();
@@ -154,7 +155,7 @@ void VirtualClock::FireDue() {
             pending_.erase(it);
         }
         // A one-shot callback runs on a thread of its own, as the real timer's does.
-        std::thread t(std::move(fire.callback));
+        std::thread t = StartThread(std::move(fire.callback));
         t.join();
     }
 }

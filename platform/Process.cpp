@@ -3,6 +3,7 @@
 #include "platform/Cp949.h"
 #include "platform/Env.h"
 #include "platform/MessageBox.h"
+#include "platform/Thread.h"
 #include "platform/Trace.h"
 
 #include <dirent.h>
@@ -128,7 +129,7 @@ pid_t Spawn(const std::string& path, const std::vector<std::string>& args, const
 // ends so that it never lingers as a zombie, and its exit status is handed
 // to ended (on the reaping thread) where one is given.
 void Reap(pid_t pid, std::function<void(int)> ended = {}) {
-    std::thread([pid, ended = std::move(ended)] {
+    StartThread([pid, ended = std::move(ended)] {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         if (ended) ended(status);

@@ -1,5 +1,7 @@
 #include "platform/Worker.h"
 
+#include "platform/Thread.h"
+
 #include <sched.h>
 
 #include <chrono>
@@ -29,7 +31,7 @@ void Worker::Wake(int spinMicroseconds) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (pending_) return;
         spin_ = spinMicroseconds;
-        if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+        if (!thread_.joinable()) thread_ = StartThread([this] { Run(); });
     }
     posted_.notify_one();
 }
@@ -42,7 +44,7 @@ void Worker::Post(void (*job)(void*), void* context) {
         context_ = context;
         pending_ = true;
         hasJob_.store(true, std::memory_order_release);
-        if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+        if (!thread_.joinable()) thread_ = StartThread([this] { Run(); });
     }
     posted_.notify_one();
 }

@@ -26,6 +26,8 @@ WESTON_INI = """[core]
 idle-time=0
 [shell]
 panel-position=none
+startup-animation=none
+animation=none
 background-color=0xff3050a0
 """
 
@@ -77,10 +79,20 @@ def run(env, game, tmp):
         # The window, wherever weston put it: the frame's top rows at 2x.
         k = 2
         top_rows = [b"".join(r[i:i + 3] * k for i in range(0, len(r), 3)) for r in frame[:40] for _ in range(k)]
-        rows = x.screenshot(*SCREEN)
+        # Weston may still be painting its first frames of the window when
+        # the capture is written: the screen is read until the frame shows.
+        shot = {}
+
+        def frame_on_screen():
+            shot["rows"] = x.screenshot(*SCREEN)
+            shot["place"] = pdtest.find_picture(shot["rows"], top_rows)
+            return shot["place"] is not None
+
+        found = pdtest.wait_for(frame_on_screen, 30)
+        rows = shot["rows"]
         pdtest.write_bmp(os.path.join(OUT, "window.bmp"), SCREEN[0], rows)
-        place = pdtest.find_picture(rows, top_rows)
-        assert place, "the frame's top is not on the screen"
+        assert found, "the frame's top is not on the screen"
+        place = shot["place"]
         left, top = place
         same = sum(rows[top + k * fy][3 * (left + k * fx):3 * (left + k * fx) + 3] == frame[fy][3 * fx:3 * fx + 3]
                    for fy in range(480) for fx in range(640) if top + k * fy < SCREEN[1])
