@@ -320,7 +320,7 @@ void KUI::DrawItemPanel(IHudCanvas& c) {
             std::snprintf(name, sizeof name, "item_%d", static_cast<int>(item->ItemType()));
             c.Sprite(itemSprites_, name, item->State() ? 1 : 0, x, 431, IHudCanvas::Way::Plain);
         }
-        if (m.room.gameMode != GameMode::Race) continue;
+        if (!scene_->Rules().shopItems) continue;
         bool covered = m.room.itemKind == 1;
         const u8 type = car_->Slots().item[j];
         if (!covered && type != KItemSlots::kEmpty) {

@@ -312,7 +312,7 @@ void CGameScene::OnRaceStandings(ByteReader r) {
         resultsReceived = 1;
         for (u8 i = 0; i < 8; ++i)
             if (KCar* c = FindCar(i); c && c->State() != 4 && c->State() != 11) c->SetState(11);
-        if (mode == 2 && m.ownCar && m.watchedCar != 254) Watch(FindCar(m.ownCar->id));
+        if (world_->ownCarAtStandings && m.ownCar && m.watchedCar != 254) Watch(FindCar(m.ownCar->id));
     } else {
         return;
     }

@@ -5,12 +5,13 @@
 //
 // The race's set-up chooses two records (CGameScene::SetRules): the map's
 // mode byte chooses the world it builds (the classes of the cars, items and
-// display, the start points, the item boxes, the ball, the team energy, when
-// the display sends LeaveRace), and the room's game mode the rules the race
-// plays by (the replays and the view, the items, the cool-down, the boxes'
-// respawn, what a leaving car takes with it). Every room the lobby makes
-// plays on a map of its own mode, so the two are one record there; a mode
-// this client does not know builds nothing and plays by nothing.
+// display, the start points, the item boxes, the ball, the team energy, the
+// car the standings show, when the display sends LeaveRace), and the room's
+// game mode the rules the race plays by (the replays and the view, the items,
+// the cool-down, the boxes' respawn, what a leaving car takes with it). Every
+// room the lobby makes plays on a map of its own mode, so the two are one
+// record there; a mode this client does not know builds nothing and plays by
+// nothing.
 #include "client/services/ClientIds.h"
 #include "platform/Types.h"
 
@@ -42,6 +43,9 @@ struct ModeRules {
     // The display sends LeaveRace this long after the standings (seconds;
     // in team rooms the second).
     float leaveAfter, leaveAfterInTeams;
+    // The standings take the camera and the display back to the own car from
+    // the one its player watched while out of the match.
+    bool ownCarAtStandings;
 
     // ---- the rules the race plays by ----
     // The history replays the world, the scene draws it and the cars of the
@@ -51,7 +55,8 @@ struct ModeRules {
     bool observerTopView;
     // The items are the player's own, bought in the shop: a room without
     // items has none to use, a used one leaves the player's record too and is
-    // reported to the lobby, and the homing missile flies at the car ahead.
+    // reported to the lobby, the homing missile flies at the car ahead, and
+    // the display covers the slots of the items the room leaves out.
     bool shopItems;
     Homing homing;
     // A car out of the match (state 11) watches the next car with Ctrl.

@@ -108,11 +108,22 @@ class PatchServer:
     def packets(self, port=None):
         """(port, bytes) of every packet received, in order."""
         return [bytes.fromhex(r["hex"]) for r in read_log(self.log)
-                if r["port"] != "drip" and (port is None or r["port"] == port)]
+                if r["port"] not in ("drip", "hold") and (port is None or r["port"] == port)]
 
     def drips(self):
         """(bytes sent, bytes to send) of every drip that has ended."""
         return [(r["sent"], r["total"]) for r in read_log(self.log) if r["port"] == "drip"]
+
+    def holds(self):
+        """How each hold ended, in order (the launcher asks for one file at a
+        time): True released, False its bound passed, None still held."""
+        out = []
+        for r in read_log(self.log):
+            if r["port"] == "hold" and "released" in r:
+                out[-1] = r["released"]
+            elif r["port"] == "hold":
+                out.append(None)
+        return out
 
     def stop(self):
         self.proc.terminate()

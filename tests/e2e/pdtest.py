@@ -465,6 +465,43 @@ class XServer:
         self.x11.XListFonts(self.dpy, pattern.encode(), 100, self.ct.byref(n))
         return n.value
 
+    def _image(self, x, y, w, h):
+        """The root window's w x h pixels from (x, y) as the server sends
+        them: the image's layout (bits_per_pixel, byte_order, bytes_per_line,
+        the channels' masks) and its data, the image itself freed."""
+        import types
+        ct = self.ct
+
+        class Funcs(ct.Structure):
+            _fields_ = [("create_image", ct.c_void_p), ("destroy_image", ct.CFUNCTYPE(ct.c_int, ct.c_void_p)),
+                        ("get_pixel", ct.c_void_p), ("put_pixel", ct.c_void_p), ("sub_image", ct.c_void_p),
+                        ("add_pixel", ct.c_void_p)]
+
+        class XImage(ct.Structure):
+            _fields_ = [("width", ct.c_int), ("height", ct.c_int), ("xoffset", ct.c_int), ("format", ct.c_int),
+                        ("data", ct.c_void_p), ("byte_order", ct.c_int), ("bitmap_unit", ct.c_int),
+                        ("bitmap_bit_order", ct.c_int), ("bitmap_pad", ct.c_int), ("depth", ct.c_int),
+                        ("bytes_per_line", ct.c_int), ("bits_per_pixel", ct.c_int), ("red_mask", ct.c_ulong),
+                        ("green_mask", ct.c_ulong), ("blue_mask", ct.c_ulong), ("obdata", ct.c_void_p),
+                        ("f", Funcs)]
+
+        root = self.x11.XDefaultRootWindow(self.dpy)
+        p = self.x11.XGetImage(self.dpy, root, x, y, w, h, 0xFFFFFFFF, 2)  # ZPixmap
+        assert p, "the screen's pixels at %r cannot be read" % ((x, y, w, h),)
+        img = ct.cast(p, ct.POINTER(XImage)).contents
+        try:
+            layout = types.SimpleNamespace(bits_per_pixel=img.bits_per_pixel, byte_order=img.byte_order,
+                                           bytes_per_line=img.bytes_per_line, red_mask=img.red_mask,
+                                           green_mask=img.green_mask, blue_mask=img.blue_mask)
+            data = ct.string_at(img.data, img.bytes_per_line * h)
+        finally:
+            # XDestroyImage is a macro of Xlib's: the image frees its data and
+            # itself through its own function.
+            img.f.destroy_image(p)
+        assert layout.bits_per_pixel in (16, 32) and layout.byte_order == 0, (layout.bits_per_pixel,
+                                                                              layout.byte_order)
+        return layout, data
+
     def screenshot(self, w, h, x=0, y=0):
         """The screen's w x h pixels from (x, y) (its top-left by default) as
         rows of RGB bytes, at any depth: each channel's top 8 bits, a
@@ -478,20 +515,7 @@ class XServer:
             black = b"\0" * (3 * w)
             return [black[:3 * (left - x)] + on[r - top] + black[:3 * (x + w - right)] if top <= r < bottom else black
                     for r in range(y, y + h)]
-        ct = self.ct
-
-        class XImage(ct.Structure):
-            _fields_ = [("width", ct.c_int), ("height", ct.c_int), ("xoffset", ct.c_int), ("format", ct.c_int),
-                        ("data", ct.c_void_p), ("byte_order", ct.c_int), ("bitmap_unit", ct.c_int),
-                        ("bitmap_bit_order", ct.c_int), ("bitmap_pad", ct.c_int), ("depth", ct.c_int),
-                        ("bytes_per_line", ct.c_int), ("bits_per_pixel", ct.c_int), ("red_mask", ct.c_ulong),
-                        ("green_mask", ct.c_ulong), ("blue_mask", ct.c_ulong)]
-
-        root = self.x11.XDefaultRootWindow(self.dpy)
-        p = self.x11.XGetImage(self.dpy, root, x, y, w, h, 0xFFFFFFFF, 2)  # ZPixmap
-        img = ct.cast(p, ct.POINTER(XImage)).contents
-        assert img.bits_per_pixel in (16, 32) and img.byte_order == 0, (img.bits_per_pixel, img.byte_order)
-        data = ct.string_at(img.data, img.bytes_per_line * h)
+        img, data = self._image(x, y, w, h)
         self.channel_bits = tuple(min(8, bin(m).count("1")) for m in (img.red_mask, img.green_mask, img.blue_mask))
         if img.bits_per_pixel == 32 and (img.red_mask, img.green_mask, img.blue_mask) == (0xFF0000, 0xFF00, 0xFF):
             rows = []
@@ -521,19 +545,7 @@ class XServer:
             return [zero[:3 * (left - x)] + on[r - top] + zero[:3 * (x + w - right)] if top <= r < bottom else zero
                     for r in range(y, y + h)], widths
 
-        class XImage(ct.Structure):
-            _fields_ = [("width", ct.c_int), ("height", ct.c_int), ("xoffset", ct.c_int), ("format", ct.c_int),
-                        ("data", ct.c_void_p), ("byte_order", ct.c_int), ("bitmap_unit", ct.c_int),
-                        ("bitmap_bit_order", ct.c_int), ("bitmap_pad", ct.c_int), ("depth", ct.c_int),
-                        ("bytes_per_line", ct.c_int), ("bits_per_pixel", ct.c_int), ("red_mask", ct.c_ulong),
-                        ("green_mask", ct.c_ulong), ("blue_mask", ct.c_ulong)]
-
-        root = self.x11.XDefaultRootWindow(self.dpy)
-        p = self.x11.XGetImage(self.dpy, root, x, y, w, h, 0xFFFFFFFF, 2)  # ZPixmap
-        assert p, "the screen's pixels at %r cannot be read" % ((x, y, w, h),)
-        img = ct.cast(p, ct.POINTER(XImage)).contents
-        assert img.bits_per_pixel in (16, 32) and img.byte_order == 0, (img.bits_per_pixel, img.byte_order)
-        data = ct.string_at(img.data, img.bytes_per_line * h)
+        img, data = self._image(x, y, w, h)
         masks = (img.red_mask, img.green_mask, img.blue_mask)
         widths = tuple(bin(m).count("1") for m in masks)
         shifts = tuple((m & -m).bit_length() - 1 for m in masks)

@@ -6,15 +6,19 @@ seen once, the next run cuts the window to the progress bars (while the
 frame shown is still the whole one) and starts the client, with no window
 manager and with one, and on screens of depth 15 and 30 both ways a frame
 reaches the window (the window's own picture and the renderer; the
-display's trace says which), where the screen, read from the X server while
-the window shows, holds the bars' picture of the depth-24 run channel by
+display's trace says which). While the patch server holds the last piece of
+a file, the bars stand at known values, and the screen, read from the X
+server meanwhile, holds the depth-24 run's picture of them channel by
 channel as the screen stores it (ten bits: (v << 2) | (v >> 6)). On a
 screen of 8 bits, where no window can show, it says so on standard error
 and patches and starts the client all the same. The window's pictures are
 saved in the build tree as launcher_window.bmp, launcher_window_euckr.bmp
 and launcher_window_no_news_*.bmp (nowm, evilwm, depth15, depth30, and
-depth15_renderer, depth30_renderer)."""
+depth15_renderer, depth30_renderer; held: the depth-24 read of the held
+bars)."""
+import array
 import http.server
+import math
 import os
 import shutil
 import struct
@@ -133,36 +137,74 @@ RUNS = (("nowm", False, 24, None), ("evilwm", True, 24, None), ("depth15", False
         ("depth15_renderer", False, 15, "1"), ("depth30", False, 30, "0"), ("depth30_renderer", False, 30, "1"),
         ("depth8", False, 8, None))
 CUT = (400, 158)
+# Each of those runs downloads this file again (its copy goes first), in
+# four pieces, and the patch server holds the last one while the window is
+# read: the file's bar stands at three quarters and the whole download's at
+# two of its three entries (pdrome.exe, recent.ntc, then this one).
+HELD, HELD_PIECES, PIECE = "update.bin", 4, 4096
+# A bar's block places (4 pixels apart from its left) fill by the share done,
+# rounded up; a block's top row is this colour.
+BARS = ((86, 73), (86, 97))
+PLACES = 66
+HELD_BLOCKS = (math.ceil(PLACES * (HELD_PIECES - 1) / HELD_PIECES), math.ceil(PLACES * 2 / 3))
+BLOCK_TOP = [0x7C, 0xFC, 0x9A]
 
 
-def watch_window(env, game):
-    """What the X server stores of the launcher's cut window while it shows
-    (until every launcher of the game directory has ended): each distinct
-    read of its pixels (pdtest.XServer.values), and the channels' widths."""
+def held_bars(values, widths):
+    """A read of a depth-24 screen shows the bars as they stand while the
+    last piece is held."""
+    if widths != (8, 8, 8):
+        return False
+    for (left, top), n in zip(BARS, HELD_BLOCKS):
+        row = values[top]
+        if [list(row[3 * (left + 4 * i):3 * (left + 4 * i) + 3]) == BLOCK_TOP for i in range(PLACES)] != \
+                [True] * n + [False] * (PLACES - n):
+            return False
+    return True
+
+
+def watch_window(env, game, server, hold, release, accept):
+    """Reads what the X server stores of the launcher's cut window
+    (pdtest.XServer.values) until accept(read, widths) takes a read, the
+    patch server's hold number `hold` ends (its bound passed) or every
+    launcher of the game directory has ended; then lets the held piece go.
+    Returns the read taken (or None), the number of distinct reads, the last
+    of them and the channels' widths."""
     import subprocess
+
+    def held():
+        ended = server.holds()[hold:]
+        return not ended or ended[0] is None
     x = pdtest.XServer(env["DISPLAY"])
-    reads, widths = [], None
+    taken, count, last, widths = None, 0, None, None
     deadline = time.monotonic() + pdtest.patience(30)
-    while lt.launcher_processes(game) and time.monotonic() < deadline:
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Launcher$"], env=env,
-                               capture_output=True, text=True).stdout.split()
-        for w in found:
-            # The window may go between the questions.
-            r = subprocess.run(["xdotool", "getwindowgeometry", "--shell", w], env=env, capture_output=True, text=True)
-            g = dict(line.split("=", 1) for line in r.stdout.split()) if r.returncode == 0 else {}
-            if (int(g.get("WIDTH", 0)), int(g.get("HEIGHT", 0))) == CUT:
-                values, widths = x.values(CUT[0], CUT[1], int(g["X"]), int(g["Y"]))
-                if not reads or reads[-1] != values:
-                    reads.append(values)
-        time.sleep(0.01)
-    x.close()
-    return reads, widths
+    try:
+        while taken is None and held() and lt.launcher_processes(game) and time.monotonic() < deadline:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Launcher$"], env=env,
+                                   capture_output=True, text=True).stdout.split()
+            for w in found:
+                # The window may go between the questions.
+                r = subprocess.run(["xdotool", "getwindowgeometry", "--shell", w], env=env, capture_output=True,
+                                   text=True)
+                g = dict(line.split("=", 1) for line in r.stdout.split()) if r.returncode == 0 else {}
+                if (int(g.get("WIDTH", 0)), int(g.get("HEIGHT", 0))) == CUT:
+                    values, widths = x.values(CUT[0], CUT[1], int(g["X"]), int(g["Y"]))
+                    if values != last:
+                        count, last = count + 1, values
+                    if accept(values, widths):
+                        taken = values
+                        break
+            time.sleep(0.01)
+    finally:
+        x.close()
+        open(release, "w").close()
+    return taken, count, last, widths
 
 
-def stored(rows, widths):
-    """A picture's rows of 0xRRGGBB as the screen stores them, three values a pixel."""
+def stored(read, widths):
+    """A read of a depth-24 screen as a screen of those channel widths stores it."""
     tables = [[pdtest.widen(v, bits) for v in range(256)] for bits in widths]
-    return [[tables[c][(p >> (16 - 8 * c)) & 255] for p in row for c in range(3)] for row in rows]
+    return [array.array("H", (tables[i % 3][v] for i, v in enumerate(row))) for row in read]
 UNSHOWN = "Launcher: the window cannot be shown on this display (8 bits a pixel); the update goes on without it"
 
 
@@ -173,13 +215,23 @@ def without_news(url):
     root = lt.make_root()
     with open(os.path.join(root, "recent.ntc"), "w") as f:
         f.write(url + "\r\n")
+    with open(os.path.join(root, HELD), "wb") as f:
+        f.write(os.urandom(HELD_PIECES * PIECE))
     game = lt.make_game()
-    with lt.PatchServer(root):
+    release = os.path.join(pdtest.temp_dir("pdhold."), "release")
+    open(release, "w").close()
+    with lt.PatchServer(root, {"block": PIECE, "hold": {".\\" + HELD: release}}) as server:
         # Closed as soon as the download lets it (a close during it is refused).
         lt.run_launcher(game, ["seen"], env={"PDROME_NEWS_CLOSE": "0,1000,3000,10000,30000"})
         lt.check(len(lt.wait_runs(game, 1)) == 1, "the client started after the news")
         reference = None
         for n, (name, managed, depth, way) in enumerate(RUNS, 2):
+            # The depth-24 run's read is the others' picture.
+            watched = way is not None or name == "nowm"
+            os.remove(os.path.join(game, HELD))
+            if watched:
+                os.remove(release)
+            holds = len(server.holds())
             shots = pdtest.temp_dir("pdshots.")
             stderr = os.path.join(shots, "stderr.txt")
             with pdtest.xvfb(depth=depth) as env, pdtest.window_manager(env, managed), open(stderr, "wb") as err:
@@ -192,7 +244,17 @@ def without_news(url):
                 launcher = subprocess.Popen([os.path.join(game, "launcher.exe"), name], env=env, stderr=err)
                 # It hands itself over to a copy of its own, which shows the window.
                 pdtest.wait_for(lambda: lt.launcher_processes(game), 20)
-                reads, widths = watch_window(env, game) if way else ([], None)
+                if watched:
+                    wants = {}
+
+                    def accept(values, widths):
+                        if reference is None:
+                            return held_bars(values, widths)
+                        if widths not in wants:
+                            wants[widths] = stored(reference, widths)
+                        return values == wants[widths]
+                    read, count, last, widths = watch_window(env, game, server, holds, release, accept)
+                    want = wants.get(widths)
                 launcher.wait(timeout=pdtest.patience(20))
                 runs = lt.wait_runs(game, n)
                 pdtest.wait_for(lambda: not lt.launcher_processes(game), 30)
@@ -201,6 +263,8 @@ def without_news(url):
             lt.check(len(runs) == n and runs[-1]["argv"] == [name], "%s: the client started: %r" % (name, runs))
             # The copy that ran the window ended as it should, not of a signal.
             lt.check(events.count(["exit", "0"]) == 2, "%s: both launchers ended with 0: %r" % (name, events))
+            with open(os.path.join(game, HELD), "rb") as f, open(os.path.join(root, HELD), "rb") as g:
+                lt.check(f.read() == g.read(), "%s: %s downloaded whole" % (name, HELD))
             with open(stderr, encoding="utf-8", errors="replace") as f:
                 said = f.read().splitlines()
             shot = os.path.join(shots, "launcher.bmp")
@@ -216,24 +280,30 @@ def without_news(url):
             lt.check((w, h) == CUT, "%s: the window cut to the bars: %dx%d" % (name, w, h))
             took = [e for e in events if e[0] == "display"]
             if way:
-                want = ["display", "renderer", "opengl"] if way == "1" else ["display", "picture",
-                                                                            "ximage" if depth == 30 else "surface"]
-                lt.check(took == [want], "%s: the display took %r, not %r" % (name, took, want))
-                want = stored(reference, widths)
-                same = [r for r in reads if [list(row) for row in r] == want]
-                lt.check(same, "%s: of %d reads of the window while it showed, none holds the picture %s" % (
-                    name, len(reads), first_difference(reads[-1], want) if reads else ""))
-            elif name == "nowm":
-                reference = rows
+                expect = ["display", "renderer", "opengl"] if way == "1" else ["display", "picture",
+                                                                              "ximage" if depth == 30 else "surface"]
+                lt.check(took == [expect], "%s: the display took %r, not %r" % (name, took, expect))
+            if watched:
+                what = "the bars at %d and %d blocks" % HELD_BLOCKS if want is None else "the picture of nowm"
+                lt.check(read is not None, "%s: of %d reads of the window while the piece was held, none holds %s %s" % (
+                    name, count, what, first_difference(last, want) if last and want else ""))
+                # Read while the last piece was held, which the release file then let go.
+                lt.check(server.holds()[holds:] == [True], "%s: the last piece of %s held until the window was "
+                         "read, then let go: %r" % (name, HELD, server.holds()[holds:]))
+                if reference is None:
+                    reference = read
+                    pdtest.write_bmp(os.path.join(pdtest.BINARY_DIR, "launcher_window_no_news_held.bmp"), CUT[0],
+                                     [bytes(row.tolist()) for row in read])
             print("ok: %s: without news the window is cut to %dx%d and the client starts%s" % (
-                name, w, h, ", shown as stored at %s bits a channel (%d of %d reads)" % (widths, len(same), len(reads)) if way else ""))
+                name, w, h, ", held at %d and %d blocks as stored at %s bits a channel (%d reads)" % (
+                    HELD_BLOCKS + (widths, count)) if watched else ""))
 
 
 def first_difference(read, want):
     for y, (got, row) in enumerate(zip(read, want)):
         for i in range(0, len(row), 3):
-            if list(got[i:i + 3]) != row[i:i + 3]:
-                return "(first at %d, %d: %r for %r)" % (i // 3, y, list(got[i:i + 3]), row[i:i + 3])
+            if list(got[i:i + 3]) != list(row[i:i + 3]):
+                return "(first at %d, %d: %r for %r)" % (i // 3, y, list(got[i:i + 3]), list(row[i:i + 3]))
     return ""
 
 

@@ -432,6 +432,25 @@ TEST(BattleDisplay, AnOutPlayersWatchedCarLeavingGivesWayToTheNextRanked) {
     EXPECT_EQ(r.Of("bg_player").size(), 1u);
 }
 
+// The standings end a battle player's watching: camera, display and the
+// watched car go back to the own car. A soccer match's standings leave the
+// view where it is.
+TEST(MatchDisplay, TheBattleStandingsTakeTheViewBackToTheOwnCar) {
+    for (const bool soccer : {false, true}) {
+        SCOPED_TRACE(soccer ? "soccer" : "battle");
+        Match c(soccer, {{0, 0}, {1, 1}, {2, 1}}, 0);
+        c.TickTo(300);
+        c.Car(0)->SetState(11);
+        c.scene->Watch(c.Car(2));
+        c.Standings(1, 1);
+        KCar* const viewed = c.Car(soccer ? 2 : 0);
+        EXPECT_EQ(c.m.watchedCar, viewed->Id());
+        EXPECT_EQ(c.Ui().MyCar(), viewed);
+        EXPECT_EQ(c.scene->Camera()->Target(), viewed);
+        EXPECT_EQ(c.scene->resultsReceived, 1);
+    }
+}
+
 TEST(BattleDisplay, ASpectatorsBadgeFromTheCountdownOn) {
     Match c(false, {{0, 0}, {1, 1}}, 1);
     c.m.watchedCar = 0;

@@ -320,8 +320,8 @@ TEST(Display, ItemSlotsAndTheirCovers) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         DisplayRace c;
+        c.m.room.gameMode = k.mode;  // the rules the set-up chooses (on a race track: the race's display)
         c.Start();
-        c.m.room.gameMode = k.mode;
         c.m.room.itemKind = k.itemKind;
         for (auto& pair : c.m.room.itemSet) pair[0] = pair[1] = 0;
         if (k.enabled != 2) {

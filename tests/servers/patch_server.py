@@ -33,10 +33,16 @@ as local time "YYYYMMDDhhmmss". A script (JSON) may replace or extend it:
   "block_for": {"path": n}           block size for one file
   "drip": {"path": s}                the reply and data of that path sent one
                                      byte every s seconds
+  "hold": {"path": "release file"}   the last data packet of that path waits
+                                     until the release file exists, HOLD_MAX
+                                     seconds at most (the launcher gives a
+                                     packet 9.9 s)
 
 Every packet received is logged as a JSON line {"port": ..., "hex": ...} to
---log, and the end of a drip as {"port": "drip", "hex": "", "sent": n,
-"total": n}. When both ports are bound, their numbers are written to --ready.
+--log, the end of a drip as {"port": "drip", "hex": "", "sent": n,
+"total": n}, the start of a hold as {"port": "hold", "hex": "", "path": ...}
+and its end as the same with "released": true (false: the bound passed).
+When both ports are bound, their numbers are written to --ready.
 """
 import argparse
 import json
@@ -49,6 +55,8 @@ import time
 
 LOCATOR_ANSWER, LOCATOR_QUERY, LOCATOR_BYE = 228, 229, 230
 PATCH_HELLO, PATCH_GET_FILE, PATCH_RESUME_FILE = 0, 2, 16
+# A held packet comes well within the launcher's time for it.
+HOLD_MAX = 6.0
 
 log_lock = threading.Lock()
 
@@ -94,11 +102,11 @@ class Server:
         self.packets_sent = 0
         self.patch_port = 0
 
-    def log(self, port_name, raw):
+    def log(self, port_name, raw, **more):
         if not self.log_path:
             return
         with log_lock, open(self.log_path, "a") as f:
-            f.write(json.dumps({"port": port_name, "hex": raw.hex()}) + "\n")
+            f.write(json.dumps(dict({"port": port_name, "hex": raw.hex()}, **more)) + "\n")
 
     # The list -------------------------------------------------------------
     def list_text(self):
@@ -224,15 +232,22 @@ class Server:
                 time.sleep(gap)
         except OSError:
             pass
-        if self.log_path:
-            with log_lock, open(self.log_path, "a") as f:
-                f.write(json.dumps({"port": "drip", "hex": "", "sent": sent, "total": len(data)}) + "\n")
+        self.log("drip", b"", sent=sent, total=len(data))
+
+    def hold(self, key, release):
+        """Waits until the release file exists or HOLD_MAX seconds pass."""
+        self.log("hold", b"", path=key)
+        deadline = time.monotonic() + HOLD_MAX
+        while not os.path.exists(release) and time.monotonic() < deadline:
+            time.sleep(0.01)
+        self.log("hold", b"", path=key, released=os.path.exists(release))
 
     def send_data(self, conn, key, data, block):
         s = self.script
         limit_all = s.get("close_after_packets")
         limit_file = s.get("close_in", {}).get(key)
         oversize = key in s.get("oversize", [])
+        release = s.get("hold", {}).get(key)
         sent_here = 0
         if block <= 0:
             return True
@@ -244,6 +259,8 @@ class Server:
             piece = data[i:i + block]
             if oversize and sent_here == 0:
                 piece = (data[i:i + block + 1] + b"\0")[:block + 1]
+            if release is not None and i + block >= len(data):
+                self.hold(key, release)
             conn.sendall(packet(0, piece))
             self.packets_sent += 1
             sent_here += 1
