@@ -502,98 +502,90 @@ class XServer:
                                                                               layout.byte_order)
         return layout, data
 
+    def pixels(self, w, h, x=0, y=0):
+        """The screen's w x h pixels from (x, y) as the server stores them:
+        an array of h x w x 3 unsigned shorts, red, green and blue, each of
+        its channel's own width (ten bits on a screen of depth 30), and those
+        widths. What lies off the screen reads as 0."""
+        np = numpy()
+        self.x11.XDisplayWidth.argtypes = self.x11.XDisplayHeight.argtypes = [self.ct.c_void_p, self.ct.c_int]
+        sw, sh = self.x11.XDisplayWidth(self.dpy, 0), self.x11.XDisplayHeight(self.dpy, 0)
+        left, top, right, bottom = max(0, x), max(0, y), min(sw, x + w), min(sh, y + h)
+        on = left < right and top < bottom
+        # Wholly off the screen, a pixel of it still tells the channels.
+        img, data = self._image(left, top, right - left, bottom - top) if on else self._image(0, 0, 1, 1)
+        channels = [(m, (m & -m).bit_length() - 1, bin(m).count("1"))
+                    for m in (img.red_mask, img.green_mask, img.blue_mask)]
+        out = np.zeros((h, w, 3), np.uint16)
+        if on:
+            size = img.bits_per_pixel // 8
+            line = np.frombuffer(data, "<u%d" % size).reshape(bottom - top, img.bytes_per_line // size)
+            line = line[:, :right - left]
+            for c, (mask, shift, _) in enumerate(channels):
+                out[top - y:bottom - y, left - x:right - x, c] = (line & mask) >> shift
+        return out, tuple(width for _, _, width in channels)
+
+    def rgb(self, w, h, x=0, y=0):
+        """screenshot as an array of h x w x 3 bytes."""
+        values, widths = self.pixels(w, h, x, y)
+        self.channel_bits = tuple(min(8, bits) for bits in widths)
+        return eight_bits(values, widths)
+
     def screenshot(self, w, h, x=0, y=0):
         """The screen's w x h pixels from (x, y) (its top-left by default) as
         rows of RGB bytes, at any depth: each channel's top 8 bits, a
         narrower one shifted up as the client's Print Screen writes it (5
         bits v as v << 3). What lies off the screen reads as black."""
-        self.x11.XDisplayWidth.argtypes = self.x11.XDisplayHeight.argtypes = [self.ct.c_void_p, self.ct.c_int]
-        sw, sh = self.x11.XDisplayWidth(self.dpy, 0), self.x11.XDisplayHeight(self.dpy, 0)
-        left, top, right, bottom = max(0, x), max(0, y), min(sw, x + w), min(sh, y + h)
-        if (left, top, right, bottom) != (x, y, x + w, y + h):
-            on = self.screenshot(right - left, bottom - top, left, top) if left < right and top < bottom else []
-            black = b"\0" * (3 * w)
-            return [black[:3 * (left - x)] + on[r - top] + black[:3 * (x + w - right)] if top <= r < bottom else black
-                    for r in range(y, y + h)]
-        img, data = self._image(x, y, w, h)
-        self.channel_bits = tuple(min(8, bin(m).count("1")) for m in (img.red_mask, img.green_mask, img.blue_mask))
-        if img.bits_per_pixel == 32 and (img.red_mask, img.green_mask, img.blue_mask) == (0xFF0000, 0xFF00, 0xFF):
-            rows = []
-            for y in range(h):
-                bgrx = data[y * img.bytes_per_line:y * img.bytes_per_line + w * 4]
-                rgb = bytearray(w * 3)
-                rgb[0::3], rgb[1::3], rgb[2::3] = bgrx[2::4], bgrx[1::4], bgrx[0::4]
-                rows.append(bytes(rgb))
-            return rows
-        return self._by_masks(data, img, w, h)
+        return as_rows(self.rgb(w, h, x, y))
 
     def values(self, w, h, x=0, y=0):
-        """The screen's w x h pixels from (x, y) as the server stores them:
-        rows of red, green and blue values three to a pixel (arrays of
-        unsigned shorts), each of its channel's own width (ten bits on a
-        screen of depth 30), and those widths. What lies off the screen reads
-        as 0."""
+        """pixels as rows of red, green and blue values three to a pixel
+        (arrays of unsigned shorts), and the channels' widths."""
         import array
-        ct = self.ct
-        self.x11.XDisplayWidth.argtypes = self.x11.XDisplayHeight.argtypes = [ct.c_void_p, ct.c_int]
-        sw, sh = self.x11.XDisplayWidth(self.dpy, 0), self.x11.XDisplayHeight(self.dpy, 0)
-        left, top, right, bottom = max(0, x), max(0, y), min(sw, x + w), min(sh, y + h)
-        if (left, top, right, bottom) != (x, y, x + w, y + h):
-            on, widths = self.values(right - left, bottom - top, left, top) if left < right and top < bottom else \
-                ([], self.values(1, 1)[1])
-            zero = array.array("H", bytes(6 * w))
-            return [zero[:3 * (left - x)] + on[r - top] + zero[:3 * (x + w - right)] if top <= r < bottom else zero
-                    for r in range(y, y + h)], widths
+        values, widths = self.pixels(w, h, x, y)
+        return [array.array("H", row.tobytes()) for row in values], widths
 
-        img, data = self._image(x, y, w, h)
-        masks = (img.red_mask, img.green_mask, img.blue_mask)
-        widths = tuple(bin(m).count("1") for m in masks)
-        shifts = tuple((m & -m).bit_length() - 1 for m in masks)
-        rows = []
-        for r in range(h):
-            line = array.array("H" if img.bits_per_pixel == 16 else "I",
-                               data[r * img.bytes_per_line:r * img.bytes_per_line + w * img.bits_per_pixel // 8])
-            out = array.array("H", bytes(6 * w))
-            for c in range(3):
-                out[c::3] = array.array("H", [(v & masks[c]) >> shifts[c] for v in line])
-            rows.append(out)
-        return rows, widths
 
-    @staticmethod
-    def _by_masks(data, img, w, h):
-        import array
-        size = img.bits_per_pixel // 8
-        channels = []
-        for mask in (img.red_mask, img.green_mask, img.blue_mask):
-            shift = (mask & -mask).bit_length() - 1
-            width = bin(mask).count("1")
-            # A table from the pixel's channel bits to 8 bits.
-            channels.append((mask, shift, bytes((v >> (width - 8)) if width >= 8 else (v << (8 - width)) & 255
-                                                for v in range(1 << width))))
-        rows = []
-        for y in range(h):
-            line = array.array("H" if size == 2 else "I", data[y * img.bytes_per_line:y * img.bytes_per_line + w * size])
-            rgb = bytearray(w * 3)
-            for c, (mask, shift, table) in enumerate(channels):
-                rgb[c::3] = bytes(table[(p & mask) >> shift] for p in line)
-            rows.append(bytes(rgb))
-        return rows
+def numpy():
+    """NumPy, for the pixels (Debian's python3-numpy). The python3 that runs
+    the tests may be an interpreter of its own (pyenv's, say) that does not
+    look in Debian's package directory: then it is taken from there."""
+    try:
+        import numpy as np
+    except ImportError:
+        sys.path.append("/usr/lib/python3/dist-packages")
+        import numpy as np
+    return np
+
+
+def as_array(rows):
+    """Rows of RGB bytes, all of one length, as an array of h x w x 3 bytes."""
+    np = numpy()
+    return np.frombuffer(b"".join(rows), np.uint8).reshape(len(rows), -1, 3)
+
+
+def as_rows(picture):
+    """An array of h x w x 3 bytes as rows of RGB bytes."""
+    return [row.tobytes() for row in picture]
+
+
+def eight_bits(values, widths):
+    """Values as a screen of those channel widths stores them (h x w x 3, as
+    XServer.pixels reads them) as 8-bit channels, as XServer.screenshot
+    gives them: each channel's top 8 bits, a narrower one shifted up."""
+    np = numpy()
+    out = np.empty(values.shape, np.uint8)
+    for c, bits in enumerate(widths):
+        out[..., c] = values[..., c] >> (bits - 8) if bits >= 8 else values[..., c] << (8 - bits)
+    return out
 
 
 def window_rows(x_server, geometry):
     """What a window at geometry (x, y, width, height) shows on the screen of
     x_server, in 640 x 480 (one pixel of each scaled one): rows of RGB bytes."""
     x, y, w, h = geometry
-    screen = x_server.screenshot(x + w, y + h)
     k = w // 640
-    rows = []
-    for r in range(480):
-        line = screen[y + k * r][3 * x:3 * (x + w)]
-        rgb = bytearray(640 * 3)
-        for c in range(3):
-            rgb[c::3] = line[c::3 * k][:640]
-        rows.append(bytes(rgb))
-    return rows
+    return as_rows(x_server.rgb(640 * k, 480 * k, x, y)[::k, ::k])
 
 
 def window_picture(x_server, geometry, path):
@@ -853,8 +845,18 @@ def frame_now(c):
 def widen(v, bits):
     """An 8-bit channel as a screen channel of that many bits holds it: its
     top bits, or, wider, its bits with its top ones repeated below them
-    ((v << 2) | (v >> 6) for ten bits)."""
+    ((v << 2) | (v >> 6) for ten bits). v: a number, or an array of unsigned
+    shorts."""
     return v >> (8 - bits) if bits <= 8 else ((v << (bits - 8)) | (v >> (16 - bits))) & ((1 << bits) - 1)
+
+
+def as_stored(rows, widths):
+    """Rows of RGB bytes as a screen of those channel widths stores them
+    (widen), as XServer.pixels reads them: h x w x 3 unsigned shorts."""
+    stored = as_array(rows).astype(numpy().uint16)
+    for c, bits in enumerate(widths):
+        stored[..., c] = widen(stored[..., c], bits)
+    return stored
 
 
 def as_screen_keeps(rows, channel_bits):
@@ -863,14 +865,28 @@ def as_screen_keeps(rows, channel_bits):
     as a 15- or 16-bit screen shows it."""
     if channel_bits == (8, 8, 8):
         return rows
-    keep = [bytes(v & (0xFF << (8 - bits)) & 0xFF for v in range(256)) for bits in channel_bits]
+    np = numpy()
+    return as_rows(as_array(rows) & np.array([0xFF << (8 - bits) & 0xFF for bits in channel_bits], np.uint8))
 
-    def reduced(row):
-        out = bytearray(row)
-        for c in range(3):
-            out[c::3] = row[c::3].translate(keep[c])
-        return bytes(out)
-    return [reduced(r) for r in rows]
+
+def frame_shown(window, frame, left, top, k):
+    """How much of a frame a window shows it at (left, top), scaled by k,
+    both as the screen stores them (h x w x 3): of every second pixel of
+    each row of the window, (how many are the frame's, how many were looked
+    at, where the first that is not is, or None). Off the frame the window
+    is black."""
+    np = numpy()
+    fh, fw = frame.shape[:2]
+    fy, fx = (np.arange(window.shape[0]) - top) // k, (np.arange(0, window.shape[1], 2) - left) // k
+    want = frame[fy.clip(0, fh - 1)][:, fx.clip(0, fw - 1)]
+    want[~(((0 <= fy) & (fy < fh))[:, None] & ((0 <= fx) & (fx < fw))[None, :])] = 0
+    got = window[:, ::2]
+    same = (got == want).all(axis=2)
+    first = None
+    if not same.all():
+        wy, i = np.argwhere(~same)[0]
+        first = "first at %d, %d: %s for %s" % (2 * i, wy, got[wy, i].tolist(), want[wy, i].tolist())
+    return int(same.sum()), same.size, first
 
 
 def check_shown(c, path, share=0.97):
@@ -880,28 +896,12 @@ def check_shown(c, path, share=0.97):
     preview and a caret differ), each channel exactly as the screen stores
     the frame's (widen: a 16-bit screen keeps the top bits, a screen of ten
     bits a channel widens them). The window's picture is written to path."""
-    import array
     x, y, w, h = c.geometry()
     frame = frame_now(c)
     x_server = XServer(c.env["DISPLAY"])
-    write_bmp(path, w, x_server.screenshot(w, h, x, y))
-    window, widths = x_server.values(w, h, x, y)
+    window, widths = x_server.pixels(w, h, x, y)
     x_server.close()
-    tables = [[widen(v, bits) for v in range(256)] for bits in widths]
-    stored = [array.array("H", [tables[i % 3][v] for i, v in enumerate(row)]) for row in frame]
-    black = array.array("H", [0, 0, 0])
-    left, top, k = frame_layout(w, h)
-    same = total = 0
-    first = None
-    for wy in range(h):
-        fy = (wy - top) // k
-        for wx in range(0, w, 2):
-            fx = (wx - left) // k
-            want = stored[fy][3 * fx:3 * fx + 3] if 0 <= fx < 640 and 0 <= fy < 480 else black
-            got = window[wy][3 * wx:3 * wx + 3]
-            same += got == want
-            total += 1
-            if got != want and first is None:
-                first = "first at %d, %d: %s for %s" % (wx, wy, list(got), list(want))
+    write_bmp(path, w, as_rows(eight_bits(window, widths)))
+    same, total, first = frame_shown(window, as_stored(frame, widths), *frame_layout(w, h))
     assert same >= share * total, "%s: the window shows %d of its %d pixels of the frame (%s)" % (
         path, same, total, first)
