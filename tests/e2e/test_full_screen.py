@@ -40,30 +40,21 @@ def wait(predicate, what, seconds=30):
 
 def screen_picture(c, path):
     """The X screen as a player sees it, written as a BMP; its values as the
-    server stores them, and each channel's bits."""
+    server stores them (pdtest.XServer.pixels), and each channel's bits."""
     x = pdtest.XServer(c.env["DISPLAY"])
-    pdtest.write_bmp(path, DESKTOP[0], x.screenshot(*DESKTOP))
-    values, widths = x.values(*DESKTOP)
+    values, widths = x.pixels(*DESKTOP)
     x.close()
+    pdtest.write_bmp(path, DESKTOP[0], pdtest.as_rows(pdtest.eight_bits(values, widths)))
     return values, widths
 
 
-def shown_frame(rows, box):
+def shown_frame(values, box):
     """The 640 x 480 frame read back from the screen at the layout's box
-    (one screen pixel at the centre of each frame pixel), as lists of
-    stored values, three to a pixel."""
+    (one screen pixel at the centre of each frame pixel)."""
     x0, y0, w, h = box
-    out = []
-    for r in range(480):
-        line = rows[y0 + (2 * r + 1) * h // 960]
-        out.append([v for c in range(640) for v in line[3 * (x0 + (2 * c + 1) * w // 1280):][:3]])
-    return out
-
-
-def as_stored(page, widths):
-    """A page's RGB rows as lists of the values the screen stores for them."""
-    tables = [[pdtest.widen(v, bits) for v in range(256)] for bits in widths]
-    return [[tables[i % 3][v] for i, v in enumerate(row)] for row in page]
+    ys = [y0 + (2 * r + 1) * h // 960 for r in range(480)]
+    xs = [x0 + (2 * c + 1) * w // 1280 for c in range(640)]
+    return values[ys][:, xs]
 
 
 def click_screen(c, at):
@@ -97,18 +88,17 @@ def run(c, name, took):
     wait(lambda: os.path.exists(capture) and os.path.getsize(capture) == 921654, "Print Screen wrote nothing")
     page = pdtest.read_bmp(capture)[2]
     box = layout(*DESKTOP)
-    rows, widths = screen_picture(c, os.path.join(OUT, name + "_1_full.bmp"))
-    page = as_stored(page, widths)
-    shown = shown_frame(rows, box)
+    values, widths = screen_picture(c, os.path.join(OUT, name + "_1_full.bmp"))
+    page = pdtest.as_stored(page, widths)
+    shown = shown_frame(values, box)
     # The bars above and below are black; the frame is the page's picture
     # (but for its turning car).
-    assert all(set(rows[y]) == {0} for y in list(range(box[1])) + list(range(box[1] + box[3], DESKTOP[1]))), \
-        "the letterbox bars are not black"
-    same = sum(a[i:i + 3] == b[i:i + 3] for a, b in zip(shown, page) for i in range(0, 1920, 3))
+    assert not values[:box[1]].any() and not values[box[1] + box[3]:].any(), "the letterbox bars are not black"
+    same = (shown == page).all(axis=2).sum()
     assert same >= 0.97 * 640 * 480, "the screen shows %d of the frame's %d pixels" % (same, 640 * 480)
-    for corner in ((0, 0), (600, 0), (0, 440), (600, 440)):
-        block = lambda rows_: [r[3 * corner[0]:3 * (corner[0] + 40)] for r in rows_[corner[1]:corner[1] + 40]]  # noqa
-        assert block(shown) == block(page), "the frame's corner %r is not on the screen" % (corner,)
+    for x0, y0 in ((0, 0), (600, 0), (0, 440), (600, 440)):
+        assert (shown[y0:y0 + 40, x0:x0 + 40] == page[y0:y0 + 40, x0:x0 + 40]).all(), \
+            "the frame's corner %r is not on the screen" % ((x0, y0),)
 
     # The screen-mode button at the right edge: back to the window, and again.
     click_screen(c, full_screen_point(c, SCREEN_MODE))

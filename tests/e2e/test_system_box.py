@@ -77,10 +77,9 @@ class SystemBox(LoginCase):
             pdtest.write_bmp(os.path.join(OUT, name + "_screen.bmp"), SCREEN[0], screen)
             self.assertIsNotNone(place, "the box picture is not on the screen")
             # Each channel as the screen stores it: ten bits (v << 2) | (v >> 6) at depth 30.
-            values, widths = x.values(w, h, *place)
-            wrong = [(bx, by) for by in range(h) for bx in range(w)
-                     if list(values[by][3 * bx:3 * bx + 3]) != [pdtest.widen(v, bits) for v, bits in
-                                                                zip(rows[by][3 * bx:3 * bx + 3], widths)]]
+            values, widths = x.pixels(w, h, *place)
+            by, bx = (values != pdtest.as_stored(rows, widths)).any(axis=2).nonzero()
+            wrong = list(zip(bx.tolist(), by.tolist()))
             self.assertEqual(wrong, [], "pixels of the box not stored as its picture (widths %r)" % (widths,))
 
             # It waits: shown, and read back, the login went no further.
