@@ -1,5 +1,5 @@
 #pragma once
-// The race's timeline: the simulation state of the last 249 frames (one
+// The race's timeline: the simulation state of the last 248 frames (one
 // FrameRecord each) and four queues of relayed records (inputs, car states,
 // items, ball) waiting for their frame.
 //

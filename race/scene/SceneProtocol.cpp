@@ -267,8 +267,8 @@ void CGameScene::OnKickOff(ByteReader r) {
 
 void CGameScene::OnRaceStandings(ByteReader r) {
     CClientManager& m = ctx_.manager;
-    const u32 mode = m.raceMapMode;
-    if (mode == 0) {
+    const ModeRules::Standings kind = world_->standings;
+    if (kind == ModeRules::Standings::Ranking) {
         u8 n = 0;
         r = GetU8(r, &n);
         ResultEntry entries[8];
@@ -297,7 +297,7 @@ void CGameScene::OnRaceStandings(ByteReader r) {
         }
         resultCount = static_cast<s32>(kept);
         UpdateLevelChange();
-    } else if (mode == 1 || mode == 2) {
+    } else if (kind == ModeRules::Standings::MatchEnd) {
         u8 endKind = 0, score0 = 0, score1 = 0;
         TeamResult team;
         r = GetU8(r, &endKind);

@@ -20,6 +20,7 @@ Base* Make() {
 }
 
 using H = ModeRules::Homing;
+using S = ModeRules::Standings;
 
 // The race: laps of a track from the seed's start order, with the items of
 // the shop.
@@ -34,6 +35,7 @@ constexpr ModeRules kRace{
     .teamEnergy = false,
     .leaveAfter = 12.0f,
     .leaveAfterInTeams = 18.0f,
+    .standings = S::Ranking,
     .ownCarAtStandings = false,
     .played = true,
     .observerTopView = true,
@@ -57,6 +59,7 @@ constexpr ModeRules kSoccer{
     .teamEnergy = false,
     .leaveAfter = 8.0f,
     .leaveAfterInTeams = 8.0f,
+    .standings = S::MatchEnd,
     .ownCarAtStandings = false,
     .played = true,
     .observerTopView = false,
@@ -81,6 +84,7 @@ constexpr ModeRules kBattle{
     .teamEnergy = true,
     .leaveAfter = 8.0f,
     .leaveAfterInTeams = 8.0f,
+    .standings = S::MatchEnd,
     .ownCarAtStandings = true,
     .played = true,
     .observerTopView = false,
@@ -104,6 +108,7 @@ constexpr ModeRules kNone{
     .teamEnergy = false,
     .leaveAfter = 12.0f,
     .leaveAfterInTeams = 18.0f,
+    .standings = S::None,
     .ownCarAtStandings = false,
     .played = false,
     .observerTopView = false,

@@ -5,13 +5,13 @@
 //
 // The race's set-up chooses two records (CGameScene::SetRules): the map's
 // mode byte chooses the world it builds (the classes of the cars, items and
-// display, the start points, the item boxes, the ball, the team energy, the
-// car the standings show, when the display sends LeaveRace), and the room's
-// game mode the rules the race plays by (the replays and the view, the items,
-// the cool-down, the boxes' respawn, what a leaving car takes with it). Every
-// room the lobby makes plays on a map of its own mode, so the two are one
-// record there; a mode this client does not know builds nothing and plays by
-// nothing.
+// display, the start points, the item boxes, the ball, the team energy, what
+// the standings carry and the car they show, when the display sends
+// LeaveRace), and the room's game mode the rules the race plays by (the
+// replays and the view, the items, the cool-down, the boxes' respawn, what a
+// leaving car takes with it). Every room the lobby makes plays on a map of
+// its own mode, so the two are one record there; a mode this client does not
+// know builds nothing and plays by nothing.
 #include "client/services/ClientIds.h"
 #include "platform/Types.h"
 
@@ -22,6 +22,9 @@ class KUI;
 struct ModeRules {
     // Whom a homing missile flies at.
     enum class Homing : u8 { None, CarAhead, BallCarriers };
+    // What the game server's standings carry: the ranking of the racers,
+    // or how a match ended and its score.
+    enum class Standings : u8 { None, Ranking, MatchEnd };
 
     GameMode mode;
 
@@ -43,6 +46,7 @@ struct ModeRules {
     // The display sends LeaveRace this long after the standings (seconds;
     // in team rooms the second).
     float leaveAfter, leaveAfterInTeams;
+    Standings standings;
     // The standings take the camera and the display back to the own car from
     // the one its player watched while out of the match.
     bool ownCarAtStandings;

@@ -11,14 +11,16 @@ lost; the daemon is started again and the music is heard again within 10 s
 before: the client starts while no daemon runs: standard error says the
 sound is off and why; the daemon starts and the music is heard within 10 s.
 pipewire: as restart with PipeWire (its session manager and its PulseAudio
-server for the test's tools, on a D-Bus session bus of the test's) and SDL's
-own PipeWire driver, which reports no lost device: the client notices the
-stream stopped.
+server, on a D-Bus session bus of the test's) and SDL's own PipeWire driver,
+which reports no lost device: the client notices the stream stopped.
+pipewire-pulse: as pipewire, the client reaching PipeWire through its
+PulseAudio server with SDL's pulseaudio driver, as a PipeWire desktop's
+programs mostly do.
 
 As root (CI) both servers run as user daemons all the same (PulseAudio warns
 that it is not meant to): their home and runtime directory are the test's,
 and PulseAudio's native protocol takes clients without a cookie."""
-# ctest-cases: restart before pipewire
+# ctest-cases: restart before pipewire pipewire-pulse
 import os
 import shutil
 import signal
@@ -178,8 +180,7 @@ def music_back(c, server, err, what, driver="pulseaudio"):
     print("ok: %s: music again %.1f s after the daemon was up" % (what, took))
 
 
-def restart(env, game, tmp, server, driver=None):
-    what = driver or "restart"
+def restart(env, game, tmp, server, driver=None, what="restart"):
     server.start()
     err = os.path.join(tmp, "stderr.txt")
     c = pdtest.WindowClient(client_env(env, server, driver), game, tmp, "lobby", "SOUND", stderr=err)
@@ -219,11 +220,14 @@ def before(env, game, tmp, server):
         c.stop()
 
 
+PIPEWIRE_TOOLS = ("pipewire", "wireplumber", "pipewire-pulse", "dbus-daemon", "pactl", "parec")
 CASES = {
     "restart": (SoundServer, restart, ("pulseaudio", "pactl", "parec")),
     "before": (SoundServer, before, ("pulseaudio", "pactl", "parec")),
-    "pipewire": (PipeWire, lambda env, game, tmp, server: restart(env, game, tmp, server, "pipewire"),
-                 ("pipewire", "wireplumber", "pipewire-pulse", "dbus-daemon", "pactl", "parec")),
+    "pipewire": (PipeWire, lambda env, game, tmp, server: restart(env, game, tmp, server, "pipewire", "pipewire"),
+                 PIPEWIRE_TOOLS),
+    "pipewire-pulse": (PipeWire, lambda env, game, tmp, server:
+                       restart(env, game, tmp, server, "pulseaudio", "pipewire-pulse"), PIPEWIRE_TOOLS),
 }
 
 
