@@ -13,7 +13,6 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pdtest  # noqa: E402
@@ -67,6 +66,12 @@ def run(env, game, tmp):
              "no channel list: %r" % pdtest.read_trace(trace))
         assert client.poll() is None, "the client ended: %s" % open(stderr, errors="replace").read()[-2000:]
         assert events("display") == [["display", "picture", "surface"]], events("display")
+        # The decorations' plugin is in the process, and the pango and
+        # fontconfig it draws with: the exit below is the one that aborted.
+        with open("/proc/%d/maps" % client.pid) as f:
+            libraries = {os.path.basename(line.split()[-1]) for line in f if "/" in line}
+        for lib in ("libdecor-cairo.so", "libpango-1.0.so", "libfontconfig.so"):
+            assert any(name.startswith(lib) for name in libraries), "no %s in the client: %r" % (lib, sorted(libraries))
 
         # Keys go to the X window under the pointer (no X window manager),
         # weston's, and from it to the client it focused.
@@ -98,8 +103,13 @@ def run(env, game, tmp):
                    for fy in range(480) for fx in range(640) if top + k * fy < SCREEN[1])
         assert same >= 0.97 * 640 * 480, "the screen shows %d of the frame's %d pixels" % (same, 640 * 480)
 
-        xdo("mousemove", str(left + k * QUIT[0] + 1), str(top + k * QUIT[1] + 1))
-        time.sleep(0.05)
+        # The click once the client has the pointer there: QUIT shows its
+        # hover look.
+        qx, qy = left + k * QUIT[0], top + k * QUIT[1]
+        button = lambda: [r[3 * (qx - 20):3 * (qx + 20)] for r in x.screenshot(*SCREEN)[qy - 10:qy + 10]]  # noqa: E731
+        idle = button()
+        xdo("mousemove", str(qx + 1), str(qy + 1))
+        wait(lambda: button() != idle, "QUIT never showed the pointer over it")
         xdo("click", "1")
         wait(lambda: events("box"), "QUIT asked nothing")
         xdo("key", "Return")
