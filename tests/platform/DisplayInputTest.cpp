@@ -8,6 +8,7 @@
 #include "platform/Files.h"
 #include "platform/Input.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -330,6 +331,52 @@ TEST(DisplayLayout, ScaleWholeRepeatsEachPixelOfTheRowsGivenAndWritesOnlyInsideT
             }
         EXPECT_EQ(wrong, 0);
         EXPECT_EQ(done, shown);
+    }
+}
+
+// The stretch stands in for SDL's (linear at four bytes a pixel, else the
+// nearest pixel), which showed the full screen before it: the picture is
+// SDL's, byte for byte, at the fits of common screens and at odd ones.
+TEST(DisplayLayout, StretchRowsGivesThePictureOfSdlsOwnStretch) {
+    struct Case {
+        Size frame;
+        Rect to;
+        int bytes;
+    };
+    const Case cases[] = {
+        {{640, 480}, {240, 0, 1680, 1080}, 4},   // 1920 x 1080
+        {{640, 480}, {0, 0, 1400, 1050}, 4},     // 1400 x 1050
+        {{640, 480}, {0, 86, 1280, 939}, 4},     // 1280 x 1024, the frame's width
+        {{640, 480}, {0, 0, 1366, 768}, 4},      // stretched unevenly
+        {{640, 480}, {240, 0, 1680, 1080}, 2},   // 16 bits
+        {{37, 23}, {3, 5, 90, 70}, 4},
+        {{37, 23}, {1, 1, 29, 19}, 4},           // smaller than the frame
+    };
+    std::srand(30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frame.cx << " x " << c.frame.cy << " into " << c.to.Width() << " x "
+                                        << c.to.Height() << ", " << c.bytes << " bytes");
+        const Size output{c.to.right + 7, c.to.bottom + 3};
+        const Uint32 format = c.bytes == 4 ? SDL_PIXELFORMAT_XRGB8888 : SDL_PIXELFORMAT_RGB565;
+        SDL_Surface* in = SDL_CreateRGBSurfaceWithFormat(0, c.frame.cx, c.frame.cy, c.bytes * 8, format);
+        SDL_Surface* sdl = SDL_CreateRGBSurfaceWithFormat(0, output.cx, output.cy, c.bytes * 8, format);
+        ASSERT_TRUE(in && sdl) << SDL_GetError();
+        for (int y = 0; y < c.frame.cy; ++y)
+            for (int x = 0; x < c.frame.cx * c.bytes; ++x)
+                static_cast<u8*>(in->pixels)[y * in->pitch + x] = static_cast<u8>(std::rand());
+        SDL_Rect to{c.to.left, c.to.top, c.to.Width(), c.to.Height()};
+        ASSERT_EQ(c.bytes == 4 ? SDL_SoftStretchLinear(in, nullptr, sdl, &to) : SDL_SoftStretch(in, nullptr, sdl, &to), 0)
+            << SDL_GetError();
+        std::vector<u8> ours(static_cast<std::size_t>(sdl->pitch) * output.cy);
+        StretchRows(ours.data(), sdl->pitch, output, c.to, static_cast<const u8*>(in->pixels), in->pitch, c.frame,
+                    c.bytes, 0, c.frame.cy, true);
+        int wrong = 0;
+        for (int y = c.to.top; y < c.to.bottom; ++y)
+            for (int x = c.to.left * c.bytes; x < c.to.right * c.bytes; ++x)
+                wrong += ours[static_cast<std::size_t>(y) * sdl->pitch + x] != static_cast<u8*>(sdl->pixels)[y * sdl->pitch + x];
+        EXPECT_EQ(wrong, 0);
+        SDL_FreeSurface(in);
+        SDL_FreeSurface(sdl);
     }
 }
 
