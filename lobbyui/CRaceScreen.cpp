@@ -2,6 +2,8 @@
 
 #include "client/services/ClientSession.h"
 #include "client/services/RaceServices.h"
+#include "engine/graphics/KRenderer.h"
+#include "engine/resources/KResourceManager.h"
 
 namespace {
 
@@ -52,6 +54,12 @@ void CRaceScreen::OnShowWindow(bool show) {
     plat::ui::TheDesktop().ShowCursor(!show);
     m_editChat.Clear();
     m_editChat.EnableWindow(show);
+    // The hidden edit's line is drawn by the race display in the renderer's
+    // 14-pixel face, not in the edit's own: its caret, where the input method
+    // opens its candidates, is measured in the face the player sees.
+    const KRenderer* renderer = show ? Context().resources.Renderer() : nullptr;
+    if (plat::FontPtr shown = renderer ? renderer->Font(KRenderer::kFont14) : nullptr)
+        m_editChat.SetMeasure([shown](std::string_view s) { return shown->Extent(s).cx; });
 }
 
 void CRaceScreen::PostExitRefusal() {

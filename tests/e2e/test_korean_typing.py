@@ -9,10 +9,11 @@ table below, exactly: the chat lines in the lobby (the room list focused
 too), a whisper, the make-room name with OK pressed mid-syllable and the
 room's next line, and the race chat line, after which the arrows drive the
 car again. F9 after a syllable opens the input method's candidate window at
-the caret, and the Hanja taken from it is sent. Then the input method is
-killed mid-syllable: the syllable stays and Latin typing goes on. Pictures
-of the syllable being composed at the caret, in the lobby's chat input and
-in the race chat line, and of the candidate window are kept in
+the caret, in the lobby's chat input and in the race chat line after text
+typed before it, and the Hanja taken from it is sent. Then the input method
+is killed mid-syllable: the syllable stays and Latin typing goes on.
+Pictures of the syllable being composed at the caret, in the lobby's chat
+input and in the race chat line, and of the candidate windows are kept in
 build/e2e-korean/<case>/."""
 # ctest-cases: ibus fcitx5
 import os
@@ -103,7 +104,15 @@ class InputMethod:
         assert self.run("ibus", "engine").stdout.strip() == b"hangul", "the Hangul engine is not IBus's engine"
         bus = os.path.join(self.env["XDG_CONFIG_HOME"], "ibus", "bus")
         with open(os.path.join(bus, os.listdir(bus)[0])) as f:
-            self.pid = int([line for line in f if line.startswith("IBUS_DAEMON_PID=")][0].split("=")[1])
+            said = dict(line.strip().split("=", 1) for line in f if "=" in line and not line.startswith("#"))
+        self.pid = int(said["IBUS_DAEMON_PID"])
+        # The panel draws the candidate window; one that comes after the
+        # lookup table never shows it. It starts on its own time, later on a
+        # loaded machine.
+        panel = lambda: b"true" in self.run(  # noqa: E731
+            "dbus-send", "--address=" + said["IBUS_ADDRESS"], "--print-reply", "--dest=org.freedesktop.DBus",
+            "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.IBus.Panel").stdout
+        assert pdtest.wait_for(panel, 30), "IBus's panel did not start"
 
     def start_fcitx5(self):
         profile = os.path.join(self.env["XDG_CONFIG_HOME"], "fcitx5")
@@ -243,7 +252,7 @@ class Player:
                 out[i] = (int(f["X"]), int(f["Y"]), int(f["WIDTH"]), int(f["HEIGHT"]))
         return out
 
-    def candidates_at(self, caret):
+    def candidates_at(self, caret, picture="candidates.bmp"):
         """F9 after a syllable opens the candidate window (the Hanja for it)
         at the caret (a frame point): its left edge there, above or below the
         caret's line; the first candidate is taken."""
@@ -255,7 +264,7 @@ class Player:
         k = ww // 640
         x, y, w, h = list(new().values())[0]
         screen = pdtest.XServer(self.c.env["DISPLAY"])
-        pdtest.write_bmp(os.path.join(self.out, "candidates.bmp"), 1280, screen.screenshot(1280, 1024))
+        pdtest.write_bmp(os.path.join(self.out, picture), 1280, screen.screenshot(1280, 1024))
         screen.close()
         cx, cy = wx + caret[0] * k, wy + caret[1] * k
         assert abs(x - cx) <= 2 * k, "the candidate window at x %d, the caret at %d" % (x, cx)
@@ -321,6 +330,13 @@ def race(p):
     p.composed_picture(RACE_CHAT, "race_composing.bmp")
     p.press("r", "m", "f")
     assert p.send() == "한글", p.chat_texts()
+    wait(lambda: not p.race_chat_open(), "the race chat stayed open")
+    # The candidates open at the caret of the line the display draws, past
+    # what is typed before the syllable.
+    p.open_race_chat()
+    p.press(*list("dkssud"), "g", "k", "s")
+    p.candidates_at(p.composed_picture(RACE_CHAT, "race_composing_after_text.bmp"), "race_candidates.bmp")
+    assert p.send() == "안녕韓", p.chat_texts()
     wait(lambda: not p.race_chat_open(), "the race chat stayed open")
     assert len(c.events("page")) == pages, "the page changed: %r" % c.events("page")
     # The line is closed: the arrows drive the car.
