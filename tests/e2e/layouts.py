@@ -3,18 +3,23 @@ client's own layout data (lobbyui/DialogLayout.h), which the build's
 pd_layouts tool prints: a moved control moves here too.
 
 A page covers the frame; a popup is centred on it, as the client places
-every popup. A control row's rectangle is the control's; a strip button's
-rectangle gives only its corner (its strip's frame gives its size), so a
-test clicks a strip button through the control row of the same id, or the
-message box's buttons, whose rectangles are whole."""
+every popup. A strip button's row gives only its corner, and so does the
+control row of its id (the channel list's garage row is 133 pixels wide,
+the button 100): the client sizes the button to one frame of its strip,
+which Dialog.strip reads from the staged game directory. Other controls are
+clicked in the middle of their rows."""
 import functools
 import json
 import os
+import struct
 import subprocess
 
 import pdtest
 
 TOOL = os.path.join(pdtest.BINARY_DIR, "tests", "pd_layouts")
+TITLE = os.path.join("data", "local", "austr", "title")  # the dialogs' bitmaps, in a game directory
+# A command button's strip: normal, pressed and hovered (lobbyui/controls/CHoverButton.h).
+STRIP_FRAMES = 3
 
 
 @functools.lru_cache(maxsize=None)
@@ -32,6 +37,18 @@ def ids():
 def centre(rect):
     left, top, right, bottom = rect
     return ((left + right) // 2, (top + bottom) // 2)
+
+
+@functools.lru_cache(maxsize=None)
+def frame_size(bitmap):
+    """The width and height of one frame of a command button's strip, as the
+    staged game directory has it (the size the client gives the button)."""
+    path = os.path.join(pdtest.GAME_DIR, TITLE, bitmap)
+    with open(path, "rb") as f:
+        head = f.read(26)
+    assert head[:2] == b"BM", path
+    width, height = struct.unpack_from("<ii", head, 18)
+    return width // STRIP_FRAMES, abs(height)
 
 
 class Dialog:
@@ -58,13 +75,16 @@ class Dialog:
         """The frame rectangles of the strip buttons of that id, in table order."""
         return [self.on_frame(b["rect"]) for b in self.data["buttons"] if b["id"] == control_id]
 
-    def strip(self, bitmap):
+    def strip(self, key):
         """The frame rectangle of the first strip button drawn with that strip
-        (a popup's, whose rectangles are whole)."""
+        (key a bitmap's name) or of that control id, as the client shows it:
+        its row's corner and one frame of the strip."""
         for b in self.data["buttons"]:
-            if b["bitmap"] == bitmap:
-                return self.on_frame(b["rect"])
-        raise KeyError("%s has no button of %s" % (self.name, bitmap))
+            if key in (b["bitmap"], b["id"]):
+                left, top = b["rect"][:2]
+                width, height = frame_size(b["bitmap"])
+                return self.on_frame((left, top, left + width, top + height))
+        raise KeyError("%s has no button of %s" % (self.name, key))
 
 
 def dialog(name):
