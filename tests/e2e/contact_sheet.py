@@ -28,32 +28,13 @@ sys.path.insert(0, os.path.join(pdtest.SOURCE_DIR, "tests", "servers"))
 from testclient import ServerProcess  # noqa: E402
 
 OUT = os.path.join(pdtest.BINARY_DIR, "contact-sheet")
-TITLE = os.path.join("data", "local", "austr", "title")
+TITLE = layouts.TITLE
 SHEET = os.path.join(pdtest.BINARY_DIR, "contact-sheet.png")
 
-# ---- places on the 640 x 480 frame (the middle of each control) ----
-FIRST_CAR = lambda i: (101 + 109 * i, 138)  # noqa: E731
-FIRST_SWATCH = lambda i: (444 + 40 * i, 369)  # noqa: E731
-FIRST_CONFIRM = (584, 440)
+# ---- places on the 640 x 480 frame only the tour clicks (the others: layouts.py) ----
 BOX_OK, BOX_CANCEL = layouts.box_ok(), layouts.box_cancel()  # a question's buttons
-CHANNEL_ROW0, CHANNEL_OPTIONS, CHANNEL_CAR_LIST = (60, 103), (598, 328), (586, 86)
-CHANNEL_GARAGE, CHANNEL_CAR_SHOP, CHANNEL_EMOTICONS, CHANNEL_QUIT = (302, 433), (403, 433), (490, 430), (598, 446)
 CAR_LIST_CANCEL = layouts.centre(layouts.dialog("CCarListPopup").control(layouts.ids()["IDCANCEL"]))
-GARAGE_SWATCH = lambda i: (297 + 61 * i, 424)  # noqa: E731
-GARAGE_SHOP = lambda i: (306 + 80 * i, 349)  # noqa: E731
-EXIT = (598, 446)
-SHOP_CLASS_B, SHOP_CAR0, SHOP_PART0, SHOP_BUY = (40, 107), (136, 81), (308, 413), (493, 273)
-EMOT_SLOT = lambda i: (19 + 85 * (i % 3) + 40, 82 + 91 * (i // 3) + 58)  # noqa: E731
-EMOT_OWN0, EMOT_TAB1, EMOT_BUY = (379, 284), (119, 53), (275, 424)
-WEB_SHOP_CLOSE = layouts.centre(layouts.dialog("CWebShopPopup").control(layouts.ids()["IDOK"]))
-LOBBY_MAKE_ROOM, LOBBY_HELP, LOBBY_CHAT, LOBBY_REPORT = (45, 34), (445, 34), (200, 447), (417, 445)
-ROOM_ROW = lambda row: (60, 103 + 13 * row)  # noqa: E731
-MAKE_ROOM_OK = ((640 - 324) // 2 + 69 + 33, (480 - 299) // 2 + 249 + 22)
-ROOM_MAP_LIST, ROOM_INVITE, ROOM_START, ROOM_ITEM_SHOP = (530, 164), (137, 67), (530, 77), (51, 67)
-ROOM_OWN_SLOT, ROOM_GUEST_SLOT, ROOM_CHAT = (58, 142), (58, 246), (200, 447)
-LIST_POPUP = ((640 - 198) // 2, (480 - 291) // 2)
-PROFILE = ((640 - 353) // 2, (480 - 324) // 2)
-REFUSED_OK = ((640 - 336) // 2 + 135 + 30, (480 - 177) // 2 + 127 + 20)
+MAP_LIST_CANCEL = layouts.centre(layouts.dialog("CMapListPopup").control(layouts.ids()["IDCANCEL"]))
 
 # ---- the sheet ----
 
@@ -158,7 +139,7 @@ class Tour(pdtest.WindowClient):
         self.cells.append((text, path))
 
     def say(self, line):
-        self.at(*ROOM_CHAT)
+        self.at(*layouts.ROOM_CHAT)
         self.type(line)
         self.key("Return")
 
@@ -166,10 +147,10 @@ class Tour(pdtest.WindowClient):
 def first_car(c):
     c.kept("page0", "page0_login", "page 0 login (pdrome shots)")
     c.page(1)
-    c.at(*FIRST_CAR(2))
-    c.at(*FIRST_SWATCH(3))
+    c.at(*layouts.FIRST_CARS[2])
+    c.at(*layouts.FIRST_SWATCHES[3])
     c.shot("page1_first_car", "page 1 first car", "bg_first.bmp")
-    c.at(*FIRST_CONFIRM)
+    c.at(*layouts.FIRST_CONFIRM)
     c.box(0)
     c.shot("box_first_car", "message box (confirmation)", "bg_msgbox.bmp")
     c.at(*BOX_OK)
@@ -179,88 +160,88 @@ def first_car(c):
 def lobby_tour(c):
     c.page(2)
     c.shot("page2_channels", "page 2 channel list", "bg_channel.bmp")
-    c.at(*CHANNEL_OPTIONS)
+    c.at(*layouts.CHANNEL_OPTIONS)
     c.wait("the options", lambda: ["popup", "4"] in c.events("popup"))
     c.shot("popup_options", "popup options", "bg_option.bmp")
     c.key("Escape")
-    c.at(*CHANNEL_CAR_LIST)
+    c.at(*layouts.CHANNEL_CAR_LIST)
     c.wait("the car list", lambda: ["popup", "3"] in c.events("popup"))
     c.shot("popup_car_list", "popup car list", "bg_carlist.bmp")
     c.at(*CAR_LIST_CANCEL)
 
-    c.at(*CHANNEL_GARAGE)
+    c.at(*layouts.CHANNEL_GARAGE)
     c.page(5)
-    c.at(*GARAGE_SWATCH(1))
-    c.at(*GARAGE_SHOP(0))
+    c.at(*layouts.GARAGE_SWATCHES[1])
+    c.at(*layouts.GARAGE_SHOP[0])
     c.shot("page5_garage", "page 5 garage", "bg_garage.bmp")
-    c.at(*EXIT)
+    c.at(*layouts.GARAGE_EXIT)
     c.page(2)
 
-    c.at(*CHANNEL_CAR_SHOP)
+    c.at(*layouts.CHANNEL_CAR_SHOP)
     c.page(7)
-    c.at(*SHOP_CLASS_B)
-    c.at(*SHOP_CAR0)
-    c.at(*SHOP_PART0)
+    c.at(*layouts.CAR_SHOP_CLASSES[1])  # class B
+    c.at(*layouts.CAR_SHOP_CARS[0])
+    c.at(*layouts.CAR_SHOP_PARTS[0])
     c.shot("page7_car_shop", "page 7 car shop", "bg_autoshop.bmp")
     # A class-B car at the demo player's level: the refusal.
-    c.at(*SHOP_BUY)
+    c.at(*layouts.CAR_SHOP_BUY)
     c.box(0)
     c.shot("box_car_class", "message box (car class refused)", "bg_msgbox.bmp")
     c.key("Return")
-    c.at(*EXIT)
+    c.at(*layouts.CAR_SHOP_EXIT)
     c.page(2)
 
-    c.at(*CHANNEL_EMOTICONS)
+    c.at(*layouts.CHANNEL_EMOTICON_SHOP)
     c.page(9)
-    c.at(*EMOT_SLOT(0))
-    c.at(*EMOT_OWN0)
+    c.at(*layouts.EMOTICON_SHOP_SLOTS[0])
+    c.at(*layouts.EMOTICON_OWN_SLOTS[0])
     c.shot("page9_emoticon_shop", "page 9 emoticon shop", "bg_emotshop.bmp")
     # Emoticon 12, the second of the second set, is sold on the web.
-    c.at(*EMOT_TAB1)
-    c.at(*EMOT_SLOT(1))
-    c.at(*EMOT_BUY)
+    c.at(*layouts.EMOTICON_TABS[1])
+    c.at(*layouts.EMOTICON_SHOP_SLOTS[1])
+    c.at(*layouts.EMOTICON_BUY)
     c.wait("the web shop", lambda: c.events("open"))
     c.shot("popup_web_shop", "popup web shop", "bg_webshop.bmp")
-    c.at(*WEB_SHOP_CLOSE)
-    c.at(*EXIT)
+    c.at(*layouts.WEB_SHOP_CLOSE)
+    c.at(*layouts.EMOTICON_EXIT)
     c.page(2)
 
     boxes = len(c.events("box"))
-    c.at(*CHANNEL_QUIT)
+    c.at(*layouts.CHANNEL_QUIT)
     c.box(boxes)
     c.shot("box_quit", "message box (quit)", "bg_msgbox.bmp")
     c.at(*BOX_CANCEL)
 
-    c.at(*CHANNEL_ROW0, count=2)
+    c.at(*layouts.CHANNEL_ROW0, count=2)
     c.page(3)
     c.wait("the lobby's lists", lambda: len(c.requests("UserListRequest")) == 2)
-    c.at(*LOBBY_CHAT)
+    c.at(*layouts.LOBBY_CHAT)
     c.type("hello")
     c.key("Return")
     # The lists came before the chat's echo.
     c.wait("the chat line", lambda: any("hello" in e[1] for e in c.events("line")))
     c.shot("page3_lobby", "page 3 lobby", "bg_lobby.bmp")
-    c.at(*LOBBY_HELP)
+    c.at(*layouts.LOBBY_HELP)
     c.wait("the help", lambda: ["popup", "1"] in c.events("popup"))
     c.shot("popup_help", "popup help", "bg_help.bmp")
     c.key("Return")
-    c.at(*LOBBY_REPORT)
+    c.at(*layouts.LOBBY_REPORT)
     c.shot("popup_report", "popup report", "bg_112.bmp")
     c.key("Escape")
-    c.at(*ROOM_ROW(2), count=2)  # room 2 is locked
+    c.at(*layouts.room_row(2), count=2)  # room 2 is locked
     c.shot("popup_password", "popup room password", "bg_password.bmp")
     c.key("Escape")
-    c.at(*LOBBY_CHAT)
+    c.at(*layouts.LOBBY_CHAT)
     c.type("!invite race with us")
     c.key("Return")
     c.wait("the invitation", lambda: c.sent("InvitationReceived"))
     c.shot("popup_invitation", "popup invitation", "bg_invite.bmp")
     c.key("Escape")
 
-    c.at(*LOBBY_MAKE_ROOM)
+    c.at(*layouts.LOBBY_MAKE_ROOM)
     c.wait("the make-room popup", lambda: ["popup", "6"] in c.events("popup"))
     c.shot("popup_make_room", "popup make room", "bg_makeroom.bmp")
-    c.at(*MAKE_ROOM_OK)
+    c.at(*layouts.MAKE_ROOM_OK)
     c.page(4)
     c.wait("the room's details", lambda: c.sent("CreateRoomResult"))
     # The demo's guest comes in ready (slot 1), the one entered here waiting.
@@ -268,32 +249,30 @@ def lobby_tour(c):
     c.wait("the guests", lambda: len(c.sent("RoomPlayerEntered")) >= 2)
     c.shot("page4_game_room", "page 4 game room", "bg_gameroom.bmp")
 
-    x, y = LIST_POPUP
-    c.at(*ROOM_MAP_LIST)
+    c.at(*layouts.ROOM_MAP_LIST)
     c.wait("the map list", lambda: ["popup", "2"] in c.events("popup"))
     c.shot("popup_map_list", "popup map list", "bg_invitelist.bmp")
-    c.at(x + 107 + 30, y + 241 + 20)
-    c.at(*ROOM_INVITE)
+    c.at(*MAP_LIST_CANCEL)
+    c.at(*layouts.ROOM_INVITE)
     c.wait("the lobby's users", lambda: len(c.sent("UserList")) >= 3)
     c.shot("popup_invite_list", "popup invite list", "bg_invitelist.bmp")
-    c.at(x + 60, y + 56 + 28, count=2)
+    c.at(*layouts.INVITE_LIST_ROW0, count=2)
     c.shot("popup_invite_request", "popup invite request", "bg_inviterequest.bmp")
     c.key("Escape")
-    c.at(x + 107 + 30, y + 241 + 20)
+    c.at(*layouts.INVITE_LIST_CANCEL)
 
-    px, py = PROFILE
-    c.at(*ROOM_OWN_SLOT)
+    c.at(*layouts.ROOM_SLOTS[0])  # the own slot
     c.shot("popup_profile", "popup profile (own)", "bg_profile.bmp")
     c.key("Escape")
-    c.at(*ROOM_GUEST_SLOT)
+    c.at(*layouts.ROOM_SLOTS[1])  # the guest's slot
     c.wait("the guest's profile", lambda: c.sent("ProfileResult"))
     c.shot("popup_profile_guest", "popup profile (guest)", "bg_profile.bmp")
-    c.at(px + 173, py + 294)  # whisper, in the middle for a master
+    c.at(*layouts.PROFILE_MIDDLE)  # whisper, in the middle for a master
     c.shot("popup_whisper", "popup whisper", "bg_whisper.bmp")
     c.key("Escape")
-    c.at(*ROOM_GUEST_SLOT)
+    c.at(*layouts.ROOM_SLOTS[1])
     c.wait("the guest's profile again", lambda: len(c.sent("ProfileResult")) >= 2)
-    c.at(px + 84, py + 294)  # expulsion, on the left
+    c.at(*layouts.PROFILE_LEFT)  # expulsion, on the left
     c.shot("popup_expulsion_request", "popup expulsion request", "bg_expulsionrequest.bmp")
     c.key("Escape")
     c.say("!vote afk")
@@ -303,17 +282,17 @@ def lobby_tour(c):
     c.say("!refused not now")
     c.wait("the refusal", lambda: c.sent("InvitationRefused"))
     c.shot("popup_invite_refused", "popup invitation refused", "bg_inviterefuse.bmp")
-    c.at(*REFUSED_OK)
+    c.at(*layouts.INVITE_REFUSED_OK)
     boxes = len(c.events("box"))
-    c.at(*ROOM_START)  # the guest is not ready
+    c.at(*layouts.ROOM_START)  # the guest is not ready
     c.box(boxes)
     c.shot("box_not_ready", "message box (not ready)", "bg_msgbox.bmp")
     c.key("Return")
 
-    c.at(*ROOM_ITEM_SHOP)
+    c.at(*layouts.ROOM_ITEM_SHOP)
     c.page(6)
     c.shot("page6_item_shop", "page 6 item shop", "bg_itemshop.bmp")
-    c.at(*EXIT)
+    c.at(*layouts.ITEM_SHOP_EXIT)
     c.page(4)
     ready = len(c.sent("PlayerStateChanged"))
     c.say("!ready")
@@ -322,7 +301,7 @@ def lobby_tour(c):
     # the box again, which Enter closes.
     for _ in range(10):
         boxes = len(c.events("box"))
-        c.at(*ROOM_START)
+        c.at(*layouts.ROOM_START)
         c.wait("the start or its box", lambda: c.requests("StartGameRequest") or len(c.events("box")) > boxes)
         if c.requests("StartGameRequest"):
             break

@@ -23,19 +23,9 @@ import pdtest  # noqa: E402
 
 OUT = os.path.join(pdtest.BINARY_DIR, "e2e-cars")
 
-# Places on the 640 x 480 frame: the middle of each control.
-FIRST_CAR = lambda i: (101 + 109 * i, 138)  # noqa: E731  the five starter cars
-FIRST_SWATCH = lambda i: (444 + 40 * i, 369)  # noqa: E731
-CONFIRM = (584, 440)
+# Places on the 640 x 480 frame only this test clicks (the others: layouts.py).
 BOX_OK = layouts.box_ok()  # a question's OK
-CHANNEL_CAR_LIST, CHANNEL_GARAGE, CHANNEL_CAR_SHOP = (586, 86), (302, 433), (403, 433)
 CAR_LIST_OK = layouts.centre(layouts.dialog("CCarListPopup").control(layouts.ids()["IDOK"]))
-GARAGE_SWATCH = lambda i: (297 + 61 * i, 424)  # noqa: E731
-GARAGE_SHOP = lambda i: (306 + 80 * i, 349)  # noqa: E731
-GARAGE_ROW = lambda i: (480, 51 + 31 * i)  # noqa: E731
-GARAGE_BUY, EXIT = (174, 426), (598, 446)
-SHOP_SWATCH = lambda i: (37 + 40 * i, 292)  # noqa: E731
-SHOP_BUY, SHOP_CLASS_B = (493, 273), (40, 107)
 
 
 def wait(predicate, what, seconds=30):
@@ -67,37 +57,37 @@ def charged(c, answer, before):
 def run(c):
     # An empty car list: the first-car page.
     wait(lambda: c.pages() and c.pages()[-1] == 1, "no first-car page: %r" % c.pages())
-    c.click(FIRST_CAR(2))
-    c.click(FIRST_SWATCH(3))
+    c.click(layouts.FIRST_CARS[2])
+    c.click(layouts.FIRST_SWATCHES[3])
     time.sleep(0.4)
     c.picture(os.path.join(OUT, "first_car.bmp"))
-    c.click(CONFIRM)
+    c.click(layouts.FIRST_CONFIRM)
     confirm(c, 1)
     wait(lambda: c.requests("ChooseFirstCarRequest"), "no ChooseFirstCarRequest")
     assert [r["payload"] for r in c.requests("ChooseFirstCarRequest")] == ["020003"], c.requests("ChooseFirstCarRequest")
     wait(lambda: c.pages()[-1] == 2, "the login road did not reach the channel list: %r" % c.pages())
 
     # The car list: the chosen car in its colour.
-    c.click(CHANNEL_CAR_LIST)
+    c.click(layouts.CHANNEL_CAR_LIST)
     time.sleep(0.5)
     c.picture(os.path.join(OUT, "car_list.bmp"))
     c.click(CAR_LIST_OK)
     assert not c.requests("SelectCarRequest"), "the channel list sends no car"
 
     # The garage: a new colour, a part bought and fitted.
-    c.click(CHANNEL_GARAGE)
+    c.click(layouts.CHANNEL_GARAGE)
     wait(lambda: c.pages()[-1] == 5, "no garage")
-    c.click(GARAGE_SWATCH(1))
+    c.click(layouts.GARAGE_SWATCHES[1])
     time.sleep(0.4)
     c.picture(os.path.join(OUT, "garage.bmp"))
-    c.click(GARAGE_BUY)
+    c.click(layouts.GARAGE_BUY)
     confirm(c, 2)
     wait(lambda: c.requests("ChangeColorRequest"), "no ChangeColorRequest")
     assert c.requests("ChangeColorRequest")[0]["payload"] == "020001", c.requests("ChangeColorRequest")
     cost, money = charged(c, "ChangeColorResult", c.sent("LoginResult")[0]["fields"]["money"])
     assert cost == shown_price(c, 2), (cost, c.events("box")[1])
-    c.click(GARAGE_SHOP(0))
-    c.click(GARAGE_BUY)
+    c.click(layouts.GARAGE_SHOP[0])
+    c.click(layouts.GARAGE_BUY)
     confirm(c, 3)
     wait(lambda: c.requests("BuyPartRequest"), "no BuyPartRequest")
     assert c.requests("BuyPartRequest")[0]["payload"] == "020001", c.requests("BuyPartRequest")
@@ -105,23 +95,23 @@ def run(c):
     assert cost == shown_price(c, 3), (cost, c.events("box")[2])
     # The bought part's row, clicked again while the client has not listed it yet.
     for _ in range(10):
-        c.click(GARAGE_ROW(0))
+        c.click(layouts.GARAGE_ROWS[0])
         if pdtest.wait_for(lambda: c.requests("EquipPartsRequest"), 3):
             break
     wait(lambda: c.requests("EquipPartsRequest"), "no EquipPartsRequest")
     assert c.requests("EquipPartsRequest")[0]["payload"] == "02000100", c.requests("EquipPartsRequest")
     time.sleep(0.4)
     c.picture(os.path.join(OUT, "garage_fitted.bmp"))
-    c.click(EXIT)
+    c.click(layouts.GARAGE_EXIT)
     wait(lambda: c.pages()[-1] == 2, "the garage's exit leads to no channel list")
 
     # The car shop: the first car of class C in colour 2, bought.
-    c.click(CHANNEL_CAR_SHOP)
+    c.click(layouts.CHANNEL_CAR_SHOP)
     wait(lambda: c.pages()[-1] == 7, "no car shop")
-    c.click(SHOP_SWATCH(2))
+    c.click(layouts.CAR_SHOP_SWATCHES[2])
     time.sleep(0.4)
     c.picture(os.path.join(OUT, "car_shop.bmp"))
-    c.click(SHOP_BUY)
+    c.click(layouts.CAR_SHOP_BUY)
     confirm(c, 4)
     wait(lambda: c.requests("BuyCarRequest"), "no BuyCarRequest")
     assert [r["payload"] for r in c.requests("BuyCarRequest")] == ["010002"], c.requests("BuyCarRequest")
@@ -129,9 +119,9 @@ def run(c):
     assert cost == shown_price(c, 4), (cost, c.events("box")[3])
     # Class B at level 0: refused before anything is asked or sent, in words
     # that name the level.
-    c.click(SHOP_CLASS_B)
+    c.click(layouts.CAR_SHOP_CLASSES[1])  # class B
     time.sleep(0.4)
-    c.click(SHOP_BUY)
+    c.click(layouts.CAR_SHOP_BUY)
     wait(lambda: len(c.events("box")) >= 5, "no refusal: %r" % c.events("box"))
     refusal = c.events("box")[4][3]
     assert "레벨" in refusal and "클래스" in refusal, refusal
@@ -139,7 +129,7 @@ def run(c):
     c.key("Return")
     assert len(c.requests("BuyCarRequest")) == 1, c.requests("BuyCarRequest")
     # The answer and the refusal taken: the client still leaves the shop.
-    c.click(EXIT)
+    c.click(layouts.CAR_SHOP_EXIT)
     wait(lambda: c.pages()[-1] == 2, "the car shop's exit leads to no channel list")
     assert c.proc.poll() is None, "the client ended"
 

@@ -18,6 +18,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import layouts  # noqa: E402
 import pdtest  # noqa: E402
 
 sys.path.insert(0, os.path.join(pdtest.SOURCE_DIR, "tests", "servers"))
@@ -28,10 +29,6 @@ from lobby_server import LEVEL_EXPERIENCE  # noqa: E402
 OUT = os.path.join(pdtest.BINARY_DIR, "e2e-demo")
 DEMO = os.path.join(pdtest.SOURCE_DIR, "tests", "servers", "demo.py")
 RACE_SECONDS = 6
-
-# Places on the 640 x 480 frame.
-CHANNEL_ROW0, MAKE_ROOM, START = (60, 103), (45, 34), (530, 77)
-MAKE_ROOM_POPUP = ((640 - 324) // 2, (480 - 299) // 2)
 
 
 class Demo(pdtest.WindowClient):
@@ -79,19 +76,18 @@ def wait(predicate, what, seconds=15):
 
 def run(c, out, drops):
     wait(lambda: 2 in c.pages(), "no channel list: %r" % c.pages(), 30)
-    c.click(CHANNEL_ROW0, count=2)
+    c.click(layouts.CHANNEL_ROW0, count=2)
     wait(lambda: 3 in c.pages(), "no lobby: %r" % c.pages())
     wait(lambda: len(c.requests("UserListRequest")) >= 2, "the lobby's lists never came")
-    c.click(MAKE_ROOM)
+    c.click(layouts.LOBBY_MAKE_ROOM)
     wait(lambda: ["popup", "6"] in c.events("popup"), "no make-room popup")
-    mx, my = MAKE_ROOM_POPUP
-    c.click((mx + 60, my + 66))              # into the name edit
+    c.click(layouts.MAKE_ROOM_NAME)
     c.key("End", "shift+Home")
     c.type("demo race")
-    c.click((mx + 69 + 33, my + 249 + 22))   # OK
+    c.click(layouts.MAKE_ROOM_OK)
     wait(lambda: 4 in c.pages(), "the room was never entered: %r" % c.pages())
     c.keep("_page4", os.path.join(out, "room.bmp"))
-    c.click(START)
+    c.click(layouts.ROOM_START)
     wait(lambda: 8 in c.pages(), "no race: %r" % c.pages(), 20)
     # Nobody drives: the race ends by itself, and the lobby brings the
     # player back to the room once the client has left the race.

@@ -26,22 +26,9 @@ import pdtest  # noqa: E402
 
 OUT = os.path.join(pdtest.BINARY_DIR, "e2e-demo-rooms")
 
-# Places on the 640 x 480 frame: the middle of each control.
+# Places on the 640 x 480 frame only this test clicks (the others: layouts.py).
 BOX_OK = layouts.box_ok()  # a question's OK
-CHANNEL_ROW0, CHANNEL_GARAGE, CHANNEL_CAR_SHOP, EXIT = (60, 103), (302, 433), (403, 433), (598, 446)
-SHOP_CLASS_S, SHOP_CAR0, SHOP_BUY = (40, 167), (136, 81), (493, 273)
-WEB_SHOP_CLOSE = layouts.centre(layouts.dialog("CWebShopPopup").control(layouts.ids()["IDOK"]))
-GARAGE_CAR = lambda i: (142, 85 + 37 * i)  # noqa: E731  the owned cars' rows
-GARAGE_SWATCH = lambda i: (297 + 61 * i, 424)  # noqa: E731
-GARAGE_SHOP = lambda i: (306 + 80 * i, 349)  # noqa: E731
-GARAGE_ROW = lambda i: (480, 51 + 31 * i)  # noqa: E731
-GARAGE_BUY = (174, 426)
-ROOM_ROW = lambda row: (60, 103 + 13 * row)  # noqa: E731  the highest number first
-MAKE_ROOM = (45, 34)
-MAKE_ROOM_OK = ((640 - 324) // 2 + 69 + 33, (480 - 299) // 2 + 249 + 22)
-SLOTS = [(8, 92, 109, 193), (8, 196, 109, 297)]  # the room's slots 0 and 1
-ROOM_START = (530, 77)
-PROFILE = ((640 - 353) // 2, (480 - 324) // 2)
+SLOTS = layouts.ROOM_SLOT_RECTS[:2]  # the room's slots 0 and 1, whose pixels are counted
 
 
 def shades(body):
@@ -86,11 +73,11 @@ def confirm(c, boxes):
 
 
 def web_shop_for_car_5(c):
-    c.click(CHANNEL_CAR_SHOP)
+    c.click(layouts.CHANNEL_CAR_SHOP)
     wait(lambda: c.pages()[-1] == 7, "no car shop")
-    c.click(SHOP_CLASS_S)
-    c.click(SHOP_CAR0)
-    c.click(SHOP_BUY)
+    c.click(layouts.CAR_SHOP_CLASSES[3])  # class S
+    c.click(layouts.CAR_SHOP_CARS[0])
+    c.click(layouts.CAR_SHOP_BUY)
     wait(lambda: c.events("open"), "car 5 opened no web shop: boxes %r" % c.events("box"))
     # No browser can start here (BROWSER names none): standard error says so.
     said = "no browser could be started for %s (xdg-open ended with code 3)" % c.events("open")[0][1]
@@ -99,40 +86,40 @@ def web_shop_for_car_5(c):
     c.picture(os.path.join(OUT, "car5_web_shop.bmp"))
     assert not c.events("box"), c.events("box")
     lists = len(c.requests("CarListRequest"))
-    c.click(WEB_SHOP_CLOSE)
+    c.click(layouts.WEB_SHOP_CLOSE)
     wait(lambda: len(c.requests("CarListRequest")) > lists, "the web shop's close asked for no car list")
     assert not c.requests("BuyCarRequest"), c.requests("BuyCarRequest")
-    c.click(EXIT)
+    c.click(layouts.CAR_SHOP_EXIT)
     wait(lambda: c.pages()[-1] == 2, "the car shop's exit leads to no channel list")
 
 
 def current_car_in_a_joined_room(c):
-    c.click(CHANNEL_GARAGE)
+    c.click(layouts.CHANNEL_GARAGE)
     wait(lambda: c.pages()[-1] == 5, "no garage")
-    c.click(GARAGE_CAR(1))
-    c.click(GARAGE_SWATCH(1))
-    c.click(GARAGE_BUY)
+    c.click(layouts.GARAGE_CARS[1])
+    c.click(layouts.GARAGE_SWATCHES[1])
+    c.click(layouts.GARAGE_BUY)
     confirm(c, 1)
     wait(lambda: c.sent("ChangeColorResult"), "no ChangeColorResult")
-    c.click(GARAGE_SHOP(0))
-    c.click(GARAGE_BUY)
+    c.click(layouts.GARAGE_SHOP[0])
+    c.click(layouts.GARAGE_BUY)
     confirm(c, 2)
     wait(lambda: c.sent("BuyPartResult"), "no BuyPartResult")
     assert c.requests("BuyPartRequest")[0]["fields"] == {"car": 2, "part": 1}, c.requests("BuyPartRequest")
     # The spoiler's row, once the client lists it.
     for _ in range(10):
-        c.click(GARAGE_ROW(1))
+        c.click(layouts.GARAGE_ROWS[1])
         if pdtest.wait_for(lambda: c.requests("EquipPartsRequest"), 3):
             break
     wait(lambda: c.sent("EquipPartsResult"), "the spoiler was not fitted")
-    c.click(EXIT)
+    c.click(layouts.GARAGE_EXIT)
     wait(lambda: c.pages()[-1] == 2, "the garage's exit leads to no channel list")
 
-    c.click(CHANNEL_ROW0, count=2)
+    c.click(layouts.CHANNEL_ROW0, count=2)
     wait(lambda: c.pages()[-1] == 3, "no lobby")
     assert c.requests("JoinChannelRequest")[-1]["fields"]["car"] == 2, c.requests("JoinChannelRequest")
     wait(lambda: len(c.requests("UserListRequest")) >= 2, "the lobby's lists never came")
-    c.click(ROOM_ROW(3), count=2)  # room 0
+    c.click(layouts.room_row(3), count=2)  # room 0
     wait(lambda: c.pages()[-1] == 4, "room 0 was never entered")
     assert c.sent("JoinRoomResult")[-1]["fields"]["slot"] == 1, c.sent("JoinRoomResult")
     shot = os.path.join(OUT, "joined_room.bmp")
@@ -146,14 +133,14 @@ def current_car_in_a_joined_room(c):
     assert own["spoiler"] > 0 and own["blue"] > 50 and own["red"] == 0, "not the current car: %r" % own
     host = slot_colours(shot, 0)
     assert host["blue"] > 50 and host["spoiler"] == 0, host
-    c.click(EXIT)
+    c.click(layouts.ROOM_EXIT)
     wait(lambda: c.pages()[-1] == 3, "the room's exit leads to no lobby")
 
 
 def expulsion_in_a_made_room(c):
-    c.click(MAKE_ROOM)
+    c.click(layouts.LOBBY_MAKE_ROOM)
     wait(lambda: ["popup", "6"] in c.events("popup"), "no make-room popup")
-    c.click(MAKE_ROOM_OK)
+    c.click(layouts.MAKE_ROOM_OK)
     wait(lambda: c.pages()[-1] == 4, "the room was never made")
     wait(lambda: c.sent("PlayerStateChanged"), "no guest came ready")
     entered = c.sent("RoomPlayerEntered")[-1]["fields"]
@@ -161,13 +148,12 @@ def expulsion_in_a_made_room(c):
     time.sleep(0.4)
     c.picture(os.path.join(OUT, "made_room.bmp"))
 
-    px, py = PROFILE
-    c.click((58, 246))  # the guest's slot
+    c.click(layouts.ROOM_SLOTS[1])  # the guest's slot
     wait(lambda: c.sent("ProfileResult"), "no profile of the guest")
     assert c.sent("ProfileResult")[-1]["fields"]["nickname"] == "guest1", c.sent("ProfileResult")
     time.sleep(0.4)
     c.picture(os.path.join(OUT, "guest_profile.bmp"))
-    c.click((px + 84, py + 294))  # expulsion, on the left for the master
+    c.click(layouts.PROFILE_LEFT)  # expulsion, on the left for the master
     time.sleep(0.4)
     c.picture(os.path.join(OUT, "expulsion_request.bmp"))
     c.type("afk")
@@ -176,7 +162,7 @@ def expulsion_in_a_made_room(c):
     assert c.requests("KickVoteRequest")[0]["fields"] == {"target": "guest1", "reason": "afk"}, \
         c.requests("KickVoteRequest")
 
-    c.click(ROOM_START)
+    c.click(layouts.ROOM_START)
     wait(lambda: c.requests("StartGameRequest"), "the start was refused: %r" % c.events("box"))
 
 

@@ -18,12 +18,11 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import layouts  # noqa: E402
 import pdtest  # noqa: E402
 
 OUT = os.path.join(pdtest.BINARY_DIR, "e2e-fullscreen")
 DESKTOP = (1280, 1024)
-SCREEN_MODE = (598, 387)  # the channel list's screen-mode button, in the frame
-QUIT = (598, 446)
 
 
 def layout(w, h):
@@ -101,16 +100,16 @@ def run(c, name, took):
             "the frame's corner %r is not on the screen" % ((x0, y0),)
 
     # The screen-mode button at the right edge: back to the window, and again.
-    click_screen(c, full_screen_point(c, SCREEN_MODE))
+    click_screen(c, full_screen_point(c, layouts.CHANNEL_SCREEN_MODE))
     wait(lambda: c.geometry()[2:] == windowed[2:], "the screen-mode button gave %r" % (c.geometry(),))
     time.sleep(0.3)
-    c.click(SCREEN_MODE)
+    c.click(layouts.CHANNEL_SCREEN_MODE)
     wait(lambda: c.geometry() == (0, 0) + DESKTOP, "the screen-mode button gave %r" % (c.geometry(),))
     time.sleep(0.5)
     screen_picture(c, os.path.join(OUT, name + "_2_full_again.bmp"))
 
     # QUIT in the bottom right corner asks; Enter answers OK and ends the client.
-    click_screen(c, full_screen_point(c, QUIT))
+    click_screen(c, full_screen_point(c, layouts.CHANNEL_QUIT))
     wait(lambda: c.events("box"), "QUIT asked nothing")
     time.sleep(0.3)
     screen_picture(c, os.path.join(OUT, name + "_3_quit.bmp"))

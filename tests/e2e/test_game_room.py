@@ -25,12 +25,7 @@ import scripted  # noqa: E402
 from testclient import ServerProcess  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-OK, CANCEL = layouts.ids()["IDOK"], layouts.ids()["IDCANCEL"]
-MAP_LIST_OK = layouts.centre(layouts.dialog("CMapListPopup").control(OK))
-INVITE_LIST = layouts.dialog("CInviteListPopup")
-INVITE_LIST_CANCEL = layouts.centre(INVITE_LIST.control(CANCEL))
-INVITE_REFUSED_OK = layouts.centre(layouts.dialog("CInviteRefusedPopup").control(OK))
-PROFILE = layouts.dialog("CProfilePopup").origin
+MAP_LIST_OK = layouts.centre(layouts.dialog("CMapListPopup").control(layouts.ids()["IDOK"]))
 OUT = os.path.join(pdtest.BINARY_DIR, "e2e-room")
 ITEMS = "0101010201050180018301840000"
 
@@ -109,7 +104,7 @@ class Player:
 
     def say(self, text):
         """A line typed into the room's chat input and sent."""
-        self.click(200, 447)
+        self.click(*layouts.ROOM_CHAT)
         self.xdo("type", "--delay", 20, text)
         self.key("Return")
 
@@ -142,7 +137,7 @@ def play(p):
     p.wait("the refusal", lambda: p.requests("RefuseInvitation"))
 
     # Room 2 (the second row: rooms come in highest first) is locked.
-    p.click(150, 77 + 20 + 15 + 7, double=True)
+    p.click(*layouts.room_row(1), double=True)
     p.shot("popup_password.bmp")
     p.xdo("type", "--delay", 20, "9999")
     p.key("Return")
@@ -154,34 +149,34 @@ def play(p):
     p.wait("the room's settings", lambda: p.sent("RoomChanged"))
     p.shot("page4_room.bmp")
 
-    p.click(530, 164)  # the map list
+    p.click(*layouts.ROOM_MAP_LIST)
     p.wait("the map list", lambda: ["popup", "2"] in p.events("popup"))
     p.shot("popup_maplist.bmp")
     p.click(*MAP_LIST_OK)  # its OK without a row: closes, asks nothing
     assert not p.requests("SelectMapRequest")
 
-    p.click(137, 67)  # invite
+    p.click(*layouts.ROOM_INVITE)
     p.wait("the lobby's users", lambda: len(p.sent("UserList")) >= 3)
     p.shot("popup_invitelist.bmp")
-    p.click(INVITE_LIST.origin[0] + 60, INVITE_LIST.origin[1] + 56 + 28, double=True)  # the first user
+    p.click(*layouts.INVITE_LIST_ROW0, double=True)  # the first user
     p.shot("popup_inviterequest.bmp")
     p.key("Return")
     p.wait("the invitation sent", lambda: p.requests("InviteRequest"))
-    p.click(*INVITE_LIST_CANCEL)  # the list's cancel
+    p.click(*layouts.INVITE_LIST_CANCEL)
 
-    p.click(58, 142)  # the own slot: the own profile
+    p.click(*layouts.ROOM_SLOTS[0])  # the own slot: the own profile
     p.shot("popup_profile_own.bmp")
     p.key("Escape")
 
     p.say("!enter guest")
     p.wait("the guest", lambda: p.sent("RoomPlayerEntered"))
-    p.click(58, 246)  # the guest's slot: the profile asked of the server
+    p.click(*layouts.ROOM_SLOTS[1])  # the guest's slot: the profile asked of the server
     p.wait("the guest's profile", lambda: p.sent("ProfileResult"))
     # The server answers for the member clicked (the slot's number in the room).
     profile = p.sent("ProfileResult")[0]["fields"]
     assert profile["nickname"] == "guest", profile
     p.shot("popup_profile_master.bmp")
-    p.click(PROFILE[0] + 173, PROFILE[1] + 294)  # whisper, in the middle for a master
+    p.click(*layouts.PROFILE_MIDDLE)  # whisper, in the middle for a master
     p.shot("popup_whisper.bmp")
     p.xdo("type", "--delay", 20, "see you")
     p.key("Return")
@@ -192,9 +187,9 @@ def play(p):
     p.wait("the whisper's line", lambda: ["line", "[To  guest] : see you"] in p.events("line"))
     p.key("Escape")
 
-    p.click(58, 246)
+    p.click(*layouts.ROOM_SLOTS[1])
     p.wait("the guest's profile again", lambda: len(p.sent("ProfileResult")) >= 2)
-    p.click(PROFILE[0] + 84, PROFILE[1] + 294)  # expulsion, on the left
+    p.click(*layouts.PROFILE_LEFT)  # expulsion, on the left
     p.shot("popup_expulsionrequest.bmp")
     p.xdo("type", "--delay", 20, "afk")
     p.key("Return")
@@ -209,10 +204,10 @@ def play(p):
     p.say("!refused not now")
     p.wait("the refusal of an invitation", lambda: p.sent("InvitationRefused"))
     p.shot("popup_inviterefused.bmp")
-    p.click(*INVITE_REFUSED_OK)  # its OK (Enter closes no popup without a handler of its own)
+    p.click(*layouts.INVITE_REFUSED_OK)  # its OK (Enter closes no popup without a handler of its own)
     assert not p.requests("KickVoteAnswer")
 
-    p.click(530, 77)  # start, the guest waiting
+    p.click(*layouts.ROOM_START)  # the guest waiting
     p.wait("the box", lambda: p.events("box"))
     p.shot("popup_messagebox.bmp")
     p.key("Return")
@@ -223,7 +218,7 @@ def play(p):
     # shows the box again, which Enter closes.
     for _ in range(10):
         boxes = len(p.events("box"))
-        p.click(530, 77)
+        p.click(*layouts.ROOM_START)
         p.wait("the start or its box", lambda: p.requests("StartGameRequest") or len(p.events("box")) > boxes)
         if p.requests("StartGameRequest"):
             break

@@ -24,16 +24,15 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import layouts  # noqa: E402
 import pdtest  # noqa: E402
 
 OUT = os.path.join(pdtest.BINARY_DIR, "e2e-korean")
 
-# Places on the 640 x 480 frame.
-CHANNEL_ROW0 = (60, 103)
-ROOM_ROW0 = (60, 103)
-LOBBY_CHAT = (17, 439, 378, 16)            # the lobby's chat input: x, y, width, height
-MAKE_ROOM, START = (45, 34), (530, 77)
-MAKE_ROOM_POPUP = ((640 - 324) // 2, (480 - 299) // 2)
+# Regions of the 640 x 480 frame where a composition shows: x, y, width, height.
+LOBBY_CHAT = (layouts.LOBBY_CHAT_INPUT[0], layouts.LOBBY_CHAT_INPUT[1],
+              layouts.LOBBY_CHAT_INPUT[2] - layouts.LOBBY_CHAT_INPUT[0],
+              layouts.LOBBY_CHAT_INPUT[3] - layouts.LOBBY_CHAT_INPUT[1])
 RACE_CHAT = (45, 210, 300, 16)             # where the race display writes its chat line
 
 # The lobby's chat lines: the keys pressed (xdotool's names), what the
@@ -193,9 +192,9 @@ class Player:
         """Types the keys and Enter; the next request of that name is exactly the line."""
         for k in keys:
             if k == "click":
-                self.c.click((LOBBY_CHAT[0] + 60, LOBBY_CHAT[1] + LOBBY_CHAT[3] // 2))
+                self.c.click(layouts.LOBBY_CHAT)
             elif k == "roomlist":
-                self.c.click(ROOM_ROW0)
+                self.c.click(layouts.room_row(0))
             else:
                 self.press(k)
         got = self.send(name)
@@ -277,12 +276,12 @@ class Player:
 def lobby(p):
     c = p.c
     wait(lambda: 2 in c.pages(), "no channel list: %r" % c.pages())
-    c.click(CHANNEL_ROW0, count=2)
+    c.click(layouts.CHANNEL_ROW0, count=2)
     wait(lambda: 3 in c.pages(), "no lobby: %r" % c.pages())
     wait(lambda: len(c.requests("UserListRequest")) >= 2, "the lobby's lists never came")
     # The client talks to the input method itself, and keys go to it.
     wait(lambda: ["ime", p.im.name()] in c.events("ime"), "no connection to %s: %r" % (p.im.name(), c.events("ime")))
-    c.click((LOBBY_CHAT[0] + 60, LOBBY_CHAT[1] + 8))
+    c.click(layouts.LOBBY_CHAT)
     p.press(*p.im.toggle_keys())
     p.press("g", "k", "s")
     caret = p.composed_picture(LOBBY_CHAT, "lobby_composing.bmp")
@@ -305,13 +304,12 @@ def lobby(p):
 def make_room(p):
     """The room's name typed in Hangul mode, OK pressed mid-syllable."""
     c = p.c
-    c.click(MAKE_ROOM)
+    c.click(layouts.LOBBY_MAKE_ROOM)
     wait(lambda: ["popup", "6"] in c.events("popup"), "no make-room popup")
-    mx, my = MAKE_ROOM_POPUP
-    c.click((mx + 60, my + 66))
+    c.click(layouts.MAKE_ROOM_NAME)
     p.press("End", "shift+Home", "BackSpace")
     p.press(*list("gksrmf"))
-    c.click((mx + 69 + 33, my + 249 + 22))
+    c.click(layouts.MAKE_ROOM_OK)
     wait(lambda: c.requests("CreateRoomRequest"), "no CreateRoomRequest")
     assert c.requests("CreateRoomRequest")[0]["fields"]["name"] == "한글", c.requests("CreateRoomRequest")
     wait(lambda: 4 in c.pages(), "the room was never entered: %r" % c.pages())
@@ -320,7 +318,7 @@ def make_room(p):
 
 def race(p):
     c = p.c
-    c.click(START)
+    c.click(layouts.ROOM_START)
     wait(lambda: 8 in c.pages(), "no race: %r" % c.pages())
     wait(lambda: c.events("car"), "the race controls never came on", 90)
     pages = len(c.events("page"))

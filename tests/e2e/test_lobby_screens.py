@@ -25,12 +25,10 @@ import scripted  # noqa: E402
 
 OUT = os.path.join(pdtest.BINARY_DIR, "e2e-lobby")
 
-# Places on the 640 x 480 frame.
-CHANNEL_ROW0 = (60, 103)           # the channel list's first row
-ROOM_ROW = lambda row: (60, 103 + 13 * row)  # noqa: E731  the room list's rows
-MAKE_ROOM, HELP, OPTIONS = (45, 34), (445, 34), (598, 328)
+# Places on the 640 x 480 frame only this test clicks (the others: layouts.py).
 OPTION_POPUP = layouts.dialog("COptionPopup")
-MAKE_ROOM_POPUP = layouts.dialog("CMakeRoomPopup")
+WHISPER_OFF = layouts.centre(OPTION_POPUP.control(1025))  # id 1025 of COptionPopup.cpp's table
+OPTION_OK = layouts.centre(OPTION_POPUP.control(layouts.ids()["IDOK"]))
 
 
 def wait(predicate, what, seconds=30):
@@ -42,7 +40,7 @@ def run(c):
     c.keep("page2", os.path.join(OUT, "channel_list.bmp"))
 
     # A double click on the first channel row: channel 0 with car 1.
-    c.click(CHANNEL_ROW0, count=2)
+    c.click(layouts.CHANNEL_ROW0, count=2)
     wait(lambda: c.requests("JoinChannelRequest"), "no JoinChannelRequest")
     joins = c.requests("JoinChannelRequest")
     assert [j["payload"] for j in joins] == ["000100"], joins
@@ -57,12 +55,12 @@ def run(c):
     # The locked room (number 2, the third row from the top: the highest
     # number comes first) asks for its password instead of joining.
     oks = c.sounds().count("lobby_ok.wav")
-    c.click(ROOM_ROW(2), count=2)
+    c.click(layouts.room_row(2), count=2)
     wait(lambda: c.sounds().count("lobby_ok.wav") > oks, "the double click was not taken")  # its handler's sound
     assert not c.requests("JoinRoomRequest"), c.requests("JoinRoomRequest")
     c.key("Escape")
 
-    c.click(HELP)
+    c.click(layouts.LOBBY_HELP)
     wait(lambda: ["popup", "1"] in c.events("popup"), "no help popup")
     c.keep("popup1", os.path.join(OUT, "help.bmp"))
     c.key("Return")
@@ -70,7 +68,7 @@ def run(c):
     # Typing on the lobby goes to its chat input whatever had the focus (none
     # after the popup closed, the room list after a click on it): the key
     # that moves the focus there types its character too.
-    for before, line in ((None, "after help"), (ROOM_ROW(0), "after a click")):
+    for before, line in ((None, "after help"), (layouts.room_row(0), "after a click")):
         if before:
             c.click(before)
         c.type(line)
@@ -78,26 +76,24 @@ def run(c):
         wait(lambda: any(r["fields"]["text"] == line for r in c.requests("ChatRequest")),
              "the line %r was not sent whole: %r" % (line, [r["fields"] for r in c.requests("ChatRequest")]))
 
-    c.click(OPTIONS)
+    c.click(layouts.LOBBY_OPTIONS)
     wait(lambda: ["popup", "4"] in c.events("popup"), "no options popup")
     c.keep("popup4", os.path.join(OUT, "options.bmp"))
-    ox, oy = OPTION_POPUP.origin
-    c.click((ox + 156 + 7, oy + 122 + 6))    # WHISPER OFF
-    c.click(layouts.centre(OPTION_POPUP.control(layouts.ids()["IDOK"])))
+    c.click(WHISPER_OFF)
+    c.click(OPTION_OK)
     wait(lambda: c.requests("SetWhisperRefusal"), "no refusal sent")
     sent = [r["name"] for r in scripted.read_log(c.log) if r.get("dir") == "in" and r.get("name", "").startswith("Set")]
     assert sent == ["SetInviteRefusal", "SetWhisperRefusal"], sent
     assert c.requests("SetInviteRefusal")[0]["fields"]["flag"] == 0
     assert c.requests("SetWhisperRefusal")[0]["fields"]["flag"] == 1
 
-    c.click(MAKE_ROOM)
+    c.click(layouts.LOBBY_MAKE_ROOM)
     wait(lambda: ["popup", "6"] in c.events("popup"), "no make-room popup")
-    mx, my = MAKE_ROOM_POPUP.origin
-    c.click((mx + 60, my + 66))              # into the name edit
+    c.click(layouts.MAKE_ROOM_NAME)
     c.key("End", "shift+Home")
     c.type("a&b")
     c.keep("popup6", os.path.join(OUT, "make_room.bmp"))
-    c.click(layouts.centre(MAKE_ROOM_POPUP.strip("btn_confirm.bmp")))
+    c.click(layouts.MAKE_ROOM_OK)
     wait(lambda: c.requests("CreateRoomRequest"), "no CreateRoomRequest")
     created = c.requests("CreateRoomRequest")[0]["fields"]
     assert created["name"] == "a&&b", created

@@ -26,23 +26,12 @@ import pdtest
 
 OUT = os.path.join(pdtest.BINARY_DIR, "e2e-shops")
 
-# Places on the 640 x 480 frame.
-EMOTICON_SHOP_BUTTON = (490, 430)      # on the channel list
-CHANNEL_ROW0 = (60, 103)
-ITEM_SHOP_BUTTON = (365, 34)           # on the lobby
-LOBBY_CHAT_INPUT = (200, 447)
+# Places on the 640 x 480 frame only this test clicks (the others: layouts.py).
 CONFIRM_OK = layouts.box_ok()   # the modal box's OK, left of Cancel
-# The emoticon shop.
-SHOP_SLOT = lambda i: (19 + 85 * (i % 3) + 40, 82 + 91 * (i // 3) + 58)  # noqa: E731
-OWN_SLOT = lambda i: (339 + 84 * (i % 3) + 40, 234 + 77 * (i // 3) + 50)  # noqa: E731
-ATTACH_SLOT0 = (357, 75)
-TAB1 = (119, 53)
-EMOT_BUY, EMOT_ATTACH, EMOT_DETACH, EXIT = (275, 424), (439, 190), (515, 190), (598, 446)
-WEB_SHOP_CLOSE = layouts.centre(layouts.dialog("CWebShopPopup").control(layouts.ids()["IDOK"]))
-# The item shop and the report popup.
-ATTACK_SLOT0, OWN_ITEM0 = (110, 150), (100, 43)
-ITEM_BUY, ITEM_SELL, REPORT = (468, 245), (375, 44), (417, 445)
-REPORT_POPUP = ((640 - 336) // 2, (480 - 288) // 2)
+REPORT_POPUP = layouts.dialog("CReportPopup")
+REPORT_ID = layouts.centre(REPORT_POPUP.control(1003))  # kIdEdit
+REPORT_REASON = layouts.centre(REPORT_POPUP.control(1004))  # kReasonEdit
+REPORT_OK = layouts.centre(REPORT_POPUP.control(layouts.ids()["IDOK"]))
 
 
 class Player(pdtest.WindowClient):
@@ -67,11 +56,11 @@ def payloads(p, name):
 
 def emoticon_shop(p):
     p.wait("the channel list", lambda: ["page", "2"] in p.events("page"))
-    p.click(*EMOTICON_SHOP_BUTTON)
+    p.click(*layouts.CHANNEL_EMOTICON_SHOP)
     p.wait("the emoticon shop", lambda: ["page", "9"] in p.events("page"))
     # The first shop slot holds emoticon 3 (1 and 2 are owned): 200 PD.
-    p.click(*SHOP_SLOT(0))
-    p.click(*EMOT_BUY)
+    p.click(*layouts.EMOTICON_SHOP_SLOTS[0])
+    p.click(*layouts.EMOTICON_BUY)
     p.wait("the confirmation", lambda: any(e[1] == "cmb1" for e in p.events("box")))
     p.click(*CONFIRM_OK)
     p.wait("the purchase", lambda: p.sent("BuyEmoticonResult"))
@@ -79,26 +68,26 @@ def emoticon_shop(p):
     p.shot("emoticon_shop.bmp")
 
     # Own slot 1 is emoticon 2, not worn: it goes to key 1, the first free.
-    p.click(*OWN_SLOT(1))
-    p.click(*EMOT_ATTACH)
+    p.click(*layouts.EMOTICON_OWN_SLOTS[1])
+    p.click(*layouts.EMOTICON_ATTACH)
     p.wait("the attach", lambda: p.sent("AttachEmoticonResult"))
     assert payloads(p, "AttachEmoticonRequest") == ["010200"], payloads(p, "AttachEmoticonRequest")
-    p.click(*ATTACH_SLOT0)
-    p.click(*EMOT_DETACH)
+    p.click(*layouts.EMOTICON_KEY_SLOTS[0])
+    p.click(*layouts.EMOTICON_DETACH)
     p.wait("the detach", lambda: p.sent("DetachEmoticonResult"))
     assert payloads(p, "DetachEmoticonRequest") == ["00"], payloads(p, "DetachEmoticonRequest")
 
     # Emoticon 12, the second of the second set, is sold on the web.
     lists = len(p.requests("EmoticonListRequest"))
-    p.click(*TAB1)
-    p.click(*SHOP_SLOT(1))
-    p.click(*EMOT_BUY)
+    p.click(*layouts.EMOTICON_TABS[1])
+    p.click(*layouts.EMOTICON_SHOP_SLOTS[1])
+    p.click(*layouts.EMOTICON_BUY)
     p.wait("the web shop's page", lambda: p.events("open"))
     p.key("Return")
     p.key("Escape")
     p.shot("web_shop.bmp")
     assert len(p.requests("EmoticonListRequest")) == lists, "the web shop closed on a key"
-    p.click(*WEB_SHOP_CLOSE)
+    p.click(*layouts.WEB_SHOP_CLOSE)
     p.wait("the owned emoticons asked for again", lambda: len(p.requests("EmoticonListRequest")) == lists + 1)
     assert p.requests("EmoticonListRequest")[-1]["payload"] == "0000"
     assert len(p.requests("BuyEmoticonRequest")) == 1, "the web shop's emoticon was bought with PD"
@@ -107,40 +96,39 @@ def emoticon_shop(p):
     p.wait("the browser started", lambda: os.path.exists(p.browsed))
     with open(p.browsed) as f:
         assert f.read().splitlines() == [address], "the browser was given %r" % f.read()
-    p.click(*EXIT)
+    p.click(*layouts.EMOTICON_EXIT)
     p.wait("back on the channel list", lambda: p.events("page")[-1] == ["page", "2"])
 
 
 def item_shop(p):
-    super(Player, p).click(CHANNEL_ROW0, count=2)
+    super(Player, p).click(layouts.CHANNEL_ROW0, count=2)
     p.wait("the lobby", lambda: ["page", "3"] in p.events("page"))
     p.wait("the lobby's lists", lambda: len(p.requests("UserListRequest")) == 2)
-    p.click(*LOBBY_CHAT_INPUT)
+    p.click(*layouts.LOBBY_CHAT)
     p.type("which item is best")
     p.key("Return")
     p.wait("the chat echo", lambda: p.sent("ChatMessage"))
-    p.click(*ITEM_SHOP_BUTTON)
+    p.click(*layouts.LOBBY_ITEM_SHOP)
     p.wait("the item shop", lambda: ["page", "6"] in p.events("page"))
 
-    p.click(*ATTACK_SLOT0)
-    p.click(*ITEM_BUY)
+    p.click(*layouts.ITEM_SHOP_ATTACK[0])
+    p.click(*layouts.ITEM_SHOP_BUY)
     p.wait("the item bought", lambda: p.sent("BuyItemResult"))
     assert payloads(p, "BuyItemRequest") == ["01"], payloads(p, "BuyItemRequest")
     p.shot("item_shop.bmp")
-    p.click(*OWN_ITEM0)
-    p.click(*ITEM_SELL)
+    p.click(*layouts.ITEM_SHOP_OWN[0])
+    p.click(*layouts.ITEM_SHOP_SELL)
     p.wait("the item sold", lambda: p.sent("SellItemResult"))
     assert payloads(p, "SellItemRequest") == ["00"], payloads(p, "SellItemRequest")
 
     # The report: the id, the reason, then OK and the confirmation.
-    p.click(*REPORT)
-    x, y = REPORT_POPUP
-    p.click(x + 99 + 40, y + 128 + 7)
+    p.click(*layouts.ITEM_SHOP_REPORT)
+    p.click(*REPORT_ID)
     p.type("user1")
-    p.click(x + 22 + 140, y + 186 + 7)
+    p.click(*REPORT_REASON)
     p.type("flooding the chat")
     p.shot("report_popup.bmp")
-    p.click(x + 75 + 33, y + 238 + 22)
+    p.click(*REPORT_OK)
     p.wait("the report's confirmation", lambda: sum(e[1] == "cmb1" for e in p.events("box")) == 2)
     p.click(*CONFIRM_OK)
     p.wait("the report", lambda: p.requests("ReportUserRequest"))

@@ -15,11 +15,11 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import layouts  # noqa: E402
 import pdtest  # noqa: E402
 
 OUT = os.path.join(pdtest.BINARY_DIR, "e2e-wayland")
 SCREEN = (1280, 1024)
-QUIT = (598, 446)  # the channel list's QUIT button, in the frame
 SOCKET = "wayland-pd"
 WESTON_INI = """[core]
 idle-time=0
@@ -105,7 +105,7 @@ def run(env, game, tmp):
 
         # The click once the client has the pointer there: QUIT shows its
         # hover look.
-        qx, qy = left + k * QUIT[0], top + k * QUIT[1]
+        qx, qy = left + k * layouts.CHANNEL_QUIT[0], top + k * layouts.CHANNEL_QUIT[1]
         button = lambda: [r[3 * (qx - 20):3 * (qx + 20)] for r in x.screenshot(*SCREEN)[qy - 10:qy + 10]]  # noqa: E731
         idle = button()
         xdo("mousemove", str(qx + 1), str(qy + 1))

@@ -21,11 +21,11 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import layouts  # noqa: E402
 import pdtest  # noqa: E402
 
 OUT = os.path.join(pdtest.BINARY_DIR, "e2e-window-depths")
 DESKTOP = (1280, 1024)
-CHANNEL_ROW0 = (60, 103)  # the channel list's first row, in the frame
 REMAPPED = (333, 777)     # the size evilwm's window is given while unmapped
 REFUSED = "Plinker Drome: 윈도우 화면을 16비트이상으로 바꾸어주시기 바랍니다."
 
@@ -60,7 +60,7 @@ def run(c, name, managed, took):
     # The pointer off the window, so that no hover changes the picture.
     c.xdo("mousemove", str(DESKTOP[0] - 1), str(DESKTOP[1] - 1))
     pdtest.check_shown(c, name + "_channels.bmp")
-    c.click(CHANNEL_ROW0, 2)
+    c.click(layouts.CHANNEL_ROW0, 2)
     wait(lambda: 3 in c.pages(), "no lobby page")
     wait(lambda: len(c.requests("UserListRequest")) >= 2, "the lists never came")
     c.xdo("mousemove", str(DESKTOP[0] - 1), str(DESKTOP[1] - 1))

@@ -14,12 +14,12 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import layouts  # noqa: E402
 import pdtest  # noqa: E402
 
 OUT = os.path.join(pdtest.BINARY_DIR, "e2e-window-sizes")
 DESKTOP = (1280, 1024)
 SIZES = ((400, 300), (1280, 400), (300, 700), (900, 700), (1280, 1000))
-CHANNEL_ROW0 = (60, 103)  # the channel list's first row, in the frame
 
 
 def wait(predicate, what, seconds=30):
@@ -53,7 +53,7 @@ def run(c, name):
     # In the window of 1280 x 400 the channel rows show 40 rows higher
     # than in the frame, and 320 to the right: a double click there joins.
     resize(c, 1280, 400)
-    c.xdo("mousemove", "--window", c.window, *window_point(c, CHANNEL_ROW0))
+    c.xdo("mousemove", "--window", c.window, *window_point(c, layouts.CHANNEL_ROW0))
     time.sleep(0.05)
     c.xdo("click", "--repeat", "2", "--delay", "80", "1")
     wait(lambda: c.requests("JoinChannelRequest"), "the double click on the shown row joined nothing")
