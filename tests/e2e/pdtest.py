@@ -319,6 +319,8 @@ def run_picture_test(program, gtest_filter, out_name, env_var, images, depth=24,
     where given, are the display's trace events of the ways it presented,
     in order (["display", "picture", "surface"] ...). msb: the test's X
     server wants its images most significant byte first (msb_first).
+    The picture tests are DISABLED_ cases, which the unit run leaves out:
+    only here, with the X server and the directory they need, do they run.
     Returns the exit code."""
     import struct
     if not shutil.which("Xvfb"):

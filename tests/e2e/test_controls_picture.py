@@ -8,6 +8,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pdtest  # noqa: E402
 
 if __name__ == "__main__":
-    sys.exit(pdtest.run_picture_test("test_lobbyui", "ControlsPicture.EveryControlWithKoreanTextOnTheSdlDisplay",
+    sys.exit(pdtest.run_picture_test("test_lobbyui",
+                                     "ControlsPicture.DISABLED_EveryControlWithKoreanTextOnTheSdlDisplay",
                                      "e2e-controls", "PD_CONTROLS_PICTURE_DIR",
                                      [("frame.bmp", (640, 480)), ("window.bmp", None)]))

@@ -38,7 +38,10 @@ private:
     float cam_[3] = {};
 };
 
-TEST(SdlSpritePicture, PresentsSpritesAndKoreanText) {
+// Disabled, so that the unit run leaves it out: it needs an X server, and
+// tests/e2e/test_sprite_picture.py runs it on an Xvfb of its own. Run by hand
+// without PD_PICTURE_DIR, it skips.
+TEST(SdlSpritePicture, DISABLED_PresentsSpritesAndKoreanText) {
     const char* dir = std::getenv("PD_PICTURE_DIR");
     if (!dir || !*dir) GTEST_SKIP() << "run by tests/e2e/test_sprite_picture.py under Xvfb";
     plat::Display& display = plat::GetDisplay();

@@ -126,7 +126,10 @@ TEST_F(ControlsPicture, EveryControlWithKoreanTextOnTheNullDisplay) {
     ASSERT_TRUE(plat::SaveBmp24(dir + "/controls.bmp", s));
 }
 
-TEST_F(ControlsPicture, EveryControlWithKoreanTextOnTheSdlDisplay) {
+// Disabled, so that the unit run leaves it out: it needs an X server, and
+// tests/e2e/test_controls_picture.py runs it on an Xvfb of its own. Run by
+// hand without PD_CONTROLS_PICTURE_DIR, it skips.
+TEST_F(ControlsPicture, DISABLED_EveryControlWithKoreanTextOnTheSdlDisplay) {
     const char* dir = std::getenv("PD_CONTROLS_PICTURE_DIR");
     if (!dir || !*dir) GTEST_SKIP() << "run by tests/e2e/test_controls_picture.py under Xvfb";
     ASSERT_TRUE(UseSdlDisplay()) << "no SDL display";

@@ -273,7 +273,10 @@ void PresentsEachWay(Display& display, const Surface& frame) {
     unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
 }
 
-TEST(SdlPicture, PresentsShapesAndKoreanText) {
+// Disabled, so that the unit run leaves it out: it needs an X server, and
+// tests/e2e/test_sdl_picture.py runs it on an Xvfb of its own. Run by hand
+// without PD_PICTURE_DIR, it skips.
+TEST(SdlPicture, DISABLED_PresentsShapesAndKoreanText) {
     const char* dir = std::getenv("PD_PICTURE_DIR");
     if (!dir || !*dir) GTEST_SKIP() << "run by tests/e2e/test_sdl_picture.py under Xvfb";
     Display& display = GetDisplay();

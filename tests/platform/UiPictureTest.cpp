@@ -35,7 +35,10 @@ void Pump(int ms) {
     }
 }
 
-TEST(UiPicture, DemoDialogOnTheSdlDisplay) {
+// Disabled, so that the unit run leaves it out: it needs an X server, and
+// tests/e2e/test_ui_picture.py runs it on an Xvfb of its own. Run by hand
+// without PD_UI_PICTURE_DIR, it skips.
+TEST(UiPicture, DISABLED_DemoDialogOnTheSdlDisplay) {
     const char* dir = std::getenv("PD_UI_PICTURE_DIR");
     if (!dir || !*dir) GTEST_SKIP() << "run by tests/e2e/test_ui_picture.py under Xvfb";
     MainLoop().Reset();
