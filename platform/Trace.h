@@ -12,6 +12,9 @@
 //                  "picture surface|ximage", "renderer <SDL's name>", and
 //                  "surface|ximage" where SDL's software renderer draws
 //                  into the window's picture)
+//   sysbox picture how [renderer]  (how a system box's picture reaches its
+//                  window, at each box: "ximage", or "surface" and the
+//                  name of the renderer SDL shows its surface through)
 // Text given to these functions is CP949, as everywhere inside the program.
 // Safe to call from any thread. Does nothing when no trace file is set.
 #include <initializer_list>

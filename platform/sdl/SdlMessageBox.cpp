@@ -2,9 +2,16 @@
 // box as the platform's text layer draws it, and a loop that waits for the
 // answer. SDL's own boxes are not used: on X11 they draw with the server's
 // core fonts, which most desktops lack for Korean.
+//
+// The box draws into its window's own picture (sdl::WindowPicture): SDL's
+// window surface, which SDL shows through a renderer of its own where
+// SDL_FRAMEBUFFER_ACCELERATION asks for one, else the layer's own X image
+// (ten bits a channel, where SDL has no surface). The way taken is traced
+// (sysbox).
 #include "platform/Cp949.h"
 #include "platform/MessageBox.h"
 #include "platform/SystemBoxPicture.h"
+#include "platform/Trace.h"
 #include "platform/sdl/SdlWindows.h"
 
 #include <SDL.h>
@@ -68,6 +75,7 @@ public:
             window_ = nullptr;
             return;
         }
+        TraceWay();
         if (owner) SDL_SetWindowModalFor(window_, owner);
         SDL_RaiseWindow(window_);
         id_ = SDL_GetWindowID(window_);
@@ -103,6 +111,26 @@ public:
     }
 
 private:
+    // The ways put each 8-bit channel on a screen of ten bits differently
+    // (the layer's own widening, or SDL's GL's): the box tests check each
+    // way they ran. "picture", then "ximage", or "surface" and the name of
+    // the renderer SDL shows its surface through, where it uses one.
+    void TraceWay() {
+        if (shown_.OwnImage()) {
+            trace::Event("sysbox", {"picture", "ximage"});
+            return;
+        }
+        // SDL makes such a surface a texture of a renderer it gives the
+        // window, the one SDL_GetRenderer answers for it.
+        const char* name = nullptr;
+        if (SDL_Renderer* renderer = SDL_GetRenderer(window_)) {
+            SDL_RendererInfo info{};
+            name = SDL_GetRendererInfo(renderer, &info) == 0 && info.name ? info.name : "unknown";
+        }
+        if (name) trace::Event("sysbox", {"picture", "surface", name});
+        else trace::Event("sysbox", {"picture", "surface"});
+    }
+
     void Present() {
         picture_.Draw(frame_, pressed_, focused_);
         SDL_Surface* out = shown_.Get(window_);

@@ -38,7 +38,9 @@ bool ServerMode(DisplayMode& mode);
 bool ServerWindowSize(SDL_Window* window, Size& size);
 
 // A window's own picture to draw into and put on the screen: SDL's window
-// surface where SDL knows the window's pixel format. Where it does not (a
+// surface where SDL can make one (an X image of SDL's where it knows the
+// window's pixel format; where SDL_FRAMEBUFFER_ACCELERATION asks for it, a
+// texture of a renderer SDL gives the window, at any depth). Else (a
 // visual of ten bits a channel), a picture of XRGB8888 pixels at the
 // window's size (SDL's, as its own picture would be), widened into the
 // visual's layout as its rectangles are put on the window; SDL's picture

@@ -1,13 +1,18 @@
 """A system message box as a player sees it, on the real SDL backend under an
 Xvfb that has no Korean core fonts (as most desktops), of depth 16, 24 and
-30 (the argument; at 30 the box is the display's own X image, ten bits a
-channel), the client's window either way a frame reaches it (the display's
-trace says which): the repeated-login question, a Korean text of the text table,
-shows in a window of its own drawn by the client's own text layer, pixel
-for pixel the picture the client saved of it (each channel exactly as the
-screen stores it), and waits: the login goes no further while it shows,
-and a real click on its Yes logs in again with the force flag. The screen
-and the box are saved in the build tree (build/e2e-sysbox/depth<N>/)."""
+30 (the argument), the client's window either way a frame reaches it (the
+display's trace says which), and the box's window with it the way SDL's
+window surface then takes (the box's trace says which): with the window's
+picture asked for, SDL's own X image, or at depth 30, where SDL has none,
+the layer's own X image, ten bits a channel widened by the layer; with the
+renderer asked for, SDL's surface shown through its GL renderer, which
+widens the channels itself at depth 30. Either way the repeated-login
+question, a Korean text of the text table, shows in a window of its own
+drawn by the client's own text layer, pixel for pixel the picture the client
+saved of it (each channel exactly as the screen stores it), and waits: the
+login goes no further while it shows, and a real click on its Yes logs in
+again with the force flag. The screen and the box are saved in the build
+tree (build/e2e-sysbox/depth<N>/)."""
 # ctest-cases: 16 24 30
 import os
 import shutil
@@ -36,8 +41,11 @@ class SystemBox(LoginCase):
         with pdtest.xvfb(*SCREEN, depth=DEPTH) as env:
             x = pdtest.XServer(env["DISPLAY"])
             self.assertEqual(x.core_fonts("*-ksc5601*"), 0, "this X server has Korean core fonts")
-            # The client's window either way a frame reaches it; the box is a
-            # window of its own picture both times.
+            # The client's window either way a frame reaches it, and the box
+            # with it each way its window can take at this depth: SDL's X
+            # image with the picture (at depth 30, where SDL has none, the
+            # layer's own, which widens the channels itself), a texture of
+            # SDL's GL renderer with the renderer (its GL widens them).
             for renderer in (False, True):
                 with self.subTest(renderer=renderer):
                     self.shows_and_waits(x, env, renderer)
@@ -59,6 +67,11 @@ class SystemBox(LoginCase):
             want = ["display", "renderer", "opengl"] if renderer else ["display", "picture",
                                                                        "ximage" if DEPTH == 30 else "surface"]
             self.assertEqual(took, [want])
+            box_way = ["sysbox", "picture", "surface", "opengl"] if renderer else ["sysbox", "picture",
+                                                                                  "ximage" if DEPTH == 30 else "surface"]
+            self.assertTrue(wait_for(lambda: [e for e in self.events() if e[0] == "sysbox"]),
+                            "the box traced no way; trace %r" % self.events())
+            self.assertEqual([e for e in self.events() if e[0] == "sysbox"], [box_way])
             self.assertTrue(wait_for(lambda: os.path.isdir(shots) and
                                      any(f.endswith("_sysbox.bmp") for f in os.listdir(shots))))
             box = os.path.join(shots, [f for f in sorted(os.listdir(shots)) if f.endswith("_sysbox.bmp")][0])
