@@ -10,6 +10,11 @@
 // The list is a copy of the cars, padded with empty records to a whole page;
 // the preview car is a copy of the selected one that wears the parts being
 // tried.
+//
+// The colour swatches stay each screen's own: the shop shows five and the
+// swatch chosen is the colour; the garage pages them four at a time and
+// keeps the colour's index across its pages, the colour it buys for an owned
+// car.
 #include "engine/graphics/KPaletteSet.h"
 #include "engine/info/KCarInfo.h"
 #include "lobbyui/CBitmapDialog.h"
