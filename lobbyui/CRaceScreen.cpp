@@ -56,10 +56,17 @@ void CRaceScreen::OnShowWindow(bool show) {
     m_editChat.EnableWindow(show);
     // The hidden edit's line is drawn by the race display in the renderer's
     // 14-pixel face, not in the edit's own: its caret, where the input method
-    // opens its candidates, is measured in the face the player sees.
+    // opens its candidates, is measured in the face the player sees. In that
+    // face a full line runs past the edit's 300 pixels, as the display draws
+    // it: the edit, never shown, reaches the page's right edge, so that its
+    // caret follows the line instead of scrolling.
     const KRenderer* renderer = show ? Context().resources.Renderer() : nullptr;
-    if (plat::FontPtr shown = renderer ? renderer->Font(KRenderer::kFont14) : nullptr)
+    if (plat::FontPtr shown = renderer ? renderer->Font(KRenderer::kFont14) : nullptr) {
         m_editChat.SetMeasure([shown](std::string_view s) { return shown->Extent(s).cx; });
+        plat::Rect r = m_editChat.GetWindowRect();
+        r.right = GetClientRect().right;
+        m_editChat.MoveWindow(r, false);
+    }
 }
 
 void CRaceScreen::PostExitRefusal() {

@@ -3,6 +3,7 @@
 #include "LobbyTestEnv.h"
 
 #include "client/services/RaceServices.h"
+#include "engine/graphics/KRenderer.h"
 #include "lobbyui/CRaceRoomLink.h"
 #include "lobbyui/CRaceScreen.h"
 #include "platform/Cp949.h"
@@ -102,6 +103,34 @@ TEST_F(RaceScreenTest, WithTheChatOpenTheFortySixthCharacterIsRefusedButErasingS
     // The race reads at most 51 bytes, cut at a character boundary.
     chat.SetWindowText(std::string(50, 'x') + plat::KR("한"));
     EXPECT_EQ(std::string(Race().GetChatText()), std::string(50, 'x'));
+}
+
+// The race display draws the typed line and its composition in the
+// renderer's 14-pixel face from the edit's left; the caret the input method
+// is told (where its candidates open) stands where that line ends, a full
+// line too.
+TEST_F(RaceScreenTest, TheChatCaretIsWhereTheRaceDisplayDrawsTheLinesEnd) {
+    KRenderer renderer;
+    ASSERT_TRUE(renderer.Init(nullptr, 1, 640, 480, ""));
+    manager.resources->Init(nullptr, &renderer);
+    frame->SetPage(Page::GameRoom);
+    frame->SetPage(Page::Race);
+    CChatEdit& chat = OpenChat();
+    const plat::FontPtr& face = renderer.Font(KRenderer::kFont14);
+    std::string typed;
+    for (const std::string& more : {std::string("gg"), plat::KR("한글"), plat::KR("한글한글한글한글한글한글한글한글한글한")}) {
+        Type(more);
+        typed += more;
+        plat::ui::TheDesktop().Composition(plat::KR("ㅎ"));
+        const int line = face->Extent(typed + plat::KR("ㅎ")).cx;
+        ASSERT_GT(line, 0);
+        EXPECT_EQ(chat.CaretRect().left, 1 + line) << chat.GetTextLength() << " bytes";
+        plat::ui::TheDesktop().Composition("");
+    }
+    EXPECT_EQ(chat.GetTextLength(), static_cast<int>(CRaceScreen::kChatGuard));
+    EXPECT_GT(face->Extent(typed + plat::KR("ㅎ")).cx, 300) << "a line longer than the edit's rectangle";
+    frame->SetPage(Page::GameRoom);
+    manager.resources->Init(nullptr, nullptr);
 }
 
 TEST_F(RaceScreenTest, AltF4AndTheWindowSystemsCloseAreRefusedWithTheirLine) {
