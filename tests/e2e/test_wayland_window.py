@@ -54,7 +54,13 @@ def run(env, game, tmp):
     try:
         wait(lambda: os.path.exists(os.path.join(runtime, SOCKET)) or weston.poll() is not None, "weston never started")
         assert weston.poll() is None, "weston ended: %s" % open(weston_log.name, errors="replace").read()[-2000:]
+        # Mesa's GL libraries keep what they allocate until the process ends,
+        # which lsan_wayland.supp allows; but SDL loads the GL and unloads it
+        # once before it keeps it, and a leak's frame in an unloaded library
+        # is named after whatever is loaded there later, so the suppressions
+        # could not match. Loaded from the start, they stay.
         wl = dict(env, XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY=SOCKET, SDL_VIDEODRIVER="wayland", PDROME_TRACE=trace,
+                  LD_PRELOAD="libglapi.so.0 libEGL_mesa.so.0",
                   LSAN_OPTIONS='suppressions="%s"' % os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                                   "lsan_wayland.supp"))
         wl.pop("DISPLAY")
