@@ -40,6 +40,7 @@ trace and the servers' logs elsewhere, --race-seconds ends every race that
 long after its clock's start (the end-to-end tests use them)."""
 import math
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -119,6 +120,27 @@ def read_trace(path):
         return []
     with open(path, encoding="utf-8") as f:
         return [line.rstrip("\n").split("\t") for line in f if line.strip()]
+
+
+def pictured(out, events):
+    """Whether each page the trace switched to has its picture in out,
+    written whole (its header's size is its length): one a switch, where
+    a switch to the page shown already makes none."""
+    traced = [e[1] for e in events if e[0] == "page"]
+    switches = [p for i, p in enumerate(traced) if i == 0 or traced[i - 1] != p]
+    shots = sorted(n for n in os.listdir(out) if re.fullmatch(r"\d+_page\d+\.bmp", n))
+    if len(shots) < len(switches):
+        return False
+    for name in shots:
+        try:
+            with open(os.path.join(out, name), "rb") as f:
+                head = f.read(6)
+            if len(head) < 6 or head[:2] != b"BM" or struct.unpack_from("<I", head, 2)[0] != os.path.getsize(
+                    os.path.join(out, name)):
+                return False
+        except OSError:
+            return False
+    return True
 
 
 def parse(argv):
@@ -202,9 +224,12 @@ def main(argv):
         deadline = time.monotonic() + wait * PATIENCE
         page = "1" if demo == "first-car" else "2"
         want = back_in_room if racing else lambda events: ["page", page] in events
+        # Ended once there, and once every page it switched to has its
+        # picture: a page's picture waits for its first whole frame, later on
+        # a busy machine.
         while time.monotonic() < deadline and proc.poll() is None:
-            if want(read_trace(trace)):
-                time.sleep(1.0)
+            events = read_trace(trace)
+            if want(events) and pictured(out, events):
                 break
             time.sleep(0.1)
         if proc.poll() is None:
