@@ -212,11 +212,14 @@ class Player:
         self.press("Return")
         wait(self.race_chat_open, "Enter did not open the race chat")
 
-    def composed_picture(self, region, name):
+    def composed_picture(self, region, name, past=0):
         """Waits until the window shows a composition underlined in region
-        (x, y, width, height of the frame): a run of the text's colour below
-        the text, which no committed text has; the window's picture is kept.
-        Returns where the underline ends (the caret stands after it): x, y."""
+        (x, y, width, height of the frame), starting at least past pixels
+        right of its left (after text typed before it: the display may still
+        show a syllable the input method has since committed): a run of the
+        text's colour below the text, which no committed text has; the
+        window's picture is kept. Returns where the underline ends (the caret
+        stands after it): x, y."""
         x, y, w, h = region
         found = []
 
@@ -228,7 +231,7 @@ class Player:
                 for rx in range(x, x + w + 1):
                     if rx < x + w and row[3 * rx:3 * rx + 3] == b"\xff\xff\xff":
                         run += 1
-                    elif run >= 9:
+                    elif run >= 9 and rx - run >= x + past:
                         found.append((rx, ry))
                         return True
                     else:
@@ -333,7 +336,8 @@ def race(p):
     # what is typed before the syllable.
     p.open_race_chat()
     p.press(*list("dkssud"), "g", "k", "s")
-    p.candidates_at(p.composed_picture(RACE_CHAT, "race_composing_after_text.bmp"), "race_candidates.bmp")
+    # Past 안 and 녕, which their syllable's width puts 13 pixels apart.
+    p.candidates_at(p.composed_picture(RACE_CHAT, "race_composing_after_text.bmp", past=20), "race_candidates.bmp")
     assert p.send() == "안녕韓", p.chat_texts()
     wait(lambda: not p.race_chat_open(), "the race chat stayed open")
     assert len(c.events("page")) == pages, "the page changed: %r" % c.events("page")
