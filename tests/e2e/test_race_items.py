@@ -28,7 +28,9 @@ ITEM = 8 + 4 * 1  # car 1's first item slot
 @unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xdotool"), "needs Xvfb and xdotool")
 class RaceItems(racetest.RaceCase):
     def test_a_missile_hits_on_both_clients_alike(self):
-        port = self.start_game("race:players=2,bots=0+3,bot_scripts=%s,race_ms=30000,sync_ms=1000" % BOTS)
+        # No end by time: a loaded machine may bring the launch late, and
+        # what the test looks for needs no standings.
+        port = self.start_game("race:players=2,bots=0+3,bot_scripts=%s,sync_ms=1000" % BOTS)
         with pdtest.xvfb(extra=["-ardelay", "60000"]) as env:
             alice, proc = self.start_client("alice", LOBBY, port, env_extra=env, headless=False)
             bob, _ = self.start_client("bob", LOBBY, port)
