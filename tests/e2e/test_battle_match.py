@@ -59,6 +59,12 @@ class BattleMatch(racetest.MatchCase):
             # Alice's score panel shows team 0's 06 become 05.
             self.assertTrue(wait_for(lambda: self.frame_pixel(*SIX_NOT_FIVE) != WHITE, racetest.RACE_WAIT))
             self.window_shot("2_hit.bmp", "play")
+            # The match ends once both clients' car lines have Alice off her
+            # spot (a line each 10 s of the match: on a loaded machine her
+            # drive may come after the second).
+            moved = lambda path: len({tuple(x[3:5]) for x in self.car_lines(path) if x[2] == "1"}) > 1  # noqa: E731
+            self.assertTrue(wait_for(lambda: moved(alice) and moved(bob), racetest.RACE_WAIT),
+                            (self.car_lines(alice), self.car_lines(bob)))
             open(time_out, "w").close()
             launch, hit = reports(14), reports(19)
             self.assertEqual([(r["fields"]["item"], r["fields"]["target"]) for r in launch], [(ITEM, 255)])
