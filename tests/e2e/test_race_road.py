@@ -70,12 +70,16 @@ class RaceRoad(racetest.RaceCase):
             "13:28:01",                  # KickOff cut short
             "14:23:0100",                # TimeSync cut short
         ])
-        port = self.start_game("race:bots=0+2,race_ms=10500,sync_ms=0,inject=" + injects)
+        # No end of the race by time: on a loaded machine it could come
+        # before the first report, and nothing here needs the standings.
+        port = self.start_game("race:bots=0+2,sync_ms=0,inject=" + injects)
         trace, proc = self.start_client("alice", LOBBY, port)
-        # It still runs the race to frame 250 and writes its trace.
+        # It still builds the world, writes its car lines and, after the
+        # clock start, reports its car.
         self.assertTrue(wait_for(lambda: self.car_lines(trace), racetest.RACE_WAIT), self.trace(trace)[-20:])
+        self.assertTrue(wait_for(lambda: self.game_in("CarStateUpdate"), racetest.RACE_WAIT),
+                        self.trace(trace)[-20:])
         self.assertIsNone(proc.poll())
-        self.assertTrue(self.game_in("CarStateUpdate"))
 
 
 if __name__ == "__main__":
