@@ -313,15 +313,17 @@ def lobby_tour(c):
 
 # ---- the headless matches ----
 
-# One player (car 1) and bots; the standings come after 18 s of race and
-# count the player first. The soccer match gets an own goal by bot2 (team 0)
-# for the player's side at frame 400 and its kick-off two seconds later.
+# One player (car 1) and bots; the standings count the player first. Each
+# match ends once the moments before its banner are pictured, and the
+# soccer match gets an own goal by bot2 (team 0) for the player's side once
+# its play is pictured, its kick-off two seconds later: at times of the
+# server's clock a loaded machine could come to them too late.
 MATCHES = [
-    ("race", "race:bots=0+2+3,sync_ms=1000,race_ms=18000,finish=1:2500+0:2512", {"bots": "2"},
+    ("race", "race:bots=0+2+3,sync_ms=1000,finish=1:2500+0:2512", {"bots": "2"},
      ["countdown", "race", "banner", "results"]),
-    ("soccer", "race:mode=1,bots=0+2+3,sync_ms=1000,race_ms=24000,kick_off_ms=2000,bot_goals=400:2:1",
-     {"bots": "2", "mode": "1"}, ["kickoff", "play", "goal", "banner", "results"]),
-    ("battle", "race:mode=2,bots=0+2+3,sync_ms=1000,race_ms=20000", {"bots": "2", "mode": "2"},
+    ("soccer", "race:mode=1,bots=0+2+3,sync_ms=1000,kick_off_ms=2000", {"bots": "2", "mode": "1"},
+     ["kickoff", "play", "goal", "banner", "results"]),
+    ("battle", "race:mode=2,bots=0+2+3,sync_ms=1000", {"bots": "2", "mode": "2"},
      ["kickoff", "play", "banner", "results"]),
 ]
 
@@ -329,9 +331,11 @@ MATCHES = [
 def match(game, tmp, name, game_scenario, lobby_args, tags, cells):
     shots = os.path.join(tmp, name + "-shots")
     ini = os.path.join(game, "server.ini")
+    own_goal, end = os.path.join(tmp, name + "-goal"), os.path.join(tmp, name + "-end")
+    game_scenario += ",end_file=" + end + (",goal_file=%s:2:1" % own_goal if "goal" in tags else "")
     servers = [ServerProcess("game_server.py", ["--ini", ini, "--scenario", game_scenario],
                              log=os.path.join(tmp, name + "-game.log"))]
-    args = ",".join("%s=%s" % kv for kv in sorted(dict(lobby_args, race_end_ms="60000").items()))
+    args = ",".join("%s=%s" % kv for kv in sorted(lobby_args.items()))
     servers.append(ServerProcess("lobby_server.py", ["--ini", ini, "--scenario", "race-demo:" + args,
                                                      "--game-port", str(servers[0].port)],
                                  log=os.path.join(tmp, name + "-lobby.log")))
@@ -342,6 +346,12 @@ def match(game, tmp, name, game_scenario, lobby_args, tags, cells):
     try:
         def found(tag):
             return sorted(f for f in os.listdir(shots) if f.endswith("_" + tag + ".bmp")) if os.path.isdir(shots) else []
+        before = [t for t in tags if t not in ("goal", "banner", "results")]
+        pdtest.wait_for(lambda: all(found(t) for t in before), 90)
+        if "goal" in tags:
+            open(own_goal, "w").close()
+            pdtest.wait_for(lambda: found("goal"), 90)
+        open(end, "w").close()
         # The results come last: every moment before them has been pictured.
         pdtest.wait_for(lambda: found("results") and pdtest.bmp_written(os.path.join(shots, found("results")[-1])), 90)
         for tag in tags:

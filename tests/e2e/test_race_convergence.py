@@ -14,7 +14,7 @@ BOTS = "0:250:1/3:250:1/3:300:5/3:306:1/0:330:9/0:336:1/3:380:3/0:400:0"
 
 class Convergence(racetest.RaceCase):
     def test_a_late_client_writes_the_same_car_lines(self):
-        port = self.start_game("race:players=2,bots=0+3,bot_scripts=%s,delay=1:30,race_ms=21000,sync_ms=1000" % BOTS)
+        port = self.start_game("race:players=2,bots=0+3,bot_scripts=%s,delay=1:30,sync_ms=1000" % BOTS)
         lobby = {"seed": "8", "seats": "alice+bob", "bots": "1"}
         alice, _ = self.start_client("alice", lobby, port)
         bob, _ = self.start_client("bob", lobby, port)

@@ -21,7 +21,7 @@ from racetest import wait_for, xdo
 # Seed 8 puts the bots (cars 0 and 3) on the front row; their scripts steer
 # them apart, so no car touches another.
 BOTS = "0:250:1/3:250:1/3:300:5/3:306:1/0:330:9/0:336:1/3:380:3/0:400:0"
-GAME = "race:players=2,bots=0+3,bot_scripts=%s,race_ms=15000,sync_ms=1000,finish=1:2500+0:2512" % BOTS
+GAME = "race:players=2,bots=0+3,bot_scripts=%s,sync_ms=1000,finish=1:2500+0:2512" % BOTS
 LOBBY = {"seed": "8", "seats": "alice+bob", "bots": "1", "worn": "2"}
 
 
@@ -33,7 +33,10 @@ class RaceDisplay(racetest.RaceCase):
         for d in (shots, window_shots):
             shutil.rmtree(d, ignore_errors=True)
             os.makedirs(d)
-        port = self.start_game(GAME)
+        # The standings come once bob's window has pictured the race, not at
+        # a time of the server's clock a slow client could reach first.
+        end = os.path.join(self.tmp, "standings")
+        port = self.start_game(GAME + ",end_file=" + end)
         wait = racetest.RACE_WAIT
         with pdtest.xvfb(extra=["-ardelay", "60000"]) as env:
             # The window's client first: the second runs in a process namespace of its own.
@@ -73,6 +76,7 @@ class RaceDisplay(racetest.RaceCase):
             self.press(env, "1", lambda: self.game_in("EmoticonRequest"), "no emoticon")
             shot("2_race.bmp", "race")
             xdo(env, "keyup", "Tab")
+            open(end, "w").close()
             standings = lambda: [r for r in racetest.scripted.read_log(self.game_log)  # noqa: E731
                                  if r.get("name") == "RaceStandings"]
             self.assertTrue(wait_for(standings, wait), "no standings")

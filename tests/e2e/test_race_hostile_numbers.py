@@ -48,9 +48,11 @@ LAST_INJECT = 275
 
 class RaceHostileNumbers(racetest.RaceCase):
     def check_reports(self, name, past_frame):
-        """Waits for the own car's reports well past the injections; all finite."""
+        """Waits for the own car's reports well past the injections; all finite.
+        The race has no end by time, which a loaded machine could bring
+        before those reports."""
         later = lambda: [r for r in self.game_in("CarStateUpdate") if r["fields"]["frame"] > past_frame]  # noqa: E731
-        self.assertTrue(wait_for(lambda: len(later()) >= 4, 40),
+        self.assertTrue(wait_for(lambda: len(later()) >= 4, racetest.RACE_WAIT),
                         (self.game_in("CarStateUpdate")[-3:], self.sanitizer_reports(name)))
         reports = self.game_in("CarStateUpdate")
         bad = [r["fields"] for r in reports
@@ -59,8 +61,8 @@ class RaceHostileNumbers(racetest.RaceCase):
         self.assertTrue(all(r["fields"]["car"] == OWN for r in reports))
 
     def test_car_and_item_records_outside_the_world_are_dropped(self):
-        port = self.start_game("race:bots=0,race_ms=30000,sync_ms=1000,inject=" + injects(CAR_STATES))
-        _, proc = self.start_client("alice", {"seed": "8", "race_end_ms": "32000"}, port)
+        port = self.start_game("race:bots=0,sync_ms=1000,inject=" + injects(CAR_STATES))
+        _, proc = self.start_client("alice", {"seed": "8"}, port)
         self.check_reports("alice", LAST_INJECT + 40)
         self.assertIsNone(proc.poll(), self.sanitizer_reports("alice"))
         self.assertEqual(self.sanitizer_reports("alice"), [])
@@ -74,9 +76,9 @@ class RaceHostileNumbers(racetest.RaceCase):
             (260, 4, car_state(260, OWN, x=INF, heading=NAN)),
             (265, 4, car_state(265, OTHER, vx=NAN)),
         ]
-        port = self.start_game("race:mode=1,bots=0,bot_scripts=0:250:0,race_ms=30000,sync_ms=1000,kick_off_ms=2000,"
+        port = self.start_game("race:mode=1,bots=0,bot_scripts=0:250:0,sync_ms=1000,kick_off_ms=2000,"
                                "inject=" + injects(balls))
-        _, proc = self.start_client("alice", {"seed": "7", "mode": "1", "race_end_ms": "32000"}, port)
+        _, proc = self.start_client("alice", {"seed": "7", "mode": "1"}, port)
         self.check_reports("alice", 265 + 40)
         self.assertIsNone(proc.poll(), self.sanitizer_reports("alice"))
         self.assertEqual(self.sanitizer_reports("alice"), [])

@@ -10,7 +10,6 @@ import math
 import os
 import shutil
 import sys
-import time
 import unittest
 
 import pdtest
@@ -29,9 +28,9 @@ STRAIGHT, RADIUS, ROAD, VERGE, CAR = 4500.0, 3600.0, 300.0, 680.0, 48.0
 # by frame 400). Bits: 1 throttle, 2 brake, 4 right, 8 left.
 BOT = 2
 DRIVE = [(250, 9), (279, 1), (282, 2), (330, 5), (368, 1), (380, 2)]
-GAME = "race:bots=%d,bot_scripts=%s,sync_ms=1000,race_ms=120000" % (
+GAME = "race:bots=%d,bot_scripts=%s,sync_ms=1000" % (
     BOT, "/".join("%d:%d:%d" % (BOT, f, b) for f, b in DRIVE))
-LOBBY = {"bots": "2", "race_end_ms": "180000"}
+LOBBY = {"bots": "2"}
 
 
 def off_centre(x, z):
@@ -59,20 +58,18 @@ class RaceLawn(racetest.RaceCase):
             self.assertTrue(found, "no window")
             window = found[0]
 
-            # The client's clock runs with the server's: frame f comes f x 40 ms
-            # after the clock's start. The car stands on the lawn from frame
-            # 297 to 330 and on the road from 400.
-            self.assertTrue(wait_for(lambda: self.game_out("RaceClockStart"), 30), "no clock start")
-            start = time.monotonic()
-
-            def at_frame(frame):
-                time.sleep(max(0.0, start + frame * 0.04 - time.monotonic()))
-            at_frame(314)
+            # The car stands on the lawn from frame 297 to 330 and on the road
+            # from 400: each picture once the client has reported its own car
+            # at a frame of that span (every 20 frames, from 226 on), so a
+            # slow client is pictured at the moment too.
+            at_frame = lambda frame: self.wait_game_in(  # noqa: E731
+                "CarStateUpdate", where=lambda r: r["fields"]["frame"] >= frame)
+            at_frame(300)
             self.window_picture(env, window, os.path.join(out, "lawn.bmp"))
-            at_frame(440)
+            at_frame(400)
             self.window_picture(env, window, os.path.join(out, "road.bmp"))
             # The trace writes frame 300 at frame 500 and frame 550 at 750.
-            self.assertTrue(wait_for(lambda: len(self.places(trace)) >= 3, 40), self.places(trace))
+            self.assertTrue(wait_for(lambda: len(self.places(trace)) >= 3, racetest.RACE_WAIT), self.places(trace))
             proc.terminate()
             proc.wait(pdtest.patience(10))
         places = self.places(trace)

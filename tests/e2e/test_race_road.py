@@ -4,6 +4,7 @@ GameReady once the world is built; after the clock start it reports its
 car every 0.8 s and writes the `car` trace lines; the standings end the race
 and the lobby's race end brings it back to the room. A refused join and a
 hostile game server neither crash nor hang it."""
+import os
 import unittest
 
 import racetest
@@ -14,8 +15,14 @@ LOBBY = {"seed": "8", "bots": "1"}
 
 class RaceRoad(racetest.RaceCase):
     def test_join_ready_reports_standings_and_back_to_the_room(self):
-        port = self.start_game("race:bots=0+2,race_ms=12500,sync_ms=500")
+        # The standings come once the client has reported its car three
+        # times, not at a time of the server's clock a slow client could
+        # reach with fewer.
+        end = os.path.join(self.tmp, "standings")
+        port = self.start_game("race:bots=0+2,sync_ms=500,end_file=" + end)
         trace, proc = self.start_client("alice", LOBBY, port)
+        self.wait_game_in("CarStateUpdate", 3)
+        open(end, "w").close()
         # The standings reach the client (its end of race sound), then the
         # lobby's race end brings it back to the room page.
         self.assertTrue(wait_for(lambda: "ui_end.mp3" in self.sounds(trace), racetest.RACE_WAIT),

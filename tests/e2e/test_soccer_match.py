@@ -4,15 +4,17 @@ client reports the take), and once her client carries it taps C with the
 throttle still held, shooting towards the goal of team 0, and brakes; the
 ball rolls into the goal's cells and her client, the last holder's, reports
 the goal once. The scripted game server announces it and
-kicks off again two seconds later for team 0. Late in the match the host's
-car (slot 0, team 0), which the server drives, scores an own goal, which
-the server reports as the car's own client would; the match ends by the
-clock, 0 : 2, as both displays counted the two goals.
+kicks off again two seconds later for team 0. Once alice's window shows
+that kick-off, the host's car (slot 0, team 0), which the server drives,
+scores an own goal, which the server reports as the car's own client
+would; after its kick-off the match ends as by the clock, 0 : 2, as both
+displays counted the two goals.
 Bob's null display pictures the kick-off, the play, the goal banner, the end
 banner and the result; alice's window is pictured at the kick-off, after her
 shot, after the goal, at the second kick-off and at the result. Both
 clients write byte-equal `car` lines and leave the match once after the
 standings."""
+import os
 import shutil
 import sys
 import unittest
@@ -21,10 +23,10 @@ import pdtest
 import racetest
 from racetest import wait_for, xdo
 
-# The host's own goal at frame 640 (alice's comes near frame 340 and its
-# kick-off 50 frames later): its kick-off at 690, the end at 750.
-GAME = ("race:mode=1,players=2,bots=0,bot_scripts=0:250:0,race_ms=30000,sync_ms=1000,kick_off_ms=2000,"
-        "bot_goals=640:0:1")
+# The host's own goal and the end come when the test has seen what goes
+# before them, not at times of the server's clock that a loaded machine
+# could reach first.
+GAME = "race:mode=1,players=2,bots=0,bot_scripts=0:250:0,sync_ms=1000,kick_off_ms=2000"
 LOBBY = {"seed": "7", "seats": "alice+bob", "bots": "0", "mode": "1"}
 TEAMS = {"host1": 0, "alice": 1, "bob": 0}
 TAKEN, SHOT = 0x24, 0x1F
@@ -37,7 +39,9 @@ class SoccerMatch(racetest.MatchCase):
 
     def test_a_goal_of_two_clients_alike(self):
         with pdtest.xvfb(extra=["-ardelay", "60000"]) as env:
-            alice, proc, bob = self.start_match("soccer", GAME, LOBBY, env)
+            own_goal, time_out = os.path.join(self.tmp, "own-goal"), os.path.join(self.tmp, "time-out")
+            alice, proc, bob = self.start_match("soccer", "%s,goal_file=%s:0:1,end_file=%s" % (GAME, own_goal, time_out),
+                                                LOBBY, env)
             self.window_shot("1_kickoff.bmp", "kickoff")
             self.wait_controls(alice)
             xdo(env, "keydown", "Up")
@@ -60,6 +64,12 @@ class SoccerMatch(racetest.MatchCase):
             grass = lambda rgb: rgb[1] > rgb[0] + 20 and rgb[1] > rgb[2] + 20  # noqa: E731
             self.assertTrue(wait_for(lambda: grass(self.frame_pixel(160, 300)), racetest.RACE_WAIT))
             self.window_shot("4_kickoff_again.bmp")
+            # The host's own goal, its kick-off, and then the end.
+            announced = lambda name: {r["fields"]["frame"] for r in self.game_out(name)}  # noqa: E731
+            open(own_goal, "w").close()
+            self.assertTrue(wait_for(lambda: len(announced("GoalNotice")) >= 2 and len(announced("KickOff")) >= 2,
+                                     racetest.RACE_WAIT), (self.game_out("GoalNotice"), self.game_out("KickOff")))
+            open(time_out, "w").close()
             standings = self.wait_standings_and_leaves("5_result.bmp")
 
             # Alice's client took the ball, shot it and reported the goal, once:

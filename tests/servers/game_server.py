@@ -148,7 +148,7 @@ class Race:
     (bot_items) at frames of its clock, taken exactly as a client's reports.
 
     Arguments (see README.md): mode, join, clock_ms, sync_ms, race_ms,
-    end_file, players, bots, room, bot_scripts, bot_goals, bot_items, delay, inject,
+    end_file, players, bots, room, bot_scripts, bot_goals, goal_file, bot_items, delay, inject,
     grant, seed, finish, teams, kick_off_ms."""
 
     def __init__(self, args):
@@ -184,6 +184,10 @@ class Race:
         self.injects = [(int(f, 0), int(t, 0), p) for f, t, p in records(args.get("inject"), 3)]
         # bot_goals=<frame>:<car>:<side>/...: goals of the server's cars.
         self.bot_goals = [tuple(int(v, 0) for v in r) for r in records(args.get("bot_goals"), 3)]
+        # goal_file=<path>:<car>:<side>: that server car's goal once the file
+        # exists (a test makes it when the match is ready for it).
+        goal = args.get("goal_file")
+        self.goal_file = goal.rsplit(":", 2) if goal else None
         # bot_items=<frame>:<item>:<state>:<target>:<x>:<z>:<heading>/...:
         # item reports of the server's cars (launch 14, hit 19).
         self.bot_items = [(int(f, 0), {"state": int(st, 0), "frame": int(f, 0), "item": int(i, 0),
@@ -297,6 +301,11 @@ class Race:
             first.post(self.clock_ms, lambda: scripted.when_file(first, self.end_file, self.standings))
         for frame, car, side in self.bot_goals:
             self.at_frame(first, frame, lambda f=dict(frame=frame, side=side, car=car): self.goal(first, f))
+        if self.goal_file:
+            path, car, side = self.goal_file
+            scored = lambda: self.goal(first, dict(frame=self.server_ms() // FRAME_MS,  # noqa: E731
+                                                   side=int(side, 0), car=int(car, 0)))
+            first.post(self.clock_ms, lambda: scripted.when_file(first, path, scored))
         for frame, fields in self.bot_items:
             self.at_frame(first, frame, lambda f=fields: self.relay("ItemEventRelay", **f))
         for frame, type_, payload in self.injects:
