@@ -6,6 +6,7 @@ import os
 import shutil
 import struct
 import subprocess
+import tempfile
 import time
 
 import launchertest as lt
@@ -42,18 +43,26 @@ def main():
         lt.check(os.stat(copy).st_mtime_ns == os.stat(os.path.join(game, "launcher.exe")).st_mtime_ns,
                  "copy keeps the time in nanoseconds")
 
-    # The single-run guard: a second launcher while the copy downloads.
+    # The single-run guard: a second launcher while the copy downloads. The
+    # download is paced until the second launcher has ended, so that the
+    # copy is still running however slowly that one starts.
     root2 = lt.make_root()
     with open(os.path.join(root2, "big.dat"), "wb") as f:
-        f.write(os.urandom(3000000))
+        f.write(os.urandom(300000))
     game2 = lt.make_game()
-    with lt.PatchServer(root2, {"block": 100}):
+    go = os.path.join(pdtest.temp_dir("pdpace."), "go")
+    with lt.PatchServer(root2, {"block": 100, "pace": {".\\big.dat": go}}):
         env = dict(os.environ, PDROME_HEADLESS="1", PDROME_TRACE=os.path.join(game2, "first.txt"))
         subprocess.Popen([os.path.join(game2, "launcher.exe")], env=env).wait(timeout=pdtest.patience(20))
         lt.check(pdtest.wait_for(lambda: os.path.exists(os.path.join(game2, "big.dat")), 30), "no download")
-        trace = lt.run_launcher(game2, [], timeout=120)
-        b = lt.boxes(trace)
+        second = os.path.join(game2, "second.txt")
+        env = dict(os.environ, PDROME_HEADLESS="1", PDROME_TRACE=second)
+        subprocess.Popen([os.path.join(game2, "launcher.exe")], cwd=tempfile.gettempdir(),
+                         env=env).wait(timeout=pdtest.patience(40))
+        b = lt.boxes(pdtest.read_trace(second))
         lt.check(["box", "ok", "Launcher", "Update is already in progress. Wait a moment"] in b, "guard: %r" % b)
+        lt.check(not os.path.exists(go) and lt.launcher_processes(game2), "the copy still ran")
+        open(go, "w").close()
         lt.wait_runs(game2, 1)
         lt.check(pdtest.wait_for(lt.clients_ended, 30), "the client never ended")
         lt.check(len(lt.client_runs(game2)) == 1, "the first run still started the client once")

@@ -37,6 +37,10 @@ as local time "YYYYMMDDhhmmss". A script (JSON) may replace or extend it:
                                      until the release file exists, HOLD_MAX
                                      seconds at most (the launcher gives a
                                      packet 9.9 s)
+  "pace": {"path": "release file"}   the data packets of that path sent one
+                                     every PACE_GAP seconds until the release
+                                     file exists, then at once: a download
+                                     that lasts as long as a test needs
 
 Every packet received is logged as a JSON line {"port": ..., "hex": ...} to
 --log, the end of a drip as {"port": "drip", "hex": "", "sent": n,
@@ -57,6 +61,8 @@ LOCATOR_ANSWER, LOCATOR_QUERY, LOCATOR_BYE = 228, 229, 230
 PATCH_HELLO, PATCH_GET_FILE, PATCH_RESUME_FILE = 0, 2, 16
 # A held packet comes well within the launcher's time for it.
 HOLD_MAX = 6.0
+# Well inside the launcher's 9.9 s for a packet.
+PACE_GAP = 0.5
 
 log_lock = threading.Lock()
 
@@ -248,6 +254,7 @@ class Server:
         limit_file = s.get("close_in", {}).get(key)
         oversize = key in s.get("oversize", [])
         release = s.get("hold", {}).get(key)
+        pace = s.get("pace", {}).get(key)
         sent_here = 0
         if block <= 0:
             return True
@@ -261,6 +268,8 @@ class Server:
                 piece = (data[i:i + block + 1] + b"\0")[:block + 1]
             if release is not None and i + block >= len(data):
                 self.hold(key, release)
+            if pace is not None and not os.path.exists(pace):
+                time.sleep(PACE_GAP)
             conn.sendall(packet(0, piece))
             self.packets_sent += 1
             sent_here += 1
