@@ -210,13 +210,16 @@ def start_xvfb(width, height, extra, depth=24):
     """Xvfb on a display it picks itself, its screen of the depth given:
     (process, display number). An X server that ends before it names its
     display (seen once in a while on a loaded machine) is started again,
-    twice at most; then its own words say why."""
+    twice at most; then its own words say why. It does not reset when its
+    last client leaves: a test that runs one client after another would
+    otherwise find the display refusing it while the reset runs (seen on
+    a loaded machine)."""
     log = os.path.join(temp_dir("pdxvfb."), "stderr.txt")
     for _ in range(3):
         r, w = os.pipe()
         with open(log, "wb") as err:
             proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx%d" % (width, height, depth),
-                                     "-nolisten", "tcp"] + list(extra), pass_fds=(w,), stdout=subprocess.DEVNULL,
+                                     "-nolisten", "tcp", "-noreset"] + list(extra), pass_fds=(w,), stdout=subprocess.DEVNULL,
                                     stderr=err)
         os.close(w)
         with os.fdopen(r) as f:
