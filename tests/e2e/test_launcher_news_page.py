@@ -187,6 +187,9 @@ def pictures():
         rows = run.wait_picture(drawn)
         run.save("launcher_news_pictures.bmp")
         lt.check(rows is not None, "the window's picture was written")
+        # The missing picture draws nothing, so its request may come after
+        # the others are drawn.
+        pdtest.wait_for(lambda: len(Web.asked) >= 5, 30)
         asked = sorted(Web.asked)
         lt.check(asked == ["/news/missing.png", "/news/page.html", "/news/pics/quad.png", "/news/quad.jpg",
                            "/quad.gif"], "the page and each picture asked for once: %r" % asked)
