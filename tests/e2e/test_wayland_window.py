@@ -83,23 +83,28 @@ def run(env, game, tmp):
         # weston's, and from it to the client it focused.
         xdo = lambda *a: subprocess.run(["xdotool"] + list(a), env=env, check=True)  # noqa: E731
         xdo("mousemove", str(SCREEN[0] - 1), str(SCREEN[1] - 1))
-        capture = os.path.join(game, "capture", "sc000.bmp")
-        xdo("key", "Print")
-        wait(lambda: pdtest.bmp_written(capture), "Print Screen wrote nothing")
-        frame = pdtest.read_bmp(capture)[2]
         # The window, wherever weston put it: the frame's top rows at 2x.
-        k = 2
-        top_rows = [b"".join(r[i:i + 3] * k for i in range(0, len(r), 3)) for r in frame[:40] for _ in range(k)]
         # Weston may still be painting its first frames of the window when
         # the capture is written: the screen is read until the frame shows.
+        # A capture the screen never shows (a moment of the page that
+        # passed before weston painted it) is taken again.
+        k = 2
         shot = {}
 
-        def frame_on_screen():
+        def frame_on_screen(top_rows):
             shot["rows"] = x.screenshot(*SCREEN)
             shot["place"] = pdtest.find_picture(shot["rows"], top_rows)
             return shot["place"] is not None
 
-        found = pdtest.wait_for(frame_on_screen, 30)
+        for n in range(3):
+            capture = os.path.join(game, "capture", "sc%03d.bmp" % n)
+            xdo("key", "Print")
+            wait(lambda: pdtest.bmp_written(capture), "Print Screen wrote nothing")
+            frame = pdtest.read_bmp(capture)[2]
+            top_rows = [b"".join(r[i:i + 3] * k for i in range(0, len(r), 3)) for r in frame[:40] for _ in range(k)]
+            found = pdtest.wait_for(lambda: frame_on_screen(top_rows), 10)
+            if found:
+                break
         rows = shot["rows"]
         pdtest.write_bmp(os.path.join(OUT, "window.bmp"), SCREEN[0], rows)
         assert found, "the frame's top is not on the screen"
