@@ -175,9 +175,10 @@ def clients_ended():
     return True
 
 
-def run_launcher(game, args=(), env=None, timeout=40, program="launcher.exe"):
-    """Runs the launcher and waits for every launcher process of the game
-    directory to end; returns the trace as field lists."""
+def run_launcher(game, args=(), env=None, timeout=40, program="launcher.exe", others=True):
+    """Runs the launcher and waits for it to end and (others) every other
+    launcher process of the game directory; returns the trace as field
+    lists."""
     trace = os.path.join(game, "trace.txt")
     if os.path.exists(trace):
         os.remove(trace)
@@ -187,7 +188,7 @@ def run_launcher(game, args=(), env=None, timeout=40, program="launcher.exe"):
     deadline = time.monotonic() + pdtest.patience(timeout)
     proc = subprocess.Popen([os.path.join(game, program)] + list(args), cwd=tempfile.gettempdir(), env=e)
     proc.wait(timeout=pdtest.patience(timeout))
-    while launcher_processes(game):
+    while others and launcher_processes(game):
         if time.monotonic() > deadline:
             raise RuntimeError("launcher still running after %d s" % pdtest.patience(timeout))
         time.sleep(0.05)

@@ -6,7 +6,6 @@ import os
 import shutil
 import struct
 import subprocess
-import tempfile
 import time
 
 import launchertest as lt
@@ -55,11 +54,7 @@ def main():
         env = dict(os.environ, PDROME_HEADLESS="1", PDROME_TRACE=os.path.join(game2, "first.txt"))
         subprocess.Popen([os.path.join(game2, "launcher.exe")], env=env).wait(timeout=pdtest.patience(20))
         lt.check(pdtest.wait_for(lambda: os.path.exists(os.path.join(game2, "big.dat")), 30), "no download")
-        second = os.path.join(game2, "second.txt")
-        env = dict(os.environ, PDROME_HEADLESS="1", PDROME_TRACE=second)
-        subprocess.Popen([os.path.join(game2, "launcher.exe")], cwd=tempfile.gettempdir(),
-                         env=env).wait(timeout=pdtest.patience(40))
-        b = lt.boxes(pdtest.read_trace(second))
+        b = lt.boxes(lt.run_launcher(game2, [], others=False))
         lt.check(["box", "ok", "Launcher", "Update is already in progress. Wait a moment"] in b, "guard: %r" % b)
         lt.check(not os.path.exists(go) and lt.launcher_processes(game2), "the copy still ran")
         open(go, "w").close()

@@ -14,7 +14,6 @@ import unittest
 
 import pdtest
 import racetest
-import scripted
 from racetest import wait_for, xdo
 
 # The generated track (tests/fixtures/VikWrite.h TrackLayout): straights at
@@ -88,9 +87,6 @@ class RaceLawn(racetest.RaceCase):
                 vx, vz = float.fromhex(e[6]), float.fromhex(e[7])
                 out.append((int(e[1]), float.fromhex(e[3]), float.fromhex(e[4]), math.hypot(vx, vz)))
         return out
-
-    def game_out(self, name):
-        return [r for r in scripted.read_log(self.game_log) if r.get("dir") == "out" and r.get("name") == name]
 
 
 if __name__ == "__main__":
