@@ -77,7 +77,12 @@ def run(c, name, took):
     # The pointer where no button is, in the window and in full screen (a
     # letterbox bar), so that no hover changes the picture between the two looks.
     c.xdo("mousemove", "0", "0")
-    c.key("F11")
+    # A key the window was not yet taking keys for is lost: F11 is pressed
+    # again while the window keeps its place and size.
+    for _ in range(5):
+        c.key("F11")
+        if pdtest.wait_for(lambda: c.geometry() != windowed, 5):
+            break
     wait(lambda: c.geometry() == (0, 0) + DESKTOP, "F11 gave %r, not the whole screen" % (c.geometry(),))
     # The frame shown, as the client's Print Screen writes it, against the screen.
     capture = os.path.join(c.game, "capture", "sc000.bmp")
