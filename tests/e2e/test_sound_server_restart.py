@@ -100,8 +100,14 @@ class PipeWire(SoundServer):
         ready = lambda: subprocess.run(["pactl", "info"], env=self.env, stdout=subprocess.DEVNULL,  # noqa: E731
                                        stderr=subprocess.DEVNULL).returncode == 0
         assert pdtest.wait_for(ready, 10), "PipeWire did not start: " + self.tail()
-        for command in (["load-module", "module-null-sink", "sink_name=pdtest"], ["set-default-sink", "pdtest"]):
-            subprocess.run(["pactl"] + command, env=self.env, stdout=subprocess.DEVNULL, check=True)
+        subprocess.run(["pactl", "load-module", "module-null-sink", "sink_name=pdtest"], env=self.env,
+                       stdout=subprocess.DEVNULL, check=True)
+        # The default sink is kept in the "default" metadata that WirePlumber
+        # makes once it has started, which may be after PipeWire's PulseAudio
+        # server answers: until then set-default-sink says "Not supported".
+        default = lambda: subprocess.run(["pactl", "set-default-sink", "pdtest"], env=self.env,  # noqa: E731
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+        assert pdtest.wait_for(default, 30), "WirePlumber made no default metadata: " + self.tail()
 
     def kill(self):
         for p in self.procs:
