@@ -148,6 +148,8 @@ LOBBY_OPTIONS = _button(LOBBY_PAGE, "btn_option.bmp")
 LOBBY_REPORT = _button(LOBBY_PAGE, "btn_112.bmp")
 LOBBY_CHAT_INPUT = LOBBY_PAGE.control(1004)  # kChatInput
 LOBBY_CHAT = centre(LOBBY_CHAT_INPUT)
+LOBBY_FIND_INPUT = LOBBY_PAGE.control(1003)  # kFindEdit
+LOBBY_FIND = centre(LOBBY_FIND_INPUT)
 
 ROOM_PAGE = dialog("CGameRoomScreen")
 ROOM_SLOT_RECTS = [ROOM_PAGE.control(i) for i in (1053, 1061, 1062, 1063, 1064, 1065, 1066, 1067)]  # kSlot0, 1061..
@@ -197,6 +199,11 @@ ITEM_SHOP_EXIT = _button(ITEM_SHOP_PAGE, "btn_exit.bmp")
 MAKE_ROOM_POPUP = dialog("CMakeRoomPopup")
 MAKE_ROOM_NAME = centre(MAKE_ROOM_POPUP.control(1007))  # kName
 MAKE_ROOM_OK = _button(MAKE_ROOM_POPUP, "btn_confirm.bmp")
+
+REPORT_POPUP = dialog("CReportPopup")
+REPORT_ID = centre(REPORT_POPUP.control(1003))  # kIdEdit
+REPORT_REASON = centre(REPORT_POPUP.control(1004))  # kReasonEdit
+REPORT_OK = centre(REPORT_POPUP.control(ids()["IDOK"]))
 
 PROFILE_POPUP = dialog("CProfilePopup")
 # The popup moves its buttons to the places of its table's whisper, OK and

@@ -6,14 +6,15 @@ environment a desktop sets for its programs; keys of the two-set layout
 pressed with xdotool, the Hangul mode toggled with the input method's own
 default key. What the scripted lobby receives, decoded as CP949, is the
 table below, exactly: the chat lines in the lobby (the room list focused
-too), a whisper, the make-room name with OK pressed mid-syllable and the
-room's next line, and the race chat line, after which the arrows drive the
-car again. F9 after a syllable opens the input method's candidate window at
+too), a whisper, a name searched for with Enter mid-syllable, the report
+popup's reason with its OK pressed mid-syllable, the make-room name with OK
+pressed mid-syllable and the room's next line, and the race chat line,
+after which the arrows drive the car again. F9 after a syllable opens the input method's candidate window at
 the caret, in the lobby's chat input and in the race chat line after text
 typed before it, and the Hanja taken from it is sent. Then the input method
 is killed mid-syllable: the syllable stays and Latin typing goes on.
 Pictures of the syllable being composed at the caret, in the lobby's chat
-input and in the race chat line, and of the candidate windows are kept in
+and find inputs, the report's reason and the race chat line, and of the candidate windows are kept in
 build/e2e-korean/<case>/."""
 # ctest-cases: ibus fcitx5
 import os
@@ -30,10 +31,17 @@ import pdtest  # noqa: E402
 OUT = os.path.join(pdtest.BINARY_DIR, "e2e-korean")
 
 # Regions of the 640 x 480 frame where a composition shows: x, y, width, height.
-LOBBY_CHAT = (layouts.LOBBY_CHAT_INPUT[0], layouts.LOBBY_CHAT_INPUT[1],
-              layouts.LOBBY_CHAT_INPUT[2] - layouts.LOBBY_CHAT_INPUT[0],
-              layouts.LOBBY_CHAT_INPUT[3] - layouts.LOBBY_CHAT_INPUT[1])
 RACE_CHAT = (45, 210, 300, 16)             # where the race display writes its chat line
+
+
+def region(rect):
+    left, top, right, bottom = rect
+    return (left, top, right - left, bottom - top)
+
+
+LOBBY_CHAT = region(layouts.LOBBY_CHAT_INPUT)
+LOBBY_FIND = region(layouts.LOBBY_FIND_INPUT)
+REPORT_REASON = region(layouts.REPORT_POPUP.control(1004))  # kReasonEdit
 
 # The lobby's chat lines: the keys pressed (xdotool's names), what the
 # server receives. A "click" presses the mouse in the chat input, a
@@ -304,6 +312,47 @@ def lobby(p):
     assert len(p.chat_texts()) == chats + 1, p.chat_texts()
 
 
+def find_user(p):
+    """A Korean name typed into the lobby's find-user input: Enter
+    mid-syllable asks for the whole name."""
+    c = p.c
+    c.click(layouts.LOBBY_FIND)
+    p.press(*list("rlacjftn"))
+    p.composed_picture(LOBBY_FIND, "find_composing.bmp", past=20)
+    boxes = len(c.events("box"))
+    p.press("Return")
+    wait(lambda: c.requests("FindUserRequest"), "no FindUserRequest")
+    assert p.texts("FindUserRequest", "name") == ["김철수"], p.texts("FindUserRequest", "name")
+    # The lobby's answer (nobody of that name) in a notice, which Enter,
+    # handed back by the input method, closes.
+    wait(lambda: len(c.events("box")) > boxes, "no answer to the search")
+    assert c.events("box")[boxes][1] == "cmb0", c.events("box")
+    p.press("Return")
+
+
+def report(p):
+    """The report popup's reason typed in Hangul mode after an id typed in
+    Latin mode, its OK pressed mid-syllable: the reason goes whole, once the
+    confirmation is answered."""
+    c = p.c
+    c.click(layouts.LOBBY_REPORT)
+    c.click(layouts.REPORT_ID)
+    p.press(*p.im.toggle_keys())
+    c.xdo("type", "--delay", "40", "user1")
+    p.press(*p.im.toggle_keys())
+    c.click(layouts.REPORT_REASON)
+    p.press(*list("dkssudgktpdy"))
+    p.composed_picture(REPORT_REASON, "report_composing.bmp", past=40)
+    boxes = len(c.events("box"))
+    c.click(layouts.REPORT_OK)
+    wait(lambda: len(c.events("box")) > boxes, "no confirmation of the report")
+    assert c.events("box")[boxes][1] == "cmb1", c.events("box")
+    c.click(layouts.box_ok())
+    wait(lambda: c.requests("ReportUserRequest"), "no ReportUserRequest")
+    fields = c.requests("ReportUserRequest")[0]["fields"]
+    assert (fields["first"], fields["second"]) == ("user1", "안녕하세요"), fields
+
+
 def make_room(p):
     """The room's name typed in Hangul mode, OK pressed mid-syllable."""
     c = p.c
@@ -382,6 +431,8 @@ def main():
                 try:
                     p = Player(c, im, out)
                     lobby(p)
+                    find_user(p)
+                    report(p)
                     make_room(p)
                     race(p)
                     input_method_dies(p)

@@ -28,10 +28,6 @@ OUT = os.path.join(pdtest.BINARY_DIR, "e2e-shops")
 
 # Places on the 640 x 480 frame only this test clicks (the others: layouts.py).
 CONFIRM_OK = layouts.box_ok()   # the modal box's OK, left of Cancel
-REPORT_POPUP = layouts.dialog("CReportPopup")
-REPORT_ID = layouts.centre(REPORT_POPUP.control(1003))  # kIdEdit
-REPORT_REASON = layouts.centre(REPORT_POPUP.control(1004))  # kReasonEdit
-REPORT_OK = layouts.centre(REPORT_POPUP.control(layouts.ids()["IDOK"]))
 
 
 class Player(pdtest.WindowClient):
@@ -123,12 +119,12 @@ def item_shop(p):
 
     # The report: the id, the reason, then OK and the confirmation.
     p.click(*layouts.ITEM_SHOP_REPORT)
-    p.click(*REPORT_ID)
+    p.click(*layouts.REPORT_ID)
     p.type("user1")
-    p.click(*REPORT_REASON)
+    p.click(*layouts.REPORT_REASON)
     p.type("flooding the chat")
     p.shot("report_popup.bmp")
-    p.click(*REPORT_OK)
+    p.click(*layouts.REPORT_OK)
     p.wait("the report's confirmation", lambda: sum(e[1] == "cmb1" for e in p.events("box")) == 2)
     p.click(*CONFIRM_OK)
     p.wait("the report", lambda: p.requests("ReportUserRequest"))
