@@ -93,9 +93,9 @@ ReadResult Input::ReadMouse(MouseState& out) {
     return ReadResult::Ok;
 }
 
-void Input::SetTextInput(bool active, const Rect& caret) {
+void Input::SetTextInput(bool active, const Rect& caret, bool composes) {
     textInput_ = active;
-    if (textInputHook_) textInputHook_(active, caret);
+    if (textInputHook_) textInputHook_(active, caret, composes);
 }
 
 KeyEvent Input::MakeKey(u8 dik, bool repeat) const {

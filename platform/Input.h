@@ -137,8 +137,11 @@ public:
 
     // Asks the backend to start or stop text input (the input method) while
     // an edit has the focus; 'caret' is where the composition shows and the
-    // caret is (frame coordinates), where the candidate window opens.
-    void SetTextInput(bool active, const Rect& caret = {});
+    // caret is (frame coordinates), where the candidate window opens. An
+    // edit that does not compose (a password's) takes its keys as typed:
+    // the input method is not asked while it has the focus, as desktop
+    // toolkits leave it out of their password fields.
+    void SetTextInput(bool active, const Rect& caret = {}, bool composes = true);
     bool TextInputActive() const { return textInput_; }
     // Asks the input method to end its composition (a click, a focus
     // change): what it commits reaches the handler before this returns.
@@ -173,7 +176,7 @@ public:
     void Reset();
 
     // The backend's hooks for SetTextInput and EndComposition.
-    void SetTextInputHook(void (*hook)(bool active, const Rect& caret)) { textInputHook_ = hook; }
+    void SetTextInputHook(void (*hook)(bool active, const Rect& caret, bool composes)) { textInputHook_ = hook; }
     void SetEndCompositionHook(bool (*hook)()) { endCompositionHook_ = hook; }
 
 private:
@@ -205,7 +208,7 @@ private:
     MouseButton lastButton_ = MouseButton::Left;
     Point lastDownPos_;
     std::uint32_t lastDownTime_ = 0;
-    void (*textInputHook_)(bool, const Rect&) = nullptr;
+    void (*textInputHook_)(bool, const Rect&, bool) = nullptr;
     bool (*endCompositionHook_)() = nullptr;
 };
 

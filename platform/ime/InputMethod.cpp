@@ -69,12 +69,13 @@ void InputMethod::Follow() {
     }
     if (!session_) return;
     Busy b(busy_);
-    session_->SetFocus(wanted_ && windowFocus_);
+    session_->SetFocus(wanted_ && composes_ && windowFocus_);
 }
 
-void InputMethod::SetWanted(bool wanted, const Rect& caretOnDesktop) {
+void InputMethod::SetWanted(bool wanted, const Rect& caretOnDesktop, bool composes) {
     const bool becomes = wanted && !wanted_;
     wanted_ = wanted;
+    composes_ = composes;
     if (becomes && !session_ && (!tried_ || NowMs() - triedAt_ >= kRetryMs)) Connect();
     if (session_ && wanted) session_->SetCursor(caretOnDesktop);
     Follow();

@@ -30,7 +30,9 @@ public:
     bool TakesKeys() const { return Connected() && wanted_ && windowFocus_; }
     bool Wanted() const { return wanted_; }
 
-    void SetWanted(bool wanted, const Rect& caretOnDesktop);
+    // An edit that does not compose keeps the keys but not the input
+    // method's focus: they are typed as without one.
+    void SetWanted(bool wanted, const Rect& caretOnDesktop, bool composes = true);
     void SetWindowFocus(bool focused);
     void Key(const KeyStroke& key);
     bool EndComposition();
@@ -44,6 +46,7 @@ private:
     std::unique_ptr<Session> session_;
     const char* name_ = "";
     bool wanted_ = false;
+    bool composes_ = true;
     bool windowFocus_ = true;
     bool tried_ = false;
     std::uint32_t triedAt_ = 0;

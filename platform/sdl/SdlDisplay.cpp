@@ -592,7 +592,7 @@ private:
             sdl::CoverScreenIfUnmanaged(window_, bounds);
     }
 
-    static void TextInputHook(bool active, const Rect& caret) {
+    static void TextInputHook(bool active, const Rect& caret, bool composes) {
         SdlDisplay* d = g_active;
         if (!d || !d->window_) {
             if (!active) SDL_StopTextInput();
@@ -616,7 +616,7 @@ private:
             int x = 0, y = 0;
             SDL_GetWindowPosition(d->window_, &x, &y);
             const SDL_Rect& r = d->textRect_;
-            d->ime_->SetWanted(active, Rect::FromSize(x + r.x, y + r.y, r.w, r.h));
+            d->ime_->SetWanted(active, Rect::FromSize(x + r.x, y + r.y, r.w, r.h), composes);
         }
         d->FollowTextInput();
     }

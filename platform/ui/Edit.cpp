@@ -102,7 +102,7 @@ Rect Edit::CaretRect() const {
 void Edit::ReportCaret() {
     if (!HasFocus() || (GetStyle() & StyleReadOnly)) return;
     const Point o = ClientOrigin();
-    TheDesktop().RequestTextInput(true, CaretRect().Offset(o.x, o.y));
+    TheDesktop().RequestTextInput(true, CaretRect().Offset(o.x, o.y), !(GetStyle() & StylePassword));
 }
 
 void Edit::DeleteRange(std::size_t from, std::size_t to) {

@@ -21,7 +21,8 @@
 //    (a key ended it) inserts what was composed. While the edit has the
 //    focus it tells the desktop where its caret is after every change
 //    (CaretRect), where the input method opens its candidate window.
-//  - StylePassword shows one '*' per character.
+//  - StylePassword shows one '*' per character, and takes the keys as typed:
+//    the input method composes nothing there (Input::SetTextInput).
 //  - Colours come from the parent's OnCtlColor (CtlType::Edit).
 #include "platform/ui/Window.h"
 

@@ -49,7 +49,8 @@ bool Screen::Attach(Display& display, bool autoPresent) {
     GetInput().SetHandler(this);
     inner_ = MainLoop().GetNativeEvents();
     MainLoop().SetNativeEvents(this);
-    TheDesktop().SetTextInputHook([](bool active, const Rect& caret) { GetInput().SetTextInput(active, caret); });
+    TheDesktop().SetTextInputHook(
+        [](bool active, const Rect& caret, bool composes) { GetInput().SetTextInput(active, caret, composes); });
     TheDesktop().SetEndCompositionHook([] { return GetInput().EndComposition(); });
     TheDesktop().SetCursorHook([this](bool show) {
         if (display_) display_->ShowCursor(show);

@@ -519,13 +519,17 @@ public:
     // Text input (the input method) is wanted while an edit has the focus,
     // and, when the application keeps it, while keys may move the focus into
     // an edit (a page whose keys go to its chat input): the key that moves
-    // the focus then still types its character there. The screen (Screen.h)
-    // passes the request on to the input device.
-    using TextInputHook = std::function<void(bool active, const Rect& caretOnScreen)>;
+    // the focus then still types its character there. An edit that does not
+    // compose (Input::SetTextInput) says so. The screen (Screen.h) passes the
+    // request on to the input device.
+    using TextInputHook = std::function<void(bool active, const Rect& caretOnScreen, bool composes)>;
     void SetTextInputHook(TextInputHook hook) { textInputHook_ = std::move(hook); }
-    void RequestTextInput(bool active, const Rect& caretOnScreen = {}) {
+    void RequestTextInput(bool active, const Rect& caretOnScreen = {}, bool composes = true) {
         editWantsText_ = active;
-        if (active) textCaret_ = caretOnScreen;
+        if (active) {
+            textCaret_ = caretOnScreen;
+            editComposes_ = composes;
+        }
         ApplyTextInput();
     }
     void KeepTextInput(bool keep) {
@@ -613,9 +617,10 @@ private:
     std::function<bool()> endCompositionHook_;
     bool editWantsText_ = false;
     bool keepText_ = false;
+    bool editComposes_ = true;
     Rect textCaret_;
     void ApplyTextInput() {
-        if (textInputHook_) textInputHook_(editWantsText_ || keepText_, textCaret_);
+        if (textInputHook_) textInputHook_(editWantsText_ || keepText_, textCaret_, !editWantsText_ || editComposes_);
     }
     std::function<void(bool)> cursorHook_;
     // A caption drag in progress.

@@ -198,6 +198,8 @@ ITEM_SHOP_EXIT = _button(ITEM_SHOP_PAGE, "btn_exit.bmp")
 
 MAKE_ROOM_POPUP = dialog("CMakeRoomPopup")
 MAKE_ROOM_NAME = centre(MAKE_ROOM_POPUP.control(1007))  # kName
+MAKE_ROOM_PRIVATE = centre(MAKE_ROOM_POPUP.control(1010))  # kPrivate: shows the password
+MAKE_ROOM_PASSWORD = centre(MAKE_ROOM_POPUP.control(1008))  # kPassword
 MAKE_ROOM_OK = _button(MAKE_ROOM_POPUP, "btn_confirm.bmp")
 
 REPORT_POPUP = dialog("CReportPopup")

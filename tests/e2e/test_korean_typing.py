@@ -7,8 +7,9 @@ pressed with xdotool, the Hangul mode toggled with the input method's own
 default key. What the scripted lobby receives, decoded as CP949, is the
 table below, exactly: the chat lines in the lobby (the room list focused
 too), a whisper, a name searched for with Enter mid-syllable, the report
-popup's reason with its OK pressed mid-syllable, the make-room name with OK
-pressed mid-syllable and the room's next line, and the race chat line,
+popup's reason with its OK pressed mid-syllable, the make-room password
+(as typed: no input method in a password field) and name with OK pressed
+mid-syllable and the room's next line, and the race chat line,
 after which the arrows drive the car again. F9 after a syllable opens the input method's candidate window at
 the caret, in the lobby's chat input and in the race chat line after text
 typed before it, and the Hanja taken from it is sent. Then the input method
@@ -354,16 +355,22 @@ def report(p):
 
 
 def make_room(p):
-    """The room's name typed in Hangul mode, OK pressed mid-syllable."""
+    """The room's password typed in Hangul mode takes its keys as typed, as
+    a desktop's password fields do; the name typed in Hangul mode, OK
+    pressed mid-syllable."""
     c = p.c
     c.click(layouts.LOBBY_MAKE_ROOM)
     wait(lambda: ["popup", "6"] in c.events("popup"), "no make-room popup")
+    c.click(layouts.MAKE_ROOM_PRIVATE)
+    c.click(layouts.MAKE_ROOM_PASSWORD)
+    p.press(*list("pass12"))
     c.click(layouts.MAKE_ROOM_NAME)
     p.press("End", "shift+Home", "BackSpace")
     p.press(*list("gksrmf"))
     c.click(layouts.MAKE_ROOM_OK)
     wait(lambda: c.requests("CreateRoomRequest"), "no CreateRoomRequest")
-    assert c.requests("CreateRoomRequest")[0]["fields"]["name"] == "한글", c.requests("CreateRoomRequest")
+    made = c.requests("CreateRoomRequest")[0]["fields"]
+    assert (made["name"], made["password"]) == ("한글", "pass12"), made
     wait(lambda: 4 in c.pages(), "the room was never entered: %r" % c.pages())
     p.line(list("dkssud"), "안녕")
 

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <sstream>
@@ -176,9 +177,11 @@ private:
 ime::Session* g_session = nullptr;
 
 // The lobby's ways: Enter sends the chat input's line; any other key while
-// the focus is elsewhere moves the focus to the chat input first.
+// the focus is elsewhere (but in the password edit, which stands for a
+// popup's) moves the focus to the chat input first.
 struct Page : Window {
     Edit chat;
+    Edit password;
     struct List : Window {
         void OnLButtonDown(unsigned, Point) override { SetFocus(); }
     } list;
@@ -196,7 +199,7 @@ struct Page : Window {
             chat.Clear();
             return true;
         }
-        if (!chat.HasFocus() && m.key != Key::Escape) chat.SetFocus();
+        if (!chat.HasFocus() && !password.HasFocus() && m.key != Key::Escape) chat.SetFocus();
         return false;
     }
 };
@@ -214,16 +217,17 @@ protected:
         page.CreateWindowed(nullptr, {0, 0, 640, 480}, 0, 0, true);
         TheDesktop().SetMainWindow(&page);
         page.chat.Create(&page, Rect::FromSize(17, 439, 378, 16), 1);
+        page.password.Create(&page, Rect::FromSize(17, 400, 100, 16), 4, StylePassword);
         page.list.CreateWindowed(&page, Rect::FromSize(14, 77, 398, 207), StyleChild, 2, true);
         page.ok.CreateWindowed(&page, Rect::FromSize(500, 300, 60, 40), StyleChild, 3, true);
         page.ok.read = &page.chat;
         TheDesktop().KeepTextInput(true);
         // The display's part: the session's focus follows text input, and a
         // composition ends through it.
-        GetInput().SetTextInputHook([](bool active, const Rect& caret) {
+        GetInput().SetTextInputHook([](bool active, const Rect& caret, bool composes) {
             if (!g_session) return;
             if (active) g_session->SetCursor(caret);
-            g_session->SetFocus(active);
+            g_session->SetFocus(active && composes);
         });
         GetInput().SetEndCompositionHook([] { return g_session && g_session->EndComposition(); });
     }
@@ -465,6 +469,22 @@ TEST_F(ImeSessionTest, AnInputMethodThatGoesAwayLeavesTheSyllableAndTheKeysAsWit
         Type("a Return");
         EXPECT_EQ(page.lines, (std::vector<std::string>{"하sa"}));
     }
+}
+
+// A password edit takes the keys as typed, in Hangul mode too: the input
+// method loses the focus while it has it, and composes again in the chat.
+TEST_F(ImeSessionTest, APasswordEditTakesItsKeysAsTypedWithoutTheInputMethod) {
+    ScriptedLink& link = Start("@FocusOut: R; @FocusIn: R; g: Pㅎ R1; k: P하 R1");
+    page.password.SetFocus();
+    Type("abc1");
+    EXPECT_EQ(page.password.GetWindowText(), "abc1");
+    EXPECT_EQ(page.password.Composition(), "");
+    page.chat.SetFocus();
+    Type("gk");
+    EXPECT_EQ(page.chat.Composition(), KR("하"));
+    EXPECT_TRUE(link.Done()) << ::testing::PrintToString(link.calls);
+    for (const char* key : {"a", "b", "c", "1"})
+        EXPECT_EQ(std::count(link.calls.begin(), link.calls.end(), key), 0) << key << " went to the input method";
 }
 
 // The candidate window opens at the caret: after the composition, where the
