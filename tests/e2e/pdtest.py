@@ -900,12 +900,22 @@ def check_shown(c, path, share=0.97):
     least that share of the pixels the same (the turning car of the car
     preview and a caret differ), each channel exactly as the screen stores
     the frame's (widen: a 16-bit screen keeps the top bits, a screen of ten
-    bits a channel widens them). The window's picture is written to path."""
-    x, y, w, h = c.geometry()
+    bits a channel widens them). The window's picture is written to path.
+    The screen is read where the window stood both before and after the
+    read: a window manager may still be placing a window just mapped (a
+    loaded run read evilwm's border in the place the window had left)."""
     frame = frame_now(c)
     x_server = XServer(c.env["DISPLAY"])
-    window, widths = x_server.pixels(w, h, x, y)
-    x_server.close()
+    try:
+        for _ in range(10):
+            x, y, w, h = c.geometry()
+            window, widths = x_server.pixels(w, h, x, y)
+            if c.geometry() == (x, y, w, h):
+                break
+        else:
+            raise AssertionError("the window never stood still to be read")
+    finally:
+        x_server.close()
     write_bmp(path, w, as_rows(eight_bits(window, widths)))
     same, total, first = frame_shown(window, as_stored(frame, widths), *frame_layout(w, h))
     assert same >= share * total, "%s: the window shows %d of its %d pixels of the frame (%s)" % (
