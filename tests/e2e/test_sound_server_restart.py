@@ -24,6 +24,7 @@ and PulseAudio's native protocol takes clients without a cookie."""
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import threading
@@ -92,10 +93,18 @@ class PipeWire(SoundServer):
             self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=self.env,
                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
             self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.stdout.readline().decode().strip()
+        # WirePlumber gives up at once ("Failed to connect to PipeWire") when
+        # PipeWire does not take connections yet, as on a loaded machine it
+        # may not: the daemon first, the others once its socket answers.
         with open(self.log, "ab") as log:
-            for program in ("pipewire", "wireplumber", "pipewire-pulse"):
+            def launch(program):
                 self.procs.append(subprocess.Popen([program], env=self.env, stdin=subprocess.DEVNULL, stdout=log,
                                                    stderr=log))
+            launch("pipewire")
+            assert pdtest.wait_for(lambda: listening(os.path.join(self.runtime, "pipewire-0")), 10), \
+                "PipeWire did not start: " + self.tail()
+            launch("wireplumber")
+            launch("pipewire-pulse")
         self.proc = self.procs[0]
         ready = lambda: subprocess.run(["pactl", "info"], env=self.env, stdout=subprocess.DEVNULL,  # noqa: E731
                                        stderr=subprocess.DEVNULL).returncode == 0
@@ -107,7 +116,9 @@ class PipeWire(SoundServer):
         # server answers: until then set-default-sink says "Not supported".
         default = lambda: subprocess.run(["pactl", "set-default-sink", "pdtest"], env=self.env,  # noqa: E731
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
-        assert pdtest.wait_for(default, 30), "WirePlumber made no default metadata: " + self.tail()
+        wireplumber = self.procs[1]
+        assert pdtest.wait_for(lambda: default() or wireplumber.poll() is not None, 30) and wireplumber.poll() is None, \
+            "WirePlumber made no default metadata: " + self.tail()
 
     def kill(self):
         for p in self.procs:
@@ -118,6 +129,16 @@ class PipeWire(SoundServer):
     def stop(self):
         for p in self.procs + ([self.bus] if self.bus else []):
             pdtest.stop(p)
+
+
+def listening(path):
+    """Whether a Unix socket at path takes a connection."""
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+        try:
+            s.connect(path)
+            return True
+        except OSError:
+            return False
 
 
 class Recorder:
