@@ -184,6 +184,17 @@ void KCar::StepFrameFromState(u32 frame, float dt) {
     rotation[1] = next.heading;
 }
 
+void KCar::PlaceAt(u32 frame) {
+    CHistoryBuffer* h = scene_ ? scene_->Ctx().history : nullptr;
+    if (!h || id_ >= 8) return;
+    const FrameRecord* f = h->FindFrame(frame);
+    if (!f) return;
+    const CarFrameState& s = f->car[id_];
+    position[0] = s.x;
+    position[2] = s.z;
+    rotation[1] = s.heading;
+}
+
 // ---- driving ----
 
 void KCar::Mover(CarFrameState* s, const KCarInfo* car, float dt, u8 ground) {

@@ -57,6 +57,9 @@ public:
     virtual void HitReaction(float dt);
     void StepFrame(u32 frame, u8 copyInput, float dt);
     void StepFrameFromState(u32 frame, float dt);
+    // The car where its entry of that frame puts it (position and heading),
+    // as a step to that frame leaves it: what other cars' sweeps see of it.
+    void PlaceAt(u32 frame);
     void SetOwnInput(u8 bits);
     // What the car keeps outside history that a step reads (the soccer car's
     // hold on the ball): a replay (BeginReplay, ReplayFrame for each frame it

@@ -16,10 +16,17 @@ constexpr float kReplayStep = CGameScene::kFrameSeconds;
 // (the soccer cars' hold on the ball) as that frame's first pass had it, set
 // on every car before any car steps the frame, and leaves the present as it
 // found it: a run that replays computes what a run without replays computes.
+// Every car starts where its entry of the first re-stepped frame puts it: a
+// car's sweep finds the others where they are in that frame, not where the
+// present has them (a phantom contact with a car's later place made two
+// clients that re-stepped from different frames disagree).
 class ReplayedCars {
 public:
-    explicit ReplayedCars(const std::vector<KCar*>& cars) : cars_(cars) {
-        for (KCar* car : cars_) car->BeginReplay();
+    ReplayedCars(const std::vector<KCar*>& cars, u32 from) : cars_(cars) {
+        for (KCar* car : cars_) {
+            car->BeginReplay();
+            car->PlaceAt(from);
+        }
     }
     ~ReplayedCars() {
         for (KCar* car : cars_) car->EndReplay();
@@ -77,11 +84,15 @@ void CGameScene::OnBallEvent(u32 frame, u32) {
 void CGameScene::ReplayInputRace(u32 frame, u32 id) {
     RefreshKinds();
     const u32 now = ctx_.manager.frameNumber;
-    const ReplayedCars replayed(cars_);
+    const ReplayedCars replayed(cars_, frame);
     for (u32 v = frame; v <= now; ++v) {
         replayed.At(v);
+        // The own car's entries stand; it moves on to them in its turn.
         for (KCar* car : cars_)
-            if (!car->IsOwnCar()) car->StepFrame(v, car->Id() == (id & 0xFF) ? 1 : 0, kReplayStep);
+            if (car->IsOwnCar())
+                car->PlaceAt(v + 1);
+            else
+                car->StepFrame(v, car->Id() == (id & 0xFF) ? 1 : 0, kReplayStep);
         for (KItem* item : items_) item->StepFrame(v, 0, kReplayStep);
         if (ball_) ball_->SyncFromFrame(v, 0, kReplayStep);
     }
@@ -90,7 +101,7 @@ void CGameScene::ReplayInputRace(u32 frame, u32 id) {
 void CGameScene::ReplayStateRace(u32 frame, u32) {
     RefreshKinds();
     const u32 now = ctx_.manager.frameNumber;
-    const ReplayedCars replayed(cars_);
+    const ReplayedCars replayed(cars_, frame);
     for (u32 v = frame; v <= now; ++v) {
         replayed.At(v);
         for (KCar* car : cars_) car->StepFrameFromState(v, kReplayStep);
@@ -102,7 +113,7 @@ void CGameScene::ReplayStateRace(u32 frame, u32) {
 void CGameScene::ReplayItemRace(u32 frame, u32 id) {
     RefreshKinds();
     const u32 now = ctx_.manager.frameNumber;
-    const ReplayedCars replayed(cars_);
+    const ReplayedCars replayed(cars_, frame);
     KItem* stepped = nullptr;
     for (KItem* item : items_)
         if (item->Id() == (id & 0xFF)) stepped = item;

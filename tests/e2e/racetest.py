@@ -113,6 +113,21 @@ class RaceCase(logintest.LoginCase):
     def sounds(path):
         return pdtest.sounds(pdtest.read_trace(path))
 
+    def assert_car_lines_alike(self, alice, bob, least):
+        """The two clients' `car` lines, as far as both have them, are the
+        same (at least `least` of them); where they are not, the race's
+        traces and logs are kept in build/race-failed/<test>/."""
+        a, b = self.car_lines(alice), self.car_lines(bob)
+        self.assertGreaterEqual(min(len(a), len(b)), least, (a, b))
+        self.maxDiff = None
+        if a[:len(b)] != b[:len(a)]:
+            kept = os.path.join(pdtest.BINARY_DIR, "race-failed", self.id().rsplit(".", 1)[-1])
+            shutil.rmtree(kept, ignore_errors=True)
+            shutil.copytree(self.tmp, kept)
+            self.fail("the car lines differ (the race's traces and logs: %s)\n%s" % (
+                kept, "\n".join(" ".join(x) for x in a + [["--"]] + b)))
+        return a
+
     def end_race(self):
         """Every client's lobby sends RaceEnded now."""
         open(self.race_over, "w").close()
@@ -244,9 +259,3 @@ class MatchCase(RaceCase):
                        for p in glob.glob(os.path.join(self.null_shots, "*_*.bmp")))
         self.assertEqual([t for t in saved if not t.startswith("page")], sorted(tags))
 
-    def assert_car_lines_alike(self, alice, bob, least):
-        a, b = self.car_lines(alice), self.car_lines(bob)
-        self.assertGreaterEqual(min(len(a), len(b)), least, (a, b))
-        self.maxDiff = None
-        self.assertEqual(a[:len(b)], b[:len(a)], "\n".join(" ".join(x) for x in a + [["--"]] + b))
-        return a

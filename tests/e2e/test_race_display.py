@@ -96,9 +96,7 @@ class RaceDisplay(racetest.RaceCase):
         tags = sorted(os.path.basename(p).split("_", 1)[1] for p in glob.glob(os.path.join(shots, "*_*.bmp"))
                       if not os.path.basename(p).split("_", 1)[1].startswith("page"))
         self.assertEqual(tags, ["banner.bmp", "countdown.bmp", "race.bmp", "results.bmp"])
-        a, b = self.car_lines(alice), self.car_lines(bob)
-        self.assertGreaterEqual(len(a), 8)
-        self.assertEqual(a[:len(b)], b[:len(a)])
+        self.assert_car_lines_alike(alice, bob, 8)
 
     def lobby_in(self, name, message):
         return [r for r in racetest.scripted.read_log(self.lobby_logs[name])

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 using namespace racetest;
@@ -75,6 +76,48 @@ TEST(Rollback, LateRelaysConvergeOnTheStraightRecords) {
         EXPECT_GT(compared, 40) << k;
         // The cars did move.
         EXPECT_GT(+straight.history->FindFrame(now)->car[0].x, -100.0f);
+    }
+}
+
+// Two bots from the front row of seed 8 drive down the lower straight into
+// its far wall, 350 apart; car 3 brakes from frame 380. A client that learns
+// of the brake 20 frames late has meanwhile slid car 3 along the wall towards
+// car 0's lane: re-stepping from frame 380 must find car 3 where frame 380
+// had it, not where the present has it, which car 0 would hit. With the own
+// car (not re-stepped by an input) and without.
+TEST(Rollback, AReplayFindsTheOtherCarsWhereItsFrameHadThem) {
+    const std::vector<Change> bots = {{0, 250, 1}, {3, 250, 1}, {3, 300, 5}, {3, 306, 1},
+                                      {0, 330, 9}, {0, 336, 1}, {3, 380, 3}, {0, 400, 0}};
+    auto run = [&](Client& c, u32 brakeLate) {
+        for (int k = 0; k < 4; ++k) {
+            PlayerInfo& p = c.m.title->roomSlots[k];
+            p.car.maxSpeed = 138000;
+            p.car.weight = static_cast<u16>(1000 + 50 * k);
+            p.car.performance = 0x23;
+        }
+        c.Start();
+        for (u32 f = 0; f < 480; ++f) {
+            for (const Change& ch : bots)
+                if (ch.frame + (ch.car == 3 && ch.frame == 380 ? brakeLate : 0) == c.m.frameNumber)
+                    c.Deliver(GameMessage::InputRelay, InputRelay(ch.car, ch.frame, ch.bits));
+            c.Step();
+        }
+    };
+    for (int own : {-1, 1}) {
+        SCOPED_TRACE(own);
+        Client straight({0, 1, 2, 3}, own, 8), late({0, 1, 2, 3}, own, 8);
+        run(straight, 0);
+        run(late, 20);
+        for (u32 f = 370; f <= straight.m.frameNumber; ++f)
+            for (int car = 0; car < 4; ++car)
+                ASSERT_EQ(std::memcmp(&straight.history->FindFrame(f)->car[car], &late.history->FindFrame(f)->car[car],
+                                      sizeof(CarFrameState)),
+                          0)
+                    << "frame " << f << " car " << car << " x " << straight.history->FindFrame(f)->car[car].x << "/"
+                    << late.history->FindFrame(f)->car[car].x;
+        // Car 3 did brake at the wall, apart from car 0.
+        const FrameRecord* end = straight.history->FindFrame(straight.m.frameNumber);
+        EXPECT_GT(std::fabs(end->car[0].z - end->car[3].z), 500.0f);
     }
 }
 
