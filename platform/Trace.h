@@ -15,6 +15,9 @@
 //   sysbox picture how [renderer]  (how a system box's picture reaches its
 //                  window, at each box: "ximage", or "surface" and the
 //                  name of the renderer SDL shows its surface through)
+//   gamelink lost why  (the race's game link given up: "history", a record
+//                  older than the history; "clock", the server's clock
+//                  too far from the client's)
 // Text given to these functions is CP949, as everywhere inside the program.
 // Safe to call from any thread. Does nothing when no trace file is set.
 #include <initializer_list>

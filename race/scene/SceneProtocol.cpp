@@ -15,6 +15,7 @@
 #include "engine/util/FormatTemp.h"
 #include "platform/Clock.h"
 #include "platform/Cp949.h"
+#include "platform/Trace.h"
 #include "race/camera/KCamera.h"
 #include "race/car/KCar.h"
 #include "race/car/KCar_Soccer.h"
@@ -380,6 +381,7 @@ void CGameScene::SendItemHitReport(u8 car, u8 item, u8 box, u32 frame) {
 
 void CGameScene::LoseGameLink(s32 reason) {
     CClientManager& m = ctx_.manager;
+    plat::trace::Event("gamelink", {"lost", reason == 1 ? "history" : "clock"});
     if (CNetworkDevice* n = ctx_.Network()) n->CloseGame();
     if (CTitleManager* t = ctx_.Title()) t->gameLinkLossReason = reason;
     m.loadingClock = 0.0f;

@@ -121,12 +121,28 @@ class RaceCase(logintest.LoginCase):
         self.assertGreaterEqual(min(len(a), len(b)), least, (a, b))
         self.maxDiff = None
         if a[:len(b)] != b[:len(a)]:
-            kept = os.path.join(pdtest.BINARY_DIR, "race-failed", self.id().rsplit(".", 1)[-1])
-            shutil.rmtree(kept, ignore_errors=True)
-            shutil.copytree(self.tmp, kept)
-            self.fail("the car lines differ (the race's traces and logs: %s)\n%s" % (
-                kept, "\n".join(" ".join(x) for x in a + [["--"]] + b)))
+            self.fail_kept("the car lines differ\n%s" % "\n".join(" ".join(x) for x in a + [["--"]] + b))
         return a
+
+    def fail_kept(self, what):
+        """Fails with what, the race's story as far as the servers' logs and
+        the clients' traces and standard errors tell it, and the race's
+        files kept in build/race-failed/<test>/ for a post-mortem."""
+        kept = os.path.join(pdtest.BINARY_DIR, "race-failed", self.id().rsplit(".", 1)[-1])
+        shutil.rmtree(kept, ignore_errors=True)
+        shutil.copytree(self.tmp, kept, ignore_dangling_symlinks=True)
+        story = ["the game server: " + ", ".join(
+            "%s %s" % (r["conn"], " ".join(str(v) for k, v in sorted(r.items()) if k != "conn"))
+            for r in scripted.read_log(self.game_log) if "event" in r)]
+        for name, path in sorted(getattr(self, "stderr_paths", {}).items()):
+            trace = os.path.join(self.tmp, "trace-%s.txt" % name)
+            events = [e for e in self.trace(trace) if e and e[0] not in ("car", "sound")]
+            cars = self.car_lines(trace)
+            with open(path, "rb") as f:
+                err = f.read().decode("utf-8", "replace").splitlines()
+            story.append("%s: trace %s; last car line %s; stderr %s" % (
+                name, events[-12:], " ".join(cars[-1]) if cars else "none", err[-10:]))
+        self.fail("%s\n%s\n(the race's traces and logs: %s)" % (what, "\n".join(story), kept))
 
     def end_race(self):
         """Every client's lobby sends RaceEnded now."""
@@ -135,13 +151,16 @@ class RaceCase(logintest.LoginCase):
     def wait_controls(self, trace):
         """Until the client has reached frame 250 (its first `car` line):
         its race controls are on."""
-        self.assertTrue(wait_for(lambda: self.car_lines(trace), RACE_WAIT), self.trace(trace)[-20:])
+        if not wait_for(lambda: self.car_lines(trace), RACE_WAIT):
+            self.fail_kept("no car line came")
 
     def wait_game_in(self, name, count=1, where=lambda r: True):
         """Until the game server has received count messages of that name
         (that fit where); returns them."""
         found = lambda: [r for r in self.game_in(name) if where(r)]  # noqa: E731
-        self.assertTrue(wait_for(lambda: len(found()) >= count, RACE_WAIT), self.game_in()[-20:])
+        if not wait_for(lambda: len(found()) >= count, RACE_WAIT):
+            self.fail_kept("%d of the %d %s the game server waited for came; the last it had: %s" % (
+                len(found()), count, name, self.game_in()[-8:]))
         return found()
 
     def press(self, env, key, until, what):
