@@ -33,6 +33,7 @@ class RaceCase(logintest.LoginCase):
     def setUp(self):
         super().setUp()
         self.copies = []
+        self.traces = []
         self.race_over = os.path.join(self.tmp, "race-over")
 
     def tearDown(self):
@@ -68,6 +69,13 @@ class RaceCase(logintest.LoginCase):
         game = self.game
         command = [os.path.join(game, "pdrome.exe")]
         if self.procs:
+            # The first client's single-run guard sees the processes of the
+            # namespaces below its own: the second starts once the first has
+            # passed it (its first trace event after the guard), or a loaded
+            # machine lets the first find the second and end.
+            for earlier in self.traces:
+                if not wait_for(lambda: self.trace(earlier), RACE_WAIT):
+                    self.fail_kept("a client wrote nothing to its trace")
             game = pdtest.game_copy()
             self.copies.append(game)
             command = ["unshare", "-rpf", "--mount-proc", "--kill-child", os.path.join(game, "pdrome.exe")]
@@ -79,6 +87,7 @@ class RaceCase(logintest.LoginCase):
             proc = subprocess.Popen(command + [arg.decode()], cwd=game, env=env, stdout=subprocess.DEVNULL,
                                     stderr=err)
         self.procs.append(proc)
+        self.traces.append(trace)
         self.lobby_logs = getattr(self, "lobby_logs", {})
         self.lobby_logs[name] = log
         return trace, proc

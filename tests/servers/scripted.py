@@ -240,16 +240,23 @@ class Connection:
 
     def later(self, ms, fn):
         """fn() or a list of items, ms milliseconds from now."""
+        self._at(time.monotonic() + ms / 1000.0, fn)
+
+    def _at(self, due, fn):
         if isinstance(fn, list):
             items = fn
-            fn = lambda: [self.send_item(i) for i in items]
-        heapq.heappush(self.timers, (time.monotonic() + ms / 1000.0, next(self.timer_seq), fn))
+            fn = lambda: [self.send_item(i) for i in items]  # noqa: E731
+        heapq.heappush(self.timers, (due, next(self.timer_seq), fn))
 
     def post(self, ms, fn):
-        """later(), callable from any thread: fn runs on this connection's own."""
+        """later(), callable from any thread: fn runs on this connection's own,
+        ms from the call (not from when this thread takes it: on a loaded
+        machine that can be later, and messages posted from two threads
+        would go out in the wrong order)."""
+        due = time.monotonic() + ms / 1000.0
         with self.posted_lock:
             first = not self.posted
-            self.posted.append((ms, fn))
+            self.posted.append((due, fn))
         # One wake byte per batch: the pair's buffer is small.
         if first:
             try:
@@ -260,8 +267,8 @@ class Connection:
     def _take_posted(self):
         with self.posted_lock:
             posted, self.posted = self.posted, []
-        for ms, fn in posted:
-            self.later(ms, fn)
+        for due, fn in posted:
+            self._at(due, fn)
 
     def close(self, reason="script"):
         if not self.closed:
