@@ -33,7 +33,7 @@ class RaceCase(logintest.LoginCase):
     def setUp(self):
         super().setUp()
         self.copies = []
-        self.traces = []
+        self.traces = {}  # client name -> its trace
         self.race_over = os.path.join(self.tmp, "race-over")
 
     def tearDown(self):
@@ -73,7 +73,7 @@ class RaceCase(logintest.LoginCase):
             # namespaces below its own: the second starts once the first has
             # passed it (its first trace event after the guard), or a loaded
             # machine lets the first find the second and end.
-            for earlier in self.traces:
+            for earlier in self.traces.values():
                 if not wait_for(lambda: self.trace(earlier), RACE_WAIT):
                     self.fail_kept("a client wrote nothing to its trace")
             game = pdtest.game_copy()
@@ -87,7 +87,7 @@ class RaceCase(logintest.LoginCase):
             proc = subprocess.Popen(command + [arg.decode()], cwd=game, env=env, stdout=subprocess.DEVNULL,
                                     stderr=err)
         self.procs.append(proc)
-        self.traces.append(trace)
+        self.traces[name] = trace
         self.lobby_logs = getattr(self, "lobby_logs", {})
         self.lobby_logs[name] = log
         return trace, proc
@@ -143,11 +143,10 @@ class RaceCase(logintest.LoginCase):
         story = ["the game server: " + ", ".join(
             "%s %s" % (r["conn"], " ".join(str(v) for k, v in sorted(r.items()) if k != "conn"))
             for r in scripted.read_log(self.game_log) if "event" in r)]
-        for name, path in sorted(getattr(self, "stderr_paths", {}).items()):
-            trace = os.path.join(self.tmp, "trace-%s.txt" % name)
+        for name, trace in sorted(self.traces.items()):
             events = [e for e in self.trace(trace) if e and e[0] not in ("car", "sound")]
             cars = self.car_lines(trace)
-            with open(path, "rb") as f:
+            with open(self.stderr_paths[name], "rb") as f:
                 err = f.read().decode("utf-8", "replace").splitlines()
             story.append("%s: trace %s; last car line %s; stderr %s" % (
                 name, events[-12:], " ".join(cars[-1]) if cars else "none", err[-10:]))
