@@ -735,14 +735,32 @@ class GameServerTest(Fixture):
             self.answer(c, 22, h("01 00 02 64 00 01 0a 00 04 02"))
 
     def test_time_sync(self):
-        _, c = self.start("race:clock_ms=0,sync_ms=100")
+        """A TimeSync answers a client's report, once sync_ms have passed
+        since the clock start or the last one; none comes unasked."""
+        _, c = self.start("race:clock_ms=0,sync_ms=200")
         c.send("GameJoinRequest", channel=0, room=0, slot=0)
         c.expect("GameJoinResult")
         c.send("GameReady")
         c.expect("RaceClockStart")
-        sync = c.expect("TimeSync")
-        self.assertGreaterEqual(sync["time"], 100)
-        self.assertEqual(sync["frame"], sync["time"] // 40)
+        self.assertIsNone(c.receive(timeout=0.5))
+        state = dict(frame=1, time=2, car=0, x=0.0, z=0.0, heading=0.0, vx=0.0, vz=0.0, flags=0)
+        syncs = []
+        for _ in range(100):
+            c.send("CarStateUpdate", **state)
+            got = c.receive()
+            if got[0] == "TimeSync":
+                syncs.append(got[1])
+                got = c.receive()
+            self.assertEqual(got[:2], ("CarStateUpdate", state))
+            if len(syncs) == 2:
+                break
+            time.sleep(0.05)
+        self.assertEqual(len(syncs), 2)
+        self.assertGreaterEqual(syncs[0]["time"], 200)
+        self.assertGreaterEqual(syncs[1]["time"], syncs[0]["time"] + 200)
+        for sync in syncs:
+            self.assertEqual(sync["frame"], sync["time"] // 40)
+        self.assertIsNone(c.receive(timeout=0.5))
 
 
 

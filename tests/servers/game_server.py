@@ -206,6 +206,7 @@ class Race:
         self.clients = {}   # connection -> car id
         self.ready = set()
         self.clock_start = None
+        self.synced = {}   # connection -> the server time of its last TimeSync
         self.finished = {}
         self.standings_sent = False
         self.goals = [0, 0]
@@ -314,8 +315,6 @@ class Race:
     def start_client(self, ctx):
         late = self.delays.get(self.clients.get(ctx), 0)
         self.at_frame(ctx, 0, lambda: ctx.send("RaceClockStart"))
-        if self.sync_ms:
-            self.at_ms(ctx, self.sync_ms, lambda: self.sync(ctx))
         for bot in self.bots:
             for frame, bits in self.scripts.get(bot) or bot_script(bot, self.seed):
                 self.at_frame(ctx, frame, lambda bot=bot, frame=frame, bits=bits:
@@ -324,11 +323,18 @@ class Race:
             self.at_frame(ctx, frame, lambda t=type_, p=payload: ctx.send_item({"raw_type": t, "payload": p}))
 
     def sync(self, ctx):
-        if self.standings_sent or ctx.closed:
-            return
-        ms = self.server_ms()
+        """A TimeSync in answer to a client's report, at most every sync_ms.
+        The server syncs a client it has just heard from: a client that a
+        loaded machine stalls reads no sync sent while it stood still, which
+        it would count as drift and give up its race for."""
+        with self.lock:
+            if not self.sync_ms or self.clock_start is None or self.standings_sent:
+                return
+            ms = self.server_ms()
+            if ms - self.synced.get(ctx, 0) < self.sync_ms:
+                return
+            self.synced[ctx] = ms
         ctx.send("TimeSync", frame=ms // FRAME_MS, time=ms)
-        ctx.later(self.sync_ms, lambda: self.sync(ctx))
 
     def team_of(self, car):
         return self.teams.get(car, car % 2)
@@ -396,6 +402,7 @@ class Race:
 
     def on_CarStateUpdate(self, ctx, req):
         self.relay("CarStateUpdate", **req.fields)
+        self.sync(ctx)
 
     def on_ItemEventReport(self, ctx, req):
         self.relay("ItemEventRelay", **req.fields)
