@@ -98,6 +98,7 @@ void CGameScene::Reset() {
     rankedCount = countedResults = resultCount = 0;
     limits_ = WorldLimits::ForTopSpeed(0.0f);
     joinAnswered_ = false;
+    standingsFrame_ = kNoFrame;
     SetRules(ModeRules::Of(GameMode::Race), ModeRules::Of(GameMode::Race));
 }
 
@@ -134,6 +135,7 @@ void CGameScene::Update(float dt) {
 void CGameScene::TraceCars(u32 frame) const {
     if (frame < 250 || frame % 250 != 0 || !ctx_.history) return;
     const u32 traced = frame - 200;
+    if (traced >= standingsFrame_) return;
     const FrameRecord* r = ctx_.history->FindFrame(traced);
     if (!r) return;
     char f[16], id[8], x[32], z[32], h[32], vx[32], vz[32];

@@ -236,7 +236,9 @@ private:
     bool InRoomWithObserver() const;
     // The `car` trace lines: every 250 frames, frame F - 200 of the history
     // (settled by then), one line a car, floats as "%a": the clients of one
-    // race write byte-equal lines.
+    // race write byte-equal lines. Only frames before the standings came:
+    // each client ends the race (its cars stopped or braking) at the frame
+    // it reads them, so from there the clients differ as they should.
     void TraceCars(u32 frame) const;
     // The sweep of the cars, race or arena.
     float SweepObjectsOf(KCar* car, const float p[3], const float d[3], float radius, u32 frame, float velocity[2],
@@ -277,6 +279,9 @@ private:
     // link (the link is new for every race, and the scene is reset in the
     // lobby before it) changes nothing.
     bool joinAnswered_ = false;
+    // The frame whose step first saw the standings (kNoFrame before).
+    static constexpr u32 kNoFrame = 0xFFFFFFFFu;
+    u32 standingsFrame_ = kNoFrame;
     KGround* ground_ = nullptr;
     KUI* display_ = nullptr;
     KCamera* camera_ = nullptr;

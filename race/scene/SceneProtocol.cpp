@@ -317,6 +317,7 @@ void CGameScene::OnRaceStandings(ByteReader r) {
     } else {
         return;
     }
+    if (standingsFrame_ == kNoFrame) standingsFrame_ = m.frameNumber;
     if (m.carStateReportOn) m.carStateReportOn = 0;
     if (KSoundManager* s = ctx_.Sound()) s->StopBgm();
     ctx_.PlayEffect("ui_end", "ui_end.mp3", 0, 1.0f);

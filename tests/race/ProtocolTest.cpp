@@ -2,10 +2,17 @@
 // standings, and what a hostile server cannot do.
 #include "engine/util/FormatTemp.h"
 #include "platform/Clock.h"
+#include "platform/Env.h"
+#include "platform/Trace.h"
 #include "race/camera/KCamera.h"
 #include "tests/race/RaceFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
 
 using namespace racetest;
 
@@ -164,6 +171,38 @@ TEST(Protocol, StandingsEndTheRaceAndKeepAtMostEightEntries) {
     EXPECT_EQ(c.Car(0)->State(), 12);       // over without finishing
     EXPECT_EQ(c.Car(1)->State(), 11);
     EXPECT_EQ(c.m.carStateReportOn, 0u);
+}
+
+// Each client stops its cars at the frame it reads the standings, so the
+// `car` lines two clients must agree on end there: frame 300 is traced at
+// frame 500, after standings read at frame 420, and frame 550 is not.
+TEST(Protocol, CarLinesEndAtTheFrameTheStandingsCame) {
+    const std::string path = ::testing::TempDir() + "protocol-car-lines.txt";
+    std::remove(path.c_str());
+    setenv("PDROME_TRACE", path.c_str(), 1);
+    plat::env::Reload();
+    {
+        Client c({0, 1}, 0);
+        c.Start();
+        while (c.m.frameNumber < 420) c.Step();
+        std::vector<u8> standings = {1, 1, 5, 0, 0, 0, 0, 0, 0, 0};  // one entry: car 1, unfinished
+        standings.resize(standings.size() + 7, 0);
+        c.Deliver(GameMessage::RaceStandings, standings);
+        ASSERT_EQ(c.scene->resultsReceived, 1);
+        while (c.m.frameNumber <= 1000) c.Step();
+    }
+    plat::trace::Close();
+    unsetenv("PDROME_TRACE");
+    plat::env::Reload();
+    std::ifstream in(path);
+    std::set<std::string> frames;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string kind, frame;
+        if (std::getline(fields, kind, '\t') && kind == "car" && std::getline(fields, frame, '\t'))
+            frames.insert(frame);
+    }
+    EXPECT_EQ(frames, (std::set<std::string>{"50", "300"}));
 }
 
 // Every message cut short, made long, of an unknown type or naming ids of
