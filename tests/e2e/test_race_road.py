@@ -35,13 +35,15 @@ class RaceRoad(racetest.RaceCase):
         self.assertEqual(names[:3], ["TimeRequest", "GameJoinRequest", "GameReady"])
         join = self.game_in("GameJoinRequest")[0]["fields"]
         self.assertEqual((join["channel"], join["room"], join["slot"]), (0, 0, 1))
-        # Car-state reports: the own car, 30 bytes, 20 frames apart.
+        # Car-state reports: the own car, 30 bytes, 0.8 s of steps apart: 20
+        # frames of 40 ms, 19 or 20 of 42 and 21 or 22 of 38 while the time
+        # sync adjusts the clock.
         reports = self.game_in("CarStateUpdate")
         self.assertGreaterEqual(len(reports), 3)
         self.assertTrue(all(len(bytes.fromhex(r["payload"])) == 30 and r["fields"]["car"] == 1 for r in reports))
         frames = [r["fields"]["frame"] for r in reports]
         self.assertTrue(all(226 <= f for f in frames), frames)
-        self.assertTrue(all(b - a in (19, 20, 21) for a, b in zip(frames, frames[1:])), frames)
+        self.assertTrue(all(19 <= b - a <= 22 for a, b in zip(frames, frames[1:])), frames)
         # Frame 50: one line per car, its start point, floats in "%a".
         lines = self.car_lines(trace)
         self.assertEqual([(l[1], l[2]) for l in lines[:3]], [("50", "0"), ("50", "1"), ("50", "2")])
