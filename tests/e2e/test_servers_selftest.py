@@ -748,10 +748,11 @@ class GameServerTest(Fixture):
         for _ in range(100):
             c.send("CarStateUpdate", **state)
             got = c.receive()
+            self.assertIsNotNone(got, "no answer to a report")
             if got[0] == "TimeSync":
                 syncs.append(got[1])
                 got = c.receive()
-            self.assertEqual(got[:2], ("CarStateUpdate", state))
+            self.assertEqual(got and got[:2], ("CarStateUpdate", state))
             if len(syncs) == 2:
                 break
             time.sleep(0.05)

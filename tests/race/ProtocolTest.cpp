@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -188,7 +189,7 @@ TEST(Protocol, CarLinesEndAtTheFrameTheStandingsCame) {
         std::vector<u8> standings = {1, 1, 5, 0, 0, 0, 0, 0, 0, 0};  // one entry: car 1, unfinished
         standings.resize(standings.size() + 7, 0);
         c.Deliver(GameMessage::RaceStandings, standings);
-        ASSERT_EQ(c.scene->resultsReceived, 1);
+        EXPECT_EQ(c.scene->resultsReceived, 1);  // an ASSERT would leave the trace set for later cases
         while (c.m.frameNumber <= 1000) c.Step();
     }
     plat::trace::Close();
