@@ -154,10 +154,13 @@ void KCar::StepFrame(u32 frame, u8 copyInput, float dt) {
     CarFrameState& cur = fc->car[id_];
     CarFrameState& next = fn->car[id_];
     if (next.source == 0 || cur.source == 2) {
+        scene_->BeforeCarStep(id_, frame);
         CopyDriveState(work_, cur);
         DriveStep(&work_, cur.input, &player_.car, frame, dt);
         CopyDriveState(next, work_);
         next.state = state_;
+    } else {
+        scene_->CarStandsAt(id_, frame);
     }
     if (copyInput) next.input = cur.input;
     position[0] = next.x;
@@ -174,10 +177,13 @@ void KCar::StepFrameFromState(u32 frame, float dt) {
     CarFrameState& cur = fc->car[id_];
     CarFrameState& next = fn->car[id_];
     if (next.source == 0) {
+        scene_->BeforeCarStep(id_, frame);
         CopyDriveState(work_, cur);
         DriveStep(&work_, cur.input, &player_.car, frame, dt);
         CopyDriveState(next, work_);
         next.state = state_;
+    } else {
+        scene_->CarStandsAt(id_, frame);
     }
     position[0] = next.x;
     position[2] = next.z;

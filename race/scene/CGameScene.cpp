@@ -99,6 +99,7 @@ void CGameScene::Reset() {
     limits_ = WorldLimits::ForTopSpeed(0.0f);
     joinAnswered_ = false;
     standingsFrame_ = kNoFrame;
+    pushes_.Clear();
     SetRules(ModeRules::Of(GameMode::Race), ModeRules::Of(GameMode::Race));
 }
 
@@ -129,6 +130,7 @@ void CGameScene::Update(float dt) {
     kindsSize_ = static_cast<std::size_t>(-1);  // the list may have changed in place
     if (ctx_.manager.waiting) return;
     for (std::size_t i = 0; i < live_.size(); ++i) live_[i]->Update(dt);
+    if (ctx_.history) pushes_.EndFrame(*ctx_.history);
     TraceCars(ctx_.manager.frameNumber);
 }
 

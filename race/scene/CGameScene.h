@@ -32,6 +32,7 @@
 #include "race/RaceContext.h"
 #include "race/history/IHistoryListener.h"
 #include "race/protocol/GameRecords.h"
+#include "race/scene/ContactPushes.h"
 #include "race/scene/WorldLimits.h"
 #include "race/setup/ModeRules.h"
 
@@ -159,11 +160,11 @@ public:
     void OnBallEvent(u32 frame, u32 id) override;
     void OnHistoryLost() override;
     // The replays of a late record of each kind: one for every mode that is
-    // played, soccer and battle replaying as the race does. Two rules of the
-    // race make a replay differ from the first pass: a car contact writes
-    // the other car's velocity into the frame being stepped, and the car
-    // object's state (a speed-zone boost, which a crash ends, and the items'
-    // spin, slide, booster and shield) is not history, so a replay writes the
+    // played, soccer and battle replaying as the race does. A car contact's
+    // push is re-stepped as its first pass had it (ContactPushes.h). One rule
+    // of the race makes a replay differ from the first pass: the car object's
+    // state (a speed-zone boost, which a crash ends, and the items' spin,
+    // slide, booster and shield) is not history, so a replay writes the
     // present state into the frames it re-steps and a spin ends by each
     // client's live clock. The players' car reports (every 0.8 s) bring the
     // cars back together; bots send none.
@@ -182,6 +183,10 @@ public:
     float SweepObjects(KCar* car, const float p[3], const float d[3], float radius, u32 frame, float velocity[2],
                        float dt);
     void ReportContact(KCar* car, KObject* object, u32 frame);
+    // A car is about to step a frame (it may have stepped it before), or
+    // stands in this pass over it.
+    void BeforeCarStep(u8 car, u32 frame);
+    void CarStandsAt(u8 car, u32 frame);
     // The arena's sweep (soccer and battle cars): goal cells are walls, team
     // mates pass through each other, the ball is taken by touch and never
     // stops a car, and contacts of the ball carrier knock the ball loose.
@@ -243,6 +248,7 @@ private:
     // The sweep of the cars, race or arena.
     float SweepObjectsOf(KCar* car, const float p[3], const float d[3], float radius, u32 frame, float velocity[2],
                          float dt, bool arena);
+    bool StepsBefore(const KCar* a, const KCar* b) const;
     float FirstContact(float tW, const float wallSlide[2], float tO, const float objectVelocity[2], float tB,
                        CarFrameState* state, float slide[2], u32* hitKind) const;
 
@@ -282,6 +288,7 @@ private:
     // The frame whose step first saw the standings (kNoFrame before).
     static constexpr u32 kNoFrame = 0xFFFFFFFFu;
     u32 standingsFrame_ = kNoFrame;
+    ContactPushes pushes_;
     KGround* ground_ = nullptr;
     KUI* display_ = nullptr;
     KCamera* camera_ = nullptr;

@@ -174,6 +174,23 @@ float CGameScene::SweepArenaObjects(KCar* car, const float p[3], const float d[3
     return SweepObjectsOf(car, p, d, r, frame, velocity, dt, true);
 }
 
+void CGameScene::BeforeCarStep(u8 car, u32 frame) {
+    if (ctx_.history) pushes_.TakeBackPushesOf(*ctx_.history, car, frame);
+}
+
+void CGameScene::CarStandsAt(u8 car, u32 frame) {
+    if (ctx_.history) pushes_.KeepPushesOf(*ctx_.history, car, frame);
+}
+
+// Every pass steps the cars in list order.
+bool CGameScene::StepsBefore(const KCar* a, const KCar* b) const {
+    for (const KCar* c : cars_) {
+        if (c == a) return true;
+        if (c == b) return false;
+    }
+    return false;
+}
+
 float CGameScene::SweepObjectsOf(KCar* car, const float p[3], const float d[3], float r, u32 frame,
                                  float velocity[2], float dt, bool arena) {
     if (std::fabs(d[0]) < 0.00001f && std::fabs(d[2]) < 0.00001f) return 1.0f;
@@ -248,8 +265,7 @@ float CGameScene::SweepObjectsOf(KCar* car, const float p[3], const float d[3], 
                 }
                 velocity[0] = outA[0] / dt;
                 velocity[1] = outA[1] / dt;
-                os.vx = outB[0] / dt;
-                os.vz = outB[1] / dt;
+                pushes_.Push(os, id, car->Id(), frame, StepsBefore(other, car), outB[0] / dt, outB[1] / dt);
                 return t;
             }
         }

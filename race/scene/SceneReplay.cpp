@@ -19,17 +19,23 @@ constexpr float kReplayStep = CGameScene::kFrameSeconds;
 // Every car starts where its entry of the first re-stepped frame puts it: a
 // car's sweep finds the others where they are in that frame, not where the
 // present has them (a phantom contact with a car's later place made two
-// clients that re-stepped from different frames disagree).
+// clients that re-stepped from different frames disagree). The replay ends
+// with every car where its entry of the present frame puts it, as the steps
+// before it would have left it: the live step then steps the present frame
+// again, and a car still to step it must be found there, not a frame on.
 class ReplayedCars {
 public:
-    ReplayedCars(const std::vector<KCar*>& cars, u32 from) : cars_(cars) {
+    ReplayedCars(const std::vector<KCar*>& cars, u32 from, u32 now) : cars_(cars), now_(now) {
         for (KCar* car : cars_) {
             car->BeginReplay();
             car->PlaceAt(from);
         }
     }
     ~ReplayedCars() {
-        for (KCar* car : cars_) car->EndReplay();
+        for (KCar* car : cars_) {
+            car->PlaceAt(now_);
+            car->EndReplay();
+        }
     }
     ReplayedCars(const ReplayedCars&) = delete;
     ReplayedCars& operator=(const ReplayedCars&) = delete;
@@ -39,6 +45,7 @@ public:
 
 private:
     const std::vector<KCar*>& cars_;
+    u32 now_;
 };
 }  // namespace
 
@@ -84,36 +91,41 @@ void CGameScene::OnBallEvent(u32 frame, u32) {
 void CGameScene::ReplayInputRace(u32 frame, u32 id) {
     RefreshKinds();
     const u32 now = ctx_.manager.frameNumber;
-    const ReplayedCars replayed(cars_, frame);
+    const ReplayedCars replayed(cars_, frame, now);
     for (u32 v = frame; v <= now; ++v) {
         replayed.At(v);
         // The own car's entries stand; it moves on to them in its turn.
-        for (KCar* car : cars_)
-            if (car->IsOwnCar())
+        for (KCar* car : cars_) {
+            if (car->IsOwnCar()) {
+                CarStandsAt(car->Id(), v);
                 car->PlaceAt(v + 1);
-            else
+            } else {
                 car->StepFrame(v, car->Id() == (id & 0xFF) ? 1 : 0, kReplayStep);
+            }
+        }
         for (KItem* item : items_) item->StepFrame(v, 0, kReplayStep);
         if (ball_) ball_->SyncFromFrame(v, 0, kReplayStep);
+        pushes_.EndFrame(*ctx_.history);
     }
 }
 
 void CGameScene::ReplayStateRace(u32 frame, u32) {
     RefreshKinds();
     const u32 now = ctx_.manager.frameNumber;
-    const ReplayedCars replayed(cars_, frame);
+    const ReplayedCars replayed(cars_, frame, now);
     for (u32 v = frame; v <= now; ++v) {
         replayed.At(v);
         for (KCar* car : cars_) car->StepFrameFromState(v, kReplayStep);
         for (KItem* item : items_) item->StepFrame(v, 0, kReplayStep);
         if (ball_) ball_->SyncFromFrame(v, 0, kReplayStep);
+        pushes_.EndFrame(*ctx_.history);
     }
 }
 
 void CGameScene::ReplayItemRace(u32 frame, u32 id) {
     RefreshKinds();
     const u32 now = ctx_.manager.frameNumber;
-    const ReplayedCars replayed(cars_, frame);
+    const ReplayedCars replayed(cars_, frame, now);
     KItem* stepped = nullptr;
     for (KItem* item : items_)
         if (item->Id() == (id & 0xFF)) stepped = item;
@@ -122,6 +134,7 @@ void CGameScene::ReplayItemRace(u32 frame, u32 id) {
         replayed.At(v);
         for (KCar* car : cars_) car->StepFrame(v, 0, kReplayStep);
         for (KItem* item : items_) item->StepFrame(v, item == stepped ? 1 : 0, kReplayStep);
+        pushes_.EndFrame(*ctx_.history);
     }
     if (stepped) stepped->EndReplay();
 }

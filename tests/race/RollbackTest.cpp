@@ -11,6 +11,8 @@ using namespace racetest;
 
 namespace {
 
+constexpr float kStraightZ = -fixtures::TrackLayout::kRadius;
+
 struct Change {
     u8 car;
     u32 frame;
@@ -18,9 +20,8 @@ struct Change {
 };
 
 // Four cars on the lower straight, two lanes: the front two drive off and
-// weave, the two behind them back away. They never touch: a car contact
-// writes the other car's velocity into the frame being stepped, so contacts
-// are the one thing a replay does not repeat exactly.
+// weave, the two behind them back away. They never touch (contacts have a
+// case of their own below).
 const std::vector<Change>& Script() {
     static const std::vector<Change> s = {
         {0, 3, 0x01},  {1, 5, 0x01},  {2, 8, 0x02},  {3, 2, 0x02},  {0, 20, 0x09}, {0, 26, 0x05},
@@ -139,6 +140,73 @@ TEST(Rollback, TheLocalPaceDoesNotChangeAFrame) {
     ASSERT_TRUE(a && b);
     EXPECT_EQ(std::memcmp(a->car, b->car, sizeof a->car), 0);
     EXPECT_NE(+a->car[0].x, +slow.history->FindFrame(0)->car[0].x);
+}
+
+// One car drives from 600 behind into another standing in its lane; the
+// third, far behind, stands still. A second client also gets relays of the
+// third car's unchanged input for every frame of the contact, `late` frames
+// after it, so it re-steps every one of those frames, some more than once
+// and each one from its own start. The contact writes the push into the
+// frame being stepped: a car that steps after the pusher takes it in that
+// step, a car that stepped before it never does. The re-stepped client must
+// write what the first did, with the own car the pusher, the pushed car or
+// neither.
+TEST(Rollback, AContactIsReplayedAsItsFirstPassHadIt) {
+    struct Case {
+        u8 pusher, pushed;
+    };
+    for (const Case c : {Case{2, 0}, Case{0, 2}})
+        for (int own : {-1, int{c.pusher}, int{c.pushed}})
+            for (u32 late : {0u, 6u}) {
+                SCOPED_TRACE(testing::Message() << "car " << int(c.pusher) << " into car " << int(c.pushed) << ", own "
+                                                << own << ", relays " << late << " late");
+                auto run = [&](Client& k, bool relays) {
+                    u8 keys[256] = {};
+                    k.Start();
+                    k.m.carStateReportOn = 1;
+                    k.input->SetKeySource(keys);
+                    // The lower straight, driven towards +x.
+                    const float at[3][2] = {{0, kStraightZ}, {-1400, kStraightZ + 150}, {0, kStraightZ}};
+                    for (u8 id = 0; id < 3; ++id) {
+                        CarFrameState& e = k.history->FindFrame(0)->car[id];
+                        e.x = at[id][0] - (id == c.pusher ? 600.0f : 0.0f);
+                        e.z = at[id][1];
+                    }
+                    for (u32 f = 0; f < 160; ++f) {
+                        if (own == c.pusher)
+                            keys[CInputDevice::kUp] = k.m.frameNumber >= 2 ? 1 : 0;
+                        else if (k.m.frameNumber == 2)
+                            k.Deliver(GameMessage::InputRelay, InputRelay(c.pusher, 2, 0x01));
+                        if (relays && k.m.frameNumber >= 40 + late && k.m.frameNumber < 120 + late)
+                            k.Deliver(GameMessage::InputRelay, InputRelay(1, k.m.frameNumber - late, 0x00));
+                        k.input->Poll(40);
+                        k.Step();
+                    }
+                    k.input->SetKeySource(nullptr);
+                };
+                Client first({0, 1, 2}, own), replayed({0, 1, 2}, own);
+                run(first, false);
+                run(replayed, true);
+                const u32 now = first.m.frameNumber;
+                ASSERT_EQ(now, replayed.m.frameNumber);
+                for (u32 f = first.history->OldestFrame(); f <= now; ++f)
+                    for (u8 id : {c.pusher, c.pushed}) {
+                        const CarFrameState &a = first.history->FindFrame(f)->car[id],
+                                            &b = replayed.history->FindFrame(f)->car[id];
+                        ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "frame " << f << " car " << int(id) << " x "
+                                                                    << a.x << "/" << b.x << " vx " << a.vx << "/" << b.vx;
+                    }
+                // They met. A car stepped after the pusher is pushed on down
+                // the straight; one stepped before it stays on its spot, and
+                // the pusher comes to a stop against it.
+                const FrameRecord* end = first.history->FindFrame(now);
+                if (c.pushed > c.pusher) {
+                    EXPECT_GT(end->car[c.pushed].x, 500.0f);
+                } else {
+                    EXPECT_EQ(end->car[c.pushed].x, 0.0f);
+                    EXPECT_EQ(end->car[c.pusher].x, -96.0f);
+                }
+            }
 }
 
 }  // namespace
