@@ -17,36 +17,35 @@ BACKING = "0:250:2/3:250:2/0:400:0/3:400:0"
 
 
 class Convergence(racetest.RaceCase):
-    def test_a_late_client_writes_the_same_car_lines(self):
-        port = self.start_game("race:players=2,bots=0+3,bot_scripts=%s,delay=1:30,sync_ms=1000" % BOTS)
+    def race_lines(self, scripts, frames):
+        """Both clients' `car` lines of the traced frames, bots driven by the
+        scripts and every relay to car 1's client 30 frames late; they are
+        checked alike and returned."""
+        port = self.start_game("race:players=2,bots=0+3,bot_scripts=%s,delay=1:30,sync_ms=1000" % scripts)
         lobby = {"seed": "8", "seats": "alice+bob", "bots": "1"}
         alice, _ = self.start_client("alice", lobby, port)
         bob, _ = self.start_client("bob", lobby, port)
-        done = lambda: len(self.car_lines(alice)) >= 8 and len(self.car_lines(bob)) >= 8
+        count = 4 * len(frames)
+        done = lambda: len(self.car_lines(alice)) >= count and len(self.car_lines(bob)) >= count
         self.assertTrue(wait_for(done, racetest.RACE_WAIT), (self.car_lines(alice), self.car_lines(bob)))
-        a, b = self.car_lines(alice)[:8], self.car_lines(bob)[:8]
-        self.assertEqual([(l[1], l[2]) for l in a], [(f, c) for f in ("50", "300") for c in "0123"])
+        a, b = self.car_lines(alice)[:count], self.car_lines(bob)[:count]
+        self.assertEqual([(l[1], l[2]) for l in a], [(f, c) for f in frames for c in "0123"])
         self.assertEqual(a, b)
+        return a
+
+    def test_a_late_client_writes_the_same_car_lines(self):
+        a = self.race_lines(BOTS, ("50", "300"))
         # The bots did drive by frame 300, and the late client did roll back.
         self.assertGreater(float.fromhex(a[4][3]), -120.0)
         self.assertTrue(self.game_in("CarStateUpdate"))
 
     def test_contacts_are_stepped_alike(self):
-        port = self.start_game("race:players=2,bots=0+3,bot_scripts=%s,delay=1:30,sync_ms=1000" % BACKING)
-        lobby = {"seed": "8", "seats": "alice+bob", "bots": "1"}
-        alice, _ = self.start_client("alice", lobby, port)
-        bob, _ = self.start_client("bob", lobby, port)
-        done = lambda: len(self.car_lines(alice)) >= 12 and len(self.car_lines(bob)) >= 12
-        self.assertTrue(wait_for(done, racetest.RACE_WAIT), (self.car_lines(alice), self.car_lines(bob)))
-        a, b = self.car_lines(alice)[:12], self.car_lines(bob)[:12]
-        self.assertEqual([(l[1], l[2]) for l in a], [(f, c) for f in ("50", "300", "550") for c in "0123"])
-        self.assertEqual(a, b)
+        a = self.race_lines(BACKING, ("50", "300", "550"))
         x = {l[2]: float.fromhex(l[3]) for l in a[8:]}
         # Car 1 stands on its spot, car 3 against it; car 2 was pushed back.
         self.assertEqual(x["1"], -390.0)
         self.assertLess(abs(x["3"] - (-390.0 + 96.0)), 1.0, x)
         self.assertLess(x["2"], -400.0, x)
-
 
 if __name__ == "__main__":
     unittest.main()
