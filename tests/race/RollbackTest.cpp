@@ -201,10 +201,10 @@ TEST(Rollback, AContactIsReplayedAsItsFirstPassHadIt) {
                 // the pusher comes to a stop against it.
                 const FrameRecord* end = first.history->FindFrame(now);
                 if (c.pushed > c.pusher) {
-                    EXPECT_GT(end->car[c.pushed].x, 500.0f);
+                    EXPECT_GT(+end->car[c.pushed].x, 500.0f);
                 } else {
-                    EXPECT_EQ(end->car[c.pushed].x, 0.0f);
-                    EXPECT_EQ(end->car[c.pusher].x, -96.0f);
+                    EXPECT_EQ(+end->car[c.pushed].x, 0.0f);
+                    EXPECT_EQ(+end->car[c.pusher].x, -96.0f);
                 }
             }
 }
