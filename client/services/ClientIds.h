@@ -81,6 +81,14 @@ enum class GameMode : u8 {
     Battle = 2,
 };
 
+// What a mode means to both the lobby and the race (whose mode records,
+// race/setup/ModeRules.cpp, lie above the client and read these): the
+// arenas are the team matches of soccer and battle, and only the race plays
+// with the items the player bought in the shop (an arena's come from its
+// boxes; a mode this client does not know plays with none).
+constexpr bool IsArena(GameMode mode) { return mode == GameMode::Soccer || mode == GameMode::Battle; }
+constexpr bool UsesShopItems(GameMode mode) { return mode == GameMode::Race; }
+
 // The client manager's state.
 enum class ClientState : u32 {
     Title = 0,

@@ -29,10 +29,6 @@ struct RoomSettings {
     // When the master last changed the item set (the clock's milliseconds),
     // which the game room reads.
     u32 itemSetChangeTime = 0;
-
-    // The lobby's own view of a mode: the race's rules of each mode
-    // (race/setup/ModeRules.h) lie above the client, which cannot read them.
-    bool Arena() const { return gameMode == GameMode::Soccer || gameMode == GameMode::Battle; }
 };
 
 class IClientSession {

@@ -29,6 +29,8 @@
 #include <cstddef>
 #include <vector>
 
+enum class RaceLineColour : s32;  // client/services/RaceServices.h
+
 class ByteReader;
 
 // A page's bit in a set of pages (PostSystemLine).
@@ -244,7 +246,7 @@ private:
     void OnWhisperReceived(ByteReader r);
     void OnFindUserResult(ByteReader r);
     // A line on the race display (GAME state with a display only).
-    void PostRaceLine(const char* text, int colourKind);
+    void PostRaceLine(const char* text, RaceLineColour colour);
     // TitleShopMessages.cpp: the first car, the item, car and emoticon shops, the garage
     void OnBuyItemResult(ByteReader r);
     void OnSellItemResult(ByteReader r);

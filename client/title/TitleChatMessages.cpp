@@ -30,16 +30,16 @@ bool IsChatPage(Page page) { return page == Page::Lobby || page == Page::GameRoo
 
 // ---- posting ----
 
-void CTitleManager::PostRaceLine(const char* text, int colourKind) {
+void CTitleManager::PostRaceLine(const char* text, RaceLineColour colour) {
     if (State() != ClientState::Game) return;
     ::PostRaceLine(services_.session ? services_.session->Scene() : nullptr, text ? text : "",
-                   static_cast<RaceLineColour>(colourKind));
+                   colour);
 }
 
 void CTitleManager::PostSystemLine(const char* text, u32 pages) {
     const Page page = CurrentPage();
     if (page == Page::Race) {
-        if (pages & kLineRace) PostRaceLine(text, 1);
+        if (pages & kLineRace) PostRaceLine(text, RaceLineColour::Notice);
         return;
     }
     if (IsChatPage(page) && (pages & LineOn(page))) ViewOr(views_.Chat(page)).AddSystemLine(text ? text : "");
@@ -65,7 +65,7 @@ void CTitleManager::OnChatMessage(ByteReader r) {
         if (!ownLine) return;
         const char* insult = Text("SYSTEM_INSULT_FILTER");
         if (state == ClientState::Title && IsChatPage(page)) ViewOr(views_.Chat(page)).AddSystemLine(insult);
-        else if (state == ClientState::Game) PostRaceLine(insult, 2);
+        else if (state == ClientState::Game) PostRaceLine(insult, RaceLineColour::System);
         return;
     }
     if (own.room == PlayerInfo::kRoomInLobby) {
@@ -83,7 +83,9 @@ void CTitleManager::OnChatMessage(ByteReader r) {
     switch (state) {
         case ClientState::Game:
             if (team && from.team != own.team) return;
-            PostRaceLine(line.c_str(), team ? 6 : (ownLine ? 4 : 3));
+            PostRaceLine(line.c_str(), team      ? RaceLineColour::TeamChat
+                                         : ownLine ? RaceLineColour::OwnChat
+                                                   : RaceLineColour::OthersChat);
             if (team) ViewOr(views_.gameRoomChat).AddTeamLine(line.c_str(), false);
             else ViewOr(views_.gameRoomChat).AddLine(line.c_str(), ownLine);
             break;
@@ -151,7 +153,7 @@ void CTitleManager::OnWhisperResult(ByteReader r) {
         const ClientState state = State();
         if (state == ClientState::Title && (page == Page::GameRoom || page == Page::ItemShop))
             ViewOr(views_.Chat(page)).AddSystemLine(text.c_str());
-        else if (state == ClientState::Game) PostRaceLine(text.c_str(), 2);
+        else if (state == ClientState::Game) PostRaceLine(text.c_str(), RaceLineColour::System);
     }
 }
 
@@ -172,7 +174,7 @@ void CTitleManager::OnWhisperReceived(ByteReader r) {
         if (state == ClientState::Title && (page == Page::GameRoom || page == Page::ItemShop))
             ViewOr(views_.Chat(page)).AddWhisperLine(own, sender, own, text);
         else if (state == ClientState::Game)
-            PostRaceLine(FormatChecked(Text("PD_GAME_WHISPER"), {sender, text}).c_str(), 5);
+            PostRaceLine(FormatChecked(Text("PD_GAME_WHISPER"), {sender, text}).c_str(), RaceLineColour::Whisper);
     }
 }
 
@@ -192,7 +194,7 @@ void CTitleManager::ProcessChatInput(char* line) {
     // pages, a race line of colour 2 in the race.
     auto tell = [&](const char* text) {
         if (IsChatPage(page)) ViewOr(views_.Chat(page)).AddSystemLine(text);
-        else if (page == Page::Race) PostRaceLine(text, 2);
+        else if (page == Page::Race) PostRaceLine(text, RaceLineColour::System);
     };
 
     if (client.ChatBlocked()) {
@@ -268,7 +270,7 @@ void CTitleManager::ProcessChatInput(char* line) {
             else ViewOr(views_.gameRoomChat).AddSystemLine(Text("SYSTEM_GAMEROOM_TEAMCHAT_WRONG"));
         } else if (page == Page::Race) {
             if (teamMode) requests.SendChatRequest(1, (second + " " + rest).c_str());
-            else PostRaceLine(Text("SYSTEM_GAMEROOM_TEAMCHAT_WRONG"), 2);
+            else PostRaceLine(Text("SYSTEM_GAMEROOM_TEAMCHAT_WRONG"), RaceLineColour::System);
         } else if (page == Page::Lobby || page == Page::ItemShop) {
             ViewOr(views_.Chat(page)).AddSystemLine(Text("SYSTEM_LOBBY_TEAMCHAT_WRONG"));
         }

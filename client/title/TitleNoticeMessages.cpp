@@ -34,9 +34,9 @@ void CTitleManager::OnServerNotice(ByteReader r) {
         if (page == Page::ChannelList) panel = true;
         else if (page == Page::Lobby || page == Page::ItemShop || page == Page::GameRoom)
             PostSystemLine(normal.c_str(), kLineLobby | kLineItemShop | kLineGameRoom);
-        else if (page == Page::Race) PostRaceLine(normal.c_str(), 1);
+        else if (page == Page::Race) PostRaceLine(normal.c_str(), RaceLineColour::Notice);
     } else if (page == Page::Race) {
-        PostRaceLine(normal.c_str(), 1);
+        PostRaceLine(normal.c_str(), RaceLineColour::Notice);
     } else {
         panel = true;
     }

@@ -59,7 +59,7 @@ void CTitleManager::OnRaceStart(ByteReader r) {
     }
     if (r.Overrun()) return;
     IClientSession* session = services_.session;
-    const bool noItems = session && session->Room().Arena();
+    const bool noItems = session && !UsesShopItems(session->Room().gameMode);
     currentRoom.players = count;
     for (const auto& e : entries) {
         if (e.slot >= kRoomSlots) continue;

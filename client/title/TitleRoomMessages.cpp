@@ -425,7 +425,7 @@ void CTitleManager::OnTeamChanged(ByteReader r) {
     roomSlots[slot].team = team;
     if (slot == ownInfo->number) ownInfo->team = team;
     ViewOr(views_.gameRoom).RefreshPlayer(slot);
-    if (services_.session && services_.session->Room().Arena()) ViewOr(views_.gameRoom).RefreshSlotColours();
+    if (services_.session && IsArena(services_.session->Room().gameMode)) ViewOr(views_.gameRoom).RefreshSlotColours();
 }
 
 // ---- RoomChanged (15) ----

@@ -60,7 +60,9 @@ struct ModeRules {
     // The items are the player's own, bought in the shop: a room without
     // items has none to use, a used one leaves the player's record too and is
     // reported to the lobby, the homing missile flies at the car ahead, and
-    // the display covers the slots of the items the room leaves out.
+    // the display covers the slots of the items the room leaves out. The
+    // lobby reads the same word (UsesShopItems, client/services/ClientIds.h)
+    // when it hands the race the players' items.
     bool shopItems;
     Homing homing;
     // A car out of the match (state 11) watches the next car with Ctrl.
