@@ -128,17 +128,18 @@ std::vector<u8> WithWholeTable(const u8* d, std::size_t size, const Layout& L) {
     return out;
 }
 
-// A channel's mask: its place and width, when its bits are one run of 1 to 8.
+// A channel's mask: its place and width, when its bits are one run.
 bool MaskPlace(u32 mask, int& shift, int& width) {
     if (mask == 0) return false;
     shift = std::countr_zero(mask);
     width = std::countr_one(mask >> shift);
-    return width <= 8 && (mask >> shift >> width) == 0;
+    return width == 32 || (mask >> shift >> width) == 0;
 }
 
-// 32-bit pixels packed by bit-field masks in any order and of any width up
-// to 8 bits (SDL reads only the usual orders): each channel widened to 8
-// bits by repeating its top bits, as the 16-bit ones are.
+// 32-bit pixels packed by bit-field masks in any order and of any width
+// (SDL reads only the usual orders): a channel of fewer than 8 bits widened
+// by repeating its top bits, as the 16-bit ones are, a wider one cut to its
+// top 8 bits.
 bool DecodeMasked32(const u8* d, const Layout& L, Surface& rgb, std::string* error) {
     int shift[3], width[3];
     for (int i = 0; i < 3; ++i)
@@ -153,9 +154,12 @@ bool DecodeMasked32(const u8* d, const Layout& L, Surface& rgb, std::string* err
             const u32 v = Le32(from + 4 * x);
             u32 colour = 0;
             for (int i = 0; i < 3; ++i) {
-                const u32 top = ((v & L.masks[i]) >> shift[i]) << (8 - width[i]);
+                const u32 bits = (v & L.masks[i]) >> shift[i];
                 u32 c = 0;
-                for (int have = 0; have < 8; have += width[i]) c |= top >> have;
+                if (width[i] >= 8)
+                    c = bits >> (width[i] - 8);
+                else
+                    for (int have = 0; have < 8; have += width[i]) c |= (bits << (8 - width[i])) >> have;
                 colour |= c << (16 - 8 * i);
             }
             out.SetPixel(x, y, colour);

@@ -15,13 +15,13 @@
 //    pixels a cursor move or a row's early end passes over take entry 0);
 //    16 bits (plain: 5-5-5; bit-field masks of 5-6-5, 5-5-5 or 1-5-5-5,
 //    after a 40-byte header or inside a longer one), 24 bits, 32 bits
-//    (plain, or with masks of up to 8 bits a channel, each one run of bits
-//    at any place and in any order, none overlapping another); bottom-up or
-//    top-down (uncompressed only). A file's alpha is dropped: every pixel
-//    keeps its colour.
+//    (plain, or with bit-field masks, each one run of bits at any place and
+//    in any order, none overlapping another); bottom-up or top-down
+//    (uncompressed only). A file's alpha is dropped: every pixel keeps its
+//    colour.
 //  - ReadBmp converts to a surface of the given format (channels of fewer
-//    than 8 bits widened to 8 by repeating their top bits, then truncated
-//    as ColorToPixel does). ReadBmpIndexed keeps a paletted file's indices (one
+//    than 8 bits widened to 8 by repeating their top bits, wider ones cut
+//    to their top 8 bits, then truncated as ColorToPixel does). ReadBmpIndexed keeps a paletted file's indices (one
 //    byte each) and colour table (entries past the file's table are black),
 //    top row first, rows of Stride8(width) bytes.
 //  - LoadBmpFile and LoadBmpIndexedFile: a file that cannot be read also
