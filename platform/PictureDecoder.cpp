@@ -141,7 +141,8 @@ void ReadPngBytes(png_structp png, png_bytep out, std::size_t wanted) {
     png_longjmp(png, 1);
 }
 
-// A damaged ancillary chunk says so and is passed over, as browsers do.
+// Warnings are dropped: what they report (a damaged ancillary chunk, say)
+// is passed over and the picture shows, as browsers show it.
 void PngWarning(png_structp, png_const_charp) {}
 
 struct PngReader {
