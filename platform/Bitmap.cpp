@@ -4,6 +4,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Trace.h"
 
+#include <bit>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -31,6 +32,10 @@ struct Layout {
     std::size_t tableAt = 0;   // where the table starts
     std::size_t entry = 4;     // bytes an entry
     std::size_t offBits = 0;
+    int width = 0;
+    int height = 0;            // negative: top-down
+    bool masked32 = false;     // 32 bits with bit-field masks
+    u32 masks[3] = {};         // red, green, blue
 };
 
 // The checks of the headers against the file, before any pixel is decoded.
@@ -76,11 +81,18 @@ bool Check(const u8* d, std::size_t size, Layout& L, std::string* error) {
         if (tableAt + 12 > size) return Fail(error, "masks outside the file");
         tableAt += 12;
     }
+    // A header of 41 to 51 bytes holds only part of them.
+    if (compression == 3 && 14 + 40 + 12 > size) return Fail(error, "masks outside the file");
     L.bits = bits;
     L.tableCount = 0;
     L.tableAt = tableAt;
     L.entry = entry;
     L.offBits = offBits;
+    L.width = w;
+    L.height = h;
+    L.masked32 = compression == 3 && bits == 32;
+    if (L.masked32)
+        for (int i = 0; i < 3; ++i) L.masks[i] = Le32(d + 14 + 40 + 4 * i);
     if (bits <= 8) {
         u32 count = clrUsed == 0 ? 1u << bits : clrUsed;
         if (count > 256) return Fail(error, "bad colour count");
@@ -116,12 +128,57 @@ std::vector<u8> WithWholeTable(const u8* d, std::size_t size, const Layout& L) {
     return out;
 }
 
+// A channel's mask: its place and width, when its bits are one run.
+bool MaskPlace(u32 mask, int& shift, int& width) {
+    if (mask == 0) return false;
+    shift = std::countr_zero(mask);
+    width = std::countr_one(mask >> shift);
+    return width == 32 || (mask >> shift >> width) == 0;
+}
+
+// 32-bit pixels packed by bit-field masks in any order and of any width
+// (SDL reads only the usual orders): a channel of fewer than 8 bits widened
+// by repeating its top bits, as the 16-bit ones are, a wider one cut to its
+// top 8 bits.
+bool DecodeMasked32(const u8* d, const Layout& L, Surface& rgb, std::string* error) {
+    int shift[3], width[3];
+    for (int i = 0; i < 3; ++i)
+        if (!MaskPlace(L.masks[i], shift[i], width[i])) return Fail(error, "bad bit-field masks");
+    if ((L.masks[0] & L.masks[1]) || (L.masks[0] & L.masks[2]) || (L.masks[1] & L.masks[2]))
+        return Fail(error, "bad bit-field masks");
+    const int rows = L.height < 0 ? -L.height : L.height;
+    Surface out(L.width, rows, PixelFormat::Xrgb8888);
+    for (int y = 0; y < rows; ++y) {
+        const u8* from = d + L.offBits + static_cast<std::size_t>(L.height < 0 ? y : rows - 1 - y) * L.width * 4;
+        for (int x = 0; x < L.width; ++x) {
+            const u32 v = Le32(from + 4 * x);
+            u32 colour = 0;
+            for (int i = 0; i < 3; ++i) {
+                const u32 bits = (v & L.masks[i]) >> shift[i];
+                u32 c = 0;
+                if (width[i] >= 8)
+                    c = bits >> (width[i] - 8);
+                else
+                    for (int have = 0; have < 8; have += width[i]) c |= (bits << (8 - width[i])) >> have;
+                colour |= c << (16 - 8 * i);
+            }
+            out.SetPixel(x, y, colour);
+        }
+    }
+    rgb = std::move(out);
+    return true;
+}
+
 // Either an indexed image (a paletted file: 1, 4 or 8 bits) or an Xrgb8888
 // surface.
 bool Decode(const u8* data, std::size_t size, IndexedImage& indexed, Surface& rgb, bool& paletted,
             std::string* error) {
     Layout L;
     if (!Check(data, size, L, error)) return false;
+    if (L.masked32) {
+        paletted = false;
+        return DecodeMasked32(data, L, rgb, error);
+    }
     std::vector<u8> whole;
     if (L.bits <= 8 && L.tableCount < (1 << L.bits)) {
         whole = WithWholeTable(data, size, L);

@@ -8,18 +8,20 @@
 //    the declared size (padded to 4 bytes) inside the file for uncompressed
 //    pixels, dimensions of 1..16384. A bad file gives false and a short
 //    reason in *error; nothing is half-filled on failure.
-//  - Accepted (decoded by SDL's reader): the OS/2 core header of 12 bytes
-//    and information headers of 40 bytes or longer (V4, V5: their extra
-//    fields are skipped); 1, 4 and 8 bits with a colour table, uncompressed
-//    or run-length encoded (RLE4, RLE8; pixels a cursor move or a row's
-//    early end passes over take entry 0); 16 bits (plain: 5-5-5; bit-field
-//    masks of 5-6-5, 5-5-5 or 1-5-5-5, after a 40-byte header or inside a
-//    longer one), 24 bits, 32 bits (plain, or with masks of 8 bits a
-//    channel); bottom-up or top-down (uncompressed only). A file's alpha is
-//    dropped: every pixel keeps its colour.
-//  - ReadBmp converts to a surface of the given format (16-bit channels
-//    widened to 8 bits by repeating their top bits, then truncated as
-//    ColorToPixel does). ReadBmpIndexed keeps a paletted file's indices (one
+//  - Accepted (decoded by SDL's reader; 32-bit masks by the layer's own):
+//    the OS/2 core header of 12 bytes and information headers of 40 bytes
+//    or longer (V4, V5: their extra fields are skipped); 1, 4 and 8 bits
+//    with a colour table, uncompressed or run-length encoded (RLE4, RLE8;
+//    pixels a cursor move or a row's early end passes over take entry 0);
+//    16 bits (plain: 5-5-5; bit-field masks of 5-6-5, 5-5-5 or 1-5-5-5,
+//    after a 40-byte header or inside a longer one), 24 bits, 32 bits
+//    (plain, or with bit-field masks, each one run of bits at any place and
+//    in any order, none overlapping another); bottom-up or top-down
+//    (uncompressed only). A file's alpha is dropped: every pixel keeps its
+//    colour.
+//  - ReadBmp converts to a surface of the given format (channels of fewer
+//    than 8 bits widened to 8 by repeating their top bits, wider ones cut
+//    to their top 8 bits, then truncated as ColorToPixel does). ReadBmpIndexed keeps a paletted file's indices (one
 //    byte each) and colour table (entries past the file's table are black),
 //    top row first, rows of Stride8(width) bytes.
 //  - LoadBmpFile and LoadBmpIndexedFile: a file that cannot be read also

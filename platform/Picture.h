@@ -6,9 +6,12 @@
 // Contract:
 //  - DecodePicture tells the format by its signature, never by a name or a
 //    content type, and reads GIF (its first frame, on the logical screen),
-//    JPEG, PNG and BMP (as ReadBmp reads it); anything else, and a file cut
-//    short or damaged, fails with a reason (a JPEG damaged past its start
-//    shows what could be read, as browsers show it).
+//    JPEG (CMYK and YCCK ones too, their inks taken as inverted, as Adobe's
+//    tools write them and browsers read them), PNG (any bit depth,
+//    interlaced or not, its gamma to sRGB) and BMP (as ReadBmp reads it);
+//    anything else, and a file cut short or damaged, fails with a reason (a
+//    JPEG damaged past its start shows what could be read, as browsers show
+//    it).
 //  - A picture whose header gives a side of more than kMaxPictureSide pixels
 //    or more than maxPixels pixels in all fails before anything is decoded,
 //    so a small file cannot claim a huge picture's memory.

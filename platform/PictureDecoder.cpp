@@ -8,6 +8,7 @@
 #include <png.h>
 #include <turbojpeg.h>
 
+#include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -111,25 +112,101 @@ bool DecodeGif(std::string_view bytes, std::size_t maxPixels, Picture& out, std:
 }
 
 // ---- PNG ----
+//
+// Read row by row with libpng's own transforms, the ones its simplified API
+// sets for 8-bit BGRA (palette and transparency expanded, gray to colour,
+// the file's gamma to sRGB, 16 bits scaled, an opaque alpha where the file
+// has none) and its interlace handling: this libpng's simplified reader
+// mixes the passes of a 16-bit interlaced file.
+
+struct PngSource {
+    const u8* data;
+    std::size_t size;
+    std::size_t at = 0;
+};
+
+struct PngErrors {
+    std::string message;
+};
+
+void ReadPngBytes(png_structp png, png_bytep out, std::size_t wanted) {
+    auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (wanted > src->size - src->at) png_error(png, "the file ends early");
+    std::memcpy(out, src->data + src->at, wanted);
+    src->at += wanted;
+}
+
+[[noreturn]] void PngError(png_structp png, png_const_charp why) {
+    static_cast<PngErrors*>(png_get_error_ptr(png))->message = why;
+    png_longjmp(png, 1);
+}
+
+// Warnings are dropped: what they report (a damaged ancillary chunk, say)
+// is passed over and the picture shows, as browsers show it.
+void PngWarning(png_structp, png_const_charp) {}
+
+struct PngReader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+};
+
+// The header and then the pixels of rows, each step under its own jump
+// back: nothing here owns memory that a jump would leak.
+bool PngHeader(PngReader& r, long& width, long& height) {
+    if (setjmp(png_jmpbuf(r.png))) return false;
+    png_read_info(r.png, r.info);
+    width = static_cast<long>(png_get_image_width(r.png, r.info));
+    height = static_cast<long>(png_get_image_height(r.png, r.info));
+    return true;
+}
+
+bool PngPixels(PngReader& r, png_bytepp rows, std::size_t rowBytes) {
+    if (setjmp(png_jmpbuf(r.png))) return false;
+    png_structp png = r.png;
+    const png_byte bits = png_get_bit_depth(png, r.info);
+    const png_byte type = png_get_color_type(png, r.info);
+    png_set_expand(png);
+    if (!(type & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
+    // The file's gamma (or sRGB when it gives none; linear for 16 bits)
+    // to sRGB, alpha kept as the file has it.
+    png_set_alpha_mode_fixed(png, PNG_ALPHA_PNG, bits == 16 ? PNG_GAMMA_LINEAR : PNG_DEFAULT_sRGB);
+    if (bits == 16) png_set_scale_16(png);
+    if (!(type & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, r.info, PNG_INFO_tRNS))
+        png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_alpha_mode_fixed(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+    png_set_bgr(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, r.info);
+    if (png_get_rowbytes(png, r.info) != rowBytes) png_error(png, "unexpected row size");
+    // What follows the pixels is not read: a file cut after them shows.
+    png_read_image(png, rows);
+    return true;
+}
 
 bool DecodePng(std::string_view bytes, std::size_t maxPixels, Picture& out, std::string& error) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
-        return Fail(error, std::string("not a PNG: ") + image.message);
-    if (!SizeFits(image.width, image.height, maxPixels, error)) {
-        png_image_free(&image);
-        return false;
-    }
-    // Blue, green, red, alpha in memory: 0xAARRGGBB words on this machine.
-    image.format = PNG_FORMAT_BGRA;
+    PngSource src{reinterpret_cast<const u8*>(bytes.data()), bytes.size()};
+    PngErrors errors;
+    PngReader r;
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, &PngError, &PngWarning);
+    if (r.png) r.info = png_create_info_struct(r.png);
+    if (!r.info) return Fail(error, "no PNG decoder");
+    png_set_read_fn(r.png, &src, &ReadPngBytes);
+    long width = 0, height = 0;
+    if (!PngHeader(r, width, height)) return Fail(error, "not a PNG: " + errors.message);
+    if (!SizeFits(width, height, maxPixels, error)) return false;
     Picture p;
-    p.width = static_cast<int>(image.width);
-    p.height = static_cast<int>(image.height);
+    p.width = static_cast<int>(width);
+    p.height = static_cast<int>(height);
+    // Blue, green, red, alpha in memory: 0xAARRGGBB words on this machine.
     p.argb.resize(static_cast<std::size_t>(p.width) * p.height);
-    if (!png_image_finish_read(&image, nullptr, p.argb.data(), 0, nullptr))
-        return Fail(error, std::string("cannot decode the PNG: ") + image.message);
+    std::vector<png_bytep> rows(static_cast<std::size_t>(p.height));
+    for (int y = 0; y < p.height; ++y) {
+        u32* row = p.argb.data() + static_cast<std::size_t>(y) * p.width;
+        rows[static_cast<std::size_t>(y)] = reinterpret_cast<png_bytep>(row);
+    }
+    if (!PngPixels(r, rows.data(), static_cast<std::size_t>(p.width) * 4))
+        return Fail(error, "cannot decode the PNG: " + errors.message);
     out = std::move(p);
     return true;
 }
@@ -153,12 +230,26 @@ bool DecodeJpeg(std::string_view bytes, std::size_t maxPixels, Picture& out, std
     p.width = width;
     p.height = height;
     p.argb.resize(static_cast<std::size_t>(width) * height);
+    // Print's CMYK (and its YCCK form) comes as ink values, which the
+    // decoder gives but cannot turn into colours.
+    const bool cmyk = colours == TJCS_CMYK || colours == TJCS_YCCK;
     // A picture cut short or with a damaged stretch shows what was read, as
     // a browser shows it; only a stop at the start fails.
-    if (tjDecompress2(h.get(), data, size, reinterpret_cast<unsigned char*>(p.argb.data()), width, 0, height, TJPF_BGRA,
-                      0) != 0 &&
+    if (tjDecompress2(h.get(), data, size, reinterpret_cast<unsigned char*>(p.argb.data()), width, 0, height,
+                      cmyk ? TJPF_CMYK : TJPF_BGRA, 0) != 0 &&
         tjGetErrorCode(h.get()) != TJERR_WARNING)
         return Fail(error, std::string("cannot decode the JPEG: ") + tjGetErrorStr2(h.get()));
+    if (cmyk) {
+        // Stored inverted (255 is no ink), as Adobe's tools write it and as
+        // browsers read every CMYK JPEG: each colour is what its ink and the
+        // black leave of the white.
+        for (u32& px : p.argb) {
+            u8 ink[4];
+            std::memcpy(ink, &px, 4);
+            auto leave = [&](u8 c) { return (u32{c} * ink[3] + 127) / 255; };
+            px = (leave(ink[0]) << 16) | (leave(ink[1]) << 8) | leave(ink[2]);
+        }
+    }
     for (u32& px : p.argb) px |= 0xFF000000u;
     out = std::move(p);
     return true;

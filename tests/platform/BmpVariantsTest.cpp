@@ -34,6 +34,9 @@ struct Bits {
     int r, g, b;
 };
 constexpr Bits kExact{8, 8, 8}, k565{5, 6, 5}, k555{5, 5, 5};
+// 10-bit channels: ImageMagick's reading falls up to one short of the 8
+// bits the file was written from, which the reader keeps.
+constexpr Bits k10{7, 7, 7};
 
 struct Variant {
     const char* name;
@@ -44,7 +47,8 @@ struct Variant {
 const Variant kVariants[] = {
     // ImageMagick's: the default paletted BMP3 (RLE8), its V5 form, uncompressed
     // 8, 4 and 1 bits, the OS/2 core header at 24 and 8 bits, 16-bit masks in
-    // a V5 header (5-6-5, 5-5-5, 1-5-5-5 with transparent pixels).
+    // a V5 header (5-6-5, 5-5-5, 1-5-5-5 with transparent pixels), 32-bit
+    // masks of the usual order in a V5 header, with transparent pixels.
     {"rle8", kExact, 256},
     {"rle8_v5", kExact, 256},
     {"pal8", kExact, 256},
@@ -55,10 +59,14 @@ const Variant kVariants[] = {
     {"rgb565_v5", k565, 0},
     {"rgb555_v5", k555, 0},
     {"argb1555_v5", k555, 0},
+    {"argb32_v5", kExact, 0},
     // Laid out as the paint programs of the time wrote them: RLE8 with
     // absolute runs, a cursor move and a row ended early; RLE4 likewise; a
     // 4-bit table whose length the bit count gives; plain 16 bits; masks
-    // after a 40-byte header and in a V4 header; top-down rows.
+    // after a 40-byte header and in a V4 header; top-down rows; 32 bits with
+    // masks in another order (red ff000000, green 00000ff0, blue 00ff0000)
+    // after a 40-byte header and in a V5 header beside an alpha mask; 10 bits
+    // a channel in a V5 header.
     {"rle8_absolute", kExact, 256},
     {"rle4", kExact, 16},
     {"pal4_count0", kExact, 16},
@@ -67,6 +75,9 @@ const Variant kVariants[] = {
     {"rgb565_v4", k565, 0},
     {"pal8_topdown", kExact, 256},
     {"rgb565_topdown", k565, 0},
+    {"rgb32bf", kExact, 0},
+    {"rgb32bf_v5", kExact, 0},
+    {"rgb32_101010_v5", k10, 0},
 };
 
 bool Near(u32 got, const u8* want, Bits bits) {
@@ -126,6 +137,7 @@ TEST(BmpVariants, DamagedVariantsAreRefused) {
     const std::vector<u8> rle4 = FileBytes(Fixture("rle4.bmp"));
     const std::vector<u8> os2 = FileBytes(Fixture("os2_8.bmp"));
     const std::vector<u8> info40 = FileBytes(Fixture("rgb565_info40.bmp"));
+    const std::vector<u8> bf32 = FileBytes(Fixture("rgb32bf.bmp"));
     auto patch = [](std::vector<u8> b, std::size_t at, u32 v, int n = 4) {
         for (int i = 0; i < n; ++i) b[at + i] = static_cast<u8>(v >> (8 * i));
         return b;
@@ -144,6 +156,9 @@ TEST(BmpVariants, DamagedVariantsAreRefused) {
         {"OS/2 header of 16 bytes", patch(os2, 14, 16)},
         {"masks after the header cut", cut(info40, 14 + 40 + 6)},
         {"unknown 16-bit masks", patch(info40, 54, 0xF000)},
+        {"32-bit masks that overlap", patch(bf32, 58, 0x0FF00000)},
+        {"32-bit mask in two runs", patch(bf32, 58, 0x0000F0F0)},
+        {"32-bit mask of nothing", patch(bf32, 58, 0)},
         {"compression 4", patch(rle8, 30, 4)},
     };
     for (const Case& c : cases) {

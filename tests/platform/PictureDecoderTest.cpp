@@ -1,12 +1,20 @@
 // The news page's pictures: files ImageMagick wrote (tests/fixtures/news),
 // each a 40 x 30 picture of four quarters (red, green / blue, transparent
-// or white), read and drawn.
+// or white), read and drawn; and the layouts browsers draw, written at test
+// time, against ImageMagick's reading of each.
+#include "platform/Files.h"
 #include "platform/Picture.h"
+
+#include "tests/fixtures/FileWrite.h"
+#include "tests/fixtures/JpegWrite.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +67,96 @@ TEST(PictureDecoder, ReadsEachFormatAsTheToolWroteIt) {
             EXPECT_TRUE(NearArgb(got, pr.argb, c.tolerance))
                 << c.file << " at " << pr.x << "," << pr.y << ": " << std::hex << got << " for " << pr.argb;
         }
+    }
+}
+
+std::string FileText(const std::string& path) {
+    std::string bytes;
+    plat::ReadWholeFile(path, bytes);
+    return bytes;
+}
+
+// Four bytes of CMYK a pixel, every value of each channel somewhere, as
+// stored (inverted or not, the file does not say).
+std::vector<std::uint8_t> InkSamples(int w, int h) {
+    std::vector<std::uint8_t> s;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int v : {x * 255 / (w - 1), y * 255 / (h - 1), (x + y) * 255 / (w + h - 2), x < w / 2 ? 255 : 90 + y})
+                s.push_back(static_cast<std::uint8_t>(v));
+    return s;
+}
+
+TEST(PictureDecoder, ReadsTheLayoutsBrowsersDrawAsImageMagickDoes) {
+    const char* convert = "/usr/bin/convert";  // ImageMagick's, not a stand-in earlier on the PATH
+    if (access(convert, X_OK) != 0) GTEST_SKIP() << "ImageMagick is not installed (scripts/setup installs it)";
+    fixtures::ScratchDir dir("pdpicture");
+    ASSERT_FALSE(dir.path().empty());
+    auto run = [&](const std::string& args) { return std::system((std::string(convert) + " " + args).c_str()) == 0; };
+    // 37 x 29 (uneven passes): red across, green down, blue and alpha on
+    // the diagonals, in 16 bits.
+    const std::string base = dir.path() + "/base.miff";
+    ASSERT_TRUE(run("-size 37x29 xc:black -channel R -fx i/w -channel G -fx j/h -channel B -fx '(i+j)/(w+h)' "
+                    "-channel A -fx '1-(i*j)/(w*h)' +channel -depth 16 " + base));
+    const int w = 37, h = 29;
+    // The bytes of a file and what its header must say (offset, byte).
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string& path)> write;
+        std::vector<std::pair<std::size_t, int>> header;
+    };
+    auto png16 = [&](const char* type, const char* options) {
+        return [=](const std::string& path) {
+            return run(base + " " + options + " -define png:bit-depth=16 -define png:color-type=" + type +
+                       " -interlace PNG " + path);
+        };
+    };
+    auto cmykJpeg = [&](bool marker) {
+        return [=](const std::string& path) {
+            return fixtures::WriteFile(path, fixtures::CmykJpeg(w, h, InkSamples(w, h), marker));
+        };
+    };
+    // The PNG's bit depth (24), colour type (25) and interlacing (28); the
+    // JPEG's APP14 marker (2, 3) and its transform (17: 2 YCCK, 0 CMYK).
+    const Case cases[] = {
+        {"gray16i.png", png16("0", "-alpha off -colorspace gray"), {{24, 16}, {25, 0}, {28, 1}}},
+        {"rgb16i.png", png16("2", "-alpha off"), {{24, 16}, {25, 2}, {28, 1}}},
+        {"graya16i.png", png16("4", "-colorspace gray"), {{24, 16}, {25, 4}, {28, 1}}},
+        {"rgba16i.png", png16("6", ""), {{24, 16}, {25, 6}, {28, 1}}},
+        {"ycck.jpg", [&](const std::string& path) { return run(base + " -alpha off -colorspace CMYK " + path); },
+         {{2, 0xFF}, {3, 0xEE}, {17, 2}}},
+        {"cmyk_adobe.jpg", cmykJpeg(true), {{2, 0xFF}, {3, 0xEE}, {17, 0}}},
+        {"cmyk.jpg", cmykJpeg(false), {{2, 0xFF}, {3, 0xDB}}},
+        {"rgb32bf.bmp",
+         [](const std::string& path) {
+             return fixtures::WriteFile(path, FileText(std::string(PD_SOURCE_DIR) + "/tests/fixtures/bmp/rgb32bf.bmp"));
+         },
+         {{30, 3}, {54, 0x00}, {57, 0xFF}, {58, 0xF0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.path() + "/" + c.name, ref = path + ".rgba";
+        ASSERT_TRUE(c.write(path));
+        const std::string bytes = FileText(path);
+        for (auto [at, value] : c.header) {
+            ASSERT_GT(bytes.size(), at);
+            ASSERT_EQ(static_cast<std::uint8_t>(bytes[at]), value) << "header byte " << at;
+        }
+        ASSERT_TRUE(run(path + " -depth 8 rgba:" + ref));
+        const std::string want = FileText(ref);
+        plat::Picture p;
+        std::string error;
+        ASSERT_TRUE(plat::DecodePicture(bytes, 1 << 20, p, error)) << error;
+        ASSERT_EQ(p.width * p.height * 4, static_cast<int>(want.size()));
+        int wrong = 0;
+        for (std::size_t i = 0; i < p.argb.size(); ++i) {
+            const auto* q = reinterpret_cast<const std::uint8_t*>(want.data() + 4 * i);
+            const std::uint32_t argb = (std::uint32_t{q[3]} << 24) | (q[0] << 16) | (q[1] << 8) | q[2];
+            if (!NearArgb(p.argb[i], argb, 1) && wrong++ < 3)
+                ADD_FAILURE() << "pixel " << i % p.width << "," << i / p.width << ": " << std::hex << p.argb[i]
+                              << " for " << argb;
+        }
+        EXPECT_EQ(wrong, 0);
     }
 }
 
