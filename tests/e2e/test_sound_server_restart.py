@@ -16,11 +16,18 @@ which reports no lost device: the client notices the stream stopped.
 pipewire-pulse: as pipewire, the client reaching PipeWire through its
 PulseAudio server with SDL's pulseaudio driver, as a PipeWire desktop's
 programs mostly do.
+storm: PulseAudio killed and started again 20 times in about 8 s while the
+client plays, its keeper reopening the output whenever a server stands:
+whatever moment a server goes (while the client connects, while it asks for
+its devices, while it plays), the client neither aborts nor leaks, the last
+server gets the music within 10 s with the client saying the output is
+back, and QUIT then ends the client with exit 0 and no sanitizer report
+(the leak check runs at a clean exit, which a killed client never reaches).
 
 As root (CI) both servers run as user daemons all the same (PulseAudio warns
 that it is not meant to): their home and runtime directory are the test's,
 and PulseAudio's native protocol takes clients without a cookie."""
-# ctest-cases: restart before pipewire pipewire-pulse
+# ctest-cases: restart before pipewire pipewire-pulse storm
 import os
 import shutil
 import signal
@@ -31,12 +38,15 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import layouts  # noqa: E402
 import pdtest  # noqa: E402
 
 # A recorded block louder than this is music (the null sink's monitor gives
 # zeros while nothing plays; the lobby tune is far louder).
 LOUD = 1000
 BACK_WITHIN = 10  # seconds, on a machine at rest
+STORM = 20  # restarts
+STORM_PACE = 0.4  # seconds from one start of the server to the next
 
 
 class SoundServer:
@@ -247,6 +257,60 @@ def before(env, game, tmp, server):
         c.stop()
 
 
+def storm(env, game, tmp, server):
+    server.start()
+    err = os.path.join(tmp, "stderr.txt")
+    c = pdtest.WindowClient(client_env(env, server), game, tmp, "lobby", "SOUND", stderr=err)
+    try:
+        assert pdtest.wait_for(lambda: 2 in c.pages() and "lobby.mp3" in c.sounds(), 30), \
+            "no music on the channel list: %r %r" % (c.pages(), c.sounds())
+        rec = Recorder(server)
+        try:
+            assert pdtest.wait_for(lambda: rec.heard(), 10), "storm: no music from the sink before it"
+        finally:
+            rec.stop()
+        # Each server lives a little while: long enough for the client to
+        # reach some, too short for it to keep them.
+        for i in range(STORM):
+            began = time.monotonic()
+            server.kill()
+            server.start()
+            assert c.alive(), "storm: the client ended at restart %d: %s" % (i + 1, tail(err))
+            time.sleep(max(0.0, STORM_PACE - (time.monotonic() - began)))
+        lost = lines(err, "Sound: the audio output was lost")
+        # The path: the storm took the output away.
+        assert lost, lines(err, "Sound:")
+        up = time.monotonic()
+        rec = Recorder(server)
+        try:
+            assert pdtest.wait_for(lambda: rec.heard(up), BACK_WITHIN), \
+                "storm: no music from the last server: %s" % lines(err, "Sound:")
+            took = rec.heard(up) - up
+        finally:
+            rec.stop()
+        # The last word of the client on its sound is that it is back.
+        assert pdtest.wait_for(lambda: lines(err, "Sound:")[-1].startswith("Sound: the audio output is back ("), 10), \
+            lines(err, "Sound:")
+        inputs = subprocess.run(["pactl", "list", "short", "sink-inputs"], env=server.env, stdout=subprocess.PIPE,
+                                check=True).stdout.decode().splitlines()
+        assert len(inputs) == 1, "storm: the last server plays %r" % inputs
+        print("ok: storm: %d restarts, the output lost %d times and back %d, music again %.1f s after the last" % (
+            STORM, len(lost), len(lines(err, "Sound: the audio output is back")), took))
+        c.click(layouts.CHANNEL_QUIT)
+        assert pdtest.wait_for(lambda: c.events("box"), 20), "QUIT asked nothing"
+        c.key("Return")
+        assert pdtest.wait_for(lambda: not c.alive(), 60), "OK on the quit question left the client running"
+        assert c.proc.returncode == 0 and c.events("exit") == [["exit", "0"]], (c.proc.returncode, tail(err))
+        assert not pdtest.sanitizer_reports(err) and "Assertion" not in tail(err, 1000000), tail(err, 8000)
+    finally:
+        c.stop()
+
+
+def tail(path, size=3000):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return f.read()[-size:]
+
+
 PIPEWIRE_TOOLS = ("pipewire", "wireplumber", "pipewire-pulse", "dbus-daemon", "pactl", "parec")
 CASES = {
     "restart": (SoundServer, restart, ("pulseaudio", "pactl", "parec")),
@@ -255,6 +319,7 @@ CASES = {
                  PIPEWIRE_TOOLS),
     "pipewire-pulse": (PipeWire, lambda env, game, tmp, server:
                        restart(env, game, tmp, server, "pulseaudio", "pipewire-pulse"), PIPEWIRE_TOOLS),
+    "storm": (SoundServer, storm, ("pulseaudio", "pactl", "parec")),
 }
 
 

@@ -417,6 +417,7 @@ TEST_F(KeptOutputTest, ALostOutputIsOpenedAgainTheMusicGoingOnWhereItWasAndNoEff
     testing::internal::CaptureStderr();
     auto dev = Open();
     EXPECT_FALSE(dev->IsNull());
+    WaitFor([](const FakeOutputWorld& w) { return w.opens == 1; });  // on the keeper's thread
     int music = Voice(*dev, Ramp(1000), 0);
     int shot = Voice(*dev, LevelSound(100000, 7), 1);
     EXPECT_EQ(Left(*dev, 100), Frames(0, 100, 7));
