@@ -4,7 +4,8 @@ test's runtime directory), the client in a window on Xvfb on the channel
 list with the music on, and what the sink plays recorded from its monitor
 with parec.
 
-restart: PulseAudio, SDL choosing its audio driver as for a player. The
+restart: PulseAudio, the client choosing its audio driver as for a player
+(its own PulseAudio output, in the place of SDL's pulseaudio driver). The
 music is heard; the daemon is killed; standard error says the output was
 lost; the daemon is started again and the music is heard again within 10 s
 (on a machine at rest), the client saying the output is back.
@@ -14,12 +15,12 @@ pipewire: as restart with PipeWire (its session manager and its PulseAudio
 server, on a D-Bus session bus of the test's) and SDL's own PipeWire driver,
 which reports no lost device: the client notices the stream stopped.
 pipewire-pulse: as pipewire, the client reaching PipeWire through its
-PulseAudio server with SDL's pulseaudio driver, as a PipeWire desktop's
+PulseAudio server with the pulseaudio driver, as a PipeWire desktop's
 programs mostly do.
 storm: PulseAudio killed and started again 20 times in about 8 s while the
 client plays, its keeper reopening the output whenever a server stands:
-whatever moment a server goes (while the client connects, while it asks for
-its devices, while it plays), the client neither aborts nor leaks, the last
+whatever moment a server goes (while the client connects, while it opens
+its stream, while it plays), the client neither aborts nor leaks, the last
 server gets the music within 10 s with the client saying the output is
 back, and QUIT then ends the client with exit 0 and no sanitizer report
 (the leak check runs at a clean exit, which a killed client never reaches).
