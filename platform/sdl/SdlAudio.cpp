@@ -27,12 +27,14 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kPulse = "pulseaudio";
 
-// A driver that started but could not open a device twice running (a sound
-// card another program holds, a configuration without one) is tried again
-// only after this long: the libraries of such drivers write their
-// complaints on standard error at every try. One failure is no pattern: a
-// server that went away between the driver's start and the device's opening
-// is back, or another stands, at the next try.
+// A driver of SDL's that started but could not open a device twice running
+// (a sound card another program holds, a configuration without one) is
+// tried again only after this long: the libraries of such drivers write
+// their complaints on standard error at every try. One failure is no
+// pattern: a server that went away between the driver's start and the
+// device's opening is back, or another stands, at the next try. The
+// PulseAudio output writes nothing and is never held back: a server without
+// a sink now may have one at the next try, or be another server.
 constexpr auto kOpenFailedPause = std::chrono::seconds(30);
 
 // An open device whose callback has not run for this long has lost its
@@ -61,6 +63,7 @@ public:
             }
             if (!started) continue;
             Keep(i);
+            if (IsPulse(name)) continue;
             ++failed.count;
             failed.last = Clock::now();
         }
@@ -128,8 +131,10 @@ private:
 
     // started: the driver itself came up (its server took the connection),
     // whether or not the device then opened.
+    static bool IsPulse(const std::string& name) { return strcasecmp(name.c_str(), kPulse) == 0; }
+
     bool OpenDriver(const std::string& name, AudioDevice& mixer, bool* started, std::string* reason) {
-        if (strcasecmp(name.c_str(), kPulse) == 0) {
+        if (IsPulse(name)) {
             pulseOpen_ = pulse_->Open(mixer, reason);
             *started = pulseOpen_ || pulse_->ServerReached();
             if (pulseOpen_) driver_ = kPulse;

@@ -24,11 +24,15 @@ its stream, while it plays), the client neither aborts nor leaks, the last
 server gets the music within 10 s with the client saying the output is
 back, and QUIT then ends the client with exit 0 and no sanitizer report
 (the leak check runs at a clean exit, which a killed client never reaches).
+sinkless: the server takes the client but has no sink: standard error says
+the sound is off (no such entity); once the client has found none twice, a
+sink is made, and the music is heard within 10 s: a server without a sink
+is tried again as often as one that is gone.
 
 As root (CI) both servers run as user daemons all the same (PulseAudio warns
 that it is not meant to): their home and runtime directory are the test's,
 and PulseAudio's native protocol takes clients without a cookie."""
-# ctest-cases: restart before pipewire pipewire-pulse storm
+# ctest-cases: restart before pipewire pipewire-pulse storm sinkless
 import os
 import shutil
 import signal
@@ -65,12 +69,14 @@ class SoundServer:
         self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         self.proc = None
 
-    def start(self):
+    def start(self, sink=True):
+        """With the null sink, or none (a server that takes clients but has
+        nothing to play to); its log says which clients came and went."""
         with open(self.log, "ab") as log:
             self.proc = subprocess.Popen(
-                ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=no",
-                 "--load=module-null-sink sink_name=pdtest",
-                 "--load=module-native-protocol-unix auth-anonymous=1 socket=" + self.socket],
+                ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=no", "-v"] +
+                (["--load=module-null-sink sink_name=pdtest"] if sink else []) +
+                ["--load=module-native-protocol-unix auth-anonymous=1 socket=" + self.socket],
                 env=self.env, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         ready = lambda: self.proc.poll() is None and subprocess.run(  # noqa: E731
             ["pactl", "info"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
@@ -83,6 +89,14 @@ class SoundServer:
     def stop(self):
         if self.proc:
             pdtest.stop(self.proc)
+
+    def clients_gone(self):
+        """The names of the clients that have come and gone, but for the
+        test's own tools."""
+        import re
+        with open(self.log, encoding="utf-8", errors="replace") as f:
+            names = re.findall(r'client\.c: Freed \d+ "(.*)"', f.read())
+        return [n for n in names if n not in ("pactl", "parec")]
 
     def tail(self):
         with open(self.log, encoding="utf-8", errors="replace") as f:
@@ -312,6 +326,25 @@ def tail(path, size=3000):
         return f.read()[-size:]
 
 
+def sinkless(env, game, tmp, server):
+    server.start(sink=False)
+    err = os.path.join(tmp, "stderr.txt")
+    c = pdtest.WindowClient(client_env(env, server), game, tmp, "lobby", "SOUND", stderr=err)
+    try:
+        assert pdtest.wait_for(lambda: 2 in c.pages() and "lobby.mp3" in c.sounds(), 30), \
+            "no music on the channel list: %r %r" % (c.pages(), c.sounds())
+        wait_line(err, "Sound: no audio output (No such entity)", "sinkless")
+        # Twice the client reached the server and found nothing to play to.
+        assert pdtest.wait_for(lambda: len(server.clients_gone()) >= 2, 30), server.clients_gone()
+        subprocess.run(["pactl", "load-module", "module-null-sink", "sink_name=pdtest"], env=server.env,
+                       stdout=subprocess.DEVNULL, check=True)
+        music_back(c, server, err, "sinkless")
+        assert len(lines(err, "Sound:")) == 2, lines(err, "Sound:")
+        assert c.alive() and not pdtest.sanitizer_reports(err), pdtest.sanitizer_reports(err)
+    finally:
+        c.stop()
+
+
 PIPEWIRE_TOOLS = ("pipewire", "wireplumber", "pipewire-pulse", "dbus-daemon", "pactl", "parec")
 CASES = {
     "restart": (SoundServer, restart, ("pulseaudio", "pactl", "parec")),
@@ -321,6 +354,7 @@ CASES = {
     "pipewire-pulse": (PipeWire, lambda env, game, tmp, server:
                        restart(env, game, tmp, server, "pulseaudio", "pipewire-pulse"), PIPEWIRE_TOOLS),
     "storm": (SoundServer, storm, ("pulseaudio", "pactl", "parec")),
+    "sinkless": (SoundServer, sinkless, ("pulseaudio", "pactl", "parec")),
 }
 
 
