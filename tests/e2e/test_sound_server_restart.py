@@ -25,7 +25,7 @@ server gets the music within 10 s with the client saying the output is
 back, and QUIT then ends the client with exit 0 and no sanitizer report
 (the leak check runs at a clean exit, which a killed client never reaches).
 sinkless: the server takes the client but has no sink: standard error says
-the sound is off (no such entity); once the client has found none twice, a
+the sound is off; once the client has found no sink twice, a
 sink is made, and the music is heard within 10 s: a server without a sink
 is tried again as often as one that is gone.
 
@@ -333,7 +333,7 @@ def sinkless(env, game, tmp, server):
     try:
         assert pdtest.wait_for(lambda: 2 in c.pages() and "lobby.mp3" in c.sounds(), 30), \
             "no music on the channel list: %r %r" % (c.pages(), c.sounds())
-        wait_line(err, "Sound: no audio output (No such entity)", "sinkless")
+        wait_line(err, "Sound: no audio output (", "sinkless")  # its reason in the locale's words
         # Twice the client reached the server and found nothing to play to.
         assert pdtest.wait_for(lambda: len(server.clients_gone()) >= 2, 30), server.clients_gone()
         subprocess.run(["pactl", "load-module", "module-null-sink", "sink_name=pdtest"], env=server.env,
