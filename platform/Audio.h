@@ -14,8 +14,10 @@
 //  - OpenAudio: PDROME_HEADLESS=1 gives the null device, which plays
 //    nothing audible but still moves its voices along by the clock in force
 //    (Clock.h: a VirtualClock in tests), or by MixFrames on demand, and
-//    records every voice started. Otherwise the SDL output, kept by a thread
-//    of its own (OpenKeptAudio). Every device writes a trace line
+//    records every voice started. Otherwise the output over SDL's drivers
+//    (a PulseAudio server played to by pulse/PulseAudio.h's output in the
+//    place of SDL's own driver), kept by a thread of its own
+//    (OpenKeptAudio). Every device writes a trace line
 //    "sound<TAB>name" for each 2D voice started. A failure of the audio
 //    system itself (its decoder library) gives no device and its error text.
 //  - The keeper thread opens the kept output, at start-up too: until its
