@@ -613,12 +613,6 @@ class KeptAudioDevice final : public AudioDevice {
 public:
     KeptAudioDevice(std::unique_ptr<AudioOutput> output, KeeperTimes times)
         : AudioDevice(false), output_(std::move(output)), times_(times) {
-        std::string why;
-        open_ = output_->Open(*this, &why);
-        if (!open_) {
-            SetOutputDown(true);
-            SoundLine("no audio output (" + why + "); the sound is off until one opens");
-        }
         thread_ = StartThread([this] { Keep(); });
     }
     ~KeptAudioDevice() override {
@@ -640,6 +634,14 @@ private:
     }
 
     void Keep() {
+        // The first opening is the keeper's too: a sound server that is slow
+        // to answer at start-up holds this thread, never the main one.
+        std::string why;
+        open_ = output_->Open(*this, &why);
+        if (!open_) {
+            SetOutputDown(true);
+            SoundLine("no audio output (" + why + "); the sound is off until one opens");
+        }
         int retry = times_.firstRetryMs;
         while (!Wait(open_ ? times_.watchMs : retry)) {
             if (open_) {
@@ -651,7 +653,7 @@ private:
                 retry = times_.firstRetryMs;
                 continue;
             }
-            std::string why;
+            why.clear();
             open_ = output_->Open(*this, &why);
             if (open_) {
                 SetOutputDown(false);
@@ -664,7 +666,7 @@ private:
 
     std::unique_ptr<AudioOutput> output_;
     KeeperTimes times_;
-    bool open_ = false;  // the keeper's thread's, after the constructor
+    bool open_ = false;  // the keeper's thread's, and the destructor's once it has joined
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stop_ = false;

@@ -14,14 +14,18 @@
 //  - OpenAudio: PDROME_HEADLESS=1 gives the null device, which plays
 //    nothing audible but still moves its voices along by the clock in force
 //    (Clock.h: a VirtualClock in tests), or by MixFrames on demand, and
-//    records every voice started. Otherwise the SDL output, kept by a thread
-//    of its own (OpenKeptAudio). Every device writes a trace line
+//    records every voice started. Otherwise the output over SDL's drivers
+//    (a PulseAudio server played to by pulse/PulseAudio.h's output in the
+//    place of SDL's own driver), kept by a thread of its own
+//    (OpenKeptAudio). Every device writes a trace line
 //    "sound<TAB>name" for each 2D voice started. A failure of the audio
 //    system itself (its decoder library) gives no device and its error text.
-//  - A kept output that cannot be opened at start-up, or that is lost (its
-//    device removed, its sound server gone), is opened again by the keeper
-//    thread, which tries every few seconds (1, 2, then every 4 s); the main
-//    thread never waits for it. Standard error gets one line when the
+//  - The keeper thread opens the kept output, at start-up too: until its
+//    first try has answered, voices wait where they are. An output that
+//    cannot be opened at start-up, or that is lost (its device removed, its
+//    sound server gone, at any moment and however often), is opened again
+//    by the keeper, which tries every few seconds (1, 2, then every 4 s);
+//    the main thread never waits for it. Standard error gets one line when the
 //    output cannot be opened at start-up ("Sound: no audio output (reason);
 //    the sound is off until one opens"), one when it is lost ("Sound: the
 //    audio output was lost; trying to open it again"), and one each time it
@@ -140,8 +144,8 @@ private:
 };
 
 // What plays a mixer's output (the SDL device; tests give a fake). Its calls
-// come from the keeper: OpenKeptAudio's caller for the first Open, then the
-// keeper's thread.
+// come from the keeper's thread (and its destructor's Close, once that
+// thread has ended).
 class AudioOutput {
 public:
     virtual ~AudioOutput();

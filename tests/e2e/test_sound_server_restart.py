@@ -4,7 +4,8 @@ test's runtime directory), the client in a window on Xvfb on the channel
 list with the music on, and what the sink plays recorded from its monitor
 with parec.
 
-restart: PulseAudio, SDL choosing its audio driver as for a player. The
+restart: PulseAudio, the client choosing its audio driver as for a player
+(its own PulseAudio output, in the place of SDL's pulseaudio driver). The
 music is heard; the daemon is killed; standard error says the output was
 lost; the daemon is started again and the music is heard again within 10 s
 (on a machine at rest), the client saying the output is back.
@@ -14,13 +15,24 @@ pipewire: as restart with PipeWire (its session manager and its PulseAudio
 server, on a D-Bus session bus of the test's) and SDL's own PipeWire driver,
 which reports no lost device: the client notices the stream stopped.
 pipewire-pulse: as pipewire, the client reaching PipeWire through its
-PulseAudio server with SDL's pulseaudio driver, as a PipeWire desktop's
+PulseAudio server with the pulseaudio driver, as a PipeWire desktop's
 programs mostly do.
+storm: PulseAudio killed and started again 20 times in about 8 s while the
+client plays, its keeper reopening the output whenever a server stands:
+whatever moment a server goes (while the client connects, while it opens
+its stream, while it plays), the client neither aborts nor leaks, the last
+server gets the music within 10 s with the client saying the output is
+back, and QUIT then ends the client with exit 0 and no sanitizer report
+(the leak check runs at a clean exit, which a killed client never reaches).
+sinkless: the server takes the client but has no sink: standard error says
+the sound is off; once the client has found no sink twice, a
+sink is made, and the music is heard within 10 s: a server without a sink
+is tried again as often as one that is gone.
 
 As root (CI) both servers run as user daemons all the same (PulseAudio warns
 that it is not meant to): their home and runtime directory are the test's,
 and PulseAudio's native protocol takes clients without a cookie."""
-# ctest-cases: restart before pipewire pipewire-pulse
+# ctest-cases: restart before pipewire pipewire-pulse storm sinkless
 import os
 import shutil
 import signal
@@ -31,12 +43,15 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import layouts  # noqa: E402
 import pdtest  # noqa: E402
 
 # A recorded block louder than this is music (the null sink's monitor gives
 # zeros while nothing plays; the lobby tune is far louder).
 LOUD = 1000
 BACK_WITHIN = 10  # seconds, on a machine at rest
+STORM = 20  # restarts
+STORM_PACE = 0.4  # seconds from one start of the server to the next
 
 
 class SoundServer:
@@ -54,12 +69,14 @@ class SoundServer:
         self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         self.proc = None
 
-    def start(self):
+    def start(self, sink=True):
+        """With the null sink, or none (a server that takes clients but has
+        nothing to play to); its log says which clients came and went."""
         with open(self.log, "ab") as log:
             self.proc = subprocess.Popen(
-                ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=no",
-                 "--load=module-null-sink sink_name=pdtest",
-                 "--load=module-native-protocol-unix auth-anonymous=1 socket=" + self.socket],
+                ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=no", "-v"] +
+                (["--load=module-null-sink sink_name=pdtest"] if sink else []) +
+                ["--load=module-native-protocol-unix auth-anonymous=1 socket=" + self.socket],
                 env=self.env, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         ready = lambda: self.proc.poll() is None and subprocess.run(  # noqa: E731
             ["pactl", "info"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
@@ -72,6 +89,14 @@ class SoundServer:
     def stop(self):
         if self.proc:
             pdtest.stop(self.proc)
+
+    def clients_gone(self):
+        """The names of the clients that have come and gone, but for the
+        test's own tools."""
+        import re
+        with open(self.log, encoding="utf-8", errors="replace") as f:
+            names = re.findall(r'client\.c: Freed \d+ "(.*)"', f.read())
+        return [n for n in names if n not in ("pactl", "parec")]
 
     def tail(self):
         with open(self.log, encoding="utf-8", errors="replace") as f:
@@ -247,6 +272,79 @@ def before(env, game, tmp, server):
         c.stop()
 
 
+def storm(env, game, tmp, server):
+    server.start()
+    err = os.path.join(tmp, "stderr.txt")
+    c = pdtest.WindowClient(client_env(env, server), game, tmp, "lobby", "SOUND", stderr=err)
+    try:
+        assert pdtest.wait_for(lambda: 2 in c.pages() and "lobby.mp3" in c.sounds(), 30), \
+            "no music on the channel list: %r %r" % (c.pages(), c.sounds())
+        rec = Recorder(server)
+        try:
+            assert pdtest.wait_for(lambda: rec.heard(), 10), "storm: no music from the sink before it"
+        finally:
+            rec.stop()
+        # Each server lives a little while: long enough for the client to
+        # reach some, too short for it to keep them.
+        for i in range(STORM):
+            began = time.monotonic()
+            server.kill()
+            server.start()
+            assert c.alive(), "storm: the client ended at restart %d: %s" % (i + 1, tail(err))
+            time.sleep(max(0.0, STORM_PACE - (time.monotonic() - began)))
+        lost = lines(err, "Sound: the audio output was lost")
+        # The path: the storm took the output away.
+        assert lost, lines(err, "Sound:")
+        up = time.monotonic()
+        rec = Recorder(server)
+        try:
+            assert pdtest.wait_for(lambda: rec.heard(up), BACK_WITHIN), \
+                "storm: no music from the last server: %s" % lines(err, "Sound:")
+            took = rec.heard(up) - up
+        finally:
+            rec.stop()
+        # The last word of the client on its sound is that it is back.
+        assert pdtest.wait_for(lambda: lines(err, "Sound:")[-1].startswith("Sound: the audio output is back ("), 10), \
+            lines(err, "Sound:")
+        inputs = subprocess.run(["pactl", "list", "short", "sink-inputs"], env=server.env, stdout=subprocess.PIPE,
+                                check=True).stdout.decode().splitlines()
+        assert len(inputs) == 1, "storm: the last server plays %r" % inputs
+        print("ok: storm: %d restarts, the output lost %d times and back %d, music again %.1f s after the last" % (
+            STORM, len(lost), len(lines(err, "Sound: the audio output is back")), took))
+        c.click(layouts.CHANNEL_QUIT)
+        assert pdtest.wait_for(lambda: c.events("box"), 20), "QUIT asked nothing"
+        c.key("Return")
+        assert pdtest.wait_for(lambda: not c.alive(), 60), "OK on the quit question left the client running"
+        assert c.proc.returncode == 0 and c.events("exit") == [["exit", "0"]], (c.proc.returncode, tail(err))
+        assert not pdtest.sanitizer_reports(err) and "Assertion" not in tail(err, 1000000), tail(err, 8000)
+    finally:
+        c.stop()
+
+
+def tail(path, size=3000):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return f.read()[-size:]
+
+
+def sinkless(env, game, tmp, server):
+    server.start(sink=False)
+    err = os.path.join(tmp, "stderr.txt")
+    c = pdtest.WindowClient(client_env(env, server), game, tmp, "lobby", "SOUND", stderr=err)
+    try:
+        assert pdtest.wait_for(lambda: 2 in c.pages() and "lobby.mp3" in c.sounds(), 30), \
+            "no music on the channel list: %r %r" % (c.pages(), c.sounds())
+        wait_line(err, "Sound: no audio output (", "sinkless")  # its reason in the locale's words
+        # Twice the client reached the server and found nothing to play to.
+        assert pdtest.wait_for(lambda: len(server.clients_gone()) >= 2, 30), server.clients_gone()
+        subprocess.run(["pactl", "load-module", "module-null-sink", "sink_name=pdtest"], env=server.env,
+                       stdout=subprocess.DEVNULL, check=True)
+        music_back(c, server, err, "sinkless")
+        assert len(lines(err, "Sound:")) == 2, lines(err, "Sound:")
+        assert c.alive() and not pdtest.sanitizer_reports(err), pdtest.sanitizer_reports(err)
+    finally:
+        c.stop()
+
+
 PIPEWIRE_TOOLS = ("pipewire", "wireplumber", "pipewire-pulse", "dbus-daemon", "pactl", "parec")
 CASES = {
     "restart": (SoundServer, restart, ("pulseaudio", "pactl", "parec")),
@@ -255,6 +353,8 @@ CASES = {
                  PIPEWIRE_TOOLS),
     "pipewire-pulse": (PipeWire, lambda env, game, tmp, server:
                        restart(env, game, tmp, server, "pulseaudio", "pipewire-pulse"), PIPEWIRE_TOOLS),
+    "storm": (SoundServer, storm, ("pulseaudio", "pactl", "parec")),
+    "sinkless": (SoundServer, sinkless, ("pulseaudio", "pactl", "parec")),
 }
 
 

@@ -8,6 +8,7 @@ no sanitizer report in its standard error and a clean exit.
     tests/hostile/campaign.py game   [--build DIR] [--sessions N] [--jobs J] [--kinds a,b]
     tests/hostile/campaign.py lobby  [--build DIR] [--sessions N] [--jobs J] [--kinds a,b] [--stages a,b]
     tests/hostile/campaign.py window [--build DIR] [--sessions N]
+    tests/hostile/campaign.py sound  [--build DIR] [--sessions N] [--jobs J]
 
 game     N sessions of each game-server kind (hostile_game_server.py), the
          race, soccer and battle in turn, each to the lobby's race end
@@ -17,6 +18,12 @@ window   N sessions in a window: the player clicks through the channel list,
          the item shop while the lobby sends hostile messages (Esc answers
          the boxes they bring before each click), then the lobby closes and
          Enter answers the boxes until the client ends
+sound    N sessions of sound_restart_storm: the client in a window on the
+         channel list with its music while its PulseAudio server (a null
+         sink in a runtime directory of the session's) is killed and started
+         again 20 times in about 8 s; the music must come back from the last
+         server within 10 s and QUIT end the client cleanly (the e2e sound
+         test's storm case, each session in namespaces of its own)
 
 --build picks the tree whose staged game directory (DIR/game) runs: build/
 by default, build-san/ for the sanitizer tree (whose reports then count).
@@ -217,6 +224,40 @@ def window_session(build, seed, env):
     return s.finish()
 
 
+def sound_session(build, n):
+    """One sound_restart_storm: the e2e sound test's storm case, whose
+    client standard error, trace and sound server's log stay in the
+    session's folder when it fails."""
+    name = "sound_restart_storm %d" % n
+    d = tempfile.mkdtemp(prefix="pdhostile.")
+    env = dict(os.environ, PD_SOURCE_DIR=SOURCE_DIR, PD_BINARY_DIR=build, PD_GAME_DIR=os.path.join(build, "game"),
+               TMPDIR=d, PD_KEEP_GAME="1")
+    for k, v in SANITIZERS.items():
+        env.setdefault(k, v)
+    started = time.monotonic()
+    log = os.path.join(d, "test.log")
+    with open(log, "wb") as out:
+        try:
+            code = subprocess.run([os.path.join(SOURCE_DIR, "scripts", "isolated"), "--net", "python3",
+                                   os.path.join(SOURCE_DIR, "tests", "e2e", "test_sound_server_restart.py"), "storm"],
+                                  env=env, cwd=d, stdout=out, stderr=subprocess.STDOUT, timeout=300).returncode
+            hang = False
+        except subprocess.TimeoutExpired:
+            code, hang = None, True
+    with open(log, encoding="utf-8", errors="replace") as f:
+        said = f.read()
+    reports = [line for line in said.splitlines() if "Error" in line or "Assertion" in line
+               or any(m in line for m in pdtest.SANITIZER_MARKS)]
+    failed = hang or code != 0
+    if not failed and not KEEP:
+        shutil.rmtree(d, ignore_errors=True)
+    else:  # the session's files stay, not its copy of the game
+        for copy in (f for f in os.listdir(d) if f.startswith("pd game.")):
+            shutil.rmtree(os.path.join(d, copy), ignore_errors=True)
+    return {"name": name, "code": code, "hang": hang, "reports": reports if failed else [],
+            "seconds": round(time.monotonic() - started, 1), "pages": [2], "dir": d, "failed": failed}
+
+
 def summary(results):
     failed = [r for r in results if r["failed"]]
     reports = [r for r in failed if r["reports"] or (r["code"] not in (0, None))]
@@ -250,7 +291,7 @@ def run_parallel(sessions, jobs):
 
 def main():
     p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    p.add_argument("what", choices=("game", "lobby", "window"))
+    p.add_argument("what", choices=("game", "lobby", "window", "sound"))
     p.add_argument("--build", default=os.path.join(SOURCE_DIR, "build"))
     p.add_argument("--sessions", type=int, default=3)
     p.add_argument("--jobs", type=int, default=3)
@@ -270,6 +311,12 @@ def main():
         kinds = a.kinds.split(",") if a.kinds else LOBBY_KINDS
         stages = a.stages.split(",") if a.stages else STAGES
         results = run_parallel(lobby_sessions(build, a.sessions, kinds, stages), a.jobs)
+    elif a.what == "sound":
+        with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
+            results = []
+            for r in pool.map(lambda n: sound_session(build, n), range(1, a.sessions + 1)):
+                print("%-40s %s %5.1f s" % (r["name"], "FAIL" if r["failed"] else "ok  ", r["seconds"]), flush=True)
+                results.append(r)
     else:
         for tool in ("Xvfb", "xdotool"):
             if not shutil.which(tool):

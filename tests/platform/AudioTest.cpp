@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <thread>
 
@@ -328,13 +329,21 @@ struct FakeOutputWorld {
     bool canOpen = true;
     bool alive = true;
     int tries = 0, opens = 0, closes = 0;
+    // A server slow to answer: Open waits while held (at most 10 s, then
+    // gives up and says so in heldTooLong).
+    bool held = false, heldTooLong = false;
+    std::condition_variable released;
 };
 
 class FakeOutput final : public plat::AudioOutput {
 public:
     explicit FakeOutput(std::shared_ptr<FakeOutputWorld> world) : w_(std::move(world)) {}
     bool Open(plat::AudioDevice&, std::string* why) override {
-        std::lock_guard<std::mutex> lock(w_->mutex);
+        std::unique_lock<std::mutex> lock(w_->mutex);
+        if (!w_->released.wait_for(lock, std::chrono::seconds(10), [this] { return !w_->held; })) {
+            w_->heldTooLong = true;
+            w_->held = false;
+        }
         ++w_->tries;
         if (!w_->canOpen) {
             *why = "no server";
@@ -417,6 +426,7 @@ TEST_F(KeptOutputTest, ALostOutputIsOpenedAgainTheMusicGoingOnWhereItWasAndNoEff
     testing::internal::CaptureStderr();
     auto dev = Open();
     EXPECT_FALSE(dev->IsNull());
+    WaitFor([](const FakeOutputWorld& w) { return w.opens == 1; });  // on the keeper's thread
     int music = Voice(*dev, Ramp(1000), 0);
     int shot = Voice(*dev, LevelSound(100000, 7), 1);
     EXPECT_EQ(Left(*dev, 100), Frames(0, 100, 7));
@@ -467,6 +477,24 @@ TEST_F(KeptOutputTest, WithoutAnOutputAtStartTheSoundIsOffUntilOneOpens) {
               "Sound: the audio output is back (fake)\n");
     std::lock_guard<std::mutex> lock(world->mutex);
     EXPECT_EQ(world->closes, 1);  // the output closed when the device went
+}
+
+// The first opening waits for the server on the keeper's thread: the
+// device is there, and takes its voices, while the server has not answered.
+TEST_F(KeptOutputTest, ASlowServerAtStartHoldsOnlyTheKeeper) {
+    world->held = true;
+    auto dev = Open();
+    int music = Voice(*dev, Ramp(1000), 0);
+    {
+        std::lock_guard<std::mutex> lock(world->mutex);
+        world->held = false;
+    }
+    world->released.notify_all();
+    WaitFor([](const FakeOutputWorld& w) { return w.opens == 1; });
+    EXPECT_FALSE(world->heldTooLong);
+    // Nothing played while it waited: the music begins at its start.
+    EXPECT_EQ(Left(*dev, 20), Frames(0, 20));
+    EXPECT_EQ(dev->Status(music), plat::kVoicePlaying);
 }
 
 TEST(AudioStartup, HeadlessGivesTheNullDeviceAndAFailureGivesItsText) {
