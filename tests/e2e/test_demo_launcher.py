@@ -99,7 +99,8 @@ def headless():
     url = check_patched(out, output)
     assert printed(output, "news page named") == [url], output
     assert [e[1] for e in pdtest.read_trace(os.path.join(out, "trace.txt")) if e[0] == "news"] == [url]
-    print("ok: headless: fetched, unpacked, news page named", url, "and the client reached", printed(output, "pages reached"))
+    print("ok: headless: fetched, unpacked, news page named", url, "and the client reached",
+          printed(output, "pages reached"))
 
 
 def news_shown(shot):
@@ -121,7 +122,8 @@ def window(env):
     try:
         shot = os.path.join(shots, "launcher.bmp")
         assert pdtest.wait_for(lambda: news_shown(shot), 60), "the launcher's window never showed the news page"
-        web = lambda: [r["path"] for r in scripted.read_log(os.path.join(out, "patch.log")) if r["port"] == "web"]  # noqa: E731
+        log = os.path.join(out, "patch.log")
+        web = lambda: [r["path"] for r in scripted.read_log(log) if r["port"] == "web"]  # noqa: E731
         for path in ("/news/index.html", "/news/banner.png", "/news/quad.gif", "/news/quad.jpg"):
             assert pdtest.wait_for(lambda: path in web(), 30), (path, web())
         ids = pdtest.find_windows(env, "--name", "^Launcher$")
@@ -147,8 +149,9 @@ def window(env):
             box = pdtest.find_windows(env, "--name", "^kidupdate$")
             assert box, "no box window"
             subprocess.run(["xdotool", "windowfocus", "--sync", box[0], "key", "Return"], env=env, check=True)
-            assert pdtest.wait_for(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^kidupdate$"],
-                                                          env=env, stdout=subprocess.DEVNULL).returncode != 0, 30)
+            search = ["xdotool", "search", "--onlyvisible", "--name", "^kidupdate$"]
+            assert pdtest.wait_for(lambda: subprocess.run(search, env=env, stdout=subprocess.DEVNULL).returncode != 0,
+                                   30), "the box stayed"
         assert pdtest.wait_for(lambda: ["page", "2"] in pdtest.read_trace(trace), 60), \
             "the client never reached the channel list: %r" % pdtest.read_trace(trace)
         client = pdtest.find_windows(env, "--name", "^Plinkerdrome$")

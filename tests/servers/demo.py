@@ -198,7 +198,6 @@ def own_namespace(argv):
 
 # The launcher demo ------------------------------------------------------
 
-LAUNCHER_PROGRAMS = ("launcher.exe", "kidupdate.exe", "pdrome.exe")
 # The ports the launcher asks on its PATCH_HOST: the locator's, then the
 # patch server's it falls back to.
 PATCH_PORTS = (15200, 10028)
@@ -208,9 +207,10 @@ PATCH_PORTS = (15200, 10028)
 NEWS_CLOSE = "1500,5000,15000,40000"
 
 
-def programs():
-    """Pids of the launcher's and the client's processes (this demo is
-    their reaper: an orphan comes to it and is reaped here)."""
+def programs(game):
+    """Pids of the programs running from the game directory (the launcher,
+    its copy, the client). This demo is their reaper: an orphan comes to it
+    and is reaped here."""
     try:
         while os.waitpid(-1, os.WNOHANG)[0] > 0:
             pass
@@ -219,12 +219,25 @@ def programs():
     pids = []
     for p in os.listdir("/proc"):
         try:
-            with open("/proc/%s/comm" % p) as f:
-                if f.read().strip() in LAUNCHER_PROGRAMS:
-                    pids.append(int(p))
-        except (OSError, ValueError):
+            if p.isdigit() and os.readlink("/proc/%s/exe" % p).startswith(os.path.realpath(game) + os.sep):
+                pids.append(int(p))
+        except OSError:
             pass
     return pids
+
+
+def end(game):
+    """Ends the programs of the game directory: terminated, killed after
+    10 s."""
+    deadline = time.monotonic() + 10
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        for pid in programs(game):
+            try:
+                os.kill(pid, sig)
+            except OSError:
+                pass
+        while programs(game) and time.monotonic() < deadline:
+            time.sleep(0.05)
 
 
 def patch_server(site, out):
@@ -307,16 +320,13 @@ def launcher_demo(options, windowed, env, login, client_args):
         subprocess.Popen(args, cwd=game, env=env)
         trace = env["PDROME_TRACE"]
         deadline = time.monotonic() + 60 * PATIENCE
-        while programs():
+        while programs(game):
             if not windowed:
                 events = read_trace(trace)
                 if ["page", "2"] in events and pictured(out, events) or time.monotonic() > deadline:
                     break
             time.sleep(0.1)
-        for pid in programs():
-            os.kill(pid, signal.SIGTERM)
-        while programs():
-            time.sleep(0.05)
+        end(game)
     finally:
         server.terminate()
         server.wait()

@@ -78,7 +78,8 @@ needs a script's "list". A script (JSON, --script) may replace or extend it:
                                      that lasts as long as a test needs
 
 Every packet received is logged as a JSON line {"port": ..., "hex": ...} to
---log, every web request as {"port": "web", "hex": "", "path": ...}, the end of a drip as {"port": "drip", "hex": "", "sent": n,
+--log, every web request as {"port": "web", "hex": "", "path": ...,
+"status": n}, the end of a drip as {"port": "drip", "hex": "", "sent": n,
 "total": n}, the start of a hold as {"port": "hold", "hex": "", "path": ...}
 and its end as the same with "released": true (false: the bound passed).
 When both ports are bound, their numbers are written to --ready (and the
