@@ -35,7 +35,7 @@ NEWS = """<html><head><meta charset="utf-8"><title>Plinkerdrome news</title></he
 <p style="margin:4px 0"><img src="quad.gif" width="40" height="30"> 새 트랙이 열렸습니다.
 <img src="quad.jpg" width="40" height="30"> 새 카트가 나왔습니다.</p>
 <p style="margin:4px 0">The launcher fetched patched\\readme.txt and unpacked patched\\pack.zip;
-its close button (top right) starts the game.</p>
+this page's close button (top right) starts the game.</p>
 </body></html>
 """
 
