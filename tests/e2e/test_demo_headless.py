@@ -1,19 +1,19 @@
 """The README's demo commands as a user without a display types them
 (scripts/demo with each of its arguments, and scripts/demo and
-scripts/isolated scripts/demo while another pdrome.exe runs), and what the README says each leaves: the
-pages it reached, printed; the pictures in build/demo-shots/ of each page
-and of the race's or the match's moments, with the trace and the servers'
-logs; the race cut to 25 s, or to the --race-seconds given; the goals and
-hits of the game server's cars in the matches. Each page reached is
-pictured once, in order, when it has drawn its first whole frame (or as
-it was shown when it was left before): the car previews of the first-car
-page, the channel list and the room show the car where a command ends on
-them, the race page the loading picture the engine drew, not the room it
-came from; and the player, who drove nothing, keeps the level: the results
-show no level mark. The commands build, stage and run the build/ tree;
-another tree's run (the sanitizer tree's) runs the road scripts/demo
-takes after its build, tests/servers/demo.py, against its own staged game
-directory, and its clients report nothing to the sanitizers."""
+scripts/isolated scripts/demo while another pdrome.exe runs), and what the
+README says each leaves: the pages it reached, printed; the pictures in
+build/demo-shots/ of each page and of the race's or the match's moments,
+with the trace and the servers' logs; the race cut to 25 s, or to the
+--race-seconds given; the goals and hits of the game server's cars in the
+matches. Each page reached is pictured once, in order, when it has drawn its
+first whole frame (or as it was shown when it was left before): the car
+previews of the first-car page, the channel list and the room show the car
+where a command ends on them, the race page the loading picture the engine
+drew, not the room it came from; and the player, who drove nothing, keeps
+the level: the results show no level mark. The commands build, stage and run
+the build/ tree; another tree's run (the sanitizer tree's) runs the road
+scripts/demo takes after its build, tests/servers/demo.py, against its own
+staged game directory, and its clients report nothing to the sanitizers."""
 import os
 import re
 import shutil
