@@ -4,6 +4,7 @@
 #include "client/manager/CClientManager.h"
 #include "client/settings/CLaunchParams.h"
 #include "client/title/CTitleManager.h"
+#include "engine/graphics/KRenderer.h"
 #include "engine/network/PacketKeyTable.h"
 #include "engine/text/KStringTable.h"
 #include "platform/Display.h"
@@ -62,6 +63,9 @@ bool CClientApp::InitInstance(const char* commandLine) {
     // The window "Plinkerdrome" with its pages and popups; the renderer
     // later draws the race into the same display; a display that cannot
     // open fails the renderer's creation with its own box.
+    // A display mode the frame cannot be drawn in is refused before a
+    // window opens on it.
+    if (!KRenderer::ModeServed()) return false;
     CMainFrame::OpenDisplay(m.settings.windowed != 0);
     standIns_.Fill(m.title->Views());
     lobby_.emplace(LobbyContext{*frame_, *m.title, *m.network, *m.sound, *m.strings, *m.resources, *m.info,

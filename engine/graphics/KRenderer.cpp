@@ -42,6 +42,24 @@ void KRenderer::Release() {
     texts_.clear();
 }
 
+bool KRenderer::ModeServed() {
+    plat::DisplayMode mode = plat::GetDisplay().Mode();
+    if (plat::FormatForMode(mode)) return true;
+    // Each refusal ends the start-up: its box, and its line on standard
+    // error for a player who started the game from a terminal.
+    if (mode.bits == 24) {
+        plat::ShowFailureBox("Kistu Error Message System",
+                             "24bit mode does not support. 16bit mode or 32bit mode change screen of window.");
+    } else if (mode.bits <= 8) {
+        plat::ShowFailureBox("Plinker Drome", plat::KR("윈도우 화면을 16비트이상으로 바꾸어주시기 바랍니다."));
+    } else {
+        // The depths no pixel format exists for (stored in 9 to 15, 17 to
+        // 23, 25 to 31 or more than 32 bits) need one of the two served.
+        plat::ShowFailureBox("Plinker Drome", plat::KR("윈도우 화면을 16비트 또는 32비트로 바꾸어주시기 바랍니다."));
+    }
+    return false;
+}
+
 bool KRenderer::Init(void* window, u8 windowed, int width, int height, const char* faceCp949) {
     Release();
     window_ = window;
@@ -54,24 +72,11 @@ bool KRenderer::Init(void* window, u8 windowed, int width, int height, const cha
     windowed_ = windowed ? 1 : 0;
 
     plat::Display& display = plat::GetDisplay();
-    plat::DisplayMode mode = display.Mode();
-    std::optional<plat::PixelFormat> fmt = plat::FormatForMode(mode);
-    if (!fmt) {
-        // Each refusal ends the start-up: its box, and its line on standard
-        // error for a player who started the game from a terminal.
-        if (mode.bits == 24) {
-            plat::ShowFailureBox("Kistu Error Message System",
-                                 "24bit mode does not support. 16bit mode or 32bit mode change screen of window.");
-        } else if (mode.bits <= 8) {
-            plat::ShowFailureBox("Plinker Drome", plat::KR("윈도우 화면을 16비트이상으로 바꾸어주시기 바랍니다."));
-        } else {
-            // The depths no pixel format exists for (stored in 9 to 15, 17 to
-            // 23, 25 to 31 or more than 32 bits) need one of the two served.
-            plat::ShowFailureBox("Plinker Drome", plat::KR("윈도우 화면을 16비트 또는 32비트로 바꾸어주시기 바랍니다."));
-        }
+    if (!ModeServed()) {
         Release();
         return false;
     }
+    std::optional<plat::PixelFormat> fmt = plat::FormatForMode(display.Mode());
     format_ = *fmt;
     depth_ = plat::BitsPerPixel(format_);
     is565_ = format_ == plat::PixelFormat::Rgb555 ? 0 : 1;

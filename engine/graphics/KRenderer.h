@@ -53,6 +53,10 @@ public:
     // fewer, any other), or a display that will not open, fails with its box
     // (ShowFailureBox: on standard error too), which ends the start-up.
     bool Init(void* window, u8 windowed, int width, int height, const char* faceCp949);
+    // Whether the display's mode has a pixel format the frame can be drawn
+    // in; if not, shows the refusal's box (on standard error too). Asked
+    // before any window opens, and again by Init.
+    static bool ModeServed();
     bool SetWindowed(u8 windowed);
 
     // An off-screen surface in the display's format, keyed on the colour

@@ -1,19 +1,19 @@
 """The README's demo commands as a user without a display types them
-(scripts/demo with each of its arguments, and scripts/isolated scripts/demo
-while another pdrome.exe runs), and what the README says each leaves: the
-pages it reached, printed; the pictures in build/demo-shots/ of each page
-and of the race's or the match's moments, with the trace and the servers'
-logs; the race cut to 25 s, or to the --race-seconds given; the goals and
-hits of the game server's cars in the matches. Each page reached is
-pictured once, in order, when it has drawn its first whole frame (or as
-it was shown when it was left before): the car previews of the first-car
-page, the channel list and the room show the car where a command ends on
-them, the race page the loading picture the engine drew, not the room it
-came from; and the player, who drove nothing, keeps the level: the results
-show no level mark. The commands build, stage and run the build/ tree;
-another tree's run (the sanitizer tree's) runs the road scripts/demo
-takes after its build, tests/servers/demo.py, against its own staged game
-directory, and its clients report nothing to the sanitizers."""
+(scripts/demo with each of its arguments, and scripts/demo and
+scripts/isolated scripts/demo while another pdrome.exe runs), and what the
+README says each leaves: the pages it reached, printed; the pictures in
+build/demo-shots/ of each page and of the race's or the match's moments,
+with the trace and the servers' logs; the race cut to 25 s, or to the
+--race-seconds given; the goals and hits of the game server's cars in the
+matches. Each page reached is pictured once, in order, when it has drawn its
+first whole frame (or as it was shown when it was left before): the car
+previews of the first-car page, the channel list and the room show the car
+where a command ends on them, the race page the loading picture the engine
+drew, not the room it came from; and the player, who drove nothing, keeps
+the level: the results show no level mark. The commands build, stage and run
+the build/ tree; another tree's run (the sanitizer tree's) runs the road
+scripts/demo takes after its build, tests/servers/demo.py, against its own
+staged game directory, and its clients report nothing to the sanitizers."""
 import os
 import re
 import shutil
@@ -162,19 +162,20 @@ def check(command, pages, moments, game):
 
 
 def guard_cases():
-    """While another pdrome.exe runs, the demo's client refuses to start and
-    the demo reaches no page; scripts/isolated gives it a process namespace
-    of its own, where the guard sees only the demo's programs."""
+    """While another pdrome.exe runs on the machine, the demo still reaches
+    its pages: it runs in a process namespace of its own, where the client's
+    guard sees only the demo's programs (and so does scripts/isolated
+    scripts/demo); the other program runs on."""
     other = os.path.join(pdtest.temp_dir("pdother."), "pdrome.exe")
     shutil.copy(shutil.which("sleep"), other)
     proc = subprocess.Popen([other, "600"])
     try:
-        code, output = demo(["scripts/demo"])
-        assert code == 1 and reached(output) == ["none"], (code, output[-3000:])
-        print("ok: scripts/demo beside another pdrome.exe reached no page")
-        code, output = demo(["scripts/isolated", "scripts/demo"])
-        assert code == 0 and reached(output) == ["0", "2"], (code, output[-3000:])
-        print("ok: scripts/isolated scripts/demo beside another pdrome.exe: pages 0 2")
+        for command in (["scripts/demo"], ["scripts/isolated", "scripts/demo"]):
+            code, output = demo(command)
+            assert code == 0 and reached(output) == ["0", "2"], (code, output[-3000:])
+            assert "demo: in a process namespace of its own" in output, output[-3000:]
+            assert proc.poll() is None, "the other pdrome.exe ended"
+            print("ok: %s beside another pdrome.exe: pages 0 2" % " ".join(command))
     finally:
         pdtest.stop(proc)
 

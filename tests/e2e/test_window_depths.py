@@ -10,12 +10,15 @@ screen, read back from the X server as it stores the pixels, shows the
 frame its Print Screen writes, each channel exactly as the screen holds it
 (ten bits: (v << 2) | (v >> 6)); then the window is unmapped and mapped
 again (under evilwm resized to 333 x 777 while unmapped) and shows the whole
-frame at the size the server gives it. On a depth of 8 bits the client
-refuses with its box, on standard error too, and exits with code 1.
+frame at the size the server gives it. On a depth of 8 bits, colour-mapped
+or TrueColor (3-3-2), the client refuses before any window opens: its box
+(in the trace; a system box draws no picture at that depth, so it is
+answered as without a display) and its line once on standard error, then
+exit code 1.
 
 CTest runs one depth a test (the argument); the pictures are kept in
 build/e2e-window-depths/depth<N>/."""
-# ctest-cases: 8 15 16 24 30 30-noglx
+# ctest-cases: 8 8-truecolor 15 16 24 30 30-noglx
 import os
 import subprocess
 import sys
@@ -92,7 +95,8 @@ def shows_the_game(env, game, tmp, out, depth, glx):
 
 def refuses(env, game, tmp, out):
     """The client on a display it cannot draw for: the box, the same line
-    once on standard error, exit code 1."""
+    once on standard error, exit code 1, and no window (the display never
+    chose a way to show one)."""
     sys.path.insert(0, os.path.join(pdtest.SOURCE_DIR, "tests", "servers"))
     from testclient import ServerProcess
     lobby = ServerProcess("lobby_server.py", ["--ini", os.path.join(game, "server.ini"), "--scenario", "demo"])
@@ -106,8 +110,10 @@ def refuses(env, game, tmp, out):
     err = r.stderr.decode("utf-8", "replace")
     assert r.returncode == 1, (r.returncode, err)
     assert err.splitlines().count(REFUSED) == 1, err
-    boxes = [e for e in pdtest.read_trace(trace) if e[0] == "box"]
+    events = pdtest.read_trace(trace)
+    boxes = [e for e in events if e[0] == "box"]
     assert boxes == [["box", "ok", "Plinker Drome", REFUSED.split(": ", 1)[1]]], boxes
+    assert not [e for e in events if e[0] in ("display", "sysbox")], events
     print("ok: refused:", err.strip())
 
 
@@ -117,7 +123,8 @@ def main():
     depth, glx = int(case.split("-")[0]), not case.endswith("-noglx")
     out = os.path.join(OUT, "depth" + case)
     if depth <= 8:
-        return pdtest.window_test(out, "pddepth.", lambda env, game, tmp: refuses(env, game, tmp, out), depth=depth)
+        return pdtest.window_test(out, "pddepth.", lambda env, game, tmp: refuses(env, game, tmp, out), depth=depth,
+                                  extra=("-cc", "4") if case.endswith("-truecolor") else ())
     return pdtest.window_test(out, "pddepth.", lambda env, game, tmp: shows_the_game(env, game, tmp, out, depth, glx),
                               depth=depth, extra=() if glx else ("-extension", "GLX"))
 

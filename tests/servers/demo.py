@@ -4,7 +4,12 @@ scripted lobby server in its demo mode (a login, a few channels, rooms and
 users) and the scripted game server.
 
     demo.py [--game DIR] [--out DIR] [--race-seconds N]
-            [race | soccer | battle | first-car] [client arguments...]
+            [race | soccer | battle | first-car | launcher] [client arguments...]
+
+The demo runs in a process namespace of its own (scripts/isolated), so
+the client's single-run guard sees only the demo's own programs: a
+pdrome.exe running elsewhere on the machine does not stop it. The network,
+/tmp and the display stay the machine's.
 
 Plain, the player logs in to the demo lobby; a guest comes into a room the
 player makes, and its start button starts a race on the generated track
@@ -35,22 +40,38 @@ goals, one of them an own goal; in battle they fire three missiles from
 their spots in the countdown, two at the other team's bots and one at the
 player.
 
+With "launcher", the launcher of the staged game directory runs from a
+copy of it (launcher-game/ in the output directory) against the scripted
+patch server serving the demo's patch site (launcher-site/, written by
+patch_site.py) on a free loopback address: it fetches a file, fetches and
+unpacks an archive and shows the site's news page (served on the patch
+server's web port); the news page's close button starts the client, with
+the launcher's argument the demo's login, which logs in to the demo lobby.
+Headless the news page closes by itself a moment after it opened (it is
+not drawn there), and the demo says what was fetched and unpacked, which
+news page the launcher named and the pages the client reached.
+
 --game runs another staged game directory, --out writes the pictures, the
 trace and the servers' logs elsewhere, --race-seconds ends every race that
 long after its clock's start (the end-to-end tests use them)."""
+import ctypes
 import math
 import os
 import re
+import shutil
+import signal
 import struct
 import subprocess
 import sys
 import time
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 BUILD = os.path.join(ROOT, "build")
 
 sys.path.insert(0, HERE)
+from scripted import read_log  # noqa: E402
 from testclient import ServerProcess  # noqa: E402
 
 TICKET = "DEMO-TICKET"
@@ -72,6 +93,7 @@ SCENARIOS = {
     "race": ("race:room=1,sync_ms=1000", "race-demo:bots=2,items=own:2.5.131.132"),
     "soccer": ("race:room=1,sync_ms=1000", "race-demo:bots=2,mode=1"),
     "battle": ("race:room=1,sync_ms=1000,grant=1+2+128", "race-demo:bots=2,mode=2"),
+    "launcher": ("race:room=1,sync_ms=1000", "demo"),
 }
 
 # Headless, where nobody plays, what the server's cars do besides driving,
@@ -164,7 +186,177 @@ def back_in_room(events):
     return "8" in pages and "4" in pages[pages.index("8"):]
 
 
+def own_namespace(argv):
+    """Runs this demo again under scripts/isolated, once."""
+    if os.environ.get("PD_DEMO_ISOLATED") == "1":
+        return
+    script = os.path.join(ROOT, "scripts", "isolated")
+    sys.stdout.flush()
+    os.execve(script, [script, sys.executable, os.path.abspath(__file__)] + argv,
+              dict(os.environ, PD_DEMO_ISOLATED="1"))
+
+
+# The launcher demo ------------------------------------------------------
+
+# The ports the launcher asks on its PATCH_HOST: the locator's, then the
+# patch server's it falls back to.
+PATCH_PORTS = (15200, 10028)
+# Headless, the news page's closing, this many milliseconds after it
+# opened: a close while the files are still coming is answered with a box
+# and counts for nothing, so the later ones give a slow machine its time.
+NEWS_CLOSE = "1500,5000,15000,40000"
+
+
+def programs(game):
+    """Pids of the programs running from the game directory (the launcher,
+    its copy, the client). This demo is their reaper: an orphan comes to it
+    and is reaped here."""
+    try:
+        while os.waitpid(-1, os.WNOHANG)[0] > 0:
+            pass
+    except ChildProcessError:
+        pass
+    pids = []
+    for p in os.listdir("/proc"):
+        try:
+            if p.isdigit() and os.readlink("/proc/%s/exe" % p).startswith(os.path.realpath(game) + os.sep):
+                pids.append(int(p))
+        except OSError:
+            pass
+    return pids
+
+
+def end(game):
+    """Ends the programs of the game directory: terminated, killed after
+    10 s."""
+    deadline = time.monotonic() + 10
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        for pid in programs(game):
+            try:
+                os.kill(pid, sig)
+            except OSError:
+                pass
+        while programs(game) and time.monotonic() < deadline:
+            time.sleep(0.05)
+
+
+def patch_server(site, out):
+    """The patch server on the demo's site, on the first loopback address
+    whose locator and patch ports are free (another run of this demo, or a
+    patch server of the machine's, may hold 127.0.0.1's):
+    (process, host, web port)."""
+    ready = os.path.join(out, "patch.ready")
+    for n in range(1, 40):
+        host = "127.0.0.1" if n == 1 else "127.%d.%d.1" % (0x5d, n)
+        if os.path.exists(ready):
+            os.remove(ready)
+        proc = subprocess.Popen([sys.executable, os.path.join(HERE, "patch_server.py"), "--demo-site", site,
+                                 "--host", host, "--web-port", "0", "--log", os.path.join(out, "patch.log"),
+                                 "--ready", ready], stderr=subprocess.DEVNULL)
+        while not os.path.exists(ready) and proc.poll() is None:
+            time.sleep(0.05)
+        if os.path.exists(ready):
+            with open(ready) as f:
+                return proc, host, int(f.read().split()[2])
+    raise RuntimeError("no loopback address has the ports %d and %d free" % PATCH_PORTS)
+
+
+def launcher_game(game_dir, out, host):
+    """A copy of the staged game directory for the launcher to patch, its
+    PATCH_HOST the demo's patch server."""
+    game = os.path.join(out, "launcher-game")
+    shutil.rmtree(game, ignore_errors=True)
+    shutil.copytree(game_dir, game, symlinks=True, ignore=shutil.ignore_patterns("capture", "temp", "recent.nt?"))
+    ini = os.path.join(game, "server.ini")
+    with open(ini) as f:
+        lines = [line for line in f if not line.split("=")[0].strip() == "PATCH_HOST"]
+    with open(ini, "w") as f:
+        f.writelines(lines + ["PATCH_HOST = %s\n" % host])
+    return game
+
+
+def patched(game, site):
+    """What the launcher brought: (fetched, unpacked) file names, each as
+    the site has it."""
+    def same(name, data):
+        path = os.path.join(game, *name.split("/"))
+        if not os.path.isfile(path):
+            return False
+        with open(path, "rb") as f:
+            return f.read() == data
+    with open(os.path.join(site, "patch", "patched", "readme.txt"), "rb") as f:
+        fetched = [n for n in ["patched/readme.txt"] if same(n, f.read())]
+    with zipfile.ZipFile(os.path.join(site, "patch", "patched", "pack.zip")) as z:
+        unpacked = ["patched/" + i.filename for i in z.infolist() if same("patched/" + i.filename, z.read(i))]
+        whole = len(unpacked) == len(z.infolist()) and not os.path.exists(os.path.join(game, "patched", "pack.zip"))
+    return fetched, unpacked if whole else []
+
+
+def launcher_demo(options, windowed, env, login, client_args):
+    out = options["out"]
+    if not os.path.exists(os.path.join(options["game"], "launcher.exe")):
+        print("demo: the launcher is not built in", options["game"])
+        return 1
+    # Orphans of the launcher (its copy, the client it starts) come to this
+    # process, which waits for them.
+    ctypes.CDLL(None, use_errno=True).prctl(36, 1, 0, 0, 0)  # PR_SET_CHILD_SUBREAPER
+    site = os.path.join(out, "launcher-site")
+    for old in ("patch.log",):
+        if os.path.exists(os.path.join(out, old)):
+            os.remove(os.path.join(out, old))
+    server, host, web_port = patch_server(site, out)
+    try:
+        game = launcher_game(options["game"], out, host)
+        print("demo: scripted patch server on %s (locator %d, patch %d, news page on port %d), serving %s" %
+              ((host,) + PATCH_PORTS + (web_port, site)))
+        args = [os.path.join(game, "launcher.exe"), login] + client_args
+        if windowed:
+            print("demo: running the launcher in a window: it fetches the site's files and shows its news page;")
+            print("demo: the news page's close button (top right) starts the game; close the game to end the demo")
+        else:
+            env = dict(env, PDROME_HEADLESS="1", PDROME_SHOTS=out, PDROME_NEWS_CLOSE=NEWS_CLOSE)
+            print("demo: no display; running the launcher headless, then the client it starts, "
+                  "until the channel list")
+        subprocess.Popen(args, cwd=game, env=env)
+        trace = env["PDROME_TRACE"]
+        deadline = time.monotonic() + 60 * PATIENCE
+        while programs(game):
+            if not windowed:
+                events = read_trace(trace)
+                if ["page", "2"] in events and pictured(out, events) or time.monotonic() > deadline:
+                    break
+            time.sleep(0.1)
+        end(game)
+    finally:
+        server.terminate()
+        server.wait()
+    events = read_trace(trace)
+    fetched, unpacked = patched(game, site)
+    print("demo: fetched:", " ".join(fetched) or "nothing")
+    print("demo: unpacked:", " ".join(unpacked) or "nothing")
+    with open(os.path.join(site, "patch", "recent.ntc")) as f:
+        url = f.readline().strip()
+    named = [e[1] for e in events if e[0] == "news"]
+    asked = [r["path"] for r in read_log(os.path.join(out, "patch.log")) if r["port"] == "web"]
+    if windowed:
+        print("demo: news page requests:", " ".join(asked) or "none")
+    else:
+        print("demo: news page named:", " ".join(named) or "none")
+    pages = [e[1] for e in events if e[0] == "page"]
+    print("demo: pages reached:", " ".join(pages) if pages else "none")
+    if not windowed:
+        shots = sorted(f for f in os.listdir(out) if f.endswith(".bmp"))
+        print("demo: %d screenshots in %s" % (len(shots), out))
+        for name in shots:
+            print("  ", name)
+    news = url in (named if not windowed else [url] if asked else [])
+    return 0 if fetched and unpacked and news and "0" in pages else 1
+
+
 def main(argv):
+    own_namespace(argv)
+    if os.environ.get("PD_ISOLATED"):
+        print("demo: in a process namespace of its own")
     options, demo, client_args = parse(argv)
     game_dir, out = options["game"], options["out"]
     client = os.path.join(game_dir, "pdrome.exe")
@@ -201,7 +393,13 @@ def main(argv):
                                                    "--log", os.path.join(out, "lobby.log")])
         servers.append(server)
         print("demo: scripted lobby server on 127.0.0.1:%d" % server.port)
-        args += ["%s,127.0.0.1,%d" % (TICKET, server.port)] + client_args
+        login = "%s,127.0.0.1,%d" % (TICKET, server.port)
+        if demo == "launcher":
+            for old in os.listdir(out):
+                if old.endswith(".bmp"):
+                    os.remove(os.path.join(out, old))
+            return launcher_demo(options, windowed, env, login, client_args)
+        args += [login] + client_args
         if windowed:
             if racing:
                 print("demo: the race starts by itself; the arrow keys drive once the countdown ends")

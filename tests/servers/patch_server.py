@@ -1,8 +1,30 @@
 #!/usr/bin/env python3
-"""A scripted locator and patch server for the launcher's tests.
+"""A scripted locator and patch server for the launcher's tests and demo.
 
-Serves a directory over the patch protocol: every packet is an 8-byte header
-(u16 total length, u16 0, u16 0, u16 command; little-endian) and a payload.
+    patch_server.py --root DIR [--web WEBDIR] [options]
+    patch_server.py --demo-site DIR [options]
+
+The directory (--root) is the patch site: the files the launcher brings
+into its game directory, at the same relative paths (a file of DIR/data/x
+becomes data/x there; the launcher matches names ignoring case; the list
+below says which), and recent.ntc, which the launcher fetches at every
+start: its first line is the news page's address (http:// or https://, no
+blanks). The launcher shows that page in its window when the fetched
+recent.ntc's time differs from the time of the one it showed last (kept as
+recent.ntd), and then starts the client when that window is closed; listed
+with its time, the page shows once for each new recent.ntc; unlisted, it
+keeps the time of its fetch and shows at every start. Without recent.ntc
+(or with another first line) the window shows only its bars, and the
+client starts once the files are fetched; with an empty directory nothing
+is fetched and the client starts at once. --web serves WEBDIR over HTTP on --web-port of --host,
+so recent.ntc may name a page there (http://127.0.0.1:10080/news.html).
+--demo-site writes the launcher demo's site into DIR (tests/servers/
+patch_site.py: a file, an archive and a news page with pictures) and serves
+it: its patch files, its web folder and its list.
+
+Serves the directory over the patch protocol: every packet is an 8-byte
+header (u16 total length, u16 0, u16 0, u16 command; little-endian) and a
+payload.
 
   locator (default port 15200): LOCATOR_QUERY (229, "1") is answered with
       LOCATOR_ANSWER (228, "host<TAB>port,"); LOCATOR_BYE (230, "1") ends it.
@@ -13,9 +35,22 @@ Serves a directory over the patch protocol: every packet is an 8-byte header
                                           u32 start, data from start
   Data packets carry at most one block each.
 
-The file list ("filelist") is generated from the directory: one line per file,
-".\\name<3>stamp<3>size<3>0<3>.\\name", the stamp the file's last-write time
-as local time "YYYYMMDDhhmmss". A script (JSON) may replace or extend it:
+The file list ("filelist") is generated from the directory: one line per
+file, ending CR LF, of five fields separated by the byte 3:
+
+    local<3>stamp<3>size<3>value<3>download
+
+"local" the file the launcher compares, ".\\" and its path with
+backslashes; "stamp" its last-write time as local time "YYYYMMDDhhmmss";
+"size" its size in bytes; "value" a number the launcher reads and does not
+use (0); "download" the file it fetches, the same as local for a plain
+file. The launcher fetches an entry when its local file is missing or
+differs in time or size, and gives the fetched file the listed time (a name
+ending .exe is made executable). A download that is not the local file is a
+zip archive: it is unpacked into the download's folder (each entry with its
+own time) and deleted, and local names one of the files it holds. A
+generated list makes every file of the directory a plain one; an archive
+needs a script's "list". A script (JSON, --script) may replace or extend it:
 
   "list": [[local, stamp, size, value, download], ...]   the list as given
   "list_text": "..."                                      the list's raw text
@@ -43,12 +78,16 @@ as local time "YYYYMMDDhhmmss". A script (JSON) may replace or extend it:
                                      that lasts as long as a test needs
 
 Every packet received is logged as a JSON line {"port": ..., "hex": ...} to
---log, the end of a drip as {"port": "drip", "hex": "", "sent": n,
+--log, every web request as {"port": "web", "hex": "", "path": ...,
+"status": n}, the end of a drip as {"port": "drip", "hex": "", "sent": n,
 "total": n}, the start of a hold as {"port": "hold", "hex": "", "path": ...}
 and its end as the same with "released": true (false: the bound passed).
-When both ports are bound, their numbers are written to --ready.
+When both ports are bound, their numbers are written to --ready (and the
+web port's after them, with --web).
 """
 import argparse
+import functools
+import http.server
 import json
 import os
 import socket
@@ -293,17 +332,55 @@ def quietly(handler, conn):
         pass
 
 
+class WebFiles(http.server.SimpleHTTPRequestHandler):
+    """The web folder's files, each request logged."""
+    server_log = None
+
+    def log_message(self, *a):
+        pass
+
+    def log_request(self, code="-", size="-"):
+        if self.server_log:
+            self.server_log.log("web", b"", path=self.path, status=int(code) if str(code).isdigit() else 0)
+
+
+def serve_web(host, port, folder, srv):
+    handler = functools.partial(type("Web", (WebFiles,), {"server_log": srv}), directory=folder)
+    web = http.server.ThreadingHTTPServer((host, port), handler)
+    web.daemon_threads = True
+    threading.Thread(target=web.serve_forever, daemon=True).start()
+    return web.server_address[1]
+
+
+def free_port(host):
+    """A port free on host now (the demo site's page names it before the
+    server binds it)."""
+    with socket.socket() as s:
+        s.bind((host, 0))
+        return s.getsockname()[1]
+
+
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--root", required=True)
-    ap.add_argument("--host", default="127.0.0.1")
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--root", help="the patch directory served")
+    ap.add_argument("--demo-site", metavar="DIR", help="write the launcher demo's site into DIR and serve it")
+    ap.add_argument("--web", metavar="WEBDIR", help="also serve WEBDIR over HTTP (the news page)")
+    ap.add_argument("--web-port", type=int, default=10080, help="the web port (0: a free one)")
+    ap.add_argument("--host", default="127.0.0.1", help="the address served, also the locator's answer")
     ap.add_argument("--locator-port", type=int, default=15200)
     ap.add_argument("--patch-port", type=int, default=10028)
     ap.add_argument("--no-locator", action="store_true")
-    ap.add_argument("--script", default=None)
-    ap.add_argument("--log", default=None)
-    ap.add_argument("--ready", default=None)
+    ap.add_argument("--script", default=None, help="the JSON script (above)")
+    ap.add_argument("--log", default=None, help="the JSON-lines log of every packet and request")
+    ap.add_argument("--ready", default=None, help="a file the bound ports are written to")
     a = ap.parse_args()
+    if a.demo_site:
+        import patch_site
+        port = a.web_port or free_port(a.host)
+        a.root, a.web, a.script = patch_site.build(a.demo_site, "http://%s:%d/news/index.html" % (a.host, port))
+        a.web_port = port
+    if not a.root:
+        ap.error("--root or --demo-site is required")
     script = {}
     if a.script:
         with open(a.script) as f:
@@ -326,9 +403,12 @@ def main():
         threads.append(threading.Thread(target=serve, args=(loc, srv.serve_locator), daemon=True))
     for t in threads:
         t.start()
+    ports = [locator_port, srv.patch_port]
+    if a.web:
+        ports.append(serve_web(a.host, a.web_port, a.web, srv))
     if a.ready:
         with open(a.ready + ".tmp", "w") as f:
-            f.write("%d %d\n" % (locator_port, srv.patch_port))
+            f.write(" ".join(str(p) for p in ports) + "\n")
         os.rename(a.ready + ".tmp", a.ready)
     try:
         while True:
