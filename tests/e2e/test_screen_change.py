@@ -10,8 +10,11 @@ window takes the factor that fits each and stays on it. F11 then covers the
 1600 x 1200 screen, and a click on QUIT in its bottom right corner asks its
 question. At each step the display traces the screen it heard of, and the X
 screen (Xephyr's own, read from it) shows the frame that the client's Print
-Screen writes, where the layout puts it. The screenshots are kept in
-build/e2e-screen-change/."""
+Screen writes, where the layout puts it. CTest runs it both ways a frame
+reaches the window (the argument: the window's own picture and the
+renderer; the display's trace says which). The screenshots are kept in
+build/e2e-screen-change/<way>/."""
+# ctest-cases: picture renderer
 import os
 import shutil
 import subprocess
@@ -143,7 +146,8 @@ def check_screen(c, name, size, full, border=0):
     return box
 
 
-def run(c, name, border):
+def run(c, name, border, took):
+    assert c.events("display") == [took], "the display took %r, not %r" % (c.events("display"), took)
     wait(lambda: 2 in c.pages(), "no channel list: %r" % c.events("page"))
     assert c.events("desktop")[:1] == [["desktop", "0", "0"] + [str(v) for v in FIRST]], c.events("desktop")
     windowed = c.geometry()
@@ -175,6 +179,10 @@ def run(c, name, border):
 
 
 def main():
+    global OUT
+    way = sys.argv[1] if len(sys.argv) > 1 else "picture"
+    took = {"picture": ["display", "picture", "surface"], "renderer": ["display", "renderer", "opengl"]}[way]
+    OUT = os.path.join(OUT, way)
     for tool in ("Xephyr", "xrandr", "evilwm"):
         if not shutil.which(tool):
             return pdtest.skip("no %s (scripts/setup installs it)" % tool)
@@ -189,12 +197,16 @@ def main():
                 os.remove(ini)
             server, screen = xephyr(env, FIRST)
             try:
+                stderr = os.path.join(run_tmp, "stderr.txt")
                 with pdtest.window_manager(screen, wm == "evilwm"):
-                    c = pdtest.WindowClient(screen, game, run_tmp, "lobby", "FULL")
+                    c = pdtest.WindowClient(dict(screen, SDL_FRAMEBUFFER_ACCELERATION="1" if way == "renderer" else "0"),
+                                            game, run_tmp, "lobby", "FULL", stderr=stderr)
                     try:
-                        run(c, wm, 1 if wm == "evilwm" else 0)
+                        run(c, wm, 1 if wm == "evilwm" else 0, took)
                     finally:
                         c.stop()
+                reports = pdtest.sanitizer_reports(stderr)
+                assert not reports, reports
             finally:
                 server.terminate()
                 server.wait()
