@@ -9,7 +9,13 @@
 //    desktop, with a caption unless borderless; full screen
 //    uses the desktop mode and shows the frame scaled to fit, letterboxed
 //    (at a fit that is not whole, filtered; only the rows a change reaches
-//    are drawn again, as at a whole factor).
+//    are drawn again, as at a whole factor). Both follow the screen as it
+//    changes (its size, its monitors, the window manager's work area), as
+//    the window system has it rather than as SDL read it at its start: full
+//    screen covers the new screen, and a window takes its factor for it
+//    (the options' scale, else the largest that fits) and stays where it
+//    was if it still lies wholly on it, else is centred on it; mouse
+//    positions map through the new layout.
 //    The window is not resizable. Open also installs the display's native
 //    events on the main loop (Input.h), so it is made on the main thread.
 //  - The null form (PDROME_HEADLESS=1, or no display to open) shows nothing;

@@ -24,6 +24,7 @@
 #include "platform/ime/InputMethod.h"
 #include "platform/ime/KeySyms.h"
 #include "platform/sdl/SdlImeKeys.h"
+#include "platform/sdl/SdlScreen.h"
 #include "platform/Trace.h"
 #include "platform/sdl/SdlWindows.h"
 
@@ -133,11 +134,10 @@ public:
         windowed_ = windowed;
         options_ = options;
         if (options_.frame.cx < 1 || options_.frame.cy < 1) options_.frame = {640, 480};
-        SDL_Rect usable{0, 0, 1280, 1024};
-        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-        // Leave room for the window's caption when choosing the factor.
-        factor_ = options_.scale > 0 ? options_.scale
-                                     : WholeFactor({usable.w, usable.h - (options_.borderless ? 0 : 40)}, options_.frame);
+        // The window is made on the screen SDL knows; once it is there, the
+        // server's own (SdlScreen.h) places it where they differ.
+        const sdl::Screen known = SdlScreen(0);
+        factor_ = FactorFor(known.usable);
         // Hidden until the way to show frames is chosen: SDL's accelerated
         // renderer replaces the window it is given by one of its own kind,
         // and a window shown at once would flash up and go, the player's
@@ -152,7 +152,11 @@ public:
         }
         TraceWay();
         whole_ = true;
+        haveScreen_ = false;
+        ReadScreen();
+        if (windowed && !(screen_ == known)) FitWindow(false);
         if (!windowed) CoverScreen();
+        if (sdl::WatchScreen(window_)) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         SDL_ShowWindow(window_);
         SDL_StopTextInput();
         UseArrow();
@@ -192,14 +196,12 @@ public:
     bool SetWindowed(bool windowed) override {
         windowed_ = windowed;
         if (!window_) return false;
+        // The screen of the window as it stands: the one full screen covers,
+        // the one a window comes back on.
+        ReadScreen();
         if (SDL_SetWindowFullscreen(window_, windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
-        if (windowed) {
-            Ask(options_.frame);
-            SDL_SetWindowSize(window_, options_.frame.cx * factor_, options_.frame.cy * factor_);
-            SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-        } else {
-            CoverScreen();
-        }
+        if (windowed) FitWindow(false);
+        else CoverScreen();
         Repaint();
         return true;
     }
@@ -584,13 +586,80 @@ private:
         if (arrow_) SDL_SetCursor(arrow_);
     }
 
-    // Full screen draws for the size of the window's display: the window must
+    // Full screen draws for the size of the window's screen: the window must
     // have it, with or without a window manager to give it.
-    void CoverScreen() {
-        SDL_Rect bounds;
-        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds) == 0)
-            sdl::CoverScreenIfUnmanaged(window_, bounds);
+    void CoverScreen() { sdl::CoverScreenIfUnmanaged(window_, screen_.bounds); }
+
+    // The screen of SDL's display of that index, as SDL read it.
+    static sdl::Screen SdlScreen(int index) {
+        sdl::Screen s;
+        if (SDL_GetDisplayBounds(index, &s.bounds) != 0) s.bounds = {0, 0, 1280, 1024};
+        if (SDL_GetDisplayUsableBounds(index, &s.usable) != 0) s.usable = s.bounds;
+        return s;
     }
+
+    // The screen the window is on now: the X server's, else SDL's display's.
+    sdl::Screen CurrentScreen() const {
+        const Rect r = WindowRect();
+        sdl::Screen s;
+        if (sdl::ScreenOf(window_, {r.left, r.top, r.Width(), r.Height()}, s)) return s;
+        return SdlScreen(window_ ? std::max(0, SDL_GetWindowDisplayIndex(window_)) : 0);
+    }
+
+    // Reads the screen the window is on; true when it is another than the
+    // one the window was last fitted to (each such screen is traced).
+    bool ReadScreen() {
+        const sdl::Screen now = CurrentScreen();
+        if (haveScreen_ && now == screen_) return false;
+        screen_ = now;
+        haveScreen_ = true;
+        const SDL_Rect& b = now.bounds;
+        trace::Event("desktop", {std::to_string(b.x), std::to_string(b.y), std::to_string(b.w), std::to_string(b.h)});
+        return true;
+    }
+
+    // The options' factor, else the largest whole one with which the frame
+    // and the window's caption fit the usable area.
+    int FactorFor(const SDL_Rect& usable) const {
+        if (options_.scale > 0) return options_.scale;
+        return WholeFactor({usable.w, usable.h - (options_.borderless ? 0 : 40)}, options_.frame);
+    }
+
+    // The window at the factor for its screen, where it was if it still
+    // lies wholly on the screen's usable part (keepPlace), else centred on
+    // it (its top-left corner on it, on a screen smaller than the window).
+    // A place kept is not asked again: a window manager that takes the
+    // place SDL asks for the frame as the window's own (evilwm) would move
+    // the window by its border at each change.
+    void FitWindow(bool keepPlace) {
+        factor_ = FactorFor(screen_.usable);
+        const int w = options_.frame.cx * factor_, h = options_.frame.cy * factor_;
+        const SDL_Rect& u = screen_.usable;
+        int x = 0, y = 0, oldW = 0, oldH = 0;
+        SDL_GetWindowPosition(window_, &x, &y);
+        SDL_GetWindowSize(window_, &oldW, &oldH);
+        const SDL_Rect place{x, y, w, h};
+        SDL_Rect on{};
+        const bool move = !keepPlace || !SDL_IntersectRect(&place, &u, &on) || !SDL_RectEquals(&on, &place);
+        if (w != oldW || h != oldH || !keepPlace) {
+            Ask(options_.frame);
+            SDL_SetWindowSize(window_, w, h);
+        }
+        if (move) SDL_SetWindowPosition(window_, u.x + std::max(0, (u.w - w) / 2), u.y + std::max(0, (u.h - h) / 2));
+    }
+
+public:
+    // The screen changed (its size, its monitors, its work area): full
+    // screen covers it again and a window takes the factor that fits it and
+    // stays on it. The picture and the pointer's mapping follow once the
+    // server reports the window's new size (a size change repaints).
+    void FollowScreen() {
+        if (!window_ || !ReadScreen()) return;
+        if (windowed_) FitWindow(true);
+        else CoverScreen();
+    }
+
+private:
 
     static void TextInputHook(bool active, const Rect& caret, bool composes) {
         SdlDisplay* d = g_active;
@@ -673,6 +742,9 @@ private:
     bool topmost_ = false;
     WindowOptions options_;
     int factor_ = 1;
+    // The screen the window was last fitted to.
+    sdl::Screen screen_;
+    bool haveScreen_ = false;
     // The window size last asked of the server, and whether the server has
     // given the window that size since.
     Size asked_;
@@ -700,6 +772,7 @@ int SdlEvents::Pump() {
     // The X key event of the SDL key event that follows it.
     ime::KeyStroke xkey;
     bool haveX = false;
+    bool screenChanged = false;
     while (SDL_PollEvent(&e)) {
         if (e.type == wakeType_) {
             wakePending_ = false;
@@ -707,6 +780,8 @@ int SdlEvents::Pump() {
         }
         if (e.type == SDL_SYSWMEVENT) {
             if (e.syswm.msg) haveX = sdl::ImeKeyOf(*e.syswm.msg, xkey);
+            // One change of the screen comes as several events.
+            if (e.syswm.msg && sdl::IsScreenChange(*e.syswm.msg)) screenChanged = true;
             continue;
         }
         ++count;
@@ -776,6 +851,7 @@ int SdlEvents::Pump() {
             break;
         }
     }
+    if (screenChanged) display_.FollowScreen();
     if (im) {
         im->Pump();
         display_.FollowTextInput();
