@@ -418,9 +418,11 @@ private:
         return it == pictures_.end() || !it->second ? nullptr : it->second.get();
     }
 
-    // Elements styled and laid out for one page: an ordinary page takes a
-    // few thousand, a bounded one at most a few tenths of a second of them.
-    static constexpr std::size_t kStyleBudget = 4000000;
+    // The work of one page's styling (an element against a sheet's rules,
+    // a unit a rule) and of one layout (a unit an element laid out): an
+    // ordinary page takes a small part of each, and each is a few tenths of
+    // a second at most.
+    static constexpr std::size_t kStyleBudget = 1000000;
     static constexpr std::size_t kRenderBudget = 200000;
 
     std::string base_;

@@ -493,3 +493,62 @@ TEST(NewsView, LinesOfHangulHoldTheirInkWithoutTouchingTheirNeighbours) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Nested(const std::string& open, int times, const std::string& inner) {
+    std::string s = "<html><body style='background:#00ff00'>";
+    for (int i = 0; i < times; ++i) s += open;
+    return s + inner + "</body></html>";
+}
+
+}  // namespace
+
+TEST(NewsView, APageOfAnyShapeIsShownBoundedOrAsALineThatSaysItIsTooComplex) {
+    // The page's colour when it is laid out; a line on white when it is not.
+    struct Case {
+        const char* what;
+        std::string page;
+        bool laidOut;
+    };
+    // Formatting tags the parser opens again in every block: past the
+    // parse's budget of memory, on the view's helper thread.
+    std::string reopened = "<div>";
+    for (int i = 0; i < 1000; ++i) reopened += "<b id=" + std::to_string(i) + ">";
+    reopened += "</div>";
+    for (int i = 0; i < 3000; ++i) reopened += "<div>x</div>";
+    std::string sheet = "<style>";
+    for (int i = 0; i < 3000; ++i) sheet += "div .c" + std::to_string(i) + " p { color: red }";
+    sheet += "</style>";
+    const Case cases[] = {
+        {"an ordinary page", Nested("<p>", 3, "news"), true},
+        {"divs 10,000 deep", Nested("<div>", 10000, "news"), true},
+        {"tables 10,000 deep", Nested("<table><tr><td>", 10000, "news"), true},
+        // Each box laid out again at every level: the work doubles a level.
+        {"shrink-to-fit boxes 500 deep", Nested("<span style='display:inline-block'>a", 500, ""), false},
+        {"floats 500 deep", Nested("<div style='float:left'>a", 500, ""), false},
+        {"formatting tags opened again and again", Nested("", 0, reopened), false},
+        {"thousands of rules over thousands of elements", sheet + Nested("<div class=c1><p>x</p></div>", 5000, ""),
+         false},
+    };
+    auto green = [](std::uint32_t p) { return p == 0x00FF00u; };
+    auto dark = [](std::uint32_t p) { return (p >> 16) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60; };
+    for (const Case& c : cases) {
+        StandInWeb web;
+        web.Put("http://news.test/page.html", c.page);
+        int changes = 0;
+        CNewsView view(kNewsRect, nullptr, [&] { ++changes; });
+        view.SetFetcher(web.Fetcher());
+        view.Navigate("http://news.test/page.html");
+        ASSERT_TRUE(PumpUntil([&] { return changes > 0; })) << c.what;
+        ASSERT_TRUE(view.HasPage()) << c.what;
+        plat::Surface s = Drawn(view);
+        const plat::Rect text{kNewsRect.left, kNewsRect.top, kNewsRect.right - 24, kNewsRect.top + 40};
+        if (c.laidOut) {
+            EXPECT_GT(CountPixels(s, kNewsRect, green), 20000) << c.what;
+        } else {
+            EXPECT_EQ(CountPixels(s, kNewsRect, green), 0) << c.what;
+            EXPECT_GT(CountPixels(s, text, dark), 20) << c.what << ": the line that says so";
+        }
+    }
+}
