@@ -2,6 +2,7 @@
 // of files (the fixtures' pictures, pages given here); the pictures of the
 // view are saved in build/news-view/ to be looked at.
 #include "launcher/CNewsView.h"
+#include "launcher/NewsTree.h"
 #include "platform/Bitmap.h"
 #include "platform/Cp949.h"
 #include "platform/EventLoop.h"
@@ -550,5 +551,43 @@ TEST(NewsView, APageOfAnyShapeIsShownBoundedOrAsALineThatSaysItIsTooComplex) {
             EXPECT_EQ(CountPixels(s, kNewsRect, green), 0) << c.what;
             EXPECT_GT(CountPixels(s, text, dark), 20) << c.what << ": the line that says so";
         }
+    }
+}
+
+TEST(NewsView, APageOfOrdinaryDepthDrawsAsItDidBeforeItsTreeWasBounded) {
+    // The pages of the window's and the news page's tests, drawn from their
+    // own HTML and from their bounded tree: pixel for pixel the same.
+    const std::string pages[] = {
+        "<html><head><title>news</title><style>h1 { color: #a01010 }</style></head>"
+        "<body style=\"background: #fffdf0\"><h1>PDrome news</h1>"
+        "<p>New track <b>Crystal Canyon</b> is open. 새 트랙이 열렸습니다!</p>"
+        "<ul><li>Soccer mode: goal fixes</li><li>Battle items rebalanced</li></ul>"
+        "<table border=\"1\"><tr><td>Server</td><td>online</td></tr></table></body></html>",
+        "<html><body bgcolor=\"#204080\" text=\"#ffff00\" link=\"#00ff00\" style=\"margin:4px\">"
+        "<p style=\"color:#ff00ff\">A&nbsp;B</p><!-- a note -->"
+        "<p>새 소식 &copy; 2024 &#8226; <a href=\"next.html\">다음 &raquo;</a></p>"
+        "<table width=300 cellpadding=3><tr><td bgcolor=red>one<td><font color=blue size=4>two</font>"
+        "<tr><td colspan=2><pre>\n  kept</pre></table><center>x &lt; y &amp; z</center></body></html>",
+    };
+    for (const std::string& html : pages) {
+        std::string bounded;
+        ASSERT_EQ(news_tree::Bound(html, bounded), news_tree::Result::Bounded);
+        plat::Surface pictures[2];
+        int i = 0;
+        for (const std::string* page : {&html, static_cast<const std::string*>(&bounded)}) {
+            NewsPage p("http://news.test/");
+            ASSERT_TRUE(p.Load(*page));
+            p.Render(kNewsRect.Width(), kNewsRect.Height());
+            ASSERT_TRUE(p.LaidOut());
+            plat::Surface& s = pictures[i++];
+            s.Create(kNewsRect.Width(), std::max(kNewsRect.Height(), p.Height()), plat::PixelFormat::Xrgb8888);
+            plat::Fill(s, s.Bounds(), plat::Rgb(255, 255, 255));
+            p.Draw(s, 0, 0, s.Bounds());
+        }
+        int differ = 0;
+        for (int y = 0; y < pictures[0].Height(); ++y)
+            for (int x = 0; x < pictures[0].Width(); ++x) differ += pictures[0].GetPixel(x, y) != pictures[1].GetPixel(x, y);
+        EXPECT_EQ(pictures[1].Height(), pictures[0].Height());
+        EXPECT_EQ(differ, 0) << html.substr(0, 60);
     }
 }
