@@ -1,5 +1,6 @@
 #include "launcher/CNewsView.h"
 
+#include "launcher/NewsTree.h"
 #include "platform/Cp949.h"
 #include "platform/EventLoop.h"
 #include "platform/Picture.h"
@@ -10,6 +11,7 @@
 namespace {
 
 const char kUnloadedPage[] = "<html><body><p>The news page could not be loaded.</p></body></html>";
+const char kCostlyPage[] = "<html><body><p>The news page is too complex to be shown.</p></body></html>";
 
 // The scroll bar in the launcher's own colours: the dark blue of its bar
 // slots, their light edge, and the green of its progress blocks.
@@ -124,25 +126,46 @@ void CNewsView::Navigate(const std::string& url) {
         FetchResult r;
         bool ok = fetch(url, kPageLimits, r, stale);
         if (stale()) return;
-        std::string html = ok ? PageToUtf8(r.body, r.contentType) : std::string(kUnloadedPage);
+        // The page's tree is bounded here, off the window thread: its parse
+        // grows with the page's nesting.
+        std::string html = kUnloadedPage;
+        if (ok) {
+            const news_tree::Result bound = news_tree::Bound(PageToUtf8(r.body, r.contentType), html, stale);
+            if (bound == news_tree::Result::Cancelled) return;
+            if (bound == news_tree::Result::TooCostly) html = kCostlyPage;
+        }
         std::string base = ok && !r.finalUrl.empty() ? r.finalUrl : url;
         plat::MainLoop().Post([this, alive, navigation, html = std::move(html), base = std::move(base)] {
             if (!*alive || navigation != navigation_) return;
-            SetHtml(html, base);
+            Show(html, base);
             if (onChanged_) onChanged_();
         });
     });
 }
 
 void CNewsView::SetHtml(const std::string& html, const std::string& base) {
+    std::string bounded;
+    if (news_tree::Bound(html, bounded) != news_tree::Result::Bounded) bounded = kCostlyPage;
+    Show(bounded, base);
+}
+
+void CNewsView::Show(const std::string& bounded, const std::string& base) {
     // Whatever the page before asked for is of no use any more.
     worker_.Supersede();
     ++navigation_;
     page_ = std::make_unique<NewsPage>(base);
-    loaded_ = page_->Load(html);
+    loaded_ = page_->Load(bounded);
     scroll_.pos = 0;
     Relayout();
+    if (!HasPage() || !page_->LaidOut()) ShowCostly(base);
     FetchPictures();
+}
+
+void CNewsView::ShowCostly(const std::string& base) {
+    page_ = std::make_unique<NewsPage>(base);
+    loaded_ = page_->Load(kCostlyPage);
+    scroll_.pos = 0;
+    Relayout();
 }
 
 void CNewsView::FetchPictures() {
@@ -166,6 +189,12 @@ void CNewsView::FetchPictures() {
                 if (!*alive || navigation != navigation_) return;
                 page_->SetPicture(url, picture);
                 Relayout();
+                // A picture's size may take the layout past its budget.
+                if (HasPage() && !page_->LaidOut()) {
+                    worker_.Supersede();
+                    ++navigation_;
+                    ShowCostly({});
+                }
                 if (onChanged_) onChanged_();
             });
         }

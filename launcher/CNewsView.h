@@ -7,8 +7,9 @@
 // that raises the page's closing event.
 //
 // Threads: every call is for the window thread. The transfers run on the
-// view's own helper thread (NewsWorker), which hands what arrived to the
-// window thread by posts; onChanged runs there when the picture changed
+// view's own helper thread (NewsWorker), which also bounds the fetched
+// page's tree (NewsTree.h) and hands what arrived to the window thread by
+// posts; onChanged runs there when the picture changed
 // because something arrived.
 #include "launcher/NewsFetch.h"
 #include "launcher/NewsPage.h"
@@ -50,7 +51,9 @@ public:
     // be fetched shows a line that says so.
     void Navigate(const std::string& url);
     // Shows a page's HTML (UTF-8) whose references resolve against base,
-    // and fetches its pictures.
+    // and fetches its pictures. Its tree is bounded first (NewsTree.h), on
+    // the calling thread; a page past the parse's or the layout's budget
+    // shows a line that says it is too complex to be shown.
     void SetHtml(const std::string& html, const std::string& base = {});
     void Draw(plat::Surface& target);
 
@@ -85,6 +88,9 @@ public:
 
 private:
     plat::Rect ContentRect() const;
+    // Shows a page whose tree is already bounded.
+    void Show(const std::string& bounded, const std::string& base);
+    void ShowCostly(const std::string& base);
     void Relayout();
     void Paint(plat::Surface& s);
     void FetchPictures();

@@ -5,8 +5,18 @@
 
 #include <litehtml/litehtml.h>
 #include <litehtml/el_anchor.h>
+#include <litehtml/el_base.h>
 #include <litehtml/el_body.h>
+#include <litehtml/el_break.h>
+#include <litehtml/el_div.h>
+#include <litehtml/el_font.h>
+#include <litehtml/el_image.h>
+#include <litehtml/el_link.h>
+#include <litehtml/el_para.h>
 #include <litehtml/el_table.h>
+#include <litehtml/el_td.h>
+#include <litehtml/el_title.h>
+#include <litehtml/el_tr.h>
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +24,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <type_traits>
 
 namespace {
 
@@ -61,10 +72,36 @@ std::string LegacyColor(std::string v) {
 // bgcolor, text, background and margins, a table's background, and the
 // body's link colour on its links. (litehtml reads the attributes of cells, rows and
 // fonts itself.)
+// The layout's work on one page, counted where litehtml lays out or styles an
+// element: a box re-laid out inside others that are (a table's cells, a
+// shrink-to-fit box's content, at every level) multiplies it, so that a page
+// of bounded size and depth could still hold the window for minutes. Past
+// the budget every element is passed over at once.
+struct LayoutBudget {
+    std::size_t left = 0;
+    bool spent = false;
+    bool Take(std::size_t n) {
+        if (spent || n > left) {
+            spent = true;
+            return false;
+        }
+        left -= n;
+        return true;
+    }
+};
+
 template <class Base>
 class Hinted final : public Base {
 public:
-    using Base::Base;
+    Hinted(const std::shared_ptr<litehtml::document>& doc, LayoutBudget* budget) : Base(doc), budget_(budget) {}
+
+    int render(int x, int y, int maxWidth, bool secondPass) override {
+        return budget_->Take(1) ? Base::render(x, y, maxWidth, secondPass) : 0;
+    }
+
+    void apply_stylesheet(const litehtml::css& sheet) override {
+        if (budget_->Take(1 + sheet.selectors().size())) Base::apply_stylesheet(sheet);
+    }
 
     void parse_attributes() override {
         const std::string tag = this->get_tagName();
@@ -107,6 +144,8 @@ private:
         std::string v = color ? LegacyColor(value) : std::string(value);
         this->m_style.add_property(property, v.c_str(), nullptr, false, this);
     }
+
+    LayoutBudget* budget_;
 };
 
 }  // namespace
@@ -116,16 +155,22 @@ public:
     explicit Container(std::string base) : base_(std::move(base)) { context_.load_master_stylesheet(kMasterCss); }
 
     bool Load(const std::string& html) {
+        budget_ = {kStyleBudget, false};
         doc_ = litehtml::document::createFromUTF8(html.c_str(), this, &context_);
+        if (budget_.spent) doc_.reset();
         return doc_ != nullptr;
     }
 
     int Render(int width, int height) {
         viewport_ = {width, height};
         if (!doc_) return 0;
+        budget_ = {kRenderBudget, false};
         doc_->render(width);
+        laidOut_ = !budget_.spent;
         return doc_->height();
     }
+
+    bool LaidOut() const { return doc_ && laidOut_; }
 
     int Height() const { return doc_ ? doc_->height() : 0; }
 
@@ -313,11 +358,29 @@ public:
 
     std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t* tag, const litehtml::string_map&,
                                                       const std::shared_ptr<litehtml::document>& doc) override {
+        // litehtml's own classes for the tags, each counted in the budget
+        // (those not made of an html_tag, and the list item, whose class it
+        // does not publish, stay litehtml's; their children are counted).
         const std::string t = tag ? tag : "";
-        if (t == "body") return std::make_shared<Hinted<litehtml::el_body>>(doc);
-        if (t == "table") return std::make_shared<Hinted<litehtml::el_table>>(doc);
-        if (t == "a") return std::make_shared<Hinted<litehtml::el_anchor>>(doc);
-        return nullptr;
+        auto make = [&](auto* kind) -> std::shared_ptr<litehtml::element> {
+            using Kind = std::remove_pointer_t<decltype(kind)>;
+            return std::make_shared<Hinted<Kind>>(doc, &budget_);
+        };
+        if (t == "style" || t == "script" || t == "li") return nullptr;
+        if (t == "body") return make(static_cast<litehtml::el_body*>(nullptr));
+        if (t == "table") return make(static_cast<litehtml::el_table*>(nullptr));
+        if (t == "a") return make(static_cast<litehtml::el_anchor*>(nullptr));
+        if (t == "br") return make(static_cast<litehtml::el_break*>(nullptr));
+        if (t == "p") return make(static_cast<litehtml::el_para*>(nullptr));
+        if (t == "img") return make(static_cast<litehtml::el_image*>(nullptr));
+        if (t == "td" || t == "th") return make(static_cast<litehtml::el_td*>(nullptr));
+        if (t == "link") return make(static_cast<litehtml::el_link*>(nullptr));
+        if (t == "title") return make(static_cast<litehtml::el_title*>(nullptr));
+        if (t == "tr") return make(static_cast<litehtml::el_tr*>(nullptr));
+        if (t == "base") return make(static_cast<litehtml::el_base*>(nullptr));
+        if (t == "div") return make(static_cast<litehtml::el_div*>(nullptr));
+        if (t == "font") return make(static_cast<litehtml::el_font*>(nullptr));
+        return make(static_cast<litehtml::html_tag*>(nullptr));
     }
 
     void get_media_features(litehtml::media_features& m) const override {
@@ -355,7 +418,16 @@ private:
         return it == pictures_.end() || !it->second ? nullptr : it->second.get();
     }
 
+    // The work of one page's styling (an element against a sheet's rules,
+    // a unit a rule) and of one layout (a unit an element laid out): an
+    // ordinary page takes a small part of each, and each is a few tenths of
+    // a second at most.
+    static constexpr std::size_t kStyleBudget = 1000000;
+    static constexpr std::size_t kRenderBudget = 200000;
+
     std::string base_;
+    LayoutBudget budget_;
+    bool laidOut_ = false;
     litehtml::context context_;
     litehtml::document::ptr doc_;
     plat::Size viewport_;
@@ -372,6 +444,7 @@ NewsPage::~NewsPage() = default;
 bool NewsPage::Load(const std::string& html) { return container_->Load(html); }
 int NewsPage::Render(int width, int height) { return container_->Render(width, height); }
 int NewsPage::Height() const { return container_->Height(); }
+bool NewsPage::LaidOut() const { return container_->LaidOut(); }
 void NewsPage::Draw(plat::Surface& target, int x, int y, const plat::Rect& clip) { container_->Draw(target, x, y, clip); }
 const std::vector<std::string>& NewsPage::Pictures() const { return container_->Pictures(); }
 void NewsPage::SetPicture(const std::string& url, std::shared_ptr<const plat::Picture> picture) {

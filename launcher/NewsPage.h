@@ -26,12 +26,18 @@ public:
     NewsPage(const NewsPage&) = delete;
     NewsPage& operator=(const NewsPage&) = delete;
 
-    // Parses the page (UTF-8); false when nothing could be made of it.
+    // Parses the page (UTF-8), whose tree should be bounded first
+    // (NewsTree.h); false when nothing could be made of it, or styling it
+    // took past its budget of work.
     bool Load(const std::string& html);
     // Lays the page out for a viewport of that size; the height of what it
     // laid out (at least the viewport's).
     int Render(int width, int height);
     int Height() const;
+    // Whether the last Render laid the whole page out within its budget of
+    // work; a page past it (a bounded tree can still multiply the work
+    // through boxes laid out again inside others) is drawn in no useful way.
+    bool LaidOut() const;
     // Draws the page with its top-left at (x, y) of the target, clipped.
     void Draw(plat::Surface& target, int x, int y, const plat::Rect& clip);
 

@@ -8,15 +8,21 @@ HTTP server and named in recent.ntc, as a page of its time is written:
 - scroll: a page far taller than the box scrolls to its end under the wheel
   (X button 5, sent by xdotool), the scroll bar's thumb going down with it,
   and a click on a link at the end opens the next page in the box.
+- deep_<kind>: a page nested 10,000 and 100,000 deep (tables, divs, bold,
+  lists, spans with a style, fonts, quotes) shows, bounded, or (100,000
+  deep) as a line that says it is too complex or past the size limit, and
+  its close control starts the client within 10 s and ends the launcher
+  within 15 s, its peak memory bounded.
 The window's pictures are saved in the build tree as
 launcher_news_<case>*.bmp."""
-# ctest-cases: pictures scroll
+# ctest-cases: pictures scroll deep_table deep_div deep_b deep_ul deep_span deep_font deep_blockquote
 import http.server
 import os
 import shutil
 import subprocess
 import sys
 import threading
+import time
 
 import launchertest as lt
 import pdtest
@@ -25,6 +31,7 @@ lt.enter_namespaces()
 
 FIXTURES = os.path.join(pdtest.SOURCE_DIR, "tests", "fixtures", "news")
 NEWS = (2, 161, 396, 331)  # the window's news rectangle: left, top, right, bottom
+CLOSE_CENTRE = (NEWS[2] - 2 - 15 // 2, NEWS[1] + 2 + 15 // 2)  # the page's close control, 15 x 15
 THUMB = (0x7C, 0xFC, 0x9A)
 
 PICTURES_PAGE = """<html><head><meta charset="utf-8"><title>news</title></head>
@@ -257,12 +264,106 @@ def scroll():
     httpd.shutdown()
 
 
+# One level of each deep page; none is ever closed.
+DEEP = {
+    "table": "<table><tr><td>", "div": "<div>", "b": "<b>", "ul": "<ul><li>",
+    "span": "<span style='color:#ff0000;font-size:13px'>", "font": "<font color='#ff0000' size='3'>",
+    "blockquote": "<blockquote>",
+}
+DEPTHS = (10000, 100000)
+DEEP_BACK = (0x33, 0x66, 0x99)
+BLOCK = (0x7C, 0xFC, 0x9A)  # the progress blocks' top rows
+PEAK_MB = 300
+
+
+def peak_mb(pids):
+    """The highest peak resident memory (VmHWM) of the processes, in MB."""
+    peak = 0
+    for pid in pids:
+        try:
+            with open("/proc/%d/status" % pid) as f:
+                for line in f:
+                    if line.startswith("VmHWM:"):
+                        peak = max(peak, int(line.split()[1]) // 1024)
+        except OSError:
+            pass
+    return peak
+
+
+def sanitized(program):
+    with open(program, "rb") as f:
+        return b"AddressSanitizer" in f.read()
+
+
+def deep(kind):
+    for depth in DEPTHS:
+        page = "<html><body bgcolor='#336699'>" + DEEP[kind] * depth + "the innermost news</body></html>"
+        httpd, base = serve({"/news/deep.html": (page.encode("utf-8"), "text/html")})
+
+        def outcome(rows):
+            """What the news box shows: the bounded page on its colour, a
+            line on white that says the page is too complex (or, past the
+            launcher's size limit for a page, that it could not be loaded),
+            or None for nothing yet; False while the download's bars are not
+            full."""
+            if sum(1 for y in range(0, NEWS[1]) for x in range(len(rows[y]) // 3) if rgb(rows, x, y) == BLOCK) < 132:
+                return False
+            px = news_pixels(rows)
+            if px.count(DEEP_BACK) > 20000:
+                return "bounded"
+            # Text left of the close control's column.
+            line = [rgb(rows, x, y) for y in range(NEWS[1], NEWS[1] + 40) for x in range(NEWS[0], NEWS[2] - 24)]
+            if px.count((255, 255, 255)) > 20000 and sum(1 for p in line if max(p) < 96) > 20:
+                return "a line"
+            return None
+        with Launcher(base + "/news/deep.html") as run:
+            limit = PEAK_MB * (3 if sanitized(os.path.join(run.game, "launcher.exe")) else 1)
+            if depth == 10000:
+                # Parsed well within its budget: the bounded page is drawn,
+                # then closed.
+                rows = run.wait_picture(lambda r: outcome(r) in ("bounded", "a line"), 60)
+                run.save("launcher_news_deep_%s_%d.bmp" % (kind, depth))
+                shown = outcome(rows) if rows else None
+                lt.check(shown == "bounded", "%s x%d: the bounded page drawn: %s" % (kind, depth, shown))
+            else:
+                # Closed as soon as the download is done, while the page may
+                # still be parsed: the close waits for no page.
+                rows = run.wait_picture(lambda r: outcome(r) is not False, 60)
+                lt.check(rows and outcome(rows) is not False, "%s x%d: the download done" % (kind, depth))
+                shown = outcome(rows) or "nothing yet"
+            pids = lt.launcher_processes(run.game)
+            lt.check(pids, "%s x%d: the launcher runs" % (kind, depth))
+            wid, wx, wy = run.window()
+            close = CLOSE_CENTRE
+            run.xdotool("mousemove", "--sync", wx + close[0], wy + close[1])
+            run.xdotool("click", 1)
+            t0 = time.monotonic()
+            peak = [peak_mb(pids)]
+
+            def watch(done):
+                peak[0] = max(peak[0], peak_mb(pids))
+                return done()
+            started = pdtest.wait_for(lambda: watch(lambda: lt.client_runs(run.game)), 30)
+            t_started = time.monotonic() - t0
+            ended = pdtest.wait_for(lambda: watch(lambda: not lt.launcher_processes(run.game)), 30)
+            t_ended = time.monotonic() - t0
+            lt.check(started and t_started < 10, "%s x%d: the client started %.1f s after the close click" %
+                     (kind, depth, t_started))
+            lt.check(ended and t_ended < 15, "%s x%d: the launcher ended %.1f s after it" % (kind, depth, t_ended))
+            lt.check(0 < peak[0] <= limit, "%s x%d: peak memory %d MB (at most %d)" % (kind, depth, peak[0], limit))
+            print("ok: %s x%d: %s; the client started %.1f s after the close click, the launcher ended at %.1f s, "
+                  "peak %d MB" % (kind, depth, shown, t_started, t_ended, peak[0]))
+        httpd.shutdown()
+
+
 def main():
     for tool in ("Xvfb", "xdotool"):
         if not shutil.which(tool):
             return pdtest.skip("no %s (scripts/setup installs it)" % tool)
     case = sys.argv[1] if len(sys.argv) > 1 else None
-    for name, run in (("pictures", pictures), ("scroll", scroll)):
+    cases = [("pictures", pictures), ("scroll", scroll)]
+    cases += [("deep_" + kind, lambda kind=kind: deep(kind)) for kind in DEEP]
+    for name, run in cases:
         if case in (None, name):
             run()
     print("ok")

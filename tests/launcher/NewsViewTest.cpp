@@ -2,6 +2,7 @@
 // of files (the fixtures' pictures, pages given here); the pictures of the
 // view are saved in build/news-view/ to be looked at.
 #include "launcher/CNewsView.h"
+#include "launcher/NewsTree.h"
 #include "platform/Bitmap.h"
 #include "platform/Cp949.h"
 #include "platform/EventLoop.h"
@@ -493,3 +494,100 @@ TEST(NewsView, LinesOfHangulHoldTheirInkWithoutTouchingTheirNeighbours) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Nested(const std::string& open, int times, const std::string& inner) {
+    std::string s = "<html><body style='background:#00ff00'>";
+    for (int i = 0; i < times; ++i) s += open;
+    return s + inner + "</body></html>";
+}
+
+}  // namespace
+
+TEST(NewsView, APageOfAnyShapeIsShownBoundedOrAsALineThatSaysItIsTooComplex) {
+    // The page's colour when it is laid out; a line on white when it is not.
+    struct Case {
+        const char* what;
+        std::string page;
+        bool laidOut;
+    };
+    // Formatting tags the parser opens again in every block: past the
+    // parse's budget of memory, on the view's helper thread.
+    std::string reopened = "<div>";
+    for (int i = 0; i < 1000; ++i) reopened += "<b id=" + std::to_string(i) + ">";
+    reopened += "</div>";
+    for (int i = 0; i < 3000; ++i) reopened += "<div>x</div>";
+    std::string sheet = "<style>";
+    for (int i = 0; i < 3000; ++i) sheet += "div .c" + std::to_string(i) + " p { color: red }";
+    sheet += "</style>";
+    const Case cases[] = {
+        {"an ordinary page", Nested("<p>", 3, "news"), true},
+        {"divs 10,000 deep", Nested("<div>", 10000, "news"), true},
+        {"tables 10,000 deep", Nested("<table><tr><td>", 10000, "news"), true},
+        // Each box laid out again at every level: the work doubles a level.
+        {"shrink-to-fit boxes 500 deep", Nested("<span style='display:inline-block'>a", 500, ""), false},
+        {"floats 500 deep", Nested("<div style='float:left'>a", 500, ""), false},
+        {"formatting tags opened again and again", Nested("", 0, reopened), false},
+        {"thousands of rules over thousands of elements", sheet + Nested("<div class=c1><p>x</p></div>", 5000, ""),
+         false},
+    };
+    auto green = [](std::uint32_t p) { return p == 0x00FF00u; };
+    auto dark = [](std::uint32_t p) { return (p >> 16) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60; };
+    for (const Case& c : cases) {
+        StandInWeb web;
+        web.Put("http://news.test/page.html", c.page);
+        int changes = 0;
+        CNewsView view(kNewsRect, nullptr, [&] { ++changes; });
+        view.SetFetcher(web.Fetcher());
+        view.Navigate("http://news.test/page.html");
+        ASSERT_TRUE(PumpUntil([&] { return changes > 0; })) << c.what;
+        ASSERT_TRUE(view.HasPage()) << c.what;
+        plat::Surface s = Drawn(view);
+        const plat::Rect text{kNewsRect.left, kNewsRect.top, kNewsRect.right - 24, kNewsRect.top + 40};
+        if (c.laidOut) {
+            EXPECT_GT(CountPixels(s, kNewsRect, green), 20000) << c.what;
+        } else {
+            EXPECT_EQ(CountPixels(s, kNewsRect, green), 0) << c.what;
+            EXPECT_GT(CountPixels(s, text, dark), 20) << c.what << ": the line that says so";
+        }
+    }
+}
+
+TEST(NewsView, APageOfOrdinaryDepthDrawsAsItDidBeforeItsTreeWasBounded) {
+    // The pages of the window's and the news page's tests, drawn from their
+    // own HTML and from their bounded tree: pixel for pixel the same.
+    const std::string pages[] = {
+        "<html><head><title>news</title><style>h1 { color: #a01010 }</style></head>"
+        "<body style=\"background: #fffdf0\"><h1>PDrome news</h1>"
+        "<p>New track <b>Crystal Canyon</b> is open. 새 트랙이 열렸습니다!</p>"
+        "<ul><li>Soccer mode: goal fixes</li><li>Battle items rebalanced</li></ul>"
+        "<table border=\"1\"><tr><td>Server</td><td>online</td></tr></table></body></html>",
+        "<html><body bgcolor=\"#204080\" text=\"#ffff00\" link=\"#00ff00\" style=\"margin:4px\">"
+        "<p style=\"color:#ff00ff\">A&nbsp;B</p><!-- a note -->"
+        "<p>새 소식 &copy; 2024 &#8226; <a href=\"next.html\">다음 &raquo;</a></p>"
+        "<table width=300 cellpadding=3><tr><td bgcolor=red>one<td><font color=blue size=4>two</font>"
+        "<tr><td colspan=2><pre>\n  kept</pre></table><center>x &lt; y &amp; z</center></body></html>",
+    };
+    for (const std::string& html : pages) {
+        std::string bounded;
+        ASSERT_EQ(news_tree::Bound(html, bounded), news_tree::Result::Bounded);
+        plat::Surface pictures[2];
+        int i = 0;
+        for (const std::string* page : {&html, static_cast<const std::string*>(&bounded)}) {
+            NewsPage p("http://news.test/");
+            ASSERT_TRUE(p.Load(*page));
+            p.Render(kNewsRect.Width(), kNewsRect.Height());
+            ASSERT_TRUE(p.LaidOut());
+            plat::Surface& s = pictures[i++];
+            s.Create(kNewsRect.Width(), std::max(kNewsRect.Height(), p.Height()), plat::PixelFormat::Xrgb8888);
+            plat::Fill(s, s.Bounds(), plat::Rgb(255, 255, 255));
+            p.Draw(s, 0, 0, s.Bounds());
+        }
+        int differ = 0;
+        for (int y = 0; y < pictures[0].Height(); ++y)
+            for (int x = 0; x < pictures[0].Width(); ++x) differ += pictures[0].GetPixel(x, y) != pictures[1].GetPixel(x, y);
+        EXPECT_EQ(pictures[1].Height(), pictures[0].Height());
+        EXPECT_EQ(differ, 0) << html.substr(0, 60);
+    }
+}
