@@ -13,6 +13,17 @@ namespace {
 // steps, never in one.
 constexpr int kMessagesPerPump = 256;
 
+// No edit holds more than this: the rest of a longer text (an input method
+// that commits a megabyte) is not worth a step's time converting.
+constexpr std::size_t kMaxTextBytes = 4096;
+
+std::string Capped(const std::string& utf8) {
+    if (utf8.size() <= kMaxTextBytes) return utf8;
+    std::size_t n = kMaxTextBytes;
+    while (n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80) --n;
+    return utf8.substr(0, n);
+}
+
 }  // namespace
 
 Session::Session(std::unique_ptr<Link> link, Input& input, std::uint32_t replyMs)
@@ -202,13 +213,15 @@ void Session::Apply(const Message& m, const KeyStroke* current) {
     case Message::Kind::Commit:
         // A commit ends what was shown, in the edit as here.
         shown_.clear();
-        input_.DeliverText(TypedToCp949(m.utf8));
+        input_.DeliverText(TypedToCp949(Capped(m.utf8)));
         break;
-    case Message::Kind::Preedit:
-        if (m.utf8 == shown_) break;
-        shown_ = m.utf8;
-        input_.DeliverComposition(TypedToCp949(m.utf8));
+    case Message::Kind::Preedit: {
+        const std::string text = Capped(m.utf8);
+        if (text == shown_) break;
+        shown_ = text;
+        input_.DeliverComposition(TypedToCp949(text));
         break;
+    }
     case Message::Kind::Forward: {
         KeyStroke k = m.key;
         // The key handed back is the key being answered, as a rule; its own

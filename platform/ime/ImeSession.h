@@ -21,6 +21,8 @@
 //    what it has sent about the key so far counts as its answer (it took
 //    it); where it has sent nothing, the composition shown is kept and the
 //    key acts as typed without one. An error answer is unanswered.
+//  - A commit or composition is taken up to its first 4 KB (more than any
+//    edit holds).
 //  - What the input method says about a call already settled (a late
 //    commit, composition, handed-back key or answer) is dropped: a key is
 //    never typed twice.

@@ -178,8 +178,9 @@ def main():
         im = korean.InputMethod(kind, env, tmp)
         try:
             with pdtest.window_manager(im.env):
+                err = os.path.join(tmp, "client.err")
                 c = pdtest.WindowClient(im.env, game, tmp, "demo", "RESTART-" + kind.upper(),
-                                        game_scenario="race:room=1,sync_ms=1000")
+                                        game_scenario="race:room=1,sync_ms=1000", stderr=err)
                 pinger = imetest.Pinger(im.env["DISPLAY"], c.window)
                 try:
                     p = korean.Player(c, im, out)
@@ -190,7 +191,8 @@ def main():
                     restart(p)
                     korean.make_room(p)
                     race(p, tmp, pinger)
-                    assert c.alive(), "the client ended"
+                    assert c.alive(), "the client ended: %r" % pdtest.sanitizer_reports(err)
+                    assert not pdtest.sanitizer_reports(err), pdtest.sanitizer_reports(err)
                 finally:
                     pinger.stop()
                     c.stop()

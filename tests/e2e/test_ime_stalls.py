@@ -157,7 +157,8 @@ def main():
             # Silent from before the client starts.
             first = imetest.ScriptedIme(kind, "silent-hello", desktop.env, tmp)
             with pdtest.window_manager(desktop.env):
-                c = pdtest.WindowClient(desktop.env, game, tmp, "demo", "IME-" + kind.upper())
+                err = os.path.join(tmp, "client.err")
+                c = pdtest.WindowClient(desktop.env, game, tmp, "demo", "IME-" + kind.upper(), stderr=err)
                 pinger = imetest.Pinger(desktop.env["DISPLAY"], c.window)
                 try:
                     case = Case(kind, c, desktop, tmp, pinger)
@@ -172,7 +173,8 @@ def main():
                     commit_late(case)
                     big_commit(case)
                     gone_mid_key(case)
-                    assert c.alive(), "the client ended"
+                    assert c.alive(), "the client ended: %r" % pdtest.sanitizer_reports(err)
+                    assert not pdtest.sanitizer_reports(err), pdtest.sanitizer_reports(err)
                 finally:
                     pinger.stop()
                     c.stop()
