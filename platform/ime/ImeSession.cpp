@@ -24,6 +24,17 @@ std::string Capped(const std::string& utf8) {
     return utf8.substr(0, n);
 }
 
+// Whether what came about a key says the input method took it: text, a key
+// handed back, or a composition that shows or ends something (a flood of
+// empty ones while nothing is composed says nothing).
+bool Says(const std::vector<Message>& held, bool composing) {
+    for (const Message& m : held) {
+        if (m.kind == Message::Kind::Commit || m.kind == Message::Kind::Forward) return true;
+        if (m.kind == Message::Kind::Preedit && (composing || !m.utf8.empty())) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 Session::Session(std::unique_ptr<Link> link, Input& input, std::uint32_t replyMs)
@@ -192,7 +203,7 @@ void Session::Settle(Call& c) {
     case What::Key: break;
     }
     // Unanswered (late, failed): what it sent about the key says it took it.
-    const bool handled = c.failed ? !c.held.empty() : c.handled;
+    const bool handled = c.failed ? Says(c.held, !shown_.empty()) : c.handled;
     // A key handed back is the key that ended the composition: it acts
     // after the text, whichever the input method sent first.
     std::stable_partition(c.held.begin(), c.held.end(),

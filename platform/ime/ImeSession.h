@@ -19,8 +19,9 @@
 //    back last); a key it did not take comes after what it sent, as it does
 //    without an input method, with the text it types. Unanswered in time:
 //    what it has sent about the key so far counts as its answer (it took
-//    it); where it has sent nothing, the composition shown is kept and the
-//    key acts as typed without one. An error answer is unanswered.
+//    it); where it has sent nothing of meaning (no text, no key, no
+//    composition shown or ended), the composition shown is kept and the key
+//    acts as typed without one. An error answer is unanswered.
 //  - A commit or composition is taken up to its first 4 KB (more than any
 //    edit holds).
 //  - What the input method says about a call already settled (a late

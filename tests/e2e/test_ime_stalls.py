@@ -5,8 +5,8 @@ IBus's daemon writes it) or as fcitx5 (on a private session bus), one
 behaviour after another while the client stays on the lobby: one that never
 answers (not even the bus's Hello, for IBus) from before the client starts;
 one that answers every key 1.9 s late; one that commits a key's letter and
-answers it 2.1 s later; one that commits 1 MB; one that goes away mid-key
-and comes back 1 s later. Meanwhile the window manager's ping is sent every
+answers it 2.1 s later; one that commits 1 MB; one that floods the client
+with compositions; one that goes away mid-key and comes back 1 s later. Meanwhile the window manager's ping is sent every
 50 ms and each answer timed, as a desktop does before offering to kill a
 window that does not answer: every one comes within the bound. Each
 behaviour's line typed in the chat reaches the scripted lobby exactly as
@@ -59,8 +59,9 @@ class Case:
         assert self.chats()[before:] == [text], "%s: typed %r, the lobby got %r" % (what, text, self.chats()[before:])
 
     def check_pings(self, since, what):
+        # At least the ping sent next has its answer.
+        wait(lambda: self.pinger.worst_since(since)[1] > 0, "%s: no ping was answered" % what)
         worst, count = self.pinger.worst_since(since)
-        assert count > 0, "%s: no ping was sent" % what
         assert worst <= pdtest.patience(PING_BOUND_S), \
             "%s: the window answered a ping after %.3f s (of %d pings)" % (what, worst, count)
 
@@ -124,6 +125,14 @@ def big_commit(case):
     case.line("hello", "after the 1 MB commit")
 
 
+def flood(case):
+    """3000 empty compositions before each letter's answer."""
+    case.start("flood")
+    since = time.monotonic()
+    case.line("hello", "flood")
+    assert case.keys_sent(since)[:5] == [ord(ch) for ch in "hello"], case.keys_sent(since)
+
+
 def gone_mid_key(case):
     """Goes away on the third letter, unanswered: the letters come as typed;
     back 1 s later, it is found again by itself, and has the keys again."""
@@ -172,6 +181,7 @@ def main():
                     late(case)
                     commit_late(case)
                     big_commit(case)
+                    flood(case)
                     gone_mid_key(case)
                     assert c.alive(), "the client ended: %r" % pdtest.sanitizer_reports(err)
                     assert not pdtest.sanitizer_reports(err), pdtest.sanitizer_reports(err)

@@ -484,6 +484,9 @@ TEST_F(ImeSessionTest, LateDoubledAndOrphanedAnswersSettleEachKeyOnce) {
         {"a commit sent again past the bound", "h Return", "h: Ch @900 Ch R1; Return: R0", "h"},
         {"an answer to a call never made", "h Return", "h: Z Ch R1; Return: R0", "h"},
         {"a key never answered, the next one is", "ab Return", "a: ; b: Cb R1; Return: R0", "ab"},
+        {"empty compositions, the key never answered", "a Return", "a: P P P; Return: R0", "a"},
+        {"a syllable's last jamo deleted, answered late", "gk BackSpace BackSpace Return",
+         "g: Pㅎ R1; k: P하 R1; BackSpace: Pㅎ @900 R1; BackSpace: P @900 R1; Return: R0", ""},
         {"gone mid-key", "gks Return", "g: Pㅎ R1; k: P하 R1; s: @300 X", "하s"},
     };
     for (const auto& o : orders) {

@@ -15,6 +15,7 @@ Behaviours:
   commit-late    commits a letter key's text at once, answers it 2.1 s later
   big-commit     the first letter pressed is answered with a commit of 1 MB
                  of "x" (and "taken")
+  flood          sends 3000 empty compositions before answering each letter
   gone-mid-key   goes away (its bus with it, for ibus) on the third letter
                  pressed, without answering it; back 1 s later, well-behaved
 
@@ -96,6 +97,10 @@ class Keys:
         if b == "big-commit" and letter and not release and self.letters == 1:
             self.service.commit("x" * (1 << 20))
             return self.answer(ok, True, 0)
+        if b == "flood" and letter and not release:
+            for _ in range(3000):
+                self.service.preedit("")
+            return self.answer(ok, False, 0)
         if b == "commit-late" and letter and not release:
             self.service.commit(chr(keysym))
             return self.answer(ok, True, DELAYS[b])
@@ -158,6 +163,10 @@ def context_object(kind, bus, path, service):
         if kind == "ibus":
             @dbus.service.signal(iface, signature="v")
             def CommitText(self, text):
+                pass
+
+            @dbus.service.signal(iface, signature="vub")
+            def UpdatePreeditText(self, text, cursor, visible):
                 pass
 
     return Context(bus, path)
@@ -271,11 +280,21 @@ class Service:
     def commit(self, text):
         if self.kind == "ibus":
             self.context.CommitText(ibus_text(text))
-            return
-        # fcitx5 sends its signals to the client alone.
-        m = dbus.lowlevel.SignalMessage(self.context.__dbus_object_path__, FCITX_CONTEXT, "CommitString")
+        else:
+            self.to_client("CommitString", "s", text)
+
+    def preedit(self, text):
+        if self.kind == "ibus":
+            self.context.UpdatePreeditText(ibus_text(text), dbus.UInt32(0), bool(text))
+        else:
+            self.to_client("UpdateFormattedPreedit", "a(si)i", dbus.Array([(text, 0)] if text else [],
+                                                                           signature="(si)"), 0)
+
+    def to_client(self, member, signature, *args):
+        """fcitx5 sends its signals to the client alone."""
+        m = dbus.lowlevel.SignalMessage(self.context.__dbus_object_path__, FCITX_CONTEXT, member)
         m.set_destination(self.client)
-        m.append(text, signature="s")
+        m.append(*args, signature=signature)
         self.bus.send_message(m)
 
     def down(self):
@@ -316,7 +335,8 @@ def main():
     p = argparse.ArgumentParser()
     p.add_argument("--as", dest="kind", choices=["ibus", "fcitx5"], required=True)
     p.add_argument("--behaviour", required=True,
-                   choices=["silent-hello", "late", "commit-late", "big-commit", "gone-mid-key", "well"])
+                   choices=["silent-hello", "late", "commit-late", "big-commit", "flood", "gone-mid-key",
+                            "well"])
     p.add_argument("--log", required=True)
     p.add_argument("--ready")
     p.add_argument("--dir", default="/tmp")
