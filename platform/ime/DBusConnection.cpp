@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <poll.h>
 #include <sys/stat.h>
@@ -23,6 +24,17 @@ constexpr int kServicesPerNext = 64;
 }  // namespace
 
 std::unique_ptr<Bus> Bus::Open(const std::string& address, std::string& why) {
+    // Only local sockets: libdbus connects a TCP address (or starts a bus,
+    // for "autolaunch:") before it returns, which a distant or absent peer
+    // would make a wait of the main thread.
+    for (std::size_t at = 0; at <= address.size();) {
+        const std::size_t end = std::min(address.find(';', at), address.size());
+        if (end > at && address.compare(at, 5, "unix:") != 0) {
+            why = "not a local address: " + address;
+            return nullptr;
+        }
+        at = end + 1;
+    }
     // SDL's own D-Bus use may run on other threads of the process.
     dbus_threads_init_default();
     DBusError e;

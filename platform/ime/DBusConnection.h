@@ -24,8 +24,9 @@ using DBusMessagePtr = std::unique_ptr<DBusMessage, MessageUnref>;
 
 class Bus {
 public:
-    // A connection to the bus at that address, its Hello sent. Null when the
-    // address cannot be reached at all; why says so.
+    // A connection to the bus at that address (local sockets only: "unix:"),
+    // its Hello sent. Null when the address cannot be reached at all; why
+    // says so.
     static std::unique_ptr<Bus> Open(const std::string& address, std::string& why);
     // The session bus: DBUS_SESSION_BUS_ADDRESS, else the user bus at
     // $XDG_RUNTIME_DIR/bus. Never one started for the purpose (libdbus's
