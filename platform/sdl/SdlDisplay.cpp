@@ -795,7 +795,7 @@ namespace sdl {
 // 25 s. In an X window the layer speaks to the input method itself, so
 // SDL's client is given an address that leads nowhere while the video
 // starts; the environment is the program's again after.
-bool InitVideoWithoutSdlInputMethod() {
+static bool InitVideoWithoutSdlInputMethod() {
     const char* driver = SDL_getenv("SDL_VIDEODRIVER");
     if (driver && std::strstr(driver, "wayland")) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     struct Kept {
