@@ -156,6 +156,7 @@ def race(p, tmp, pinger):
         wait(lambda: c.seen() != first, "the race picture stopped with the engine")
         c.xdo("keyup", "Right")
         worst, count = pinger.worst_since(since)
+        print("the engine stopped: %d pings, the slowest answered in %.3f s" % (count, worst))
         assert count and worst <= pdtest.patience(PING_BOUND_S), \
             "with the engine stopped the window answered a ping after %.3f s" % worst
     finally:

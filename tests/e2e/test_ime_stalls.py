@@ -62,6 +62,7 @@ class Case:
         # At least the ping sent next has its answer.
         wait(lambda: self.pinger.worst_since(since)[1] > 0, "%s: no ping was answered" % what)
         worst, count = self.pinger.worst_since(since)
+        print("%s: %d pings, the slowest answered in %.3f s" % (what, count, worst))
         assert worst <= pdtest.patience(PING_BOUND_S), \
             "%s: the window answered a ping after %.3f s (of %d pings)" % (what, worst, count)
 
