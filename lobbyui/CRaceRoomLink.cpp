@@ -51,6 +51,13 @@ void CRaceRoomLink::FocusChat() {
     if (CRaceScreen* page = RacePage()) page->ChatEdit().SetFocus();
 }
 
+void CRaceRoomLink::ReleaseChat() {
+    // The page itself takes the focus: no edit has it, so no text is wanted
+    // and the input method gets no key.
+    CRaceScreen* page = RacePage();
+    if (page && page->ChatEdit().HasFocus()) page->SetFocus();
+}
+
 RaceFactory WithRaceRoom(RaceFactory factory) {
     auto makeScene = factory.makeScene;
     if (!makeScene) return factory;

@@ -24,6 +24,7 @@ public:
     const char* ChatComposition() override;
     void ClearChat() override;
     void FocusChat() override;
+    void ReleaseChat() override;
 
 private:
     CRaceScreen* RacePage() const;

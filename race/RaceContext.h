@@ -28,7 +28,9 @@ struct PlayerInfo;
 // slots (the record a slot shows, null for an empty one; the car picture it
 // shows, null when it has none) and the race page's chat edit (its text, the
 // syllable the input method is composing in it, not yet part of the text;
-// emptied, given the keyboard focus as the race chat opens). The lobby
+// emptied, given the keyboard focus as the race chat opens, and the focus
+// taken from it as the line closes, so that the car's keys reach neither
+// the edit nor the input method). The lobby
 // interface implements it (lobbyui/CRaceRoomLink.h).
 class IRaceRoom {
 public:
@@ -39,6 +41,7 @@ public:
     virtual const char* ChatComposition() { return ""; }
     virtual void ClearChat() = 0;
     virtual void FocusChat() = 0;
+    virtual void ReleaseChat() = 0;
 };
 
 struct RaceContext {
@@ -75,6 +78,9 @@ struct RaceContext {
     }
     void FocusChat() const {
         if (room) room->FocusChat();
+    }
+    void ReleaseChat() const {
+        if (room) room->ReleaseChat();
     }
 
     // Game-server and lobby sends; nothing without a network device.

@@ -2,7 +2,9 @@
 
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <poll.h>
 #include <sys/stat.h>
 
 namespace plat::ime {
@@ -15,26 +17,44 @@ std::string ErrorText(DBusError& e) {
     return s;
 }
 
+// Reads of the socket a Next may make (each a few kilobytes): a message of a
+// megabyte comes in over several steps, never in one.
+constexpr int kServicesPerNext = 64;
+
 }  // namespace
 
 std::unique_ptr<Bus> Bus::Open(const std::string& address, std::string& why) {
+    // Only local sockets: libdbus connects a TCP address (or starts a bus,
+    // for "autolaunch:") before it returns, which a distant or absent peer
+    // would make a wait of the main thread.
+    for (std::size_t at = 0; at <= address.size();) {
+        const std::size_t end = std::min(address.find(';', at), address.size());
+        if (end > at && address.compare(at, 5, "unix:") != 0) {
+            why = "not a local address: " + address;
+            return nullptr;
+        }
+        at = end + 1;
+    }
     // SDL's own D-Bus use may run on other threads of the process.
     dbus_threads_init_default();
     DBusError e;
     dbus_error_init(&e);
+    // A local socket: connected at once, or refused at once. What follows
+    // (the authentication, the Hello) is read as it comes.
     ::DBusConnection* c = dbus_connection_open_private(address.c_str(), &e);
     if (!c) {
         why = ErrorText(e);
         return nullptr;
     }
     dbus_connection_set_exit_on_disconnect(c, FALSE);
-    if (!dbus_bus_register(c, &e)) {
-        why = ErrorText(e);
-        dbus_connection_close(c);
-        dbus_connection_unref(c);
+    std::unique_ptr<Bus> bus(new Bus(c));
+    bus->hello_ = bus->Send(dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS,
+                                                         "Hello"));
+    if (!bus->hello_) {
+        why = "the bus took no Hello";
         return nullptr;
     }
-    return std::unique_ptr<Bus>(new Bus(c));
+    return bus;
 }
 
 std::unique_ptr<Bus> Bus::Session(std::string& why) {
@@ -61,79 +81,80 @@ u32 Bus::Send(DBusMessage* message) {
     // (fcitx5 installs a service file that would).
     dbus_message_set_auto_start(message, FALSE);
     dbus_uint32_t serial = 0;
+    // Queued, and written as far as the socket takes it now; never flushed
+    // (a peer that reads nothing would hold the flush).
     const bool sent = dbus_connection_get_is_connected(c_) && dbus_connection_send(c_, message, &serial);
     dbus_message_unref(message);
-    if (!sent) return 0;
-    dbus_connection_flush(c_);
-    return serial;
-}
-
-DBusMessagePtr Bus::Call(DBusMessage* message, int timeoutMs, std::string& why) {
-    if (!message) {
-        why = "out of memory";
-        return nullptr;
-    }
-    dbus_message_set_auto_start(message, FALSE);
-    DBusError e;
-    dbus_error_init(&e);
-    DBusMessage* reply = dbus_connection_send_with_reply_and_block(c_, message, timeoutMs, &e);
-    dbus_message_unref(message);
-    if (!reply) why = ErrorText(e);
-    return DBusMessagePtr(reply);
+    return sent ? serial : 0;
 }
 
 void Bus::AddMatch(const std::string& rule) {
     // Not waited for: the bus applies it before anything sent after it.
     dbus_bus_add_match(c_, rule.c_str(), nullptr);
-    dbus_connection_flush(c_);
 }
 
-DBusMessagePtr Bus::Next(std::uint32_t waitMs) {
-    const std::uint32_t start = NowMs();
-    for (;;) {
-        if (DBusMessage* m = dbus_connection_pop_message(c_)) return DBusMessagePtr(m);
-        const std::uint32_t spent = NowMs() - start;
-        if (!dbus_connection_get_is_connected(c_)) return nullptr;
-        if (spent >= waitMs) {
-            // Whatever has come in already, without waiting.
-            if (waitMs == 0 && dbus_connection_read_write(c_, 0))
-                if (DBusMessage* m = dbus_connection_pop_message(c_)) return DBusMessagePtr(m);
-            return nullptr;
+bool Bus::Service() {
+    int fd = -1;
+    if (!dbus_connection_get_is_connected(c_) || !dbus_connection_get_socket(c_, &fd) || fd < 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (dbus_connection_has_messages_to_send(c_)) p.events |= POLLOUT;
+    if (poll(&p, 1, 0) <= 0 || p.revents == 0) return false;
+    dbus_connection_read_write(c_, 0);
+    return true;
+}
+
+DBusMessagePtr Bus::Next() {
+    for (int i = 0;; ++i) {
+        while (DBusMessage* m = dbus_connection_pop_message(c_)) {
+            if (!registered_ && hello_ && dbus_message_get_reply_serial(m) == hello_) {
+                // The bus's name for this connection; libdbus wants to know it.
+                const char* name = nullptr;
+                if (dbus_message_get_type(m) == DBUS_MESSAGE_TYPE_METHOD_RETURN &&
+                    dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID) && name) {
+                    dbus_bus_set_unique_name(c_, name);
+                    registered_ = true;
+                    dbus_message_unref(m);
+                    continue;
+                }
+            }
+            return DBusMessagePtr(m);
         }
-        if (!dbus_connection_read_write(c_, static_cast<int>(waitMs - spent))) {
-            // Closed: what it queued before closing (its Disconnected notice
-            // last) is still read.
-            if (DBusMessage* m = dbus_connection_pop_message(c_)) return DBusMessagePtr(m);
-            return nullptr;
-        }
+        if (i >= kServicesPerNext || !Service()) return nullptr;
     }
 }
 
 bool Bus::Connected() const { return dbus_connection_get_is_connected(c_); }
 
-std::string Bus::UniqueName() const {
-    const char* n = dbus_bus_get_unique_name(c_);
-    return n ? n : "";
-}
-
 // ---- BusLink
 
-bool BusLink::Next(Message& out, std::uint32_t waitMs) {
-    const std::uint32_t start = NowMs();
+BusLink::BusLink(std::unique_ptr<Bus> bus, std::uint32_t connectMs)
+    : bus_(std::move(bus)), startedMs_(NowMs()), connectMs_(connectMs) {}
+
+bool BusLink::End(Message& out) {
+    gone_ = true;
+    ready_ = false;
+    out = Message{};
+    out.kind = Message::Kind::Gone;
+    return true;
+}
+
+bool BusLink::Next(Message& out) {
     while (!gone_) {
-        const std::uint32_t spent = NowMs() - start;
-        DBusMessagePtr m = bus_->Next(spent < waitMs ? waitMs - spent : 0);
+        if (!ready_ && NowMs() - startedMs_ >= connectMs_) return End(out);
+        DBusMessagePtr m = bus_->Next();
         if (!m) {
             if (bus_->Connected()) return false;
-            gone_ = true;
-            out = Message{};
-            out.kind = Message::Kind::Gone;
-            return true;
+            return End(out);
         }
         out = Message{};
-        if (dbus_message_is_signal(m.get(), DBUS_INTERFACE_LOCAL, "Disconnected")) {
-            gone_ = true;
-            out.kind = Message::Kind::Gone;
+        if (dbus_message_is_signal(m.get(), DBUS_INTERFACE_LOCAL, "Disconnected")) return End(out);
+        if (!ready_) {
+            // Until the context is given, only its answer counts.
+            if (!create_ || dbus_message_get_reply_serial(m.get()) != create_) continue;
+            if (dbus_message_get_type(m.get()) != DBUS_MESSAGE_TYPE_METHOD_RETURN || !Created(m.get()))
+                return End(out);
+            ready_ = true;
+            out.kind = Message::Kind::Ready;
             return true;
         }
         if (TranslateAnswer(m.get(), out) || Translate(m.get(), out)) return true;
@@ -141,14 +162,16 @@ bool BusLink::Next(Message& out, std::uint32_t waitMs) {
     return false;
 }
 
+u32 BusLink::SendNoReply(DBusMessage* m) {
+    if (m) dbus_message_set_no_reply(m, TRUE);
+    return bus_->Send(m);
+}
+
 void BusLink::SendRect(DBusMessage* m, const Rect& r) {
     dbus_int32_t x = r.left, y = r.top, w = r.Width(), h = r.Height();
-    if (m) {
-        dbus_message_set_no_reply(m, TRUE);
-        dbus_message_append_args(m, DBUS_TYPE_INT32, &x, DBUS_TYPE_INT32, &y, DBUS_TYPE_INT32, &w, DBUS_TYPE_INT32,
-                                 &h, DBUS_TYPE_INVALID);
-    }
-    bus_->Send(m);
+    if (m) dbus_message_append_args(m, DBUS_TYPE_INT32, &x, DBUS_TYPE_INT32, &y, DBUS_TYPE_INT32, &w, DBUS_TYPE_INT32,
+                                    &h, DBUS_TYPE_INVALID);
+    SendNoReply(m);
 }
 
 bool BusLink::TranslateAnswer(DBusMessage* m, Message& out) {

@@ -13,13 +13,33 @@ constexpr const char* kMethod = "org.fcitx.Fcitx.InputMethod1";
 constexpr const char* kContext = "org.fcitx.Fcitx.InputContext1";
 // Its capability bits: the composition drawn by the client, as runs of text.
 constexpr dbus_uint64_t kPreedit = 1ull << 1, kFormattedPreedit = 1ull << 4;
+// One that does not give a context within this is tried again later.
+constexpr std::uint32_t kConnectMs = 1000;
 
 class FcitxLink final : public BusLink {
 public:
-    FcitxLink(std::unique_ptr<Bus> bus, std::string owner, std::string context)
-        : BusLink(std::move(bus)), owner_(std::move(owner)), context_(std::move(context)) {}
+    explicit FcitxLink(std::unique_ptr<Bus> bus) : BusLink(std::move(bus), kConnectMs) {}
 
     const char* Name() const override { return "fcitx5"; }
+
+    u32 Create() override {
+        DBusMessage* create = dbus_message_new_method_call(kService, kMethodPath, kMethod, "CreateInputContext");
+        if (create) {
+            DBusMessageIter args, array, pair;
+            dbus_message_iter_init_append(create, &args);
+            dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "(ss)", &array);
+            // Its candidate window is placed in the X screen's coordinates.
+            const char* fields[][2] = {{"program", "pdrome.exe"}, {"display", "x11:"}};
+            for (const auto& f : fields) {
+                dbus_message_iter_open_container(&array, DBUS_TYPE_STRUCT, nullptr, &pair);
+                dbus_message_iter_append_basic(&pair, DBUS_TYPE_STRING, &f[0]);
+                dbus_message_iter_append_basic(&pair, DBUS_TYPE_STRING, &f[1]);
+                dbus_message_iter_close_container(&array, &pair);
+            }
+            dbus_message_iter_close_container(&args, &array);
+        }
+        return create_ = bus_->Send(create);
+    }
 
     u32 ProcessKey(const KeyStroke& k) override {
         DBusMessage* m = Call("ProcessKeyEvent");
@@ -35,6 +55,21 @@ public:
     void SetCursor(const Rect& r) override { SendRect(Call("SetCursorRect"), r); }
 
 private:
+    bool Created(DBusMessage* reply) override {
+        ArgReader args(reply);
+        context_ = args.String();
+        const char* sender = dbus_message_get_sender(reply);
+        if (!args.Ok() || context_.empty() || !sender) return false;
+        owner_ = sender;
+        // Its end, seen as its name's owner leaving the bus.
+        bus_->AddMatch("type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
+                       "member='NameOwnerChanged',arg0='" + owner_ + "'");
+        DBusMessage* caps = Call("SetCapability");
+        dbus_uint64_t flags = kPreedit | kFormattedPreedit;
+        if (caps) dbus_message_append_args(caps, DBUS_TYPE_UINT64, &flags, DBUS_TYPE_INVALID);
+        return SendNoReply(caps) != 0;
+    }
+
     // Calls go to the instance that made the context: one started again
     // later has none of it.
     DBusMessage* Call(const char* method) const {
@@ -90,44 +125,12 @@ private:
 std::unique_ptr<Link> ConnectFcitx(std::string& why) {
     std::unique_ptr<Bus> bus = Bus::Session(why);
     if (!bus) return nullptr;
-    DBusMessage* create = dbus_message_new_method_call(kService, kMethodPath, kMethod, "CreateInputContext");
-    if (create) {
-        DBusMessageIter args, array, pair;
-        dbus_message_iter_init_append(create, &args);
-        dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "(ss)", &array);
-        // Its candidate window is placed in the X screen's coordinates.
-        const char* fields[][2] = {{"program", "pdrome.exe"}, {"display", "x11:"}};
-        for (const auto& f : fields) {
-            dbus_message_iter_open_container(&array, DBUS_TYPE_STRUCT, nullptr, &pair);
-            dbus_message_iter_append_basic(&pair, DBUS_TYPE_STRING, &f[0]);
-            dbus_message_iter_append_basic(&pair, DBUS_TYPE_STRING, &f[1]);
-            dbus_message_iter_close_container(&array, &pair);
-        }
-        dbus_message_iter_close_container(&args, &array);
-    }
-    DBusMessagePtr reply = bus->Call(create, 1000, why);
-    if (!reply) return nullptr;
-    ArgReader args(reply.get());
-    std::string context = args.String();
-    const char* sender = dbus_message_get_sender(reply.get());
-    if (!args.Ok() || context.empty() || !sender) {
-        why = "CreateInputContext gave no context";
+    auto link = std::make_unique<FcitxLink>(std::move(bus));
+    if (!link->Create()) {
+        why = "the session bus went away";
         return nullptr;
     }
-    std::string owner = sender;
-    bus->AddMatch("type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
-                  "member='NameOwnerChanged',arg0='" + owner + "'");
-    DBusMessage* caps = dbus_message_new_method_call(owner.c_str(), context.c_str(), kContext, "SetCapability");
-    dbus_uint64_t flags = kPreedit | kFormattedPreedit;
-    if (caps) {
-        dbus_message_set_no_reply(caps, TRUE);
-        dbus_message_append_args(caps, DBUS_TYPE_UINT64, &flags, DBUS_TYPE_INVALID);
-    }
-    if (!bus->Send(caps)) {
-        why = "fcitx5 went away";
-        return nullptr;
-    }
-    return std::make_unique<FcitxLink>(std::move(bus), std::move(owner), std::move(context));
+    return link;
 }
 
 }  // namespace plat::ime

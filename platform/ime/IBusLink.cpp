@@ -13,6 +13,8 @@ constexpr const char* kService = "org.freedesktop.IBus";
 constexpr const char* kPath = "/org/freedesktop/IBus";
 constexpr const char* kContext = "org.freedesktop.IBus.InputContext";
 constexpr u32 kReleaseMask = 1u << 30;
+// A daemon that does not give a context within this is tried again later.
+constexpr std::uint32_t kConnectMs = 1000;
 // The composition drawn by the client and the focus told to it.
 constexpr u32 kCapabilities = IBUS_CAP_PREEDIT_TEXT | IBUS_CAP_FOCUS;
 
@@ -28,9 +30,17 @@ std::string IBusTextOf(ArgReader& args) {
 
 class IBusLink final : public BusLink {
 public:
-    IBusLink(std::unique_ptr<Bus> bus, std::string context) : BusLink(std::move(bus)), context_(std::move(context)) {}
+    explicit IBusLink(std::unique_ptr<Bus> bus) : BusLink(std::move(bus), kConnectMs) {}
 
     const char* Name() const override { return "ibus"; }
+
+    u32 Create() override {
+        DBusMessage* create =
+            dbus_message_new_method_call(kService, kPath, "org.freedesktop.IBus", "CreateInputContext");
+        const char* client = "pdrome";
+        if (create) dbus_message_append_args(create, DBUS_TYPE_STRING, &client, DBUS_TYPE_INVALID);
+        return create_ = bus_->Send(create);
+    }
 
     u32 ProcessKey(const KeyStroke& k) override {
         DBusMessage* m = Call("ProcessKeyEvent");
@@ -45,6 +55,19 @@ public:
     void SetCursor(const Rect& r) override { SendRect(Call("SetCursorLocation"), r); }
 
 private:
+    bool Created(DBusMessage* reply) override {
+        ArgReader args(reply);
+        context_ = args.String();
+        if (!args.Ok() || context_.empty()) return false;
+        // Its signals, and only its: another client of the daemon has its
+        // own context.
+        bus_->AddMatch("type='signal',interface='" + std::string(kContext) + "',path='" + context_ + "'");
+        DBusMessage* caps = Call("SetCapabilities");
+        dbus_uint32_t flags = kCapabilities;
+        if (caps) dbus_message_append_args(caps, DBUS_TYPE_UINT32, &flags, DBUS_TYPE_INVALID);
+        return SendNoReply(caps) != 0;
+    }
+
     DBusMessage* Call(const char* method) const {
         return dbus_message_new_method_call(kService, context_.c_str(), kContext, method);
     }
@@ -96,6 +119,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Link> ConnectIBus(std::string& why) {
+    // Read again at each try: a daemon started again writes a new address.
     const gchar* address = ibus_get_address();
     if (!address || !*address) {
         why = "no IBus daemon for this display";
@@ -103,31 +127,12 @@ std::unique_ptr<Link> ConnectIBus(std::string& why) {
     }
     std::unique_ptr<Bus> bus = Bus::Open(address, why);
     if (!bus) return nullptr;
-    DBusMessage* create = dbus_message_new_method_call(kService, kPath, "org.freedesktop.IBus", "CreateInputContext");
-    const char* client = "pdrome";
-    if (create) dbus_message_append_args(create, DBUS_TYPE_STRING, &client, DBUS_TYPE_INVALID);
-    DBusMessagePtr reply = bus->Call(create, 1000, why);
-    if (!reply) return nullptr;
-    ArgReader args(reply.get());
-    std::string context = args.String();
-    if (!args.Ok() || context.empty()) {
-        why = "CreateInputContext gave no context";
-        return nullptr;
-    }
-    // Its signals, and only its: another client of the daemon (SDL's own)
-    // has its own context.
-    bus->AddMatch("type='signal',interface='" + std::string(kContext) + "',path='" + context + "'");
-    DBusMessage* caps = dbus_message_new_method_call(kService, context.c_str(), kContext, "SetCapabilities");
-    dbus_uint32_t flags = kCapabilities;
-    if (caps) {
-        dbus_message_set_no_reply(caps, TRUE);
-        dbus_message_append_args(caps, DBUS_TYPE_UINT32, &flags, DBUS_TYPE_INVALID);
-    }
-    if (!bus->Send(caps)) {
+    auto link = std::make_unique<IBusLink>(std::move(bus));
+    if (!link->Create()) {
         why = "the IBus daemon went away";
         return nullptr;
     }
-    return std::make_unique<IBusLink>(std::move(bus), std::move(context));
+    return link;
 }
 
 }  // namespace plat::ime

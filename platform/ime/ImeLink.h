@@ -5,12 +5,17 @@
 // replay recorded exchanges through a link of their own.
 //
 // Contract:
+//  - A link is made before the input method has answered anything: Ready
+//    comes once its input context exists, and only then are calls made.
+//    One that is never ready ends with Gone.
 //  - Every call but SetCursor is answered by a Reply (or Failed) that names
-//    the call's serial; what the input method sends meanwhile (its commit,
-//    its composition, a key it hands back) arrives before that reply, in the
-//    order it was sent.
-//  - Next waits at most waitMs for a message; false when none came in that
-//    time. Gone is the last message of a connection that ended (the input
+//    the call's serial, in the order of the calls; what the input method
+//    sends while a call is unanswered (its commit, its composition, a key it
+//    hands back) is about that call, and arrives before its reply, in the
+//    order it was sent. Nothing is waited for: an answer may come late, or
+//    never.
+//  - Next gives a message that has come, without waiting; false when none
+//    has. Gone is the last message of a connection that ended (the input
 //    method went away); every call after it returns 0.
 //  - Texts are UTF-8, as the input methods send them.
 #include "platform/Geometry.h"
@@ -41,6 +46,7 @@ struct Message {
         Reply,    // the answer to the call `serial`: handled tells whether it took the key
         Failed,   // the call `serial` failed
         Gone,     // the input method went away; the connection is over
+        Ready,    // the input context exists: calls may be made
     };
     Kind kind = Kind::Reply;
     u32 serial = 0;
@@ -54,6 +60,7 @@ public:
     virtual ~Link() = default;
     // "ibus" or "fcitx5", for the trace.
     virtual const char* Name() const = 0;
+    virtual bool Ready() const = 0;
     // Each returns the call's serial, 0 when it could not be sent.
     virtual u32 ProcessKey(const KeyStroke& key) = 0;
     virtual u32 FocusIn() = 0;
@@ -61,7 +68,7 @@ public:
     // Where the caret is on the desktop (screen pixels), for the candidate
     // window. Not answered.
     virtual void SetCursor(const Rect& onDesktop) = 0;
-    virtual bool Next(Message& out, std::uint32_t waitMs) = 0;
+    virtual bool Next(Message& out) = 0;
 };
 
 }  // namespace plat::ime

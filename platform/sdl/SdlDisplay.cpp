@@ -1,8 +1,9 @@
 // The SDL form of the display and of the native event pump: one window
 // showing the composed frame, and SDL events turned into the input events of
-// Input.h. While text input is wanted, keys go through the layer's own
-// connection to the desktop's input method where there is one
-// (ime/InputMethod.h), with SDL's own text input off; else SDL's.
+// Input.h. In an X window every key goes through the layer's own
+// connection to the desktop's input method (ime/InputMethod.h), which types
+// the text itself when there is none, and SDL's own input-method clients
+// are kept off; on another video driver SDL's text input serves.
 //
 // The frame reaches the window one of two ways. Where the GL is a GPU's, a
 // streaming texture that the renderer scales. Where the GL is software (a
@@ -32,6 +33,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -701,11 +703,13 @@ private:
 public:
     ime::InputMethod* Ime() const { return ime_.get(); }
 
-    // SDL's own text input is on while text is wanted and the layer's own
-    // connection to the input method is not there (none, or it went away):
-    // never both, so no text comes twice.
+    // SDL's own text input is on while text is wanted where the layer has no
+    // connection of its own (another video driver). Never in an X window,
+    // even while the input method is gone: SDL's clients of IBus and fcitx
+    // wait on them and drop the keys IBus hands back, and the layer types
+    // the text itself meanwhile.
     void FollowTextInput() {
-        const bool sdlText = textWanted_ && !(ime_ && ime_->Connected());
+        const bool sdlText = textWanted_ && !ime_;
         if (sdlText) {
             if (haveTextRect_) SDL_SetTextInputRect(&textRect_);
             if (!SDL_IsTextInputActive()) SDL_StartTextInput();
@@ -790,11 +794,10 @@ int SdlEvents::Pump() {
         case SDL_KEYUP: {
             const u8 dik = DikFromHidUsage(e.key.keysym.scancode);
             const bool down = e.type == SDL_KEYDOWN;
-            if (im && im->TakesKeys() && haveX && xkey.release == !down) {
+            if (im && haveX && xkey.release == !down) {
                 xkey.dik = dik;
                 xkey.repeat = e.key.repeat != 0;
                 im->Key(xkey);
-                display_.FollowTextInput();
             } else {
                 in.FeedKey(dik, down, e.key.repeat != 0);
             }
@@ -852,10 +855,7 @@ int SdlEvents::Pump() {
         }
     }
     if (screenChanged) display_.FollowScreen();
-    if (im) {
-        im->Pump();
-        display_.FollowTextInput();
-    }
+    if (im) im->Pump();
     in.ReleaseHeldKeys();
     return count;
 }
@@ -863,6 +863,32 @@ int SdlEvents::Pump() {
 }  // namespace
 
 namespace sdl {
+
+// SDL's video start makes its own client of the input method (SDL_IM_MODULE
+// "fcitx" fcitx5's, else IBus's, at the address IBUS_ADDRESS names or the
+// daemon's address file gives) and waits on its answers: an input method
+// that takes the connection and never answers would hold the start for
+// 25 s. In an X window the layer speaks to the input method itself, so
+// SDL's client is given an address that leads nowhere while the video
+// starts; the environment is the program's again after.
+static bool InitVideoWithoutSdlInputMethod() {
+    const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && std::strstr(driver, "wayland")) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    struct Kept {
+        const char* name;
+        std::optional<std::string> value;
+    } kept[] = {{"SDL_IM_MODULE", {}}, {"IBUS_ADDRESS", {}}};
+    for (Kept& k : kept)
+        if (const char* v = SDL_getenv(k.name)) k.value = v;
+    SDL_setenv("SDL_IM_MODULE", "ibus", 1);
+    SDL_setenv("IBUS_ADDRESS", "/nonexistent/pdrome-no-ibus", 1);
+    const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    for (const Kept& k : kept) {
+        if (k.value) SDL_setenv(k.name, k.value->c_str(), 1);
+        else unsetenv(k.name);
+    }
+    return ok;
+}
 
 bool InitVideo() {
     const char* display = SDL_getenv("DISPLAY");
@@ -874,7 +900,7 @@ bool InitVideo() {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        if (!InitVideoWithoutSdlInputMethod()) return false;
         // A window's own picture on X11 is a shared-memory image; SDL would
         // otherwise make it a texture of the GL, software or not. The
         // environment's value, where set, still wins.

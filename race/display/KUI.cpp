@@ -48,6 +48,7 @@ bool KUI::Create(const char* params) {
         itemSprites_ = m->itemArchive;
         m->raceChatOpen = 0;
         scene_->Ctx().ClearChat();
+        scene_->Ctx().ReleaseChat();
     }
     chatList.SetArea(15, 130, 300, 310);
     return KObject::Create(params);
@@ -139,6 +140,8 @@ void KUI::UpdateChatInput(float dt) {
             typed[n] = 0;
             if (CTitleManager* t = ctx.Title()) t->ProcessChatInput(typed);
             ctx.ClearChat();
+            // The keyboard is the car's again.
+            ctx.ReleaseChat();
         }
         m->raceChatOpen = m->raceChatOpen ? 0 : 1;
     }

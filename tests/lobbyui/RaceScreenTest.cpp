@@ -187,6 +187,10 @@ TEST_F(RaceScreenTest, TheRaceReadsFocusesAndEmptiesTheChatEditThroughTheRoomLin
     EXPECT_STREQ(link.ChatText(), "hello");
     link.ClearChat();
     EXPECT_STREQ(link.ChatText(), "");
+    // The line closed: no edit has the keyboard, so no text is wanted.
+    link.ReleaseChat();
+    EXPECT_FALSE(chat.HasFocus());
+    EXPECT_TRUE(Race().HasFocus());
     // Without a game room page: the title manager's slots, and no car picture.
     EXPECT_EQ(link.SlotRecord(3), &manager.title->roomSlots[3]);
     EXPECT_EQ(link.SlotRecord(8), nullptr);

@@ -73,8 +73,11 @@ std::string NameOf(u32 keysym) {
 // came back", calls parted by ";". What came back: P<text> the composition
 // (P alone: none), C<text> a commit, F<key> a key handed back, R1 / R0 the
 // answer (taken or not; R for a call that answers nothing), E an error
-// answer, X the input method gone. A call is a key's name, or @FocusOut,
-// @FocusIn.
+// answer, X the input method gone, Z an answer to a call never made; @<ms>
+// makes what follows come that long after the input method took the call.
+// It takes one call at a time, as the input methods do: a call's answers
+// come after those of the call before it. A call is a key's name, or
+// @FocusOut, @FocusIn.
 class ScriptedLink final : public ime::Link {
 public:
     explicit ScriptedLink(const std::string& script, VirtualClock& clock) : clock_(clock) {
@@ -92,6 +95,7 @@ public:
     }
 
     const char* Name() const override { return "scripted"; }
+    bool Ready() const override { return true; }
     u32 ProcessKey(const KeyStroke& k) override {
         const std::string name = NameOf(k.keysym);
         return Answer(k.release ? "^" + name : name, k.release);
@@ -99,13 +103,10 @@ public:
     u32 FocusIn() override { return Answer("@FocusIn", true); }
     u32 FocusOut() override { return Answer("@FocusOut", false); }
     void SetCursor(const Rect& r) override { cursors.push_back(r); }
-    bool Next(ImeMessage& out, std::uint32_t waitMs) override {
-        if (queue_.empty()) {
-            // Waiting for an input method that says nothing: the time passes.
-            clock_.Advance(waitMs);
+    bool Next(ImeMessage& out) override {
+        if (queue_.empty() || static_cast<std::int32_t>(clock_.Milliseconds() - queue_.front().first) < 0)
             return false;
-        }
-        out = queue_.front();
+        out = queue_.front().second;
         queue_.pop_front();
         return true;
     }
@@ -134,9 +135,14 @@ private:
         }
         const Exchange e = script_.front();
         script_.pop_front();
+        // Taken once the call before it is answered.
+        due_ = std::max(due_, clock_.Milliseconds());
+        const u32 taken = due_;
         for (const std::string& a : e.answers) {
             const std::string text = a.substr(1);
             switch (a[0]) {
+            case '@': due_ = taken + static_cast<u32>(std::stoul(text)); break;
+            case 'Z': Push(ImeMessage::Kind::Reply, serial + 1000, "", true); break;
             case 'P': Push(ImeMessage::Kind::Preedit, 0, text); break;
             case 'C': Push(ImeMessage::Kind::Commit, 0, text); break;
             case 'R': Push(ImeMessage::Kind::Reply, serial, "", text == "1"); break;
@@ -150,7 +156,7 @@ private:
                 m.kind = ImeMessage::Kind::Forward;
                 m.key = Stroke(text, false);
                 m.key.dik = 0;
-                queue_.push_back(m);
+                queue_.emplace_back(due_, m);
                 break;
             }
             default: ADD_FAILURE() << "unknown answer " << a;
@@ -164,12 +170,14 @@ private:
         m.serial = serial;
         m.utf8 = text;
         m.handled = handled;
-        queue_.push_back(m);
+        queue_.emplace_back(due_, m);
     }
 
     VirtualClock& clock_;
     std::deque<Exchange> script_;
-    std::deque<ImeMessage> queue_;
+    // What it sends, and when.
+    std::deque<std::pair<u32, ImeMessage>> queue_;
+    u32 due_ = 0;
     u32 serial_ = 0;
     bool gone_ = false;
 };
@@ -249,7 +257,7 @@ protected:
         page.SetFocus();
         auto link = std::make_unique<ScriptedLink>(script, clock);
         ScriptedLink& l = *link;
-        session = std::make_unique<ime::Session>(std::move(link), GetInput(), 2000);
+        session = std::make_unique<ime::Session>(std::move(link), GetInput());
         g_session = session.get();
         // The lobby keeps text input on whatever has the focus.
         session->SetFocus(true);
@@ -452,22 +460,91 @@ TEST_F(ImeSessionTest, OtherOrdersOfCommitCompositionAndKeyGiveTheSameLine) {
     }
 }
 
-// An input method that goes away, fails a call or never answers is dropped:
-// the syllable shown is kept, the key acts as without one, and so do the
-// keys after it.
-TEST_F(ImeSessionTest, AnInputMethodThatGoesAwayLeavesTheSyllableAndTheKeysAsWithoutOne) {
-    const char* ends[] = {"s: X", "s: E", "s:"};
-    for (const char* end : ends) {
-        SCOPED_TRACE(end);
+// Answers that come late, twice, for no call, or not at all, as the main
+// loop meets them: keys pressed 20 ms apart, the session pumped every
+// 40 ms. Each key is settled once; what the input method says about a key
+// already settled is dropped: the line is what was typed, no letter twice.
+TEST_F(ImeSessionTest, LateDoubledAndOrphanedAnswersSettleEachKeyOnce) {
+    const auto late = [](const char* recorded, const char* by) {
+        std::string s = recorded;
+        for (std::size_t at = s.find(": "); at != std::string::npos; at = s.find(": ", at + 2))
+            s.insert(at + 2, std::string("@") + by + " ");
+        return s;
+    };
+    const struct {
+        std::string what, keys, script, line;
+    } orders[] = {
+        {"every key answered 1.9 s late", "hello Return",
+         "h: @1900 R0; e: @1900 R0; l: @1900 R0; l: @1900 R0; o: @1900 R0; Return: @1900 R0", "hello"},
+        {"each key committed at once, answered 2.1 s later", "hello Return",
+         "h: Ch @2100 R1; e: Ce @2100 R1; l: Cl @2100 R1; l: Cl @2100 R1; o: Co @2100 R1; Return: @2100 R0",
+         "hello"},
+        {"IBus's recorded order, each answer 100 ms late", "gksrmf Return", late(kCases[0].ibus, "100"), "한글"},
+        {"fcitx5's recorded order, each answer 100 ms late", "gksrmf Return", late(kCases[0].fcitx, "100"), "한글"},
+        {"a commit sent again past the bound", "h Return", "h: Ch @900 Ch R1; Return: R0", "h"},
+        {"an answer to a call never made", "h Return", "h: Z Ch R1; Return: R0", "h"},
+        {"a key never answered, the next one is", "ab Return", "a: ; b: Cb R1; Return: R0", "ab"},
+        {"empty compositions, the key never answered", "a Return", "a: P P P; Return: R0", "a"},
+        {"a syllable's last jamo deleted, answered late", "gk BackSpace BackSpace Return",
+         "g: Pㅎ R1; k: P하 R1; BackSpace: Pㅎ @900 R1; BackSpace: P @900 R1; Return: R0", ""},
+        {"gone mid-key", "gks Return", "g: Pㅎ R1; k: P하 R1; s: @300 X", "하s"},
+    };
+    for (const auto& o : orders) {
+        SCOPED_TRACE(o.what);
         page.lines.clear();
         page.chat.Clear();
-        Start(std::string("g: Pㅎ R1; k: P하 R1; ") + end);
+        Start(o.script);
+        std::stringstream words(o.keys);
+        std::string w;
+        u32 last = clock.Milliseconds();
+        const auto step = [&](u32 ms) {
+            clock.Advance(ms);
+            if (clock.Milliseconds() - last >= 40) {
+                session->Pump();
+                last = clock.Milliseconds();
+            }
+        };
+        while (words >> w) {
+            std::vector<std::string> names;
+            if (Keys().count(w)) names.push_back(w);
+            else for (char c : w) names.push_back(std::string(1, c));
+            for (const std::string& n : names)
+                for (bool release : {false, true}) {
+                    session->Key(Stroke(n, release));
+                    step(20);
+                }
+        }
+        for (int i = 0; i < 1000; ++i) step(20);
+        EXPECT_EQ(page.lines, (std::vector<std::string>{o.line}));
+        EXPECT_EQ(page.chat.GetWindowText(), "");
+        EXPECT_EQ(session->Unanswered(), 0u);
+    }
+}
+
+// An input method that goes away, fails a key or never answers it: the
+// syllable shown is kept, and the key acts as without one, once its answer
+// is past due. One that went away is dropped; the others keep the keys.
+TEST_F(ImeSessionTest, AKeyTheInputMethodFailsLeavesTheSyllableAndActsAsWithoutOne) {
+    const struct {
+        const char* end;
+        bool alive;
+    } ends[] = {{"s: X", false}, {"s: E; a: R0; Return: R0", true}, {"s:; a: R0; Return: R0", true}};
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.end);
+        page.lines.clear();
+        page.chat.Clear();
+        ScriptedLink& link = Start(std::string("g: Pㅎ R1; k: P하 R1; ") + e.end);
         Type("gks");
-        EXPECT_FALSE(session->Alive());
+        clock.Advance(ime::Session::kReplyMs);
+        session->Pump();
+        EXPECT_EQ(session->Alive(), e.alive);
         EXPECT_EQ(page.chat.Composition(), "");
         EXPECT_EQ(page.chat.GetWindowText(), KR("하") + "s");
         Type("a Return");
         EXPECT_EQ(page.lines, (std::vector<std::string>{"하sa"}));
+        if (e.alive) {
+            EXPECT_TRUE(link.Done()) << ::testing::PrintToString(link.calls);
+        }
     }
 }
 

@@ -106,8 +106,9 @@ public:
         ++cleared;
     }
     void FocusChat() override { ++focused; }
+    void ReleaseChat() override { ++released; }
     std::string text, composition;
-    int cleared = 0, focused = 0;
+    int cleared = 0, focused = 0, released = 0;
 
 private:
     CTitleManager& title_;

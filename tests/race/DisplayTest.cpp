@@ -534,9 +534,11 @@ TEST(Display, EnterOpensTheChatAndSendsAtMost48Bytes) {
         c.input->Poll(40);
     };
     EXPECT_EQ(c.room.cleared, 1);  // the set-up empties the edit
+    EXPECT_EQ(c.room.released, 1);  // and takes the keyboard from it
     enter();
     EXPECT_EQ(c.m.raceChatOpen, 1);
     EXPECT_EQ(c.room.focused, 1);
+    EXPECT_EQ(c.room.released, 1);
     c.room.text = std::string(60, 'x');
     Recorder r = c.Paint();
     ASSERT_EQ(r.Of("game_chat_icon").size(), 1u);
@@ -544,6 +546,7 @@ TEST(Display, EnterOpensTheChatAndSendsAtMost48Bytes) {
     enter();
     EXPECT_EQ(c.m.raceChatOpen, 0);
     EXPECT_EQ(c.room.text, "");
+    EXPECT_EQ(c.room.released, 2) << "the sent line's edit keeps the keyboard";
     ASSERT_FALSE(log.empty());
     EXPECT_NE(log.back().find("[" + std::string(48, 'x') + "]"), std::string::npos) << log.back();
     // A Korean character across the 48th byte stays whole or goes whole.
