@@ -2,9 +2,11 @@
 (its X11 backend, its output a window on a private Xvfb) with libdecor's
 cairo plugin drawing the window's decorations, which brings pango and
 fontconfig into the client's process. The client reaches the channel list,
-where the screen shows the frame its Print Screen writes at 2x; QUIT asks,
-and Enter ends the client with exit code 0 and no abort at exit
-(fontconfig, which the plugin shares, is left standing).
+where the screen shows the frame its Print Screen writes at 2x; the
+pointer, back from outside weston straight onto QUIT, reaches the client as
+an entry with no motion and lights QUIT up; QUIT asks, and Enter ends the
+client with exit code 0 and no abort at exit (fontconfig, which the plugin
+shares, is left standing).
 Weston's headless backend offers no seat, and SDL's Wayland driver ends in a
 crash of its start-up without one, hence the X11 backend. The screen is
 kept in build/e2e-wayland/."""
