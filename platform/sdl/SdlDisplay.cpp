@@ -14,6 +14,10 @@
 // of the layer's own, sdl::WindowPicture) by the display itself. Either way
 // only the rows that changed since the last frame are scaled or uploaded, and
 // a frame equal to the one shown is not presented again.
+// On an X server that offers a client's GL no GPU, a GL can only be
+// software, and it is not loaded to learn that. Under Wayland SDL 2.26 has
+// no window picture of its own: it makes one of a texture of its GL
+// renderer, so there the picture way needs the GL too.
 // SDL_FRAMEBUFFER_ACCELERATION, where set, chooses instead of the GL: "0" the
 // window's picture, "1" the renderer. With no GL to be had and no picture of
 // SDL's (ten bits a channel without GLX) the renderer is SDL's software one,
@@ -390,6 +394,24 @@ private:
         const std::optional<bool> asked = AskedForRenderer();
         // The GL is learnt with the first window: it stays for the process.
         static std::optional<bool> softwareGl;
+        if (!asked && !softwareGl) {
+            if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+                // An X server that gives a client's GL no GPU (a virtual
+                // machine's, a remote desktop's, Xvfb) has only a software
+                // one: the picture way then loads no GL at all, which would
+                // stay in the process (Mesa's software GL is some 50 MB).
+                if (!sdl::ServerMayAccelerateGl()) softwareGl = true;
+            } else {
+                // Elsewhere (Wayland) SDL makes a window's picture a texture
+                // of its GL renderer: the GL is loaded either way, and is
+                // held for the process, so that the renderer tried here and
+                // dropped does not unload it only for the picture to load it
+                // again (a library unloaded leaves what it allocated to
+                // frames of an address that later holds anything).
+                static const bool held = SDL_GL_LoadLibrary(nullptr) == 0;
+                (void)held;
+            }
+        }
         if (asked.value_or(!softwareGl.value_or(false))) {
             MakeRenderer();
             if (renderer_ && !asked && !softwareGl) {

@@ -32,6 +32,12 @@ bool ReadWindowPixels(SDL_Window* window, std::vector<u32>& pixels, Size& size, 
 // depth 30, and the depths of 8 bits or fewer): bits a pixel as stored and
 // the channel masks of its default visual. False where there is no X display.
 bool ServerMode(DisplayMode& mode);
+// Whether a GL on the X display could be a GPU's: the server offers a
+// client's GL direct access to the GPU (DRI2 or DRI3, or NVIDIA's own
+// NV-GLX). Without, a GL there is software (Mesa's, drawing with the
+// processor, or the server's own indirect one), and its libraries need not
+// be loaded to learn it. True where the display is not an X one.
+bool ServerMayAccelerateGl();
 // The window's size as the X server has it, which is what it shows; SDL's
 // own may lag behind it (a window manager's stale notice after the window
 // was mapped again). False where the window is not an X11 one.

@@ -157,6 +157,23 @@ bool ServerMode(DisplayMode& mode) {
 #endif
 }
 
+bool ServerMayAccelerateGl() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    // A connection of its own, as ServerMode's: asked before any window.
+    ::Display* display = XOpenDisplay(nullptr);
+    if (!display) return true;
+    bool direct = false;
+    for (const char* name : {"DRI3", "DRI2", "NV-GLX"}) {
+        int opcode = 0, event = 0, error = 0;
+        direct = direct || XQueryExtension(display, name, &opcode, &event, &error);
+    }
+    XCloseDisplay(display);
+    return direct;
+#else
+    return true;
+#endif
+}
+
 bool ServerWindowSize(SDL_Window* window, Size& size) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     ::Display* display = nullptr;
