@@ -126,8 +126,7 @@ class PatchServer:
         return out
 
     def stop(self):
-        self.proc.terminate()
-        self.proc.wait()
+        pdtest.stop(self.proc)
 
     def __enter__(self):
         return self

@@ -250,8 +250,7 @@ def xvfb(width=1280, height=1024, extra=(), depth=24):
                                                                  "lsan_system.supp")
         yield env
     finally:
-        proc.terminate()
-        proc.wait()
+        stop(proc)
 
 
 @contextlib.contextmanager
@@ -266,8 +265,7 @@ def msb_first(env):
         assert line[:1] == ["DISPLAY"], "the proxy did not start: %r" % line
         yield dict(env, DISPLAY=line[1])
     finally:
-        proxy.terminate()
-        proxy.wait()
+        stop(proxy)
 
 
 @contextlib.contextmanager
@@ -281,8 +279,9 @@ def window_manager(env, on=True):
         yield
     finally:
         if wm:
-            wm.terminate()
-            wm.wait()
+            # evilwm may sit in its poll and never act on the signal (seen
+            # with a client gone from the display): it is killed then.
+            stop(wm)
 
 
 def capture_window(fbdir, x, y, width, height, path):

@@ -208,8 +208,7 @@ def main():
                 reports = pdtest.sanitizer_reports(stderr)
                 assert not reports, reports
             finally:
-                server.terminate()
-                server.wait()
+                pdtest.stop(server)
             print("ok:", wm)
     return pdtest.window_test(OUT, "pdscreen.", body)
 

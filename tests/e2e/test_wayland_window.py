@@ -170,8 +170,7 @@ def run(env, game, tmp):
         if client and client.poll() is None:
             pdtest.stop(client)
         lobby.stop()
-        weston.terminate()
-        weston.wait()
+        pdtest.stop(weston)
         weston_log.close()
         x.close()
 
