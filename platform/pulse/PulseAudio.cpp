@@ -117,10 +117,10 @@ private:
         }
         reached_ = true;
 
-        const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<uint32_t>(kAudioRate), 2};
+        const pa_sample_spec format{PA_SAMPLE_S16NE, static_cast<uint32_t>(kAudioRate), 2};
         pa_channel_map map;
         pa_channel_map_init_stereo(&map);
-        stream_ = pa_stream_new(context_, "Sound", &spec, &map);
+        stream_ = pa_stream_new(context_, "Sound", &format, &map);
         if (!stream_) return ContextError();
         pa_stream_set_state_callback(stream_, &Signal, loop_);
         pa_stream_set_write_callback(stream_, &Write, this);
