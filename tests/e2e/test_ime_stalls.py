@@ -70,6 +70,14 @@ class Case:
         """The keysyms pressed that the input method was given since then."""
         return [e["key"] for e in self.ime.calls("ProcessKeyEvent") if not e["release"] and e["t"] >= since]
 
+    def wait_keys_sent(self, since, text):
+        """The input method was given each key of text, in order. It logs a
+        key when it reads it, which a busy one (the flood's 3000 signals a
+        letter) does after the client has settled the key without it."""
+        want = [ord(ch) for ch in text]
+        wait(lambda: self.keys_sent(since)[:len(want)] == want,
+             "the input method was not given %r: %r" % (text, self.keys_sent(since)))
+
     def start(self, behaviour, found=True):
         """The scripted input method with that behaviour, in place of the
         last; the client finds it by itself, within 2 s of its start."""
@@ -101,14 +109,14 @@ def late(case):
     case.start("late")
     since = time.monotonic()
     case.line("hello", "late")
-    assert case.keys_sent(since)[:5] == [ord(ch) for ch in "hello"], case.keys_sent(since)
+    case.wait_keys_sent(since, "hello")
 
 
 def commit_late(case):
     case.start("commit-late")
     since = time.monotonic()
     case.line("hello", "commit-late")
-    assert case.keys_sent(since)[:5] == [ord(ch) for ch in "hello"], case.keys_sent(since)
+    case.wait_keys_sent(since, "hello")
 
 
 def big_commit(case):
@@ -131,7 +139,7 @@ def flood(case):
     case.start("flood")
     since = time.monotonic()
     case.line("hello", "flood")
-    assert case.keys_sent(since)[:5] == [ord(ch) for ch in "hello"], case.keys_sent(since)
+    case.wait_keys_sent(since, "hello")
 
 
 def gone_mid_key(case):
