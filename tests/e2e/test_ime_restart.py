@@ -56,6 +56,10 @@ def restart(p):
          % c.events("ime"))
     wait(lambda: connections(p) > connected, "the new input method was never found: %r" % c.events("ime"))
     if im.kind == "ibus":
+        # The engine set again as the player sets it, once the new daemon
+        # answers: on a loaded machine the one it comes back with may not be
+        # the player's yet.
+        wait(lambda: im.run("ibus", "engine", "hangul").returncode == 0, "the new IBus does not answer")
         wait(lambda: im.run("ibus", "engine").stdout.strip() == b"hangul", "IBus came back without Hangul")
     p.press(*im.toggle_keys())
     p.line(list("gksrmf"), "한글")
