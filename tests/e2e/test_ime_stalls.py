@@ -32,7 +32,8 @@ FOUND_AGAIN_S = 2.0
 
 
 def wait(predicate, what, seconds=30):
-    assert pdtest.wait_for(predicate, seconds), what
+    """what: the failure's words, or a function that says them then."""
+    assert pdtest.wait_for(predicate, seconds), what() if callable(what) else what
 
 
 class Case:
@@ -54,7 +55,8 @@ class Case:
         before = len(self.chats())
         self.c.xdo("type", "--delay", "40", text)
         self.c.xdo("key", "Return")
-        wait(lambda: len(self.chats()) > before, "%s: no line for %r: %r" % (what, text, self.chats()))
+        wait(lambda: len(self.chats()) > before, lambda: "%s: no line for %r: %r (pages %r, input method %r)"
+             % (what, text, self.chats(), self.c.pages(), self.c.events("ime")))
         self.check_pings(since, what)
         assert self.chats()[before:] == [text], "%s: typed %r, the lobby got %r" % (what, text, self.chats()[before:])
 
