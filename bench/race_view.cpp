@@ -179,18 +179,25 @@ struct Hud {
     KSprite ui, item, ob;
     KCarInfo parts;
     KUI* display = nullptr;
+    const char* why = nullptr;
 
     explicit Hud(RaceView& v) {
         const std::string spr = v.dir + "/data/local/austr/spr/";
         if (!ui.Load((spr + "ui.nri").c_str(), &v.renderer, 1) || !item.Load((spr + "item.nri").c_str(), &v.renderer, 1) ||
-            !ob.Load((spr + "ob.nri").c_str(), &v.renderer, 1))
+            !ob.Load((spr + "ob.nri").c_str(), &v.renderer, 1)) {
+            why = "the display's archives did not load";
             return;
+        }
         client.m.uiArchive = &ui;
         client.m.itemArchive = &item;
         client.m.objectArchive = &ob;
         client.Start();
         for (int i = 0; i < 300; ++i) client.Step();
         display = client.scene->Display();
+        if (!display) {
+            why = "the race made no display (its game link lost?)";
+            return;
+        }
         const char* lines[] = {"gg", "nice drift!", "watch the bend", "boost ready", "see you at the line"};
         for (int i = 0; i < 5; ++i) PostRaceLine(client.scene, lines[i], static_cast<RaceLineColour>(2 + i % 4));
         client.m.raceChatOpen = 1;
@@ -286,10 +293,10 @@ double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v
 double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
 void BM_RaceViewFrame(benchmark::State& state) { Measure(state, ComposeFrame); }
-// False, the benchmark skipped, where the display's archives did not load.
+// False, the benchmark skipped, where the display could not be made.
 bool DisplayReady(benchmark::State& state) {
     if (!Race().ok || TheHud().display) return true;
-    state.SkipWithError("the display's archives did not load");
+    state.SkipWithError(TheHud().why);
     return false;
 }
 void BM_RaceFrame(benchmark::State& state) {
