@@ -192,6 +192,11 @@ bool DecodePng(std::string_view bytes, std::size_t maxPixels, Picture& out, std:
     if (r.png) r.info = png_create_info_struct(r.png);
     if (!r.info) return Fail(error, "no PNG decoder");
     png_set_read_fn(r.png, &src, &ReadPngBytes);
+    // A chunk's length is the file's word, and libpng allocates what a text
+    // chunk says it holds (up to 2 GB) before it finds the file ends. The
+    // chunks a picture does not need (texts, times, ...) are skipped unread.
+    static constexpr png_byte kSkipped[] = "tEXt\0zTXt\0iTXt\0tIME\0eXIf\0sPLT\0hIST\0pCAL\0sCAL\0oFFs\0pHYs\0sTER\0";
+    png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, kSkipped, 12);
     long width = 0, height = 0;
     if (!PngHeader(r, width, height)) return Fail(error, "not a PNG: " + errors.message);
     if (!SizeFits(width, height, maxPixels, error)) return false;
