@@ -1,8 +1,9 @@
 #include "launcher/NewsTree.h"
 
+#include "platform/Clock.h"
+
 #include <gumbo.h>
 
-#include <chrono>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +29,7 @@ struct Arena {
     Block head{&head, &head, 0};
     std::size_t bytes = 0;
     unsigned calls = 0;
-    std::chrono::steady_clock::time_point deadline;
+    std::uint64_t deadlineCpuMs = 0;
     const std::function<bool()>* cancelled = nullptr;
     Result why = Result::Bounded;
     std::jmp_buf jump;
@@ -50,7 +51,7 @@ void* Allocate(void* userdata, std::size_t size) {
     // token's look through the open elements is short.
     if (++a->calls % 64 == 0) {
         if (*a->cancelled && (*a->cancelled)()) a->why = Result::Cancelled;
-        else if (std::chrono::steady_clock::now() > a->deadline) a->why = Result::TooCostly;
+        else if (plat::ThreadCpuMs() > a->deadlineCpuMs) a->why = Result::TooCostly;
     }
     if (a->bytes + size > kMaxParseBytes) a->why = Result::TooCostly;
     if (a->why != Result::Bounded) std::longjmp(a->jump, 1);
@@ -319,7 +320,7 @@ void Write(const GumboNode* document, std::string& out) {
 Result Bound(const std::string& html, std::string& out, const std::function<bool()>& cancelled) {
     out.clear();
     Arena arena;
-    arena.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMaxParseMs);
+    arena.deadlineCpuMs = plat::ThreadCpuMs() + static_cast<std::uint64_t>(kMaxParseMs);
     arena.cancelled = &cancelled;
     const GumboOptions options = OptionsFor(&arena);
     GumboOutput* parsed = ParseWithin(&arena, &options, html.data(), html.size());

@@ -12,8 +12,9 @@
 //    piece of a table).
 //  - Cost: the parse itself grows with the page's nesting (each tag looks
 //    through the open elements) and with the formatting tags it must open
-//    again; it runs within kMaxParseBytes of memory and kMaxParseMs of
-//    time, and answers TooCostly past either.
+//    again; it runs within kMaxParseBytes of memory and kMaxParseMs of the
+//    thread's processor time (not of the clock's, so that a loaded machine
+//    shows a page as an idle one does), and answers TooCostly past either.
 //  - A page within these bounds comes out as the same tree.
 // Pure: no state, callable from any thread. cancelled() is asked while the
 // parse runs; true ends it (Cancelled).

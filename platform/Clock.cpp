@@ -214,4 +214,10 @@ void VirtualClock::Advance(std::uint32_t ms) {
     loop.DispatchPending();
 }
 
+std::uint64_t ThreadCpuMs() {
+    timespec t{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0;
+    return static_cast<std::uint64_t>(t.tv_sec) * 1000u + static_cast<std::uint64_t>(t.tv_nsec) / 1000000u;
+}
+
 }  // namespace plat

@@ -51,6 +51,11 @@ void SetClock(Clock* clock);
 inline std::uint32_t NowMs() { return GetClock().Milliseconds(); }
 inline std::int64_t WallTime() { return GetClock().WallTime(); }
 
+// The processor time the calling thread has used, in milliseconds, from the
+// system whatever clock is in force: a budget of work that a loaded
+// machine's waits for a processor do not use up.
+std::uint64_t ThreadCpuMs();
+
 class VirtualClock final : public Clock {
 public:
     explicit VirtualClock(std::uint32_t startMs = 0, std::int64_t wallStart = 1700000000);
