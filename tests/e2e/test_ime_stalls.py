@@ -107,17 +107,14 @@ def silent(case):
          > len(tries), "the client never tried the silent input method again")
 
 
-def late(case):
-    case.start("late")
+def typed_through(case, behaviour):
+    """The input method with that behaviour is found and given every key of
+    a line, which the lobby receives exactly: "late" answers every key after
+    1.9 s, "commit-late" commits a letter's text and answers 2.1 s later,
+    "flood" sends 3000 empty compositions before each letter's answer."""
+    case.start(behaviour)
     since = time.monotonic()
-    case.line("hello", "late")
-    case.wait_keys_sent(since, "hello")
-
-
-def commit_late(case):
-    case.start("commit-late")
-    since = time.monotonic()
-    case.line("hello", "commit-late")
+    case.line("hello", behaviour)
     case.wait_keys_sent(since, "hello")
 
 
@@ -134,14 +131,6 @@ def big_commit(case):
     assert got and set(got) == {"x"} and len(got) < 200, "the 1 MB commit gave %r" % got[:300]
     case.check_pings(since, "big-commit")
     case.line("hello", "after the 1 MB commit")
-
-
-def flood(case):
-    """3000 empty compositions before each letter's answer."""
-    case.start("flood")
-    since = time.monotonic()
-    case.line("hello", "flood")
-    case.wait_keys_sent(since, "hello")
 
 
 def gone_mid_key(case):
@@ -189,10 +178,10 @@ def main():
                     wait(lambda: len(c.requests("UserListRequest")) >= 2, "the lobby's lists never came")
                     c.click(layouts.LOBBY_CHAT)
                     silent(case)
-                    late(case)
-                    commit_late(case)
+                    typed_through(case, "late")
+                    typed_through(case, "commit-late")
                     big_commit(case)
-                    flood(case)
+                    typed_through(case, "flood")
                     gone_mid_key(case)
                     assert c.alive(), "the client ended: %r" % pdtest.sanitizer_reports(err)
                     assert not pdtest.sanitizer_reports(err), pdtest.sanitizer_reports(err)
